@@ -10,6 +10,8 @@ inline constexpr const char* MAIN_FORM_CAPTION = "Kova";
 inline constexpr const char* SPLASH_LINE = "An APL environment";
 inline constexpr const char* ERROR_CAPTION = "Kova Error";
 inline constexpr const char* WARNING_CAPTION = "Kova Warning";
+inline constexpr const char* PROFILING_ABORTED_TEXT =
+    "Profiling was aborted because of insufficient memory or an internal error";
 
 inline constexpr const char* ILLEGAL_COMMAND_LINE_TEXT = "Illegal command line-option";
 inline constexpr const char* NO_INITIAL_TASK_TEXT = "Cannot create initial APL task";

@@ -184,6 +184,267 @@ const std::vector<HelpRow> SYMBOLS = {
     {"⍬", "Zilde", "ch_010_060_030"},
 };
 
+// The GUI system's classes, properties, methods and callbacks: a quoted
+// class name or a name after a dot, in any case.
+const std::vector<HelpRow> GUI_NAMES = {
+    {"APL", "APL (child task) object", "ch_050_010_001"}, {"Arc", "Arc object", "ch_050_010_002"},
+    {"Bevel", "Bevel object", "ch_050_010_003"}, {"Browser", "Browser object", "ch_050_010_004"},
+    {"Button", "Button object", "ch_050_010_005"}, {"Chart", "Charting object", "ch_050_010_006"},
+    {"Check", "Check object", "ch_050_010_007"}, {"ChooseColor", "ChooseColor object", "ch_050_010_008"},
+    {"ChooseDir", "ChooseDir object", "ch_050_010_009"}, {"ChooseFont", "ChooseFont object", "ch_050_010_010"},
+    {"Combo", "Combo object", "ch_050_010_011"}, {"Dialog", "Dialog object", "ch_050_010_012"},
+    {"Document", "Document object", "ch_050_010_013"}, {"Edit", "Edit object", "ch_050_010_014"},
+    {"Form", "Form object", "ch_050_010_015"}, {"Frame", "Frame object", "ch_050_010_016"},
+    {"GetMail", "Mail reading object", "ch_050_010_017"}, {"Grid", "Grid object", "ch_050_010_018"},
+    {"Icon", "Icon object", "ch_050_010_019"}, {"HTTPClient", "HTTP Client object", "ch_050_010_020"},
+    {"Image", "Image object", "ch_050_010_021"}, {"ImageList", "ImageList object", "ch_050_010_022"},
+    {"Label", "Label object", "ch_050_010_023"}, {"Line", "Line object", "ch_050_010_024"},
+    {"List", "List object", "ch_050_010_025"}, {"Menu", "Menu object", "ch_050_010_026"},
+    {"Movie", "Movie object", "ch_050_010_027"}, {"MsgBox", "MsgBox object", "ch_050_010_028"},
+    {"OLEContainer", "OLEContainer object", "ch_050_010_029"}, {"OpenFile", "OpenFile object", "ch_050_010_030"},
+    {"Option", "Option object", "ch_050_010_031"}, {"Page", "Page object", "ch_050_010_032"},
+    {"Picture", "Picture object", "ch_050_010_033"}, {"Printer", "Printer object", "ch_050_010_034"},
+    {"Progress", "Progress object", "ch_050_010_035"}, {"Radio", "Radio object", "ch_050_010_036"},
+    {"Rectangle", "Rectangle object", "ch_050_010_037"}, {"RichEdit", "RichEdit object", "ch_050_010_038"},
+    {"RoundRect", "RoundRect object", "ch_050_010_039"}, {"SaveFile", "SaveFile object", "ch_050_010_040"},
+    {"Scroll", "Scroll object", "ch_050_010_041"}, {"Selector", "Selector object", "ch_050_010_042"},
+    {"SendMail", "Mail sending object", "ch_050_010_043"}, {"Series", "Chart series object", "ch_050_010_044"},
+    {"Socket", "Network socket object", "ch_050_010_045"}, {"Spinner", "Spinner object", "ch_050_010_046"},
+    {"Splitter", "Splitter object", "ch_050_010_047"}, {"Static", "Static object", "ch_050_010_048"},
+    {"System", "System object", "ch_050_010_049"}, {"Timer", "Timer object", "ch_050_010_050"},
+    {"ToolButton", "ToolButton object", "ch_050_010_051"}, {"Trackbar", "Trackbar object", "ch_050_010_052"},
+    {"Tree", "Tree object", "ch_050_010_053"}, {"Window", "Window object", "ch_050_010_054"},
+    {"action", "action property", "ch_050_020_001"}, {"align", "align property", "ch_050_020_002"},
+    {"anchors", "anchors property", "ch_050_020_003"}, {"angle", "angle property", "ch_050_020_004"},
+    {"aplkeyboard", "aplkeyboard property", "ch_050_020_005"},
+    {"aquaadjust", "aquaadjust property", "ch_050_020_006"},
+    {"autoactivate", "autoactivate property", "ch_050_020_007"}, {"autodraw", "autodraw property", "ch_050_020_008"},
+    {"bitmap", "bitmap property", "ch_050_020_009"}, {"bitmapsize", "bitmapsize property", "ch_050_020_010"},
+    {"border", "border property", "ch_050_020_011"}, {"canundo", "canundo property", "ch_050_020_012"},
+    {"caption", "caption property", "ch_050_020_013"}, {"children", "children property", "ch_050_020_014"},
+    {"class", "class property", "ch_050_020_015"}, {"classes", "classes property", "ch_050_020_016"},
+    {"color", "color property", "ch_050_020_017"}, {"colour", "colour property", "ch_050_020_018"},
+    {"contents", "contents property", "ch_050_020_019"}, {"copies", "copies property", "ch_050_020_020"},
+    {"count", "count property", "ch_050_020_021"}, {"custom", "custom property", "ch_050_020_022"},
+    {"data", "data property", "ch_050_020_023"}, {"def", "def property", "ch_050_020_024"},
+    {"default", "default property", "ch_050_020_025"}, {"directory", "directory property", "ch_050_020_026"},
+    {"docstate", "docstate property", "ch_050_020_027"},
+    {"doublebuffered", "doublebuffered property", "ch_050_020_028"},
+    {"dragsource", "dragsource property", "ch_050_020_029"}, {"droptarget", "droptarget property", "ch_050_020_030"},
+    {"enabled", "enabled property", "ch_050_020_031"}, {"eventmask", "eventmask property", "ch_050_020_032"},
+    {"events", "events property", "ch_050_020_033"}, {"extent", "extent property", "ch_050_020_034"},
+    {"file", "file property", "ch_050_020_035"}, {"filled", "filled property", "ch_050_020_036"},
+    {"filter", "filter property", "ch_050_020_037"}, {"filterindex", "filterindex property", "ch_050_020_038"},
+    {"font", "font property", "ch_050_020_039"}, {"group", "group property", "ch_050_020_040"},
+    {"handle", "handle property", "ch_050_020_041"}, {"hdc", "hdc property", "ch_050_020_042"},
+    {"highlightbold", "highlightbold property", "ch_050_020_043"},
+    {"highlightcut", "highlightcut property", "ch_050_020_044"},
+    {"highlightdrop", "highlightdrop property", "ch_050_020_045"},
+    {"highlightselect", "highlightselect property", "ch_050_020_046"}, {"icon", "icon property", "ch_050_020_047"},
+    {"imagealloc", "imagealloc property", "ch_050_020_048"}, {"imagecount", "imagecount property", "ch_050_020_049"},
+    {"imageindex", "imageindex property", "ch_050_020_050"}, {"imagelist", "imagelist property", "ch_050_020_051"},
+    {"imagelistuser", "imagelistuser property", "ch_050_020_052"},
+    {"imagenames", "imagenames property", "ch_050_020_053"}, {"imagesize", "imagesize property", "ch_050_020_054"},
+    {"increment", "increment property", "ch_050_020_055"}, {"indent", "indent property", "ch_050_020_056"},
+    {"interval", "interval property", "ch_050_020_057"},
+    {"labeledithwnd", "labeledithwnd property", "ch_050_020_058"}, {"limit", "limit property", "ch_050_020_059"},
+    {"linecount", "linecount property", "ch_050_020_060"}, {"list", "list property", "ch_050_020_061"},
+    {"margin", "margin property", "ch_050_020_062"}, {"maskcolor", "maskcolor property", "ch_050_020_063"},
+    {"maxsize", "maxsize property", "ch_050_020_064"}, {"menuimagelist", "menuimagelist property", "ch_050_020_065"},
+    {"methods", "methods property", "ch_050_020_066"}, {"minsize", "minsize property", "ch_050_020_067"},
+    {"modified", "modified property", "ch_050_020_068"}, {"movieref", "movieref property", "ch_050_020_069"},
+    {"name", "name property", "ch_050_020_070"}, {"oleclasses", "oleclasses property", "ch_050_020_071"},
+    {"oledoctypes", "oledoctypes property", "ch_050_020_072"}, {"opened", "opened property", "ch_050_020_073"},
+    {"order", "order property", "ch_050_020_074"}, {"orientation", "orientation property", "ch_050_020_075"},
+    {"overlays", "overlays property", "ch_050_020_076"}, {"page", "page property", "ch_050_020_077"},
+    {"pen", "pen property", "ch_050_020_078"}, {"pensize", "pensize property", "ch_050_020_079"},
+    {"picture", "picture property", "ch_050_020_080"}, {"playing", "playing property", "ch_050_020_081"},
+    {"pointer", "pointer property", "ch_050_020_082"}, {"position", "position property", "ch_050_020_083"},
+    {"printername", "printername property", "ch_050_020_084"}, {"printers", "printers property", "ch_050_020_085"},
+    {"progid", "progid property", "ch_050_020_086"}, {"properties", "properties property", "ch_050_020_087"},
+    {"range", "range property", "ch_050_020_088"}, {"rounding", "rounding property", "ch_050_020_089"},
+    {"rtf", "rtf property", "ch_050_020_090"}, {"scale", "scale property", "ch_050_020_091"},
+    {"searchstring", "searchstring property", "ch_050_020_092"}, {"selalign", "selalign property", "ch_050_020_093"},
+    {"selbullet", "selbullet property", "ch_050_020_094"}, {"selcolor", "selcolor property", "ch_050_020_095"},
+    {"selection", "selection property", "ch_050_020_096"}, {"self", "self property", "ch_050_020_097"},
+    {"selfont", "selfont property", "ch_050_020_098"}, {"selindents", "selindents property", "ch_050_020_099"},
+    {"selrtf", "selrtf property", "ch_050_020_100"}, {"selstyle", "selstyle property", "ch_050_020_101"},
+    {"seltabs", "seltabs property", "ch_050_020_102"}, {"seltext", "seltext property", "ch_050_020_103"},
+    {"separator", "separator property", "ch_050_020_104"}, {"shortcut", "shortcut property", "ch_050_020_105"},
+    {"size", "size property", "ch_050_020_106"}, {"sizemode", "sizemode property", "ch_050_020_107"},
+    {"sliderlen", "sliderlen property", "ch_050_020_108"}, {"sliderwhere", "sliderwhere property", "ch_050_020_109"},
+    {"sourceformats", "sourceformats property", "ch_050_020_110"}, {"state", "state property", "ch_050_020_111"},
+    {"style", "style property", "ch_050_020_112"}, {"tabgroup", "tabgroup property", "ch_050_020_113"},
+    {"tabparent", "tabparent property", "ch_050_020_114"}, {"tabrows", "tabrows property", "ch_050_020_115"},
+    {"tabstop", "tabstop property", "ch_050_020_116"}, {"targetformats", "targetformats property", "ch_050_020_117"},
+    {"text", "text property", "ch_050_020_118"}, {"tickinterval", "tickinterval property", "ch_050_020_119"},
+    {"tickpos", "tickpos property", "ch_050_020_120"}, {"ticks", "ticks property", "ch_050_020_121"},
+    {"tie", "tie property", "ch_050_020_122"}, {"title", "title property", "ch_050_020_123"},
+    {"units", "units property", "ch_050_020_124"}, {"update", "update property", "ch_050_020_125"},
+    {"value", "value property", "ch_050_020_126"}, {"verbs", "verbs property", "ch_050_020_127"},
+    {"version", "version property", "ch_050_020_128"}, {"visible", "visible property", "ch_050_020_129"},
+    {"volume", "volume property", "ch_050_020_130"}, {"where", "where property", "ch_050_020_131"},
+    {"winptr", "winptr property", "ch_050_020_132"}, {"workarea", "workarea property", "ch_050_020_133"},
+    {"wrap", "wrap property", "ch_050_020_134"}, {"xclasses", "xclasses property", "ch_050_020_135"},
+    {"activecell", "activecell property", "ch_050_020_136"},
+    {"allowselection", "allowselection property", "ch_050_020_137"},
+    {"autoeditstart", "autoeditstart property", "ch_050_020_138"},
+    {"background", "background property", "ch_050_020_139"},
+    {"borderstyle", "borderstyle property", "ch_050_020_140"}, {"col", "col property", "ch_050_020_141"},
+    {"colorback", "colorback property", "ch_050_020_142"}, {"colourback", "colourback property", "ch_050_020_143"},
+    {"colorhead", "colorhead property", "ch_050_020_144"}, {"colourhead", "colourhead property", "ch_050_020_145"},
+    {"colortext", "colortext property", "ch_050_020_146"}, {"colourtext", "colourtext property", "ch_050_020_147"},
+    {"cols", "cols property", "ch_050_020_148"}, {"colsize", "colsize property", "ch_050_020_149"},
+    {"conversionerrorvalue", "conversionerrorvalue property", "ch_050_020_150"},
+    {"firstvisible", "firstvisible property", "ch_050_020_151"}, {"fonts", "fonts property", "ch_050_020_152"},
+    {"fontstyle", "fontstyle property", "ch_050_020_153"}, {"format", "format property", "ch_050_020_154"},
+    {"gridlines", "gridlines property", "ch_050_020_155"}, {"headcols", "headcols property", "ch_050_020_156"},
+    {"headrows", "headrows property", "ch_050_020_157"}, {"row", "row property", "ch_050_020_158"},
+    {"rows", "rows property", "ch_050_020_159"}, {"rowsize", "rowsize property", "ch_050_020_160"},
+    {"status", "status property", "ch_050_020_161"}, {"taskid", "taskid property", "ch_050_020_162"},
+    {"textalign", "textalign property", "ch_050_020_163"}, {"unicode", "unicode property", "ch_050_020_164"},
+    {"valid", "valid property", "ch_050_020_165"}, {"view", "view property", "ch_050_020_166"},
+    {"wssize", "wssize property", "ch_050_020_167"}, {"lineheight", "lineheight property", "ch_050_020_168"},
+    {"pitch", "pitch property", "ch_050_020_169"}, {"type", "type property", "ch_050_020_170"},
+    {"monochrome", "monochrome property", "ch_050_020_171"}, {"barwidth", "barwidth property", "ch_050_020_172"},
+    {"subtitle", "subtitle property", "ch_050_020_173"}, {"note", "note property", "ch_050_020_174"},
+    {"xscale", "xscale property", "ch_050_020_175"}, {"yscale", "yscale property", "ch_050_020_176"},
+    {"yaltscale", "yaltscale property", "ch_050_020_177"}, {"xmajorticks", "xmajorticks property", "ch_050_020_178"},
+    {"xminorticks", "xminorticks property", "ch_050_020_179"},
+    {"ymajorticks", "ymajorticks property", "ch_050_020_180"},
+    {"yminorticks", "yminorticks property", "ch_050_020_181"},
+    {"yaltmajorticks", "yaltmajorticks property", "ch_050_020_182"},
+    {"yaltminorticks", "yaltminorticks property", "ch_050_020_183"},
+    {"xintercept", "xintercept property", "ch_050_020_184"},
+    {"xaltintercept", "xaltintercept property", "ch_050_020_185"},
+    {"yintercept", "yintercept property", "ch_050_020_186"}, {"xlabels", "xlabels property", "ch_050_020_187"},
+    {"ylabels", "ylabels property", "ch_050_020_188"}, {"yaltlabels", "yaltlabels property", "ch_050_020_189"},
+    {"xaxislabel", "xaxislabel property", "ch_050_020_190"}, {"yaxislabel", "yaxislabel property", "ch_050_020_191"},
+    {"yaltaxislabel", "yaltaxislabel property", "ch_050_020_192"},
+    {"colortitle", "colortitle property", "ch_050_020_193"},
+    {"colourtitle", "colourtitle property", "ch_050_020_194"}, {"colornote", "colornote property", "ch_050_020_195"},
+    {"colournote", "colournote property", "ch_050_020_196"}, {"coloraxis", "coloraxis property", "ch_050_020_197"},
+    {"colouraxis", "colouraxis property", "ch_050_020_198"}, {"colorgrid", "colorgrid property", "ch_050_020_199"},
+    {"colourgrid", "colourgrid property", "ch_050_020_200"},
+    {"colorlegend", "colorlegend property", "ch_050_020_201"},
+    {"colourlegend", "colourlegend property", "ch_050_020_202"},
+    {"fonttitle", "fonttitle property", "ch_050_020_203"}, {"fontnote", "fontnote property", "ch_050_020_204"},
+    {"fontaxis", "fontaxis property", "ch_050_020_205"}, {"fontlegend", "fontlegend property", "ch_050_020_206"},
+    {"placetitle", "placetitle property", "ch_050_020_207"}, {"placenote", "placenote property", "ch_050_020_208"},
+    {"placelegend", "placelegend property", "ch_050_020_209"}, {"linewidth", "linewidth property", "ch_050_020_210"},
+    {"axiswidth", "axiswidth property", "ch_050_020_211"}, {"gridwidth", "gridwidth property", "ch_050_020_212"},
+    {"xlogscale", "xlogscale property", "ch_050_020_213"}, {"ylogscale", "ylogscale property", "ch_050_020_214"},
+    {"yaltlogscale", "yaltlogscale property", "ch_050_020_215"}, {"values", "values property", "ch_050_020_216"},
+    {"xvalues", "xvalues property", "ch_050_020_217"}, {"yvalues", "yvalues property", "ch_050_020_218"},
+    {"highvalues", "highvalues property", "ch_050_020_219"}, {"lowvalues", "lowvalues  property", "ch_050_020_220"},
+    {"openvalues", "openvalues property", "ch_050_020_221"},
+    {"closevalues", "closevalues property", "ch_050_020_222"}, {"marker", "marker property", "ch_050_020_223"},
+    {"fillmarker", "fillmarker property", "ch_050_020_224"},
+    {"colormarker", "colormarker property", "ch_050_020_225"},
+    {"colourmarker", "colourmarker property", "ch_050_020_226"},
+    {"usealtscale", "usealtscale property", "ch_050_020_227"}, {"linetype", "linetype property", "ch_050_020_228"},
+    {"fillpattern", "fillpattern property", "ch_050_020_229"}, {"formats", "formats property", "ch_050_020_230"},
+    {"quality", "quality property", "ch_050_020_231"}, {"host", "host property", "ch_050_020_232"},
+    {"user", "user property", "ch_050_020_233"}, {"password", "password property", "ch_050_020_234"},
+    {"timeout", "timeout property", "ch_050_020_235"}, {"deleteonread", "deleteonread property", "ch_050_020_236"},
+    {"path", "path property", "ch_050_020_237"}, {"attachments", "attachments property", "ch_050_020_238"},
+    {"body", "body property", "ch_050_020_239"}, {"html", "html property", "ch_050_020_240"},
+    {"from", "from property", "ch_050_020_241"}, {"to", "to property", "ch_050_020_242"},
+    {"cc", "cc property", "ch_050_020_243"}, {"bcc", "bcc property", "ch_050_020_244"},
+    {"replyto", "replyto property", "ch_050_020_245"}, {"date", "date property", "ch_050_020_246"},
+    {"header", "header property", "ch_050_020_247"}, {"id", "id property", "ch_050_020_248"},
+    {"subject", "subject property", "ch_050_020_249"}, {"messages", "messages property", "ch_050_020_250"},
+    {"serverreply", "serverreply property", "ch_050_020_251"}, {"port", "port property", "ch_050_020_252"},
+    {"family", "family property", "ch_050_020_253"}, {"protocol", "protocol property", "ch_050_020_254"},
+    {"proxy", "proxy property", "ch_050_020_255"}, {"referrer", "referrer property", "ch_050_020_256"},
+    {"cookie", "cookie property", "ch_050_020_257"}, {"url", "url property", "ch_050_020_258"},
+    {"offline", "offline property", "ch_050_020_259"}, {"tooltip", "tooltip property", "ch_050_020_260"},
+    {"tooltipenabled", "tooltipenabled property", "ch_050_020_261"}, {"svg", "SVG property", "ch_050_020_262"},
+    {"Abort", "Abort method", "ch_050_030_001"}, {"Addimages", "Addimages method", "ch_050_030_002"},
+    {"Addrows", "Addrows method", "ch_050_030_003"}, {"Arrange", "Arrange method", "ch_050_030_004"},
+    {"Beginlabeledit", "Beginlabeledit method", "ch_050_030_005"},
+    {"Cancellabeledit", "Cancellabeledit method", "ch_050_030_006"},
+    {"Chartoline", "Chartoline method", "ch_050_030_007"}, {"Clear", "Clear method", "ch_050_030_008"},
+    {"Click", "Click method", "ch_050_030_009"}, {"Close", "Close method", "ch_050_030_010"},
+    {"Closedocument", "Closedocument method", "ch_050_030_011"}, {"Copy", "Copy method", "ch_050_030_012"},
+    {"Create", "Create method", "ch_050_030_013"}, {"Cut", "Cut method", "ch_050_030_014"},
+    {"Delete", "Delete method", "ch_050_030_015"}, {"Deletecols", "Deletecols method", "ch_050_030_016"},
+    {"Deletenodes", "Deletenodes method", "ch_050_030_017"}, {"Deleterows", "Deleterows method", "ch_050_030_018"},
+    {"Doverb", "Doverb method", "ch_050_030_019"}, {"Draw", "Draw method", "ch_050_030_020"},
+    {"Editstart", "Editstart method", "ch_050_030_021"}, {"Eject", "Eject method", "ch_050_030_022"},
+    {"Ensurevisible", "Ensurevisible method", "ch_050_030_023"}, {"Execute", "Execute method", "ch_050_030_024"},
+    {"Expand", "Expand method", "ch_050_030_025"}, {"Find", "Find method", "ch_050_030_026"},
+    {"Findnode", "Findnode method", "ch_050_030_027"}, {"Focus", "Focus method", "ch_050_030_028"},
+    {"Getinfo", "Getinfo method", "ch_050_030_029"}, {"Hide", "Hide method", "ch_050_030_030"},
+    {"Hittest", "Hittest method", "ch_050_030_031"}, {"Insertcols", "Insertcols method", "ch_050_030_032"},
+    {"Insertnodes", "Insertnodes method", "ch_050_030_033"}, {"Insertrows", "Insertrows method", "ch_050_030_034"},
+    {"Interrupt", "Interrupt method", "ch_050_030_035"}, {"Job", "Job method", "ch_050_030_036"},
+    {"Linelength", "Linelength method", "ch_050_030_037"}, {"Linetochar", "Linetochar method", "ch_050_030_038"},
+    {"Load", "Load method", "ch_050_030_039"}, {"New", "New method", "ch_050_030_040"},
+    {"Open", "Open method", "ch_050_030_041"}, {"Paint", "Paint method", "ch_050_030_042"},
+    {"Paste", "Paste method", "ch_050_030_043"}, {"Play", "Play method", "ch_050_030_044"},
+    {"Popup", "Popup method", "ch_050_030_045"}, {"Poster", "Poster method", "ch_050_030_046"},
+    {"Preview", "Preview method", "ch_050_030_047"}, {"Print", "Print method", "ch_050_030_048"},
+    {"Refresh", "Refresh method", "ch_050_030_049"}, {"Reset", "Reset method", "ch_050_030_050"},
+    {"Resize", "Resize method", "ch_050_030_051"}, {"Rewind", "Rewind method", "ch_050_030_052"},
+    {"Save", "Save method", "ch_050_030_053"}, {"Send", "Send method", "ch_050_030_054"},
+    {"Set", "Set method", "ch_050_030_055"}, {"Setimages", "Setimages method", "ch_050_030_056"},
+    {"Setinfo", "Setinfo method", "ch_050_030_057"}, {"Setpos", "Setpos method", "ch_050_030_058"},
+    {"Setup", "Setup method", "ch_050_030_059"}, {"Show", "Show method", "ch_050_030_060"},
+    {"Showaboutbox", "Showaboutbox method", "ch_050_030_061"}, {"Shownode", "Shownode method", "ch_050_030_062"},
+    {"Showproperties", "Showproperties method", "ch_050_030_063"}, {"Signal", "Signal method", "ch_050_030_064"},
+    {"Sortchildren", "Sortchildren method", "ch_050_030_065"}, {"Stepit", "Stepit method", "ch_050_030_066"},
+    {"Stop", "Stop method", "ch_050_030_067"}, {"Trigger", "Trigger method", "ch_050_030_068"},
+    {"Undo", "Undo method", "ch_050_030_069"}, {"Valueof", "Valueof method", "ch_050_030_070"},
+    {"Wait", "Wait method", "ch_050_030_071"}, {"Pointtocell", "Pointtocell method", "ch_050_030_072"},
+    {"Screentoclient", "Screentoclient method", "ch_050_030_073"},
+    {"Clienttoscreen", "Clienttoscreen method", "ch_050_030_074"},
+    {"Charttopoint", "Charttopoint method", "ch_050_030_075"},
+    {"Pointtochart", "Pointtochart method", "ch_050_030_076"},
+    {"Chartalttopoint", "Chartalttopoint method", "ch_050_030_077"},
+    {"Pointtochartalt", "Pointtochartalt method", "ch_050_030_078"},
+    {"Getmessage", "Getmessage method", "ch_050_030_079"}, {"Getsummary", "Getsummary method", "ch_050_030_080"},
+    {"Sendmessage", "Sendmessage method", "ch_050_030_081"},
+    {"Deletemessage", "Deletemessage method", "ch_050_030_082"}, {"Listen", "Listen method", "ch_050_030_083"},
+    {"Accept", "Accept method", "ch_050_030_084"}, {"Receive", "Receive method", "ch_050_030_085"},
+    {"Get", "Get method", "ch_050_030_086"}, {"Post", "Post method", "ch_050_030_087"},
+    {"Head", "Head method", "ch_050_030_088"}, {"Forward", "Forward method", "ch_050_030_089"},
+    {"Back", "Back method", "ch_050_030_090"}, {"Transform", "Transform method", "ch_050_030_091"},
+    {"Loadpointer", "Loadpointer method", "ch_050_030_092"}, {"Setopacity", "Setopacity method", "ch_050_030_093"},
+    {"Overlay", "Overlay method", "ch_050_030_094"}, {"onAboutMenu", "onAboutMenu callback", "ch_050_040_001"},
+    {"onActivate", "onActivate callback", "ch_050_040_002"}, {"onChange", "onChange callback", "ch_050_040_003"},
+    {"onClick", "onClick callback", "ch_050_040_004"}, {"onClose", "onClose callback", "ch_050_040_005"},
+    {"onColMoved", "onColMoved callback", "ch_050_040_006"}, {"onDblClick", "onDblClick callback", "ch_050_040_007"},
+    {"onDeactivate", "onDeactivate callback", "ch_050_040_008"},
+    {"onDestroy", "onDestroy callback", "ch_050_040_009"}, {"onDragDrop", "onDragDrop callback", "ch_050_040_010"},
+    {"onDragEnd", "onDragEnd callback", "ch_050_040_011"}, {"onDragEnter", "onDragEnter callback", "ch_050_040_012"},
+    {"onDragLeave", "onDragLeave callback", "ch_050_040_013"},
+    {"onDragOver", "onDragOver callback", "ch_050_040_014"},
+    {"onDragStart", "onDragStart callback", "ch_050_040_015"}, {"onDraw", "onDraw callback", "ch_050_040_016"},
+    {"onDropDown", "onDropDown callback", "ch_050_040_017"}, {"onError", "onError callback", "ch_050_040_018"},
+    {"onExecute", "onExecute callback", "ch_050_040_019"}, {"onFocus", "onFocus callback", "ch_050_040_020"},
+    {"onHide", "onHide callback", "ch_050_040_021"}, {"onKeyDown", "onKeyDown callback", "ch_050_040_022"},
+    {"onKeyPress", "onKeyPress callback", "ch_050_040_023"}, {"onKeyUp", "onKeyUp callback", "ch_050_040_024"},
+    {"onLimit", "onLimit callback", "ch_050_040_025"}, {"onMenu", "onMenu callback", "ch_050_040_026"},
+    {"onMount", "onMount callback", "ch_050_040_027"}, {"onMouseDown", "onMouseDown callback", "ch_050_040_028"},
+    {"onMouseEnter", "onMouseEnter callback", "ch_050_040_029"},
+    {"onMouseLeave", "onMouseLeave callback", "ch_050_040_030"},
+    {"onMouseMove", "onMouseMove callback", "ch_050_040_031"}, {"onMouseUp", "onMouseUp callback", "ch_050_040_032"},
+    {"onMove", "onMove callback", "ch_050_040_033"}, {"onMovieEnd", "onMovieEnd callback", "ch_050_040_034"},
+    {"onOpen", "onOpen callback", "ch_050_040_035"}, {"onPaint", "onPaint callback", "ch_050_040_036"},
+    {"onPopup", "onPopup callback", "ch_050_040_037"},
+    {"onPreferencesMenu", "onPreferencesMenu callback", "ch_050_040_038"},
+    {"onQuitMenu", "onQuitMenu callback", "ch_050_040_039"}, {"onReady", "onReady callback", "ch_050_040_040"},
+    {"onResize", "onResize callback", "ch_050_040_041"}, {"onRowMoved", "onRowMoved callback", "ch_050_040_042"},
+    {"onScroll", "onScroll callback", "ch_050_040_043"}, {"onSelChange", "onSelChange callback", "ch_050_040_044"},
+    {"onSelection", "onSelection callback", "ch_050_040_045"}, {"onSend", "onSend callback", "ch_050_040_046"},
+    {"onShow", "onShow callback", "ch_050_040_047"}, {"onSignal", "onSignal callback", "ch_050_040_048"},
+    {"onStop", "onStop callback", "ch_050_040_049"}, {"onTimer", "onTimer callback", "ch_050_040_050"},
+    {"onUnFocus", "onUnFocus callback", "ch_050_040_051"}, {"onZoom", "onZoom callback", "ch_050_040_052"},
+    {"onConnectRequest", "onConnectRequest", "ch_050_040_053"}, {"onReceive", "onReceive", "ch_050_040_054"},
+    {"onDisconnect", "onDisconnect", "ch_050_040_055"},
+};
+
 const HelpRow* find_row(const std::vector<HelpRow>& rows, const QString& key, Qt::CaseSensitivity cs) {
     for (const HelpRow& row : rows)
         if (QString::fromUtf8(row.key).compare(key, cs) == 0) return &row;
@@ -206,14 +467,17 @@ bool page_exists(const QString& topic) {
 }  // namespace
 
 std::function<void(const QString& path)> OpenHelpPage = [](const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    QDesktopServices::openUrl(path.startsWith("https://") ? QUrl(path) : QUrl::fromLocalFile(path));
 };
+
+void ShowHomePage() { OpenHelpPage(HOME_PAGE_ADDRESS); }
 
 const std::vector<HelpRow>& HelpRows(HelpTable table) {
     switch (table) {
     case HelpTable::SYSTEM_NAMES: return SYSTEM_NAMES;
     case HelpTable::SYSTEM_COMMANDS: return SYSTEM_COMMANDS;
     case HelpTable::CONTROL_KEYWORDS: return CONTROL_KEYWORDS;
+    case HelpTable::GUI_NAMES: return GUI_NAMES;
     case HelpTable::SYMBOLS: break;
     }
     return SYMBOLS;
@@ -243,11 +507,15 @@ bool FindHelpTopic(const QString& text, QString* description, QString* topic) {
         row = find_row(SYSTEM_COMMANDS, word.mid(1).toUpper(), Qt::CaseSensitive);
     } else if (word.size() >= 2 && word[0] == ':') {
         row = find_row(CONTROL_KEYWORDS, word.mid(1).toUpper(), Qt::CaseSensitive);
-    } else if (!dotted && word.size() == 1 && !is_apl_letter(word[0])) {
+    } else if (word.size() >= 2 && word[0] == '\'' && word[1].unicode() < 128 && word[1].isLetter()) {
+        QString key = word.mid(1);
+        if (key.endsWith('\'')) key.chop(1);
+        row = find_row(GUI_NAMES, key, Qt::CaseInsensitive);
+    } else if (dotted) {
+        row = find_row(GUI_NAMES, word, Qt::CaseInsensitive);
+    } else if (word.size() == 1 && !is_apl_letter(word[0])) {
         row = find_row(SYMBOLS, word, Qt::CaseSensitive);
     }
-    // GUI-system names (quoted, or after a dot) have no rows: the GUI
-    // system's pages are not written yet.
     if (!row) return false;
     if (description) *description = QString::fromUtf8(row->description);
     if (topic) *topic = QString::fromUtf8(row->topic);
@@ -271,11 +539,18 @@ QString HelpWordAt(const QString& line, int position) {
     while (start > 0 && is_word_character(line[start - 1])) --start;
     while (end < size && is_word_character(line[end])) ++end;
     if (start > 0 && (line[start - 1] == ')' || line[start - 1] == ':')) --start;
+    // A quoted GUI-system name keeps its quotes.
+    if (start > 0 && line[start - 1] == '\'' && end < size && line[end] == '\'' && is_apl_letter(line[start])) {
+        --start;
+        ++end;
+    }
     return line.mid(start, end - start);
 }
 
 QString ShowHelpTopic(const QString& topic) {
-    QString page = topic.isEmpty() || !page_exists(topic) ? QString(HELP_CONTENTS_TOPIC) : topic;
+    QString page = topic == HELP_INDEX_MODE || topic == HELP_SEARCH_MODE ? QString(HELP_INDEX_TOPIC)
+                   : topic.isEmpty() || !page_exists(topic) ? QString(HELP_CONTENTS_TOPIC)
+                                                           : topic;
     QString path = QString::fromStdString(MakeInstallPath("help", "HTML")) + "/" + page + ".htm";
     OpenHelpPage(path);
     return path;
@@ -286,14 +561,23 @@ namespace {
 QString escaped(const char* text) { return QString::fromUtf8(text).toHtmlEscaped(); }
 
 const char* const TABLE_TITLES[] = {"System functions and variables", "System commands", "Control structures",
-                                    "Primitive functions and operators"};
-const char* const KEY_PREFIXES[] = {"⎕", ")", ":", ""};
+                                    "Primitive functions and operators", "GUI system"};
+const char* const KEY_PREFIXES[] = {"⎕", ")", ":", "", ""};
 const char* const TABLE_TEXTS[] = {
     "A system name is written with a quad before it and is the same in every workspace.",
     "A system command is typed in the session on a line that begins with a right parenthesis.",
     "A control keyword is written with a colon before it inside a defined function.",
     "This symbol is an APL primitive; the description names its monadic meaning.",
+    "A name of the GUI system: a class given to ⎕WI 'New', or a property, method or callback of its objects.",
 };
+constexpr int TABLE_COUNT = 5;
+
+// The index page's search field: typing in it keeps the entries that
+// contain the text.
+constexpr const char* INDEX_SEARCH =
+    "<p><input id=\"search\" type=\"search\" placeholder=\"Search\" autofocus oninput=\""
+    "var t=this.value.toLowerCase();for(const e of document.querySelectorAll('#index li'))"
+    "e.style.display=e.textContent.toLowerCase().includes(t)?'':'none'\"></p>\n";
 
 bool write_file(const QString& path, const QString& text) {
     QFile file(path);
@@ -310,12 +594,15 @@ QString page(const QString& title, const QString& body) {
 bool WriteHelpPages(const QString& folder) {
     if (!QDir().mkpath(folder)) return false;
     QString contents;
-    for (int t = 0; t < 4; ++t) {
+    QString index;
+    for (int t = 0; t < TABLE_COUNT; ++t) {
         contents += QString("<h2>") + TABLE_TITLES[t] + "</h2>\n<ul>\n";
         for (const HelpRow& row : HelpRows(HelpTable(t))) {
             QString name = QString::fromUtf8(KEY_PREFIXES[t]) + escaped(row.key);
-            contents += "<li><a href=\"" + QString(row.topic) + ".htm\">" + name + "</a> " + escaped(row.description) +
-                        "</li>\n";
+            QString item = "<li><a href=\"" + QString(row.topic) + ".htm\">" + name + "</a> " +
+                           escaped(row.description) + "</li>\n";
+            contents += item;
+            index += item;
             QString body = "<p>" + escaped(row.description) + ".</p>\n<p>" + TABLE_TEXTS[t] +
                            "</p>\n<p><a href=\"ch.htm\">Contents</a></p>\n";
             if (!write_file(folder + "/" + row.topic + ".htm", page(name + " &mdash; " + escaped(row.description), body)))
@@ -323,7 +610,8 @@ bool WriteHelpPages(const QString& folder) {
         }
         contents += "</ul>\n";
     }
-    return write_file(folder + "/" + HELP_CONTENTS_TOPIC + ".htm", page("Kova help", contents));
+    return write_file(folder + "/" + HELP_CONTENTS_TOPIC + ".htm", page("Kova help", contents)) &&
+           write_file(folder + "/" + HELP_INDEX_TOPIC + ".htm", page("Kova help index", QString(INDEX_SEARCH) + "<ul id=\"index\">\n" + index + "</ul>\n"));
 }
 
 }  // namespace kovawin

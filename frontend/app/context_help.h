@@ -20,10 +20,15 @@ struct HelpRow {
     const char* topic;
 };
 
-enum class HelpTable { SYSTEM_NAMES, SYSTEM_COMMANDS, CONTROL_KEYWORDS, SYMBOLS };
+enum class HelpTable { SYSTEM_NAMES, SYSTEM_COMMANDS, CONTROL_KEYWORDS, SYMBOLS, GUI_NAMES };
 const std::vector<HelpRow>& HelpRows(HelpTable table);
 
 inline constexpr const char* HELP_CONTENTS_TOPIC = "ch";
+// The index of every row, with a search field; the topics that open it.
+inline constexpr const char* HELP_INDEX_TOPIC = "help_index";
+inline constexpr const char* HELP_INDEX_MODE = "INDEX";
+inline constexpr const char* HELP_SEARCH_MODE = "SEARCH";
+inline constexpr const char* HOME_PAGE_ADDRESS = "https://www.tarnwick.com/kova";
 inline constexpr int HELP_WORD_LIMIT = 30;
 
 // The row for a word: "⎕io", ")clear", ":endif", "⍴"; false when none.
@@ -33,10 +38,12 @@ bool FindHelpTopic(const QString& word, QString* description, QString* topic);
 QString HelpWordAt(const QString& line, int position);
 
 // Opens a topic's page (the contents page for an empty topic or a topic
-// without a page).  The file is opened by `OpenHelpPage`, the desktop's
+// without a page, the index for "INDEX" and "SEARCH").  The file is opened by `OpenHelpPage`, the desktop's
 // browser unless a test replaces it.  The path opened.
 QString ShowHelpTopic(const QString& topic);
 extern std::function<void(const QString& path)> OpenHelpPage;
+// Opens the maker's home page through `OpenHelpPage`.
+void ShowHomePage();
 
 // Writes the contents page and one page per row into a folder; false when
 // a file cannot be written.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/message_format.h"
+#include "frontend/app/app_texts.h"
 #include "frontend/app/file_services.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/app/gui_thread.h"
@@ -291,20 +292,25 @@ int32_t decide_stop(APLTaskRemote& task) {
     return answer;
 }
 
-// The first prompt after a run that the profiler setup started profiling:
-// profiling is paused (action 2; the engine keeps the profile, where its
-// action 3 would resume it) and the profile is shown.
+// At each prompt the profiler's status is read for the session.  The first
+// prompt after a run that the profiler setup started profiling: profiling
+// is paused (action 2; the engine keeps the profile, where its action 3
+// would resume it) and the profile is shown; a profile the engine gave up
+// is reported instead.
 void show_finished_profile(APLTaskRemote& task) {
-    if (task.profiling_state != PROFILE_ACTION_START || (task.Status().state & TASK_BUSY_STATE_BITS) ||
-        !session_services.profiler)
-        return;
     int status = task.get_profile_status();
-    if (status != PROFILE_STATUS_STARTED && status != PROFILE_STATUS_RESUMED) {
-        task.profiling_state = status;
-        return;
+    if (task.profiling_state == PROFILE_ACTION_START && !(task.Status().state & TASK_BUSY_STATE_BITS) &&
+        session_services.profiler) {
+        if (ProfilingOn(status)) {
+            task.control_profiler(PROFILE_ACTION_PAUSE, 0);
+            session_services.profiler(task, nullptr, 0);
+            status = task.get_profile_status();
+        } else {
+            task.profiling_state = status;
+            if (status == PROFILE_STATUS_ABORTED) ShowErrorBox(ERROR_CAPTION, PROFILING_ABORTED_TEXT);
+        }
     }
-    task.control_profiler(PROFILE_ACTION_PAUSE, 0);
-    session_services.profiler(task, nullptr, 0);
+    task.profile_status = status;
 }
 
 // The interpreter waits for input: the worker takes its status for the
@@ -361,17 +367,26 @@ void session_output(APLTaskRemote& task, EngineLink& link, const MessageHeader&)
 }
 
 // The session line's editing mode is not kept: the session window has one.
-void session_edit_line(APLTaskRemote&, EngineLink& link, const MessageHeader&) {
+void session_edit_line(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    int operation = link.GetInt(0);
+    if (session_services.session_edit)
+        RunOnGuiThread([&task, operation] { session_services.session_edit(task, operation); });
     reply_ints(link, {0});
 }
 
 void set_session_caret(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     task.caret_column = link.GetInt(0);
     task.caret_line = link.GetInt(1);
+    if (session_services.move_caret)
+        RunOnGuiThread([&task] { session_services.move_caret(task, task.caret_column, task.caret_line); });
     reply_ints(link, {0});
 }
 
-void get_session_info(APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_ints(link, {0, 0, 0, 0}); }
+void get_session_info(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+    std::array<int, 4> info{};
+    if (session_services.session_info) RunOnGuiThread([&] { info = session_services.session_info(task); });
+    reply_ints(link, {info[0], info[1], info[2], info[3]});
+}
 
 void set_workspace_name(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = text_item(link, 0);

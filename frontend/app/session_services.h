@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ inline constexpr int PROFILE_ACTION_START = 1;
 inline constexpr int PROFILE_ACTION_PAUSE = 2;
 inline constexpr int PROFILE_STATUS_STARTED = 1;
 inline constexpr int PROFILE_STATUS_RESUMED = 2;
+inline constexpr int PROFILE_STATUS_ABORTED = 4;
+inline bool ProfilingOn(int status) { return status == PROFILE_STATUS_STARTED || status == PROFILE_STATUS_RESUMED; }
 
 struct SessionServices {
     // The task's shell and session window, made and shown with the banner
@@ -41,6 +44,12 @@ struct SessionServices {
     // The next typed key (a UTF-16 unit, a carriage return for Enter); 0 on
     // an attention.
     int (*read_key)(APLTask& task) = nullptr;
+    // The interpreter's session operations (engine requests 2006, 2007 and
+    // 2008): an operation by its number, a caret move to a column and line,
+    // and the caret's column and line with the columns and lines shown.
+    void (*session_edit)(APLTask& task, int operation) = nullptr;
+    void (*move_caret)(APLTask& task, int column, int line) = nullptr;
+    std::array<int, 4> (*session_info)(APLTask& task) = nullptr;
     // The session line that holds the caret.
     QString (*read_line)(APLTask& task) = nullptr;
     // The worker's answer to a poll of the interpreter's events that the

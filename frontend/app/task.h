@@ -203,6 +203,9 @@ public:
     QwiSystem* system = nullptr;
     int step_mode = 0;
     int profiling_state = 0;
+    // The interpreter's profiler status (request 1059) as the last prompt
+    // found it: the session shows that profiling is on while it is 1 or 2.
+    std::atomic<int> profile_status{0};
     // The files a "~" name is resolved against: the command file being run
     // and the workspace file last chosen in a dialog.
     std::string command_file_path;

@@ -3,6 +3,7 @@
 #include "frontend/tools/compare_setup.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QTextCursor>
 
 #include "common/apl_chars.h"
+#include "frontend/app/app_texts.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/main_form.h"
@@ -28,9 +30,11 @@
 #include "frontend/session/keymapwin.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/displaywin.h"
+#include "frontend/session/edit_menu_names.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/msizegrip.h"
+#include "frontend/session/print_services.h"
 #include "frontend/session/quicksym.h"
 #include "frontend/session/searchresults.h"
 #include "frontend/session/shell_popup.h"
@@ -99,7 +103,9 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     Contents->IsDelimiter = IsWordDelimiter;
     Contents->setFont(TextWindowFont());
     Contents->document()->setDefaultFont(TextWindowFont());
-    Contents->OnKeyDown = [](uint16_t& key, Qt::KeyboardModifiers modifiers) { FilterKeyDown(key, modifiers); };
+    Contents->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers modifiers) {
+        if (!HelpKeyDown(key, modifiers)) FilterKeyDown(key, modifiers);
+    };
     setCentralWidget(Contents);
     StatusKB = new QLabel(this);
     // Shown greyed, yet it takes clicks (a disabled label would not).
@@ -168,7 +174,18 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     // Ctrl+E edits the name at the caret, or chooses names to edit.
     EditNameKey = new QAction("&Edit Function/Variable/Class...", this);
     EditNameKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    EditMenu->insertAction(EditDisplayItem, EditNameKey);
+    EditMenu->addSeparator();
+    EditRecentMenu = EditMenu->addMenu(EDIT_RECENT_CAPTION);
+    for (QAction*& item : EditRecentItems) {
+        item = EditRecentMenu->addAction(QString());
+        connect(item, &QAction::triggered, this, [this, item] {
+            if (!shell || !shell->task || !name_commands.edit) return;
+            NameFacts facts;
+            facts.name = item->text();
+            name_commands.edit(*this, facts, -1);
+        });
+    }
+    EditMenu->addAction(EditNameKey);
     connect(EditNameKey, &QAction::triggered, this, [this] {
         if (!shell) return;
         NameFacts facts;
@@ -177,6 +194,14 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         else if (name_commands.chooseToEdit && facts.name.isEmpty()) name_commands.chooseToEdit(*this);
     });
     connect(EditSearchItem, &QAction::triggered, this, &TAPLShellText::EditSearchItemClick);
+
+    HelpContextItem = new QAction(QString(HELP_ON_SELECTION_CAPTION) + "\tF1", this);
+    HelpMenu->insertAction(HelpTopicsSeparator, HelpContextItem);
+    connect(HelpContextItem, &QAction::triggered, this, [this] { ContextHelp(); });
+    HelpKeyboardItem = new QAction("&Keyboard Layout\tShift+F1", this);
+    HelpMenu->insertAction(HelpTopicsSeparator, HelpKeyboardItem);
+    connect(HelpKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
+    connect(HelpMenu, &QMenu::aboutToShow, this, &TAPLShellText::HelpMenuClick);
 
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
@@ -296,11 +321,50 @@ void TAPLShellText::PreferencesItemClick() {
 
 TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() { return ShowKeyboardLayout(shell, this); }
 
+bool TAPLShellText::HelpTopic(QString& topic) const {
+    QString selected = Contents->GetSelText();
+    if (selected.isEmpty()) {
+        QTextCursor caret = Contents->textCursor();
+        return FindHelpTopic(HelpWordAt(caret.block().text(), caret.positionInBlock()), nullptr, &topic);
+    }
+    if (selected.size() > HELP_SELECTION_LIMIT) return false;
+    return FindHelpTopic(selected, nullptr, &topic) ||
+           (selected[0].isLetter() && FindHelpTopic(u'\'' + selected, nullptr, &topic));
+}
+
 QString TAPLShellText::ContextHelp() {
-    QTextCursor caret = Contents->textCursor();
-    QString description, topic;
-    if (!FindHelpTopic(HelpWordAt(caret.block().text(), caret.positionInBlock()), &description, &topic)) topic.clear();
-    return ShowHelpTopic(topic);
+    QString topic;
+    if (!HelpTopic(topic)) topic.clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString page = ShowHelpTopic(topic);
+    QApplication::restoreOverrideCursor();
+    return page;
+}
+
+bool TAPLShellText::HelpKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers) {
+    if (key != VK_F1_KEY || (modifiers & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    if (modifiers & Qt::ShiftModifier)
+        ShowKeyboardWindow();
+    else
+        ContextHelp();
+    key = 0;
+    return true;
+}
+
+void TAPLShellText::HelpMenuClick() {
+    QString topic;
+    bool found = HelpTopic(topic);
+    HelpContextItem->setEnabled(found);
+    HelpContextItem->setText(QString(found && Contents->SelLength() == 0 ? HELP_AT_CURSOR_CAPTION
+                                                                          : HELP_ON_SELECTION_CAPTION) +
+                             "\tF1");
+}
+
+void TAPLShellText::PrintWindowContents() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PrintResult result = PrintTextWindow(*Contents, UnicodeOfHost(GetTitle()));
+    QApplication::restoreOverrideCursor();
+    if (result == PRINT_PRINTER_IN_USE) QMessageBox::warning(this, WARNING_CAPTION, PRINTER_IN_USE);
 }
 
 void TAPLShellText::AppendText(const QString& text) {
@@ -337,8 +401,25 @@ void TAPLShellText::EditMenuClick() {
     EditFindNextItem->setEnabled(hasFind && shown);
     EditReplaceItem->setEnabled(hasFind && writable && shown);
     EditSearchItem->setEnabled(shell && shell->task);
-    EditDisplayItem->setEnabled(shell && shell->task);
-    EditChartItem->setEnabled(shell && shell->task);
+    bool idle = TaskIdleForNames();
+    for (QAction* item : {EditNameKey, EditDisplayItem, EditChartItem, EditRecentMenu->menuAction()})
+        item->setEnabled(idle);
+    UpdateEditMenuNames(*this);
+}
+
+bool TAPLShellText::TaskIdleForNames() const {
+    return shell && shell->task && shell->task->IsAwaitingInput() &&
+           !(shell->task->Status().state & STATE_NO_NAME_COMMANDS);
+}
+
+void TAPLShellText::FillEditRecent(const std::vector<QString>& objects) {
+    for (size_t i = 0; i < EditRecentItems.size(); ++i) {
+        QAction* item = EditRecentItems[i];
+        bool filled = i < objects.size();
+        item->setText(filled ? objects[i] : i == 0 ? QString(EDIT_RECENT_EMPTY) : QString());
+        item->setEnabled(filled);
+        item->setVisible(filled || i == 0);
+    }
 }
 
 void TAPLShellText::EditSearchItemClick() {

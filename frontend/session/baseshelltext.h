@@ -5,8 +5,10 @@
 #pragma once
 
 #include "frontend/session/baseshellwin.h"
+#include "frontend/session/edit_menu_names.h"
 #include "frontend/session/find_dialog.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -22,6 +24,10 @@ class APLShellPopUp;
 inline constexpr const char* SESSION_FONT_FAMILY = "DejaVu Sans Mono";
 // The file types the windows' "Save as Text File..." offers.
 inline constexpr const char* TEXT_FILE_FILTER = "Text files (*.txt);;Any file (*)";
+inline constexpr const char* HELP_AT_CURSOR_CAPTION = "Help on Item at Cursor";
+inline constexpr const char* HELP_ON_SELECTION_CAPTION = "Help on Selected Item";
+// A longer selection is no help word.
+inline constexpr int HELP_SELECTION_LIMIT = 99;
 
 // Whether the character at index i of a text is a word delimiter under the
 // APL word rules (an index outside the text is one).
@@ -57,6 +63,11 @@ public:
     QAction* EditSearchItem;
     QAction* EditDisplayItem;
     QAction* EditChartItem;
+    QMenu* EditRecentMenu;
+    std::array<QAction*, EDIT_RECENT_ITEMS> EditRecentItems{};
+    // Counts the Edit menu's openings: an answer about names meant for an
+    // earlier opening is dropped.
+    int editMenuSerial = 0;
     QMenu* OptionsMenu;
     QAction* OptionsPreferencesItem;
     QAction* OptionsKeyboardItem;
@@ -81,19 +92,37 @@ public:
     // enlarges it); waits for the window's first showing to know its room.
     void ShrinkToText();
     virtual void AppendText(const QString& text);
+    // Prints the window's text, or its selection, under the hourglass.
+    void PrintWindowContents();
     virtual void AppendColouredText(const QString& text, const QColor& colour);
 
     // Shows the preferences dialog; after OK the live preferences take its
     // result, the preference file is written and every window is told of
     // the changes that take effect at once.
     void PreferencesItemClick();
-    // Opens the help page of the word at the caret (F1); a word without a
-    // topic opens the contents page.  The page's path.
+    // Opens the help page of the selection or of the word at the caret
+    // (F1); a word without a topic opens the contents page.  The page's
+    // path.
     QString ContextHelp();
+    // The help topic of the selection (alone, or quoted as a GUI-system
+    // name) or of the word at the caret: false when there is none.
+    bool HelpTopic(QString& topic) const;
+    // F1 opens the help, Shift+F1 the keyboard map: true when the key was
+    // one of them (it is then set to 0).
+    bool HelpKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);
+    // The Help menu's item on the word: enabled when it has a topic.
+    void HelpMenuClick();
+    QAction* HelpContextItem;
+    QAction* HelpKeyboardItem;
     // Shows the shell's keyboard map window, making it when there is none.
     class TAPLKeymapWin* ShowKeyboardWindow();
     // The Edit menu: enabling before it opens, and its commands.
     virtual void EditMenuClick();
+    // The Edit Recent submenu's items: the objects, or "(empty)".
+    void FillEditRecent(const std::vector<QString>& objects);
+    // Whether the interpreter waits at its prompt with nothing running:
+    // the commands that ask it about names are enabled then.
+    bool TaskIdleForNames() const;
     // What an editor's function header says of a name: its class there
     // (the result, an argument, a local, a label, the function's own
     // name), else `given`.  Windows without a header answer `given`.

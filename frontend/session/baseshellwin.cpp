@@ -2,6 +2,7 @@
 // positions and the base handling of shell messages.
 #include "frontend/session/baseshellwin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frontend/app/about_box.h"
+#include "frontend/app/context_help.h"
 #include "frontend/app/menu_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/task.h"
@@ -109,6 +111,15 @@ TAPLShellWindow::TAPLShellWindow(QWidget* owner) : QMainWindow(owner) {
     WindowsMoreWindows->setVisible(false);
     WindowsMoreWindows->setEnabled(false);
     HelpMenu = new QMenu("&Help", this);
+    HelpContentsItem = HelpMenu->addAction("&Contents", this, [] { ShowHelpTopic({}); });
+    HelpSearchItem = HelpMenu->addAction("&Search for Help On...", this, [] { ShowHelpTopic(HELP_SEARCH_MODE); });
+    HelpTopicsSeparator = HelpMenu->addSeparator();
+    HelpWebSiteItem = HelpMenu->addAction("&Tarnwick Home Page...", this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ShowHomePage();
+        QApplication::restoreOverrideCursor();
+    });
+    HelpMenu->addSeparator();
     HelpAboutItem = HelpMenu->addAction("&About...");
     menuBar()->addMenu(WindowMenu);
     menuBar()->addMenu(HelpMenu);

@@ -106,6 +106,12 @@ public:
     std::array<QAction*, MENU_WINDOW_ITEMS> WindowItems{};
     QAction* WindowsMoreWindows;
     QMenu* HelpMenu;
+    QAction* HelpContentsItem;
+    QAction* HelpSearchItem;
+    // The text windows' help on the word at the caret and keyboard map
+    // stand before this separator.
+    QAction* HelpTopicsSeparator;
+    QAction* HelpWebSiteItem;
     QAction* HelpAboutItem;
     QAction* MenuBarKey;
 

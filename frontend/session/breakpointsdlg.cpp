@@ -10,6 +10,8 @@
 #include <QStringListModel>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "common/apl_chars.h"
 #include "frontend/app/array_values.h"
@@ -18,6 +20,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/baseshellwin.h"
+#include "frontend/session/editorwin.h"
 
 namespace kovawin {
 
@@ -108,6 +111,10 @@ TAPLBreakpointsDlg::TAPLBreakpointsDlg(QWidget* owner, APLShell* shell_of_owner)
     connect(ListBoxBreaks->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TAPLBreakpointsDlg::UpdateButtons);
     UpdateButtons();
+    Gather();
+}
+
+void TAPLBreakpointsDlg::Gather() {
     if (!shell || !shell->task) return;
     APLTask* task = shell->task;
     QPointer<TAPLBreakpointsDlg> self(this);
@@ -119,7 +126,37 @@ TAPLBreakpointsDlg::TAPLBreakpointsDlg(QWidget* owner, APLShell* shell_of_owner)
     });
 }
 
+// A fix goes to the worker as an errand, so the rows asked for after it
+// are read from the fixed definition.
+bool TAPLBreakpointsDlg::FixModifiedEditors(const std::vector<BreakpointRow>& found) {
+    if (!shell) return false;
+    bool fixing = false;
+    std::set<std::string> asked;
+    for (const BreakpointRow& row : found) {
+        if (!asked.insert(row.name).second) continue;
+        QString name = UnicodeOfApl(row.name);
+        for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow) {
+            auto* editor = qobject_cast<TAPLEditWin*>(w);
+            int kind = w->WindowKind;
+            if (!editor || (kind != KIND_FUNCTION_EDITOR && kind != KIND_SEARCH_RESULTS && kind != KIND_DEBUGGER) ||
+                editor->objectName != name || !editor->GetModified())
+                continue;
+            if (AskEditorBox(this, WARNING_BOX_TITLE, QString(BREAKPOINT_MODIFIED_QUESTION).arg(name),
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+                editor->FixInWorkspace();
+                fixing = true;
+            }
+            break;
+        }
+    }
+    return fixing;
+}
+
 void TAPLBreakpointsDlg::SetRows(std::vector<BreakpointRow> found) {
+    if (!std::exchange(editorsAsked, true) && FixModifiedEditors(found)) {
+        Gather();
+        return;
+    }
     rows = std::move(found);
     rowsArrived = true;
     ShowRows();

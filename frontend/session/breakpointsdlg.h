@@ -24,6 +24,8 @@ inline constexpr const char* CANNOT_CLEAR_BREAKPOINTS = "Could not clear breakpo
 inline constexpr size_t BREAKPOINT_NAME_LIMIT = 100;
 inline constexpr int BREAKPOINT_ROW_PREFIX_WIDTH = 14;
 inline constexpr int BREAKPOINT_ROW_LIMIT = 200;
+inline constexpr const char* BREAKPOINT_MODIFIED_QUESTION =
+    "Function '%1' has been modified since it was last fixed in the workspace.\r\nSave the function now?";
 
 // One stopped line: the function's name (the APL character code), the line
 // number and
@@ -60,11 +62,17 @@ public:
 
 private:
     void ShowRows();
+    // Asks the worker for the rows.
+    void Gather();
+    // Offers to fix each listed function that an editor holds changed:
+    // true when one is being fixed (the rows are then gathered again).
+    bool FixModifiedEditors(const std::vector<BreakpointRow>& found);
 
     APLShell* shell;
     std::vector<BreakpointRow> rows;
     std::vector<BreakpointRow> heldBack;
     bool rowsArrived = false;
+    bool editorsAsked = false;
 };
 
 // Shows the dialog modally, owned by the window, on the window's shell.

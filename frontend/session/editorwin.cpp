@@ -327,6 +327,21 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     connect(PrintWindowItem, &QAction::triggered, this, &TAPLEditWin::PrintWindowItemClick);
     connect(Closewindow, &QAction::triggered, this, &QWidget::close);
 
+    // The Tools menu opens the task's explorer and control browser too.
+    SpecialWSExplorerItem = new QAction(EXPLORER_MENU_CAPTION, this);
+    SpecialCtrlBrowserItem = new QAction(CONTROL_BROWSER_MENU_CAPTION, this);
+    OptionsMenu->insertActions(OptionsMenu->actions().value(0), {SpecialWSExplorerItem, SpecialCtrlBrowserItem});
+    OptionsMenu->insertSeparator(OptionsMenu->actions().value(2));
+    connect(SpecialWSExplorerItem, &QAction::triggered, this, [this] {
+        if (shell) ShowExplorer(shell, this);
+    });
+    connect(SpecialCtrlBrowserItem, &QAction::triggered, this, [this] {
+        if (OpenControlBrowser) OpenControlBrowser(shell, this);
+    });
+    connect(OptionsMenu, &QMenu::aboutToShow, this, [this] {
+        SpecialWSExplorerItem->setEnabled(TaskIdleForNames());
+        SpecialCtrlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
+    });
     EditMenu->addSeparator();
     EditIndentItem = EditMenu->addAction("Clean up &indentation", QKeySequence(Qt::CTRL | Qt::Key_I));
     addAction(EditIndentItem);
@@ -801,6 +816,10 @@ void TAPLEditWin::PrintWindowItemClick() {
     if (result == PRINT_PRINTER_IN_USE) Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
 }
 
+namespace {
+TAPLEditWin* find_open_editor(APLShell* shell, const QString& name);
+}  // namespace
+
 void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
     APLTask* task = shell ? shell->task : nullptr;
     if (!task || fixPending) return;
@@ -809,6 +828,10 @@ void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
         if (done) done(FIX_NOT_SENT);
         return;
     }
+    // The explorer's pane fixes an object that an editor of its own may
+    // hold as well.
+    if (embedded && find_open_editor(shell, objectName))
+        Ask(WARNING_BOX_TITLE, EXPLORER_ALREADY_EDITED_WARNING, QMessageBox::Ok);
     QStringList lines = lines_of(Contents);
     // The interpreter takes the lines in its own character code.
     std::string text = AplOfUnicode(lines.join(APL_LINE_END));

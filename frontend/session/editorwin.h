@@ -41,6 +41,9 @@ struct ClassLoad;
 
 inline constexpr const char* EDIT_TITLE_FORMAT = "Edit %1: %2";
 inline constexpr const char* WARNING_BOX_TITLE = "Kova Warning";
+inline constexpr const char* EXPLORER_ALREADY_EDITED_WARNING =
+    "This object is already open in an edit window.\r\nChanges made here will be lost if you later save the\r\n"
+    "function from the edit window.";
 inline constexpr const char* COULD_NOT_OPEN_FORMAT = "Could not open %1 - invalid name or locked function";
 inline constexpr const char* LINE_TOO_WIDE_FORMAT = "Could not open %1 - line too wide";
 inline constexpr const char* FIX_REFUSED_EXECUTING = "Error fixing object - function executing";
@@ -231,6 +234,8 @@ public:
     QAction* InserttextfileItem;
     QAction* SaveTextFileItem;
     QAction* PrintWindowItem;
+    QAction* SpecialWSExplorerItem;
+    QAction* SpecialCtrlBrowserItem;
     QAction* Closewindow;
     QAction* EditIndentItem;
     // The attributes of a class member: scope, access and storage.

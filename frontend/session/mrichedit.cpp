@@ -108,8 +108,18 @@ void MRichEdit::ReplaceSel(const QString& text) {
     QTextCursor cursor = textCursor();
     QTextCharFormat format;
     format.setForeground(new_colour_);
+    if (new_style_ & STYLE_BOLD) format.setFontWeight(QFont::Bold);
+    if (new_style_ & STYLE_ITALIC) format.setFontItalic(true);
+    if (new_style_ & STYLE_UNDERLINE) format.setFontUnderline(true);
     cursor.insertText(WithLineEnds(text), format);
     setTextCursor(cursor);
+}
+
+void MRichEdit::SetNewStyle(unsigned style, bool on) {
+    if (on)
+        new_style_ |= style;
+    else
+        new_style_ &= ~style;
 }
 
 int MRichEdit::GetLineCount() const { return document()->blockCount(); }

@@ -89,6 +89,11 @@ public:
     // The colour of text typed or inserted next.
     void SetNewColour(const QColor& colour);
     QColor NewColour() const { return new_colour_; }
+    // The style of text inserted next by `ReplaceSel` (the interpreter's
+    // session operations turn these on and off).
+    enum NewStyle : unsigned { STYLE_BOLD = 1, STYLE_ITALIC = 2, STYLE_UNDERLINE = 4 };
+    void SetNewStyle(unsigned style, bool on);
+    unsigned NewStyleFlags() const { return new_style_; }
     // Colours a range (length -1: to the end) and keeps the selection.
     void SetTextColour(int start, int length, const QColor& colour);
     QColor ColourAt(int position) const;
@@ -116,6 +121,7 @@ private:
     QTextCursor CursorFor(int start, int length) const;
 
     QColor new_colour_{Qt::black};
+    unsigned new_style_ = 0;
     bool redraw_ = true;
 };
 

@@ -243,6 +243,19 @@ int read_key(APLTask& task) {
     return window ? window->ReadInputChar() : 0;
 }
 
+void session_edit(APLTask& task, int operation) {
+    if (TAPLSessionWin* window = session_of(task)) window->SessionEditOperation(operation);
+}
+
+void move_caret(APLTask& task, int column, int line) {
+    if (TAPLSessionWin* window = session_of(task)) window->MoveSessionCaret(column, line);
+}
+
+std::array<int, 4> session_info(APLTask& task) {
+    TAPLSessionWin* window = session_of(task);
+    return window ? window->SessionInfo() : std::array<int, 4>{};
+}
+
 QString read_line(APLTask& task) {
     TAPLSessionWin* window = session_of(task);
     if (!window) return {};
@@ -286,6 +299,9 @@ void InstallSessionServices() {
     session_services.error_output = error_output;
     session_services.read_key = read_key;
     session_services.read_line = read_line;
+    session_services.session_edit = session_edit;
+    session_services.move_caret = move_caret;
+    session_services.session_info = session_info;
     session_services.events_polled = events_polled;
     session_services.printer_echo = SetSessionPrinterEcho;
     session_services.report_stop = report_stop;

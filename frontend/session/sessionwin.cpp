@@ -240,7 +240,8 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
     ToolsProfileItem = OptionsMenu->addAction(PROFILE_MENU_CAPTION);
     connect(ToolsProfileItem, &QAction::triggered, this, [this] {
-        if (shell && shell->task) ProfileSetupLater(*shell->task, this);
+        if (shell && shell->task)
+            ProfileSetupLater(*shell->task, this, [this](int status) { LabelProfileOn->setVisible(ProfilingOn(status)); });
     });
     ToolsControlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
     ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
@@ -253,6 +254,10 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
 
     StatusTask = new QLabel(TASK_BUSY_TEXT, this);
     statusBar()->addPermanentWidget(StatusTask);
+    LabelProfileOn = new QLabel(PROFILING_ON_TEXT, this);
+    LabelProfileOn->setStyleSheet("color: red; font-weight: bold");
+    LabelProfileOn->hide();
+    statusBar()->insertWidget(0, LabelProfileOn);
 
     RebuildRecentMenu();
     undoEnabled = false;
@@ -371,6 +376,102 @@ void TAPLSessionWin::SetErrorOutput(bool error) {
     int wanted = error ? OUTPUT_ERROR : OUTPUT_ORDINARY;
     if (outputMode != wanted) FlushOutput();
     outputMode = wanted;
+}
+
+namespace {
+
+QTextCursor text_range(MRichEdit* text, int start, int end) {
+    QTextCursor cursor(text->document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+}  // namespace
+
+void TAPLSessionWin::SessionEditOperation(int operation) {
+    if (!shell || shell->outputTarget) return;
+    FlushOutput();
+    MRichEdit* text = Contents;
+    int caret = text->SelStart();
+    int line = text->CharToLineNum(caret);
+    int start = text->LineToChar(line);
+    int column = caret - start;
+    int line_end = start + text->LineLength(line);
+    auto style = [text](unsigned flag, bool on) { text->SetNewStyle(flag, on); };
+    switch (operation) {
+    case SESSION_CLEAR:
+        text->SetText({});
+        if (shell->task && shell->task->printer_echo > 0) EchoSessionTextToPrinter(*shell->task, "\f", outputColour);
+        break;
+    case SESSION_CARET_TO_START: text->SetSel(0, 0); break;
+    case SESSION_CARET_TO_LINE_START: text->SetSel(start, 0); break;
+    case SESSION_CARET_UP: MoveSessionCaret(column, line - 1); break;
+    case SESSION_CARET_DOWN: MoveSessionCaret(column, line + 1); break;
+    case SESSION_CARET_LEFT: MoveSessionCaret(column - 1, line); break;
+    case SESSION_CARET_RIGHT: MoveSessionCaret(column + 1, line); break;
+    case SESSION_DELETE_TO_LINE_END: text_range(text, caret, line_end).removeSelectedText(); break;
+    case SESSION_DELETE_TO_END: text_range(text, caret, text->TextLength()).removeSelectedText(); break;
+    case SESSION_DELETE_LINE:
+        text->DeleteLine(line);
+        MoveSessionCaret(column, line);
+        break;
+    case SESSION_INSERT_LINE:
+        text->SetSel(start, 0);
+        text->ReplaceSel("\r\n");
+        MoveSessionCaret(column, line);
+        break;
+    case SESSION_DELETE_CHARACTER:
+        if (caret < line_end) text_range(text, caret, caret + 1).removeSelectedText();
+        break;
+    case SESSION_INSERT_SPACE:
+        text->SetSel(caret, 0);
+        text->ReplaceSel(" ");
+        text->SetSel(caret, 0);
+        break;
+    case SESSION_UNDERLINE_ON: style(MRichEdit::STYLE_UNDERLINE, true); break;
+    case SESSION_UNDERLINE_OFF: style(MRichEdit::STYLE_UNDERLINE, false); break;
+    case SESSION_BEEP: QApplication::beep(); break;
+    case SESSION_BOLD_ON: style(MRichEdit::STYLE_BOLD, true); break;
+    case SESSION_BOLD_OFF: style(MRichEdit::STYLE_BOLD, false); break;
+    case SESSION_ITALIC_ON: style(MRichEdit::STYLE_ITALIC, true); break;
+    case SESSION_ITALIC_OFF: style(MRichEdit::STYLE_ITALIC, false); break;
+    default:
+        if (operation >= SESSION_COLOUR_FIRST && operation <= SESSION_COLOUR_LAST)
+            outputColour = ColourFromPreference(SESSION_OPERATION_COLOURS[size_t(operation - SESSION_COLOUR_FIRST)]);
+        break;
+    }
+}
+
+// The line is made when the session is shorter, and the column when the
+// line is; a column left of the line's start moves back over line ends.
+void TAPLSessionWin::MoveSessionCaret(int column, int line) {
+    if (!shell) return;
+    column = std::min(column, SESSION_CARET_COLUMN_LIMIT);
+    FlushOutput();
+    MRichEdit* text = Contents;
+    text->SetSel(text->SelStart(), 0);
+    if (line == -1) line = text->CharToLineNum(text->SelStart());
+    line = std::max(line, 0);
+    while (text->GetLineCount() <= line) {
+        text->CaretToEnd();
+        text->ReplaceSel("\r\n");
+    }
+    int length = text->LineLength(line);
+    if (length < column) {
+        text->SetSel(text->LineToChar(line) + length, 0);
+        text->ReplaceSel(QString(column - length, u' '));
+    }
+    text->SetSel(std::clamp(text->LineToChar(line) + column, 0, text->TextLength()), 0);
+}
+
+std::array<int, 4> TAPLSessionWin::SessionInfo() {
+    FlushOutput();
+    MRichEdit* text = Contents;
+    int caret = text->SelStart();
+    int line = text->CharToLineNum(caret);
+    int columns = text->viewport()->width() / text->fontMetrics().horizontalAdvance(u'm') - 1;
+    return {caret - text->LineToChar(line), line, columns, text->GetLastVisibleLine() - text->GetFirstVisibleLine()};
 }
 
 void TAPLSessionWin::SubmitLine(const QString& line) {
@@ -611,11 +712,6 @@ bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
     return error.isEmpty();
 }
 
-void TAPLSessionWin::PrintWindowContents() {
-    if (PrintTextWindow(*Contents, UnicodeOfHost(GetTitle())) == PRINT_PRINTER_IN_USE)
-        QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
-}
-
 void TAPLSessionWin::PrintWorkspaceListing() {
     APLTask* task = shell ? shell->task : nullptr;
     if (!task) return;
@@ -728,6 +824,7 @@ void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argumen
         FlushOutput();
         StatusTask->setText(TASK_WAITING_TEXT);
         setEnabled(true);
+        LabelProfileOn->setVisible(shell && shell->task && ProfilingOn(shell->task->profile_status));
         Contents->viewport()->setCursor(Qt::IBeamCursor);
         Contents->SetNewColour(input_colour());
         outputMode = OUTPUT_INPUT_WAIT;
@@ -840,9 +937,8 @@ void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
         } else if ((key == VK_F11_KEY || key == VK_F12_KEY) && !shift && CanStep()) {
             Step(key == VK_F11_KEY ? SM_STEP_IN : SM_RUN_TO_END);
             key = 0;
-        } else if (key == VK_F1_KEY && !shift) {
-            ContextHelp();
-            key = 0;
+        } else if (key == VK_F1_KEY) {
+            HelpKeyDown(key, m);
         }
         return;
     }
@@ -966,6 +1062,11 @@ void TAPLSessionWin::EditMenuClick() {
     for (QAction* item : {EditCutItem, EditCopyItem, EditDeleteItem}) item->setEnabled(awaiting && sel);
     EditPasteItem->setEnabled(awaiting && Contents->canPaste());
     EditSelectAllItem->setEnabled(awaiting);
+    // While a line runs the session takes no commands that change or
+    // search its text.
+    for (QAction* item : {EditCopyUniItem, EditFindSelectionItem}) item->setEnabled(awaiting && sel);
+    for (QAction* item : {EditPasteUniItem, EditPasteArrayItem, EditFindItem, EditFindNextItem, EditReplaceItem})
+        item->setEnabled(awaiting && item->isEnabled());
 }
 
 void TAPLSessionWin::DebugMenuClick() {

@@ -75,6 +75,39 @@ inline constexpr const char* SESSION_POSITION_NAME = "Session";
 // The task's state in the status bar.
 inline constexpr const char* TASK_BUSY_TEXT = "Busy";
 inline constexpr const char* TASK_WAITING_TEXT = "Waiting for input";
+inline constexpr const char* PROFILING_ON_TEXT = "Profiling On";
+
+// The interpreter's session operations (engine request 2006).
+enum SessionOperation : int {
+    SESSION_CLEAR = 1,
+    SESSION_CARET_TO_START = 2,
+    SESSION_CARET_TO_LINE_START = 3,
+    SESSION_CARET_UP = 4,
+    SESSION_CARET_DOWN = 5,
+    SESSION_CARET_LEFT = 6,
+    SESSION_CARET_RIGHT = 7,
+    SESSION_DELETE_TO_LINE_END = 10,
+    SESSION_DELETE_TO_END = 11,
+    SESSION_DELETE_LINE = 16,
+    SESSION_INSERT_LINE = 17,
+    SESSION_DELETE_CHARACTER = 18,
+    SESSION_INSERT_SPACE = 19,
+    SESSION_UNDERLINE_ON = 29,
+    SESSION_UNDERLINE_OFF = 30,
+    SESSION_BEEP = 35,
+    SESSION_BOLD_ON = 36,
+    SESSION_BOLD_OFF = 37,
+    SESSION_ITALIC_ON = 38,
+    SESSION_ITALIC_OFF = 39,
+    SESSION_COLOUR_FIRST = 101,
+    SESSION_COLOUR_LAST = 108,
+};
+// The colours of operations 101 to 108 (0x00BBGGRR): black, white, red,
+// green, blue, cyan, maroon, yellow.
+inline constexpr std::array<int32_t, 8> SESSION_OPERATION_COLOURS = {
+    0x000000, 0xffffff, 0x0000ff, 0x008000, 0xff0000, 0xffff00, 0x000080, 0x00ffff};
+// The caret's column is kept below this one.
+inline constexpr int SESSION_CARET_COLUMN_LIMIT = 254;
 
 enum OutputMode : int { OUTPUT_INPUT_WAIT = 0, OUTPUT_ORDINARY = 1, OUTPUT_ERROR = 2 };
 
@@ -96,6 +129,13 @@ public:
     void AppendSystemMessage(const QString& text);
     void TrimSession();
     void SetErrorOutput(bool error);
+    // The interpreter's session operations (⎕CC): an operation of the
+    // table of `SessionOperation`, a caret move to a column of a line (-1
+    // the caret's line), and the caret's column and line with the columns
+    // and lines shown.  Output still pending is shown first.
+    void SessionEditOperation(int operation);
+    void MoveSessionCaret(int column, int line);
+    std::array<int, 4> SessionInfo();
     // Sends a line of the window's own (a menu's command) to the task.
     void SubmitLine(const QString& line);
     void UpdatePrintWidth(bool force);
@@ -160,8 +200,6 @@ public:
     void SaveSessionHistory(const QString& path);
     bool OpenSessionHistory(const QString& path);
 
-    // Prints the session's text, or its selection.
-    void PrintWindowContents();
     // Prints the listing of the workspace's functions: the worker gathers
     // it and the print follows; reports through `ListingPrinted`.
     void PrintWorkspaceListing();
@@ -212,6 +250,8 @@ public:
     QTimer* outputTimer;
     // The task's state: busy running a line, or waiting for input.
     QLabel* StatusTask;
+    // Shown while the interpreter is profiling.
+    QLabel* LabelProfileOn;
 
     int OutputModeNow() const { return outputMode; }
     bool overtype = false;

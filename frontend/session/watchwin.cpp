@@ -108,6 +108,9 @@ TAPLWatchWindow::TAPLWatchWindow(QWidget* owner) : TAPLShellText(owner) {
     FileMenu = new QMenu("&File", this);
     QAction* save = FileMenu->addAction("&Save as Text File...");
     FileMenu->addSeparator();
+    FilePrintwindowItem = FileMenu->addAction("&Print Window...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(FilePrintwindowItem, &QAction::triggered, this, &TAPLShellText::PrintWindowContents);
+    FileMenu->addSeparator();
     FileCloseItem = FileMenu->addAction("&Close");
     connect(save, &QAction::triggered, this, [this] {
         QString file =
@@ -234,6 +237,7 @@ void TAPLWatchWindow::ShowCollectedOutput() {
     if (!watchShown) {
         // The placing and first showing size the window to the value just
         // shown; only later resizes ask for it again.
+        if (Prefs.values.watch_win_default_shrink) ShrinkToText();
         RestorePosition((QString(WATCH_POSITION_PREFIX) + Expression->text()).toUtf8().constData());
         show();
         watchShown = true;

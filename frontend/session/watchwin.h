@@ -63,6 +63,7 @@ public:
     QLineEdit* Expression;
     QLabel* Modified;
     QMenu* FileMenu;
+    QAction* FilePrintwindowItem;
     QAction* FileCloseItem;
 
 protected:

@@ -32,7 +32,6 @@ namespace kovawin {
 namespace {
 
 constexpr const char* HELP_SELECTED_CAPTION = "&Help on Selected Item";
-constexpr const char* HELP_AT_CURSOR_CAPTION = "Help on Item at Cursor";
 constexpr const char* HELP_KEYBOARD_CAPTION = "&Keyboard Layout";
 // A selection longer than this is no word to look up.
 constexpr int HELP_SELECTION_LIMIT = 99;
@@ -142,8 +141,7 @@ void TAPLGeneralEditWin::BuildToolsAndHelpMenus() {
     HelpContextItem->setShortcut(QKeySequence(Qt::Key_F1));
     HelpKeyboardItem = new QAction(HELP_KEYBOARD_CAPTION, this);
     HelpKeyboardItem->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
-    HelpMenu->insertActions(HelpAboutItem, {HelpContextItem, HelpKeyboardItem});
-    HelpMenu->insertSeparator(HelpAboutItem);
+    HelpMenu->insertActions(HelpTopicsSeparator, {HelpContextItem, HelpKeyboardItem});
     addActions({HelpContextItem, HelpKeyboardItem});
     connect(HelpMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::HelpMenuClick);
     connect(HelpContextItem, &QAction::triggered, this, [this] {

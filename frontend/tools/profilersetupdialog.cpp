@@ -59,19 +59,24 @@ int TAPLProfilerSetupDlg::ChosenClock() const {
     return PROFILE_CLOCK_COUNT - 1;
 }
 
-void ProfileSetupLater(APLTask& task, QWidget* owner) {
+void ProfileSetupLater(APLTask& task, QWidget* owner, std::function<void(int status)> started) {
     APLTask* t = &task;
     QPointer<QWidget> window(owner);
-    task.PostErrand([t, window] {
+    task.PostErrand([t, window, started] {
         ProfileTotals totals = t->get_profile_totals();
-        PostToGuiThreadQueued([t, window, totals] {
+        PostToGuiThreadQueued([t, window, totals, started] {
             if (!window) return;
             TAPLProfilerSetupDlg dialog(window, totals);
             if (dialog.exec() != QDialog::Accepted) return;
             int clock = dialog.ChosenClock();
-            t->PostErrand([t, clock] {
+            t->PostErrand([t, clock, window, started] {
                 t->control_profiler(PROFILE_ACTION_STOP, 0);
                 t->control_profiler(PROFILE_ACTION_START, clock);
+                int status = t->profile_status = t->get_profile_status();
+                if (started)
+                    PostToGuiThreadQueued([window, started, status] {
+                        if (window) started(status);
+                    });
             });
         });
     });

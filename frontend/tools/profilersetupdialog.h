@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "common/apl_task.h"
 #include "frontend/app/apl_std_dialog.h"
@@ -43,7 +44,8 @@ private:
 
 // The session's profile command: the worker reads the clocks, the dialog
 // is shown, and on OK the worker stops profiling (discarding the profile)
-// and starts it with the chosen clock.
-void ProfileSetupLater(APLTask& task, QWidget* owner);
+// and starts it with the chosen clock; `started` then hears the
+// interpreter's profiler status, on the GUI thread.
+void ProfileSetupLater(APLTask& task, QWidget* owner, std::function<void(int status)> started = {});
 
 }  // namespace kovawin

@@ -37,8 +37,18 @@ TEST(ContextHelp, WordsFindTheirRows) {
         {":", nullptr},
         {"⎕", "Quad input"},
         {"⎕nosuch", nullptr},
+        // GUI-system names are found quoted or after a dot, in any case.
         {"caption", nullptr},
-        {"Form1.caption", nullptr},  // GUI names have no rows yet
+        {"Form1.caption", "caption property"},
+        {"'Caption'", "caption property"},
+        {"'Form'", "Form object"},
+        {"'socket", "Network socket object"},
+        {"F.lowvalues", "lowvalues  property"},
+        {"⎕WI.onClick", "onClick callback"},
+        {"F.onReceive", "onReceive"},
+        {"F.Close", "Close method"},
+        {"F.nosuch", nullptr},
+        {"'1x'", nullptr},
         {"←", "Assign"},
         {"\\", "Scan"},
         {"", nullptr},
@@ -72,6 +82,7 @@ TEST(ContextHelp, TheWordAtTheCaret) {
         {"      )clear", 8, ")clear"}, {"      )clear", 12, ")clear"}, {"      )clear", 6, ")clear"},
         {":EndIf", 0, ":EndIf"},     {"LBL: X", 1, "LBL"},        {"      ", 2, ""},
         {"", 0, ""},                 {"(1 2)", 4, ")"},           {"F.caption", 3, "F.caption"},
+        {"⎕WI 'Button'", 9, "'Button'"}, {"'a b'", 1, "a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " @" + std::to_string(c.position));
@@ -86,7 +97,7 @@ TEST(ContextHelp, PagesForEveryRowAndTheContentsAsFallBack) {
     ::setenv("KOVA_PATH", install.path().toLocal8Bit().constData(), 1);
     std::set<std::string> topics;
     for (HelpTable table : {HelpTable::SYSTEM_NAMES, HelpTable::SYSTEM_COMMANDS, HelpTable::CONTROL_KEYWORDS,
-                            HelpTable::SYMBOLS})
+                            HelpTable::SYMBOLS, HelpTable::GUI_NAMES})
         for (const HelpRow& row : HelpRows(table)) {
             EXPECT_TRUE(topics.insert(row.topic).second) << row.topic;
             EXPECT_TRUE(QFile::exists(install.path() + "/help/HTML/" + row.topic + ".htm")) << row.topic;
@@ -94,6 +105,7 @@ TEST(ContextHelp, PagesForEveryRowAndTheContentsAsFallBack) {
     EXPECT_EQ(HelpRows(HelpTable::SYSTEM_COMMANDS).size(), 46u);
     EXPECT_EQ(HelpRows(HelpTable::CONTROL_KEYWORDS).size(), 27u);
     EXPECT_EQ(HelpRows(HelpTable::SYSTEM_NAMES).size(), 176u);
+    EXPECT_EQ(HelpRows(HelpTable::GUI_NAMES).size(), 465u);
 
     QStringList opened;
     auto keep = OpenHelpPage;
@@ -102,7 +114,17 @@ TEST(ContextHelp, PagesForEveryRowAndTheContentsAsFallBack) {
     EXPECT_EQ(ShowHelpTopic("ch_010_030_010"), html + "ch_010_030_010.htm");
     EXPECT_EQ(ShowHelpTopic(""), html + "ch.htm");
     EXPECT_EQ(ShowHelpTopic("ch_999_999_999"), html + "ch.htm");  // no such page
-    EXPECT_EQ(opened.size(), 3);
+    EXPECT_EQ(ShowHelpTopic("INDEX"), html + "help_index.htm");
+    EXPECT_EQ(ShowHelpTopic("SEARCH"), html + "help_index.htm");
+    ShowHomePage();
+    ASSERT_EQ(opened.size(), 6);
+    EXPECT_EQ(opened.back(), HOME_PAGE_ADDRESS);
+    QFile index(html + "help_index.htm");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    QString listed = QString::fromUtf8(index.readAll());
+    EXPECT_TRUE(listed.contains("id=\"search\""));
+    EXPECT_TRUE(listed.contains(">caption</a> caption property"));
+    EXPECT_TRUE(listed.contains(">⍴</a> Shape of"));
     QFile contents(html + "ch.htm");
     ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(contents.readAll()).contains("<a href=\"ch_010_030_010.htm\">⍴</a> Shape of"));

@@ -100,13 +100,15 @@ protected:
     Message ask(uint16_t code, const std::vector<Item>& items = {}) { return engine_link_->request(code, items); }
     // The worker's questions at each prompt, for the windows' status: the
     // state (idle), the state indicator (empty), whether the workspace is
-    // clear (it is).
+    // clear (it is), the profiler's status (not profiling).
     void answer_prompt_status() {
         EXPECT_EQ(engine_link_->receive().code, REQ_GET_STATE);
         engine_link_->send(REPLY_DONE, {protocol::int_item(0)});
         EXPECT_EQ(engine_link_->receive().code, REQ_GET_SI_TEXT);
         engine_link_->send(REPLY_DONE, {protocol::string_item("")});
         EXPECT_EQ(engine_link_->receive().code, REQ_WS_NOT_CLEAR);
+        engine_link_->send(REPLY_DONE, {protocol::int_item(0)});
+        EXPECT_EQ(engine_link_->receive().code, REQ_GET_PROFILE_STATUS);
         engine_link_->send(REPLY_DONE, {protocol::int_item(0)});
     }
     std::string path(const std::string& name) const { return (folder_ / name).string(); }

@@ -589,7 +589,8 @@ TEST_F(ArrayEditorFiles, ToolsAndHelpMenus) {
     EXPECT_EQ(tools, (QStringList{"&Workspace Explorer", "&Control Browser", "&Font Size"}));
     for (QAction* item : editor->HelpMenu->actions())
         if (!item->isSeparator()) help << item->text();
-    EXPECT_EQ(help.mid(0, 2), (QStringList{"&Help on Selected Item", "&Keyboard Layout"}));
+    EXPECT_EQ(help, (QStringList{"&Contents", "&Search for Help On...", "&Help on Selected Item", "&Keyboard Layout",
+                                 "&Tarnwick Home Page...", "&About..."}));
     emit editor->OptionsMenu->aboutToShow();
     EXPECT_TRUE(editor->SpecialWSExplorerItem->isEnabled());
     emit editor->HelpMenu->aboutToShow();

@@ -23,6 +23,7 @@
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/watchwin.h"
+#include "frontend/session/wsexplorer.h"
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
@@ -409,4 +410,48 @@ TEST(StackEntries, NameAndBracketedLine) {
         EXPECT_EQ(e.name, AplOfUnicode(QString::fromUtf8(c.name))) << c.entry;
         EXPECT_EQ(e.line, c.line) << c.entry;
     }
+}
+
+// The breakpoints dialog offers to fix a listed function that an editor
+// holds changed, and lists the lines of the fixed text; the explorer's
+// pane warns on a fix when an editor holds the same object.
+TEST_F(DebugSession, ChangedEditorsAreFixedBeforeTheirBreakpointsAreListed) {
+    editor_boxes.ask = record_box;
+    session.Type("2 ⎕STOP 'H'");
+    ASSERT_TRUE(WaitForPrompt());
+    EditNameLater(*session.task, "H", EDIT_FUNCTION);
+    TAPLEditWin* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<TAPLEditWin*>(w); e && e->objectName == "H") editor = e;
+        return editor != nullptr;
+    }, WAIT_MS));
+    QTextCursor line2(editor->Contents->document()->findBlockByNumber(2));
+    line2.movePosition(QTextCursor::EndOfBlock);
+    line2.deletePreviousChar();
+    line2.insertText("5");
+    ASSERT_TRUE(editor->GetModified());
+    {
+        TAPLBreakpointsDlg dialog(session.window, session.task->shell);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.RowsArrived(); }, WAIT_MS)) << Seen();
+        ASSERT_EQ(boxes.size(), 1) << Seen();
+        EXPECT_EQ(boxes[0], QString(BREAKPOINT_MODIFIED_QUESTION).arg("H"));
+        ASSERT_EQ(dialog.Rows().size(), 1u);
+        EXPECT_EQ(dialog.Rows()[0].text, BreakpointRowText("H", 2, "B÷5"));
+        EXPECT_FALSE(editor->GetModified());
+        dialog.reject();
+    }
+
+    TAPLExplorer* explorer = ShowExplorer(session.task->shell, session.window);
+    explorer->Editor->shell = session.task->shell;
+    explorer->Editor->objectName = "H";
+    explorer->Editor->Contents->SetText(editor->Contents->toPlainText());
+    boxes.clear();
+    explorer->Editor->FixInWorkspace();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], EXPLORER_ALREADY_EDITED_WARNING);
+    ASSERT_TRUE(WaitForPrompt());
+    explorer->Editor->SetModified(false);
+    explorer->close();
+    editor->close();
 }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frontend/app/app_texts.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
@@ -237,4 +240,40 @@ TEST_F(ProfilerSession, SetupThenARunOpensTheWindow) {
         WAIT_MS));
     EXPECT_TRUE(editor->Contents->toPlainText().contains("R←+/⍳N"));
     editor->close();
+}
+
+// The session's "Profiling On" label shows while the interpreter profiles;
+// a profile the setup started that the engine gave up is reported at the
+// next prompt, and the label goes.
+TEST_F(ProfilerSession, TheSessionShowsProfilingAndReportsAnAbortedProfile) {
+    QLabel* label = session.window->LabelProfileOn;
+    EXPECT_TRUE(label->isHidden());
+    Profile();
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->text(), PROFILING_ON_TEXT);
+    session.window->grab().save(QString::fromStdString(::testing::TempDir() + "kova_profiling_on.png"));
+
+    APLTask* task = session.task;
+    bool stopped = false;
+    task->PostErrand([task, &stopped] {
+        task->control_profiler(PROFILE_ACTION_STOP, 0);
+        task->profiling_state = PROFILE_ACTION_START;
+        stopped = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, WAIT_MS));
+    QString reported;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            reported = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    answering.start(20);
+    session.Type("1+1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, WAIT_MS));
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_EQ(reported, PROFILING_ABORTED_TEXT);
+    EXPECT_EQ(task->profiling_state, PROFILE_STATUS_ABORTED);
+    EXPECT_TRUE(label->isHidden());
 }

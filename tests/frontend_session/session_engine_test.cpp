@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
+#include "frontend/session/edit_menu_names.h"
+#include "frontend/session/ini_file.h"
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
@@ -147,4 +150,132 @@ TEST_F(EngineSession, ABusyEngineNeverHoldsTheWindow) {
     ASSERT_TRUE(WaitForPrompt());
     EXPECT_GE(LineOf("      12 34"), 0) << "the typed line was replayed";
     EXPECT_EQ(window->StatusTask->text(), TASK_WAITING_TEXT);
+}
+
+// The interpreter's session operations (⎕CC) act on the session's text:
+// each line clears the session first, so the text after it is what the
+// operations left, followed by the next prompt.
+TEST_F(EngineSession, SessionOperationsEditTheSessionText) {
+    struct Case {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"'before-clear' ⋄ ⎕CC 1", "      "},
+        // Up to line 0 column 2, then the rest of the line deleted.
+        {"⎕CC 1 ⋄ 'abcdef' ⋄ ⎕CC 4 7 7 10", "ab\n      "},
+        // From the start of line 2 to the end of the text.
+        {"⎕CC 1 ⋄ 'one' ⋄ 'two' ⋄ 'six' ⋄ ⎕CC 4 11", "one\ntwo\n      "},
+        {"⎕CC 1 ⋄ 'one' ⋄ 'two' ⋄ ⎕CC 4 4 16", "two\n      "},
+        // A space inserted before the caret's character, that character
+        // deleted, then an empty line above padded to the caret's column.
+        {"⎕CC 1 ⋄ 'abc' ⋄ ⎕CC 4 19 7 18 17", " \n bc\n      "},
+        // Caret to the start, right twice, left once: column 1 of line 0.
+        {"⎕CC 1 ⋄ 'abc' ⋄ 'def' ⋄ 2↑⎕CC 2 7 7 6 20", "abc\ndef\n0 1\n      "},
+        // Down past the end makes the lines; right past a line's end pads it.
+        {"⎕CC 1 ⋄ 'ab' ⋄ ⎕CC 5 5 7 7 ⋄ 2↑⎕CC 20", "ab\n\n\n  3 2\n      "},
+        {"⎕CC 1 ⋄ 'ab' ⋄ ⎕CC 3 7 7 7 7 ⋄ 2↑⎕CC 20", "ab\n    1 4\n      "},
+        // Left from column 0 goes to the end of the line above.
+        {"⎕CC 1 ⋄ 'abc' ⋄ ⎕CC 6 ⋄ 2↑⎕CC 20", "abc\n0 3\n      "},
+    };
+    for (const Case& c : cases) {
+        session.Type(c.line);
+        ASSERT_TRUE(WaitForPrompt()) << c.line;
+        EXPECT_EQ(session.window->Contents->toPlainText().toStdString(), c.text) << c.line;
+    }
+}
+
+// ⎕CC 20 gives the caret's line and column and the columns shown; colour,
+// bold, italic and underline codes change the output after them.
+TEST_F(EngineSession, SessionOperationsSetTheOutputsLook) {
+    MRichEdit* text = session.window->Contents;
+    session.Type("⎕CC 1 ⋄ ⎕CC 20");
+    ASSERT_TRUE(WaitForPrompt());
+    int columns = text->viewport()->width() / text->fontMetrics().horizontalAdvance(u'm') - 1;
+    EXPECT_EQ(text->GetLine(0, 80), QString("0 0 %1").arg(columns));
+
+    session.Type("⎕CC 103 36 38 29 ⋄ 'styled' ⋄ ⎕CC 101 37 39 30 ⋄ 'plain'");
+    ASSERT_TRUE(WaitForPrompt());
+    int styled = LineOf("styled"), plain = LineOf("plain");
+    ASSERT_GE(styled, 0);
+    ASSERT_GE(plain, 0);
+    auto format_of = [&](int line) {
+        QTextCursor cursor(text->document());
+        cursor.setPosition(text->LineToChar(line) + 1);
+        return cursor.charFormat();
+    };
+    EXPECT_EQ(ColourOfLine(styled), QColor(Qt::red));
+    EXPECT_EQ(format_of(styled).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(format_of(styled).fontItalic());
+    EXPECT_TRUE(format_of(styled).fontUnderline());
+    EXPECT_EQ(ColourOfLine(plain), QColor(Qt::black));
+    EXPECT_NE(format_of(plain).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(format_of(plain).fontItalic());
+    EXPECT_FALSE(format_of(plain).fontUnderline());
+}
+
+// The Edit menu names the selected object once the interpreter has said
+// what it is, lists the objects whose editors saved their places (newest
+// first, the ones the workspace no longer has left out), and offers no
+// command on names, and none that changes or searches the text, while a
+// line runs.
+TEST_F(EngineSession, EditMenuNamesTheSelectionAndTheRecentObjects) {
+    std::string file = ::testing::TempDir() + "kova_edit_recent.ini";
+    DesktopFile = std::make_unique<IniFile>(file);
+    std::string prefix = session.task->get_workspace_name() + ":";
+    for (const char* name : {"F", "GONE", "V"}) DesktopFile->WriteInteger(prefix + name, "top", 1);
+    session.Type("V←2 3⍴⍳6");
+    ASSERT_TRUE(WaitForPrompt());
+    session.Type("⎕FX 'R←F X' 'R←X'");
+    ASSERT_TRUE(WaitForPrompt());
+    session.Type("⍝ V  F");
+    ASSERT_TRUE(WaitForPrompt());
+    TAPLSessionWin* window = session.window;
+    MRichEdit* text = window->Contents;
+    struct Case {
+        const char* selection;
+        const char* edit;
+        const char* display;
+        const char* chart;
+    } cases[] = {
+        {" V ", "&Edit Variable: V", "Display &Variable: V", "C&hart Variable: V"},
+        {"F", "&Edit Function: F", "Display &Variable...", "C&hart Variable..."},
+        {"V←2", "&Edit Function/Variable/Class...", "Display &Variable...", "C&hart Variable..."},
+    };
+    for (const Case& c : cases) {
+        int at = int(text->toPlainText().indexOf(QString::fromUtf8(c.selection)));
+        ASSERT_GE(at, 0) << c.selection;
+        text->SetSel(at, int(QString::fromUtf8(c.selection).size()));
+        window->EditMenuClick();
+        EXPECT_TRUE(window->EditNameKey->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->EditRecentItems[0]->isEnabled(); }, WAIT_MS)) << c.selection;
+        EXPECT_EQ(window->EditNameKey->text().toStdString(), c.edit);
+        EXPECT_EQ(window->EditDisplayItem->text().toStdString(), c.display);
+        EXPECT_EQ(window->EditChartItem->text().toStdString(), c.chart);
+    }
+    EXPECT_EQ(window->EditRecentItems[0]->text(), "V");
+    EXPECT_EQ(window->EditRecentItems[1]->text(), "F");
+    EXPECT_FALSE(window->EditRecentItems[2]->isVisible());
+    // The menus as the user sees them, kept for a look.
+    text->SetSel(int(text->toPlainText().indexOf(" V ")) + 1, 1);
+    window->EditMenu->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->EditMenu->isVisible() && window->EditRecentItems[0]->isEnabled(); }, WAIT_MS));
+    window->EditMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_edit_menu.png"));
+    window->EditRecentMenu->popup(window->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->EditRecentMenu->isVisible(); }, WAIT_MS));
+    window->EditRecentMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_edit_recent.png"));
+    window->EditRecentMenu->close();
+    window->EditMenu->close();
+
+    session.Type("⎕DL 1000");
+    window->EditMenuClick();
+    for (QAction* item : {window->EditNameKey, window->EditDisplayItem, window->EditChartItem,
+                          window->EditRecentMenu->menuAction(), window->EditPasteUniItem, window->EditPasteArrayItem,
+                          window->EditFindItem})
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+    EXPECT_EQ(window->EditRecentItems[0]->text(), EDIT_RECENT_EMPTY);
+    window->DebugInterruptItem->trigger();
+    ASSERT_TRUE(WaitForPrompt());
+    DesktopFile.reset();
+    std::remove(file.c_str());
 }

@@ -38,6 +38,9 @@
 #include "frontend/app/prefs_dialog.h"
 #include "frontend/app/task.h"
 #include "frontend/session/debugwin.h"
+#include "frontend/session/displaywin.h"
+#include "frontend/session/editorwin.h"
+#include "frontend/session/keymapwin.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
@@ -926,6 +929,53 @@ TEST_F(SessionWindow, F1OpensThePageOfTheSymbolOrNameAtTheCaret) {
         ASSERT_EQ(opened.size(), 1) << c.line.toStdString();
         EXPECT_EQ(opened[0], c.page);
     }
+    OpenHelpPage = keep;
+    ::unsetenv("KOVA_PATH");
+}
+
+// Every text window answers F1 with the page of the selection or of the
+// word at the caret, and Shift+F1 with the keyboard map; its Help menu
+// says which item it would look up.
+TEST_F(SessionWindow, F1AndShiftF1InEveryTextWindow) {
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    ASSERT_TRUE(WriteHelpPages(install.path() + "/help/HTML"));
+    ::setenv("KOVA_PATH", install.path().toLocal8Bit().constData(), 1);
+    QStringList opened;
+    auto keep = OpenHelpPage;
+    OpenHelpPage = [&opened](const QString& path) { opened << QFileInfo(path).fileName(); };
+    QString caption;
+    ASSERT_TRUE(FindHelpTopic("F.caption", nullptr, &caption));
+    std::vector<TAPLShellText*> windows = {new TAPLEditWin, new TAPLDebugWin, new TAPLDisplay, window};
+    for (TAPLShellText* w : windows) {
+        SCOPED_TRACE(w->metaObject()->className());
+        if (w != window) shell->AddWindow(w);
+        w->Contents->SetText(QString::fromUtf8("X←⍴Y ⋄ Form1.caption"));
+        w->Contents->SetSel(2, 0);
+        w->HelpMenuClick();
+        EXPECT_EQ(w->HelpContextItem->text(), QString(HELP_AT_CURSOR_CAPTION) + "\tF1");
+        opened.clear();
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w->Contents, Qt::Key_F1, QString(), Qt::NoModifier);
+        w->Contents->SetSel(7, 13);
+        w->HelpMenuClick();
+        EXPECT_EQ(w->HelpContextItem->text(), QString(HELP_ON_SELECTION_CAPTION) + "\tF1");
+        EXPECT_TRUE(w->HelpContextItem->isEnabled());
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w->Contents, Qt::Key_F1, QString(), Qt::NoModifier);
+        EXPECT_EQ(opened, QStringList({"ch_010_030_010.htm", caption + ".htm"}));
+        if (w == window) {
+            w->HelpMenu->popup(QPoint(0, 0));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->HelpMenu->isVisible(); }, 5000));
+            w->HelpMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_help_menu.png"));
+            w->HelpMenu->close();
+        }
+        QTest::sendKeyEvent(QTest::KeyAction::Click, w->Contents, Qt::Key_F1, QString(), Qt::ShiftModifier);
+        auto* keymap = static_cast<TAPLKeymapWin*>(shell->FirstWindow(KIND_KEYMAP));
+        ASSERT_NE(keymap, nullptr);
+        EXPECT_TRUE(keymap->isVisible());
+        delete keymap;
+    }
+    for (TAPLShellText* w : windows)
+        if (w != window) delete w;
     OpenHelpPage = keep;
     ::unsetenv("KOVA_PATH");
 }

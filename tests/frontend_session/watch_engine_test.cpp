@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include "frontend/app/preferences.h"
@@ -186,4 +187,26 @@ TEST_F(WatchSession, ARefitAskedWhileALineRunsWaitsForThePrompt) {
     ASSERT_TRUE(WaitForText(w, "6"));
     w->ReevaluateNow();
     ASSERT_TRUE(WaitForText(w, "8")) << w->Contents->toPlainText().toStdString();
+}
+
+// With `watch_win_default_shrink` the first value sizes the window to its
+// text (never larger than without it); the File menu prints the window.
+TEST_F(WatchSession, ShrinksToItsFirstValueWhenAskedAndPrintsFromItsFileMenu) {
+    ASSERT_TRUE(Run("S←'ab'"));
+    TAPLWatchWindow* plain = OpenWatchWindow(session.task->shell, "S");
+    ASSERT_TRUE(WaitForText(plain, "ab"));
+    Prefs.values.watch_win_default_shrink = 1;
+    TAPLWatchWindow* shrunk = OpenWatchWindow(session.task->shell, "S");
+    ASSERT_TRUE(WaitForText(shrunk, "ab"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shrunk->width() < plain->width(); }, WAIT_MS))
+        << shrunk->width() << " " << plain->width();
+    Prefs.values.watch_win_default_shrink = 0;
+    EXPECT_EQ(shrunk->FilePrintwindowItem->text(), "&Print Window...");
+    EXPECT_EQ(shrunk->FilePrintwindowItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    shrunk->FileMenu->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shrunk->FileMenu->isVisible(); }, WAIT_MS));
+    shrunk->FileMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_watch_file_menu.png"));
+    shrunk->FileMenu->close();
+    shrunk->close();
+    plain->close();
 }
