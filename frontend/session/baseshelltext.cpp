@@ -365,6 +365,7 @@ void TAPLShellText::EditUndoItemClick() {
 void TAPLShellText::EditPasteItemClick() {
     if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
     QString text = PastedText(GetUnicodeFromClipboard());
+    if (Contents->TakePaste && Contents->TakePaste(text)) return;
     int start = Contents->SelStart();
     if (Contents->OnPaste) Contents->OnPaste();
     Contents->ReplaceSel(text);
@@ -375,10 +376,12 @@ void TAPLShellText::EditPasteItemClick() {
 
 void TAPLShellText::EditPasteUniItemClick() {
     if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
+    QString text = PastedText(GetUnicodeFromClipboard());
+    if (Contents->TakePaste && Contents->TakePaste(text)) return;
     QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
     Contents->SetNewColour(input);
     int start = Contents->SelStart();
-    Contents->ReplaceSel(PastedText(GetUnicodeFromClipboard()));
+    Contents->ReplaceSel(text);
     if (WindowKind == KIND_SESSION) Contents->SetTextColour(start, Contents->SelStart() - start, input);
     Contents->ensureCursorVisible();
 }
@@ -388,6 +391,7 @@ QString TAPLShellText::EditPasteArrayItemClick() {
     QString failure;
     QString expression = ClipboardArrayExpression(failure);
     if (expression.isEmpty()) return failure;
+    if (Contents->TakePaste && Contents->TakePaste(expression)) return {};
     QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
     Contents->SetNewColour(input);
     int start = Contents->SelStart();
