@@ -26,6 +26,7 @@
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/painter_canvas.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_dialogs.h"
 
 class QPrinter;
 
@@ -85,7 +86,11 @@ private:
     void Factors(double& x, double& y, bool use_parent = false) const;
     QRect PaperPixels() const;
     int Print(const uint8_t* value);
-    int Setup(int kind, bool& confirmed);
+    // Shows the printer or page setup dialog: DIALOG_SHOWN, or DOMAIN
+    // for another kind.  Once it closes, the settings are taken when it was
+    // confirmed; `method` makes the answer the pending result.
+    int Setup(int kind, bool method);
+    int SetupDone(int kind, bool confirmed, bool method, double mm_x, double mm_y);
     int SetPrinterName(const uint8_t* value);
     QFont PrintFont() const { return fontHolder_->font(); }
 
@@ -96,4 +101,6 @@ private:
     // Holds the printing font for the generic "font" member; never shown.
     std::unique_ptr<QWidget> fontHolder_;
     QColor textColour_ = Qt::black;
+    // Declared last: gone first, closing an open dialog before the printer.
+    OpenedDialog setupDialog_;
 };
