@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +144,10 @@ TEST(PreferencesDialogCaptions, UsEnglishTakesItsOwnSpelling) {
                                dialog.MarginsMillimetresRadioButton->text(), dialog.StdKeymapCustomiseButton->text()}),
                   c.captions)
             << c.locale.name().toStdString();
+        if (const char* picture = std::getenv("KOVA_PREFS_SPELLING_PICTURE")) {
+            dialog.PageControl->setCurrentIndex(TAPLPreferencesDialog::PRINTING);
+            dialog.grab().save(QString(picture) + "-" + c.locale.name() + ".png");
+        }
     }
     QLocale::setDefault(kept);
 }

@@ -4,6 +4,8 @@
 // members and its structure commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -350,6 +352,10 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
         },
         WAIT_MS));
     EXPECT_TRUE(array->DottedName);
+    if (const char* picture = std::getenv("KOVA_CLASS_PROPERTY_PICTURE")) {
+        editor->grab().save(QString(picture) + "-class.png");
+        array->grab().save(QString(picture) + "-array.png");
+    }
     EXPECT_EQ(array->Model->DisplayText(0).toStdString(), "3");
     ASSERT_TRUE(array->StoreCellText(array->Model->index(0, 0), "9"));
     int fixed = -1;
