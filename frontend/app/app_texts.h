@@ -28,7 +28,7 @@ inline constexpr const char* HELP_TEXT = "&Help";
 inline constexpr const char* CONNECT_CAPTION = "Start Kova Session";
 inline constexpr const char* CONNECT_HOST_LABEL = "Host:";
 inline constexpr const char* CONNECT_PORT_LABEL = "TCP/IP Port Number:";
-inline constexpr const char* CONNECT_LOCAL32 = "Local Kova (32-bit) running on this machine";
+inline constexpr const char* CONNECT_LOCAL32 = "Local Kova running inside this program";
 inline constexpr const char* CONNECT_LOCAL64 = "Local Kova64 (64-bit) running on this machine";
 inline constexpr const char* CONNECT_REMOTE = "Remote Kova or Kova64 Server running on:";
 
@@ -52,6 +52,7 @@ inline constexpr const char* PREFS_BAD_WS_SIZE = "Please enter a valid workspace
 inline constexpr const char* PREFS_WS_SIZE_MINIMUM = "The minimum workspace size is %1 KB";
 inline constexpr const char* PREFS_BAD_PORT = "Invalid TCP/IP port - should be an integer less than 65535";
 inline constexpr const char* PREFS_COLOUR_HINT = "Click on colour button above or text below to edit";
+inline constexpr const char* PREFS_COLOR_HINT = "Click on color button above or text below to edit";
 inline constexpr const char* PREFS_WINDOW_DEFAULTS_GROUP = "Default position and size";
 inline constexpr const char* PREFS_SAMPLE_WINDOW_HINT =
     "Move and resize the sample window in the normal way\nto define the default position and size.\n\nClose the "

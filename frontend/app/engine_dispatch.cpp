@@ -343,6 +343,7 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
         if (session_services.ready_for_input) session_services.ready_for_input(task);
         if (task.child_task && child_task_services.ready) child_task_services.ready(task);
     });
+    if (gui_request_services.open_pending_window) gui_request_services.open_pending_window(task);
     first_prompt_work(task);
     while (!task.end_session_requested) {
         task.WaitSignal();
@@ -949,7 +950,10 @@ constexpr std::array<Handler, 56> HANDLERS = [] {
     at(ENG_SET_WORKSPACE_NAME, set_workspace_name);
     at(ENG_OPEN_EDITOR, open_editor);
     at(ENG_SHOW_CHART, show_chart);
-    at(ENG_OPEN_PENDING_WINDOW, [](APLTaskRemote&, EngineLink& link, const MessageHeader&) { reply_empty(link); });
+    at(ENG_OPEN_PENDING_WINDOW, [](APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
+        if (gui_request_services.open_pending_window) gui_request_services.open_pending_window(task);
+        reply_empty(link);
+    });
     at(ENG_SET_TASK_FLAG, set_task_flag);
     at(ENG_SET_FUNCTION_KEY, set_function_key);
     at(ENG_GET_FUNCTION_KEY, get_function_key);

@@ -47,6 +47,9 @@ struct GuiRequestServices {
     int (*event_queue)(APLTask& task, int sub_code, int a, int b, uint8_t* area, uint32_t size) = nullptr;
     int (*object_is_open)(APLTask& task, const std::string& name, uint8_t* area, uint32_t size) = nullptr;
     int (*current_event_object)(APLTask& task, uint8_t* area, uint32_t size) = nullptr;
+    // Opens the window made last and not yet opened, if any: at the input
+    // prompt and on the engine's request.
+    void (*open_pending_window)(APLTask& task) = nullptr;
 };
 extern GuiRequestServices gui_request_services;
 // Closes the files the task's engine opened and did not close: its session

@@ -8,8 +8,6 @@ namespace kovawin {
 
 namespace {
 
-constexpr char MENU_DELTA = '^';
-constexpr char MENU_DELTA_UNDERBAR = '#';
 constexpr char ACCELERATOR_MARK = '&';
 
 char menu_text[MENU_TEXT_LIMIT + 1];

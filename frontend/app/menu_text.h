@@ -8,6 +8,9 @@
 namespace kovawin {
 
 inline constexpr unsigned MENU_TEXT_LIMIT = 100;
+// How delta and delta-underbar are written in menus and captions.
+inline constexpr char MENU_DELTA = '^';
+inline constexpr char MENU_DELTA_UNDERBAR = '#';
 
 // A NUL-terminated name in font code, at most 100 characters of it.
 const char* NameToMenuText(const char* name);

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLocale>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -332,6 +333,13 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(QWidget* owner) : TOKBottomDlg(owne
 
 namespace {
 
+// A caption that US English spells its own way: the US form when the
+// user's language is US English.
+const char* spelled(const char* british, const char* american) {
+    QLocale user;
+    return user.language() == QLocale::English && user.territory() == QLocale::UnitedStates ? american : british;
+}
+
 QWidget* add_page(QTabWidget* pages, const char* caption) {
     auto* page = new QWidget;
     pages->addTab(page, caption);
@@ -412,7 +420,7 @@ void TAPLPreferencesDialog::build_display_page() {
     length_row->addWidget(MaxSessionLengthEdit);
     length_row->addStretch(1);
 
-    auto* colour_group = new QGroupBox("Text colours", page);
+    auto* colour_group = new QGroupBox(spelled("Text colours", "Text colors"), page);
     auto* colour_layout = new QGridLayout(colour_group);
     int row_index = 0;
     for (ColourRow& row : ColourRows) {
@@ -426,7 +434,7 @@ void TAPLPreferencesDialog::build_display_page() {
     SessionSampleRichEdit = sample_edit(colour_group);
     SessionSampleRichEdit->viewport()->installEventFilter(this);
     colour_layout->addWidget(SessionSampleRichEdit, 2, 0, 1, 6);
-    colour_layout->addWidget(new QLabel(PREFS_COLOUR_HINT, colour_group), 3, 0, 1, 6);
+    colour_layout->addWidget(new QLabel(spelled(PREFS_COLOUR_HINT, PREFS_COLOR_HINT), colour_group), 3, 0, 1, 6);
 
     layout->addWidget(font_group, 0, 0);
     layout->addWidget(width_group, 1, 0);
@@ -440,9 +448,9 @@ void TAPLPreferencesDialog::build_display_page() {
 }
 
 void TAPLPreferencesDialog::build_syntax_page() {
-    QWidget* page = add_page(PageControl, "Syntax colouring");
+    QWidget* page = add_page(PageControl, spelled("Syntax colouring", "Syntax coloring"));
     auto* layout = new QGridLayout(page);
-    UseSyntaxColouringCheckBox = new QCheckBox("Use syntax colouring", page);
+    UseSyntaxColouringCheckBox = new QCheckBox(spelled("Use syntax colouring", "Use syntax coloring"), page);
     connect(UseSyntaxColouringCheckBox, &QCheckBox::clicked, this, [this](bool on) {
         working_.syntax_color_on = on;
         fill_syntax();
@@ -461,7 +469,7 @@ void TAPLPreferencesDialog::build_syntax_page() {
     SyntaxSampleRichEdit->viewport()->installEventFilter(this);
     int sample_row = 2 + (row_index - 1) / 3;
     layout->addWidget(SyntaxSampleRichEdit, sample_row, 0, 1, 6);
-    layout->addWidget(new QLabel(PREFS_COLOUR_HINT, page), sample_row + 1, 0, 1, 6);
+    layout->addWidget(new QLabel(spelled(PREFS_COLOUR_HINT, PREFS_COLOR_HINT), page), sample_row + 1, 0, 1, 6);
     layout->setRowStretch(sample_row, 1);
 }
 
@@ -588,7 +596,7 @@ void TAPLPreferencesDialog::build_printing_page() {
     auto* layout = new QGridLayout(page);
     auto* options = new QGroupBox("Options", page);
     auto* options_layout = new QVBoxLayout(options);
-    PrintSyntaxColourCheckBox = new QCheckBox("Print using syntax colouring", options);
+    PrintSyntaxColourCheckBox = new QCheckBox(spelled("Print using syntax colouring", "Print using syntax coloring"), options);
     PrintLineNumbersCheckBox = new QCheckBox("Print function line numbers", options);
     PrintFooterCheckBox = new QCheckBox("Page number as footer", options);
     PrintHeaderCheckBox = new QCheckBox("Window title as header", options);
@@ -604,7 +612,7 @@ void TAPLPreferencesDialog::build_printing_page() {
     auto* margins = new QGroupBox("Margins", page);
     auto* margins_layout = new QFormLayout(margins);
     MarginsInchesRadioButton = new QRadioButton("Inches", margins);
-    MarginsMillimetresRadioButton = new QRadioButton("Millimetres", margins);
+    MarginsMillimetresRadioButton = new QRadioButton(spelled("Millimetres", "Millimeters"), margins);
     auto* units = new QHBoxLayout;
     units->addWidget(MarginsInchesRadioButton);
     units->addWidget(MarginsMillimetresRadioButton);
@@ -667,8 +675,8 @@ void TAPLPreferencesDialog::build_keyboard_page() {
     grid->addWidget(new QLabel("Unified:", group), 1, 0);
     grid->addWidget(UniKeymapEdit, 1, 1);
     grid->addWidget(UniKeymapBrowseButton, 1, 2);
-    StdKeymapCustomiseButton = new QPushButton("Customise...", group);
-    UniKeymapCustomiseButton = new QPushButton("Customise...", group);
+    StdKeymapCustomiseButton = new QPushButton(spelled("Customise...", "Customize..."), group);
+    UniKeymapCustomiseButton = new QPushButton(spelled("Customise...", "Customize..."), group);
     grid->addWidget(StdKeymapCustomiseButton, 0, 3);
     grid->addWidget(UniKeymapCustomiseButton, 1, 3);
     grid->setColumnStretch(1, 1);

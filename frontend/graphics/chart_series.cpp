@@ -15,6 +15,10 @@ constexpr const char* HEIGHT_PROBE = "MyMy";
 constexpr double DEGREES = 3.14159265358979323846 / 180;
 constexpr size_t PIE_LABEL_LIMIT = 90;
 constexpr int PIE_LABEL_SMALLEST_FONT = 11;  // pixels: 8 points at 96 dots an inch
+// A slice's rays are given by points this far from the centre: only their
+// direction counts, and two rays of a thin slice must not meet in one
+// pixel, which the canvas would take for the whole circle.
+constexpr double PIE_RAY_REACH = 1 << 20;
 
 int pen_style(int line_type) {
     static constexpr int STYLES[] = {PEN_SOLID, PEN_DASH, PEN_DOT, PEN_DASH_DOT, PEN_DASH_DOT_DOT};
@@ -452,13 +456,14 @@ void MChart::DrawPie() {
                 } else {
                     // The canvas runs arcs counter-clockwise: from the end ray back to the start ray.
                     auto at = [&](double a, int& px, int& py) {
-                        px = icx + int(R * std::sin(a * DEGREES));
-                        py = icy - int(R * std::cos(a * DEGREES));
+                        px = icx + int(std::lround(PIE_RAY_REACH * std::sin(a * DEGREES)));
+                        py = icy - int(std::lround(PIE_RAY_REACH * std::cos(a * DEGREES)));
                     };
                     int x3, y3, x4, y4;
                     at(end, x3, y3);
                     at(start, x4, y4);
-                    wrapper.Pie(icx - ir, icy - ir, icx + ir, icy + ir, x3, y3, x4, y4);
+                    // A sliver too thin for the rays to part is too thin to see.
+                    if (x3 != x4 || y3 != y4) wrapper.Pie(icx - ir, icy - ir, icx + ir, icy + ir, x3, y3, x4, y4);
                 }
                 if (labels) {
                     double m = (double(start) + end) / 2;

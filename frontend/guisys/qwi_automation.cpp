@@ -3,8 +3,10 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -33,6 +35,9 @@ namespace {
 
 using namespace kovawin::result_codes;
 constexpr int SYSTEM_LIMIT = 104;
+// How long creation waits for a server's description of its members; the
+// windows keep working meanwhile.
+constexpr int CONNECT_LIMIT_MS = 5000;
 
 using namespace kovawin::gui_ids;
 // A method takes at most this many arguments.
@@ -386,7 +391,15 @@ int QwiOLESupport::Connect(const AutomationEntry& entry) {
     entry_ = entry;
     if (!bus().isConnected()) return DOMAIN;
     QDBusMessage call = QDBusMessage::createMethodCall(entry.service, entry.path, INTROSPECTABLE_INTERFACE, "Introspect");
-    QDBusMessage reply = bus().call(call);
+    // Asked without blocking the GUI thread: a server that owns its name but
+    // never answers ends in the bus's timeout error after the limit.
+    QDBusPendingCallWatcher watcher(bus().asyncCall(call, CONNECT_LIMIT_MS));
+    if (!watcher.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QDBusMessage reply = watcher.reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return DOMAIN;
     if (!ParseIntrospection(reply.arguments().first().toString(), entry.interface, info_)) return DOMAIN;
     sink_ = std::make_unique<MEventSink>(this);

@@ -11,6 +11,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <unistd.h>
+
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
@@ -30,6 +32,15 @@ constexpr int QUEUED = 3;
 
 // The longest URL that "load" takes.
 constexpr uint32_t URL_LIMIT = 8192;
+
+// The web engine's sandbox cannot start for the root user, and the engine
+// would end the process; there it runs without it, as the platform
+// documents (set before the engine first starts; a setting of the user's
+// own is kept).
+void run_web_engine_as_root() {
+    constexpr const char* NO_SANDBOX = "QTWEBENGINE_DISABLE_SANDBOX";
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(NO_SANDBOX)) qputenv(NO_SANDBOX, "1");
+}
 
 // The schemes whose requests go to the network: refused while offline.
 bool network_scheme(const QString& scheme) {
@@ -64,6 +75,7 @@ public:
 QwiBrowser::QwiBrowser(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object), offline_(std::make_unique<BrowserOffline>()) {
     classId = CLASS_BROWSER;
+    run_web_engine_as_root();
     view_ = new BrowserView(parent_object->control);
     view_->resize(BROWSER_WIDTH, BROWSER_HEIGHT);
     view_->page()->setUrlRequestInterceptor(offline_.get());

@@ -35,11 +35,7 @@ constexpr int AT_END = 2;
 // its last position as the largest one.
 int32_t Milliseconds(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX)); }
 
-bool default_file_dialog(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
-
 }  // namespace
-
-MovieFileDialogRunner kovawin::RunMovieFileDialog = default_file_dialog;
 
 QwiMovie::QwiMovie(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object) {
@@ -140,13 +136,22 @@ int QwiMovie::OpenFile(const uint8_t* value) {
     std::vector<char> buffer(bytes + 1);
     if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
     QString name = UnicodeOfApl(buffer.data());
-    if (name.isEmpty()) {
-        QFileDialog dialog(control->window());
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(MOVIE_FILE_FILTER);
-        if (!RunMovieFileDialog(dialog) || dialog.selectedFiles().isEmpty()) return OK;
-        name = dialog.selectedFiles().first();
-    }
+    if (!name.isEmpty()) return OpenPath(name);
+    // An empty name asks for the file in a dialog that the worker waits
+    // for; without a parent, the worker deletes it even after the movie
+    // has gone.
+    if (!System()->dialogSetAllowed) return DIALOG_NOT_ALLOWED;
+    auto* dialog = new QFileDialog;
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(MOVIE_FILE_FILTER);
+    return fileDialog_.Show(System(), dialog, [this](QDialog& finished, int result) {
+        QStringList files = static_cast<QFileDialog&>(finished).selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) return OK;
+        return OpenPath(files.first());
+    });
+}
+
+int QwiMovie::OpenPath(const QString& name) {
     // The device opens the file in the background: a file that cannot be
     // read is refused here, one the device cannot play is found later
     // and leaves the movie not ready.

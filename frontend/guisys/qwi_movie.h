@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "frontend/guisys/movie_device.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_visbase.h"
 
-class QFileDialog;
 
 inline constexpr int CLASS_MOVIE = 10;
 inline constexpr int MOVIE_WIDTH = 320;
@@ -24,15 +24,6 @@ inline constexpr int MOVIE_HEIGHT = 240;
 inline constexpr const char* MOVIE_FILE_FILTER =
     "Video files (*.avi *.mpeg *.mpg *.ivf *.mov *.qt *.wmv *.mp4 *.mkv *.webm *.ogv);;"
     "Audio files (*.wma *.wav *.mp3 *.ogg *.flac);;All files (*)";
-
-namespace kovawin {
-
-// Runs the dialog that chooses a movie file; true when a file was chosen.
-// Tests answer it.
-using MovieFileDialogRunner = std::function<bool(QFileDialog& dialog)>;
-extern MovieFileDialogRunner RunMovieFileDialog;
-
-}  // namespace kovawin
 
 class QwiMovie : public QwiVisctrl {
 public:
@@ -62,6 +53,7 @@ public:
 private:
     bool BarShown() const { return (style & 3) == 0; }
     int OpenFile(const uint8_t* value);
+    int OpenPath(const QString& name);
     bool IsOpen() const { return !fileName_.isEmpty(); }
     // With a file open, the display takes the picture's size (and the
     // bar's band); the bar is placed and shown or hidden.
@@ -75,4 +67,5 @@ private:
     std::unique_ptr<MovieDevice> device_;
     QWidget* bar_ = nullptr;
     QString fileName_;
+    OpenedDialog fileDialog_;
 };

@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -286,8 +288,7 @@ int QwiPrinter::Print(const uint8_t* value) {
     return OK;
 }
 
-int QwiPrinter::Setup(int kind, bool& confirmed) {
-    confirmed = false;
+int QwiPrinter::Setup(int kind, bool method) {
     if (kind != SETUP_PRINTER && kind != SETUP_PAGE) return DOMAIN;
     printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer_->setCopyCount(copies);
@@ -299,10 +300,18 @@ int QwiPrinter::Setup(int kind, bool& confirmed) {
         printer_->setPageMargins(QMarginsF(step(marginLeft * mm_x), step(marginTop * mm_y),
                                            step(marginRight * mm_x), step(marginBottom * mm_y)),
                                  QPageLayout::Millimeter);
-        confirmed = RunPageSetup(*printer_);
-    } else {
-        confirmed = RunPrintDialog(*printer_, false);
     }
+    // The dialog returns at once; the worker waits for it (see
+    // OpenedDialog), and the answer is whether it was confirmed: the get's
+    // result, or the method's.
+    QDialog* dialog = kind == SETUP_PAGE ? static_cast<QDialog*>(new QPageSetupDialog(printer_.get()))
+                                         : new QPrintDialog(printer_.get());
+    return setupDialog_.Show(System(), dialog, [this, kind, method, mm_x, mm_y](QDialog&, int result) {
+        return SetupDone(kind, result == QDialog::Accepted, method, mm_x, mm_y);
+    });
+}
+
+int QwiPrinter::SetupDone(int kind, bool confirmed, bool method, double mm_x, double mm_y) {
     if (confirmed) {
         landscape = printer_->pageLayout().orientation() == QPageLayout::Landscape;
         copies = printer_->copyCount();
@@ -319,6 +328,10 @@ int QwiPrinter::Setup(int kind, bool& confirmed) {
         printer_->setPageMargins(QMarginsF(), QPageLayout::Millimeter);
         printer_->setFullPage(true);
     }
+    if (!method) return confirmed ? 1 : 0;
+    std::vector<uint8_t> record;
+    boolean_record(record, confirmed);
+    SetPendingResult(std::move(record));
     return OK;
 }
 
@@ -392,18 +405,14 @@ int QwiPrinter::GetProperty(int member, uint8_t* area, uint32_t size) {
             return MakeEmptyMatrix(area);
         case MEMBER_JOB: {
             printer_->setCopyCount(copies);
-            bool confirmed = RunPrintDialog(*printer_, false);
-            if (confirmed) {
+            return setupDialog_.Show(System(), new QPrintDialog(printer_.get()), [this](QDialog&, int result) {
+                if (result != QDialog::Accepted) return 0;
                 copies = printer_->copyCount();
                 printer_->setCopyCount(copies);
-            }
-            return MakeBooleanScalar(area, confirmed);
+                return 1;
+            });
         }
-        case MEMBER_SETUP: {
-            bool confirmed = false;
-            if (int rc = Setup(SETUP_PRINTER, confirmed)) return rc;
-            return MakeBooleanScalar(area, confirmed);
-        }
+        case MEMBER_SETUP: return Setup(SETUP_PRINTER, false);
         case MEMBER_PAGEFORMAT:
         case MEMBER_PRINTSETTINGS: return DOMAIN;
         default: return QwiObj::GetProperty(member, area, size);
@@ -491,12 +500,7 @@ int QwiPrinter::SetProperty(int member, const uint8_t* value) {
                 if (count > 1) return LENGTH;
                 if (count == 1) kind = n[0];
             }
-            bool confirmed = false;
-            if (int rc = Setup(kind, confirmed)) return rc;
-            std::vector<uint8_t> record;
-            boolean_record(record, confirmed);
-            SetPendingResult(std::move(record));
-            return OK;
+            return Setup(kind, true);
         }
         case MEMBER_PAGEFORMAT:
         case MEMBER_PRINTSETTINGS: return DOMAIN;

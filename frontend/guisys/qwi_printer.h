@@ -31,6 +31,7 @@
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/painter_canvas.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_dialogs.h"
 
 class QPrinter;
 
@@ -92,7 +93,11 @@ private:
     void Factors(double& x, double& y, bool use_parent = false) const;
     QRect PaperPixels() const;
     int Print(const uint8_t* value);
-    int Setup(int kind, bool& confirmed);
+    // Shows the printer or page setup dialog: DIALOG_SHOWN, or DOMAIN
+    // for another kind.  Once it closes, the settings are taken when it was
+    // confirmed; `method` makes the answer the pending result.
+    int Setup(int kind, bool method);
+    int SetupDone(int kind, bool confirmed, bool method, double mm_x, double mm_y);
     int SetPrinterName(const uint8_t* value);
     // Sends the jobs to the printer of that name, or to a PDF file.
     void SelectPrinter(const QString& name);
@@ -110,4 +115,6 @@ private:
     // The PDF file that the last job named itself; a file chosen otherwise
     // is kept.
     QString automaticPdfFile_;
+    // Declared last: gone first, closing an open dialog before the printer.
+    OpenedDialog setupDialog_;
 };

@@ -261,13 +261,7 @@ QString text_of_file(const QByteArray& bytes) {
 
 bool is_empty_vector(const uint8_t* value) { return RecordRankOf(value) == 1 && RecordShapeOf(value, 0) == 0; }
 
-bool default_file_dialog(QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
-
 }  // namespace
-
-namespace kovawin {
-RichEditFileDialogRunner RunRichEditFileDialog = default_file_dialog;
-}
 
 QwiRichEdit::QwiRichEdit(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object) {
@@ -655,17 +649,34 @@ int QwiRichEdit::Save(const uint8_t* value) {
         if (type == FILE_RTF) filters = {RICH_TEXT_FILES_FILTER};
         else if (type >= 0) filters = {TEXT_FILES_FILTER};
         else filters = {TEXT_FILES_FILTER, RICH_TEXT_FILES_FILTER, ALL_FILES_FILTER};
-        QFileDialog dialog(editor->window());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters(filters);
-        dialog.setDefaultSuffix(type == FILE_RTF ? QStringLiteral("rtf") : QStringLiteral("txt"));
-        if (!RunRichEditFileDialog(dialog) || dialog.selectedFiles().isEmpty()) return OK;
-        path = dialog.selectedFiles().constFirst().left(CHOSEN_NAME_LIMIT);
-        if (type < 0) type = filters.indexOf(dialog.selectedNameFilter()) == 1 ? FILE_RTF : FILE_TEXT;
-    } else if (int rc = ReadControlText(file, path, WORD_LIMIT)) {
-        return rc;
+        QFileDialog* dialog = FileDialog(QFileDialog::AcceptSave, filters);
+        if (!dialog) return DIALOG_NOT_ALLOWED;
+        dialog->setDefaultSuffix(type == FILE_RTF ? QStringLiteral("rtf") : QStringLiteral("txt"));
+        return fileDialog_.Show(System(), dialog, [this, filters, type](QDialog& finished, int result) {
+            auto& chosen = static_cast<QFileDialog&>(finished);
+            if (result != QDialog::Accepted || chosen.selectedFiles().isEmpty()) return OK;
+            int written = type >= 0 ? type : filters.indexOf(chosen.selectedNameFilter()) == 1 ? FILE_RTF : FILE_TEXT;
+            return SaveTo(chosen.selectedFiles().constFirst().left(CHOSEN_NAME_LIMIT), written);
+        });
     }
+    if (int rc = ReadControlText(file, path, WORD_LIMIT)) return rc;
+    return SaveTo(path, type);
+}
+
+// The dialog of "save" or "load" with an empty name, without a parent: the
+// waiting worker deletes it, even after the control has gone.  None when
+// the member is set inside a list or at creation.
+QFileDialog* QwiRichEdit::FileDialog(QFileDialog::AcceptMode mode, const QStringList& filters) {
+    if (!System()->dialogSetAllowed) return nullptr;
+    auto* dialog = new QFileDialog;
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen) dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(filters);
+    return dialog;
+}
+
+int QwiRichEdit::SaveTo(const QString& path, int type) {
     QByteArray bytes;
     if (type == FILE_RTF) {
         bytes = RichText(false);
@@ -683,16 +694,20 @@ int QwiRichEdit::Load(const uint8_t* value) {
     if (!ServesFileMember()) return NO_MEMORY;
     QString path;
     if (is_empty_vector(value)) {
-        QFileDialog dialog(editor->window());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters({TEXT_FILES_FILTER, RICH_TEXT_FILES_FILTER, ALL_FILES_FILTER});
-        if (!RunRichEditFileDialog(dialog) || dialog.selectedFiles().isEmpty()) return OK;
-        path = dialog.selectedFiles().constFirst().left(CHOSEN_NAME_LIMIT);
-    } else if (int rc = ReadControlText(value, path, WORD_LIMIT)) {
-        return rc;
+        QFileDialog* dialog =
+            FileDialog(QFileDialog::AcceptOpen, {TEXT_FILES_FILTER, RICH_TEXT_FILES_FILTER, ALL_FILES_FILTER});
+        if (!dialog) return DIALOG_NOT_ALLOWED;
+        return fileDialog_.Show(System(), dialog, [this](QDialog& finished, int result) {
+            auto& chosen = static_cast<QFileDialog&>(finished);
+            if (result != QDialog::Accepted || chosen.selectedFiles().isEmpty()) return OK;
+            return LoadFrom(chosen.selectedFiles().constFirst().left(CHOSEN_NAME_LIMIT));
+        });
     }
+    if (int rc = ReadControlText(value, path, WORD_LIMIT)) return rc;
+    return LoadFrom(path);
+}
+
+int QwiRichEdit::LoadFrom(const QString& path) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return NO_MEMORY;
     QByteArray bytes = in.readAll();

@@ -14,26 +14,21 @@
 // taken as plain text).
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/guisys/qwi_visbase.h"
 
-class QFileDialog;
 class QTextEdit;
 
 namespace kovawin {
 
 inline constexpr int CLASS_RICH_EDIT = 29;
-
-// The file dialog of "save" and "load", made and set up by the control:
-// runs it modally and says whether a file was chosen.  Replaceable so that
-// tests answer it.
-using RichEditFileDialogRunner = std::function<bool(QFileDialog& dialog)>;
-extern RichEditFileDialogRunner RunRichEditFileDialog;
 
 // The dialogs' filters: text files, rich-text files, all files.
 inline constexpr const char* TEXT_FILES_FILTER = "Text files (*.txt)";
@@ -74,8 +69,13 @@ private:
     int SetSelectionFont(const uint8_t* value);
     int MapLines(int member, const uint8_t* value);
     int Print(const QString& title);
+    // An empty name asks for the file in a dialog that the worker waits
+    // for (see OpenedDialog).
     int Save(const uint8_t* value);
     int Load(const uint8_t* value);
+    QFileDialog* FileDialog(QFileDialog::AcceptMode mode, const QStringList& filters);
+    int SaveTo(const QString& path, int type);
+    int LoadFrom(const QString& path);
     // Pixels of the control per point.
     double PixelsPerPoint() const;
     // The user may not edit protected text: while the selection holds a
@@ -94,6 +94,7 @@ private:
     bool selectionShown_ = false;
     bool readOnly_ = false;
     int limit_ = 0;
+    OpenedDialog fileDialog_;
     bool settingFromApl_ = false;
     // The last edit: where, and how many characters it added.
     int editAt_ = 0;

@@ -362,7 +362,7 @@ void TAPLShellText::HelpMenuClick() {
 
 void TAPLShellText::PrintWindowContents() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintResult result = PrintTextWindow(*Contents, UnicodeOfHost(GetTitle()));
+    PrintResult result = PrintTextWindow(*Contents, GetTitle());
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) QMessageBox::warning(this, WARNING_CAPTION, PRINTER_IN_USE);
 }
@@ -446,6 +446,7 @@ void TAPLShellText::EditUndoItemClick() {
 void TAPLShellText::EditPasteItemClick() {
     if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
     QString text = PastedText(GetUnicodeFromClipboard());
+    if (Contents->TakePaste && Contents->TakePaste(text)) return;
     int start = Contents->SelStart();
     if (Contents->OnPaste) Contents->OnPaste();
     Contents->ReplaceSel(text);
@@ -456,10 +457,12 @@ void TAPLShellText::EditPasteItemClick() {
 
 void TAPLShellText::EditPasteUniItemClick() {
     if (Contents->isReadOnly() || !ClipboardHasUnicode()) return;
+    QString text = PastedText(GetUnicodeFromClipboard());
+    if (Contents->TakePaste && Contents->TakePaste(text)) return;
     QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
     Contents->SetNewColour(input);
     int start = Contents->SelStart();
-    Contents->ReplaceSel(PastedText(GetUnicodeFromClipboard()));
+    Contents->ReplaceSel(text);
     if (WindowKind == KIND_SESSION) Contents->SetTextColour(start, Contents->SelStart() - start, input);
     Contents->ensureCursorVisible();
 }
@@ -469,6 +472,7 @@ QString TAPLShellText::EditPasteArrayItemClick() {
     QString failure;
     QString expression = ClipboardArrayExpression(failure);
     if (expression.isEmpty()) return failure;
+    if (Contents->TakePaste && Contents->TakePaste(expression)) return {};
     QColor input = ColourFromPreference(Prefs.values.session_user_input_color);
     Contents->SetNewColour(input);
     int start = Contents->SelStart();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "frontend/app/about_box.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/menu_text.h"
@@ -51,7 +52,14 @@ void for_all_windows(Visit visit) {
 }
 
 // Titles hold names as the task gives them, in host text.
-QString caption_of(const std::string& title) { return UnicodeOfHost(NameToMenuText(title.c_str())); }
+// A title fit for captions and menus: delta and delta-underbar written as
+// menus write them.
+QString caption_of(const QString& title) {
+    QString caption = title.left(qsizetype(MENU_TEXT_LIMIT));
+    caption.replace(UnicodeOfAplCode(APL_DELTA), QChar(MENU_DELTA));
+    caption.replace(UnicodeOfAplCode(APL_DELTA_UNDERBAR), QChar(MENU_DELTA_UNDERBAR));
+    return caption;
+}
 
 }  // namespace
 
@@ -67,8 +75,8 @@ QRect FitInside(const QRect& frame, const QRect& area) {
     return {QPoint(left, top), size};
 }
 
-std::string CutTitle(const std::string& text) {
-    std::string title = text.substr(0, TITLE_LIMIT);
+QString CutTitle(const QString& text) {
+    QString title = text.left(TITLE_LIMIT);
     if (title.size() == TITLE_LIMIT) title.replace(TITLE_LIMIT - 3, 3, "...");
     return title;
 }
@@ -167,7 +175,7 @@ void TAPLShellWindow::OpenMenuBar() {
 
 void TAPLShellWindow::AddMenu(QMenu* menu) { menuBar()->insertMenu(WindowMenu->menuAction(), menu); }
 
-void TAPLShellWindow::SetTitle(const std::string& text) {
+void TAPLShellWindow::SetTitle(const QString& text) {
     title_ = CutTitle(text);
     setWindowTitle(caption_of(title_));
 }

@@ -71,8 +71,8 @@ public:
 
     // Title: host text, as the task gives names (shown through
     // `UnicodeOfHost`).
-    void SetTitle(const std::string& text);
-    const std::string& GetTitle() const { return title_; }
+    void SetTitle(const QString& text);
+    const QString& GetTitle() const { return title_; }
     bool GetModified() const { return modified_; }
     void SetModified(bool on) { modified_ = on; }
     // The window's place and size in the desktop file, in the section of
@@ -132,7 +132,7 @@ protected:
 private:
     bool modified_ = false;
     bool noPositionSave_ = false;
-    std::string title_;
+    QString title_;
 };
 
 // Rows and columns of the Tile grid for n windows.
@@ -144,6 +144,6 @@ QRect WorkArea();
 QRect FitInside(const QRect& frame, const QRect& area);
 
 // The title as stored: at most 50 characters, the last three "..." when cut.
-std::string CutTitle(const std::string& text);
+QString CutTitle(const QString& text);
 
 }  // namespace kovawin

@@ -170,7 +170,7 @@ void TAPLChart::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
     }
     std::string task = shell ? task_name_of(shell->task) : std::string();
     const std::string& title = data_.title.empty() ? data_.variable_name : data_.title;
-    SetTitle(QString(CAPTION_FORMAT).arg(QString::fromStdString(task), QString::fromStdString(title)).toStdString());
+    SetTitle(QString(CAPTION_FORMAT).arg(QString::fromStdString(task), QString::fromStdString(title)));
 }
 
 void TAPLChart::Rebuild() {

@@ -24,6 +24,7 @@
 #include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
+#include "frontend/tools/general_edit.h"
 
 namespace kovawin {
 
@@ -163,8 +164,8 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     // After the editor's own File-menu handler.
     connect(FileMenu, &QMenu::aboutToShow, this, [this] {
         const bool empty = TreeViewObjects->topLevelItemCount() == 0;
-        if (SummaryShown || ExternalShown || empty) EditFixItem->setEnabled(false);
-        const bool member = !SummaryShown && !ExternalShown && !empty;
+        if (SummaryShown || ExternalShown || PropertyInArrayEditor || empty) EditFixItem->setEnabled(false);
+        const bool member = !SummaryShown && !ExternalShown && !PropertyInArrayEditor && !empty;
         InserttextfileItem->setEnabled(member);
         SaveTextFileItem->setEnabled(member);
         PrintWindow2Item->setEnabled(!IsPrintLocked() && !empty);
@@ -175,7 +176,7 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     });
     // After the editor's own Attributes handler.
     connect(AttributesMenu, &QMenu::aboutToShow, this, [this] {
-        if (!TreeViewObjects->currentItem() || SummaryShown || ExternalShown)
+        if (!TreeViewObjects->currentItem() || SummaryShown || ExternalShown || PropertyInArrayEditor)
             for (QMenu* group : {ScopeItem, AccessItem, StorageItem}) group->setEnabled(false);
         if (ExternalShown && TaskIdle()) {
             ScopeItem->setEnabled(true);
@@ -192,7 +193,7 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
 
 void TAPLClassOrGeneralEditWin::ApplyClassTitle() {
     QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(QString(CLASS_TITLE_FORMAT).arg(task_name, EditedClassName).toStdString());
+    SetTitle(QString(CLASS_TITLE_FORMAT).arg(task_name, EditedClassName));
 }
 
 int TAPLClassOrGeneralEditWin::OpenClass(APLShell* owner, const ClassLoad& load) {
@@ -358,6 +359,13 @@ void TAPLClassOrGeneralEditWin::ShowMember(QTreeWidgetItem* node) {
 }
 
 void TAPLClassOrGeneralEditWin::LoadMember(const EditorLoad& given, bool isProperty) {
+    // A property whose value is no character matrix is edited as the value
+    // it is, in the array editor of "Class.member"; the pane names it.
+    if (isProperty && given.array) {
+        ShowPropertyInArrayEditor(given);
+        return;
+    }
+    PropertyInArrayEditor = false;
     EditorLoad load = given;
     // A member not yet defined opens empty: as a header, or as no rows.
     if (load.text.isEmpty() || (load.kind != EDIT_METHOD && load.kind != EDIT_MEMBER_VARIABLE)) {
@@ -375,9 +383,34 @@ void TAPLClassOrGeneralEditWin::LoadMember(const EditorLoad& given, bool isPrope
     if (afterLoad_) std::exchange(afterLoad_, {})();
 }
 
+void TAPLClassOrGeneralEditWin::ShowPropertyInArrayEditor(const EditorLoad& load) {
+    SummaryShown = false;
+    ExternalShown = false;
+    PropertyInArrayEditor = true;
+    Contents->setReadOnly(true);
+    objectKind = EDIT_CHARACTERS;
+    WindowKind = KIND_VARIABLE_EDITOR;
+    objectName = CurrentMember;
+    loading_ = true;
+    Contents->clear();
+    AppendColouredText(load.name.mid(load.name.indexOf(u'.') + 1), Qt::blue);
+    AppendColouredText("\r\n", Qt::black);
+    AppendColouredText(PROPERTY_IN_ARRAY_EDITOR, Qt::black);
+    loading_ = false;
+    LineNums->hide();
+    StatusHdr->setText("Property");
+    SetModified(false);
+    ApplyClassTitle();
+    int result = 0;
+    if (shell && shell->task) ShowArrayEditor(*shell->task, load, false, result);
+    settled_ = true;
+    if (afterLoad_) std::exchange(afterLoad_, {})();
+}
+
 void TAPLClassOrGeneralEditWin::ShowExternalMethod(const QString& member) {
     SummaryShown = false;
     ExternalShown = true;
+    PropertyInArrayEditor = false;
     Contents->setReadOnly(true);
     objectKind = EDIT_CHARACTERS;
     WindowKind = KIND_VARIABLE_EDITOR;
@@ -421,6 +454,7 @@ void TAPLClassOrGeneralEditWin::ShowClassSummary() {
     }
     CurrentMember.clear();
     ExternalShown = false;
+    PropertyInArrayEditor = false;
     objectName = EditedClassName;
     objectKind = EDIT_CHARACTERS;
     isClassMember = false;
@@ -443,7 +477,7 @@ void TAPLClassOrGeneralEditWin::ShowClassSummary() {
 }
 
 void TAPLClassOrGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
-    if (SummaryShown || CurrentMember.isEmpty()) {
+    if (SummaryShown || PropertyInArrayEditor || CurrentMember.isEmpty()) {
         if (done) done(0);
         return;
     }

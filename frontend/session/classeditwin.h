@@ -38,6 +38,7 @@ inline constexpr const char* ERASE_MEMBER_FAILED = "Error erasing class member";
 inline constexpr const char* REPARENT_DESCENDANT = "Could not re-parent - new parent is descended from this class";
 inline constexpr const char* REPARENT_FAILED = "Could not set new parent for class";
 inline constexpr const char* NO_PARENT_ITEM = "<None>";
+inline constexpr const char* PROPERTY_IN_ARRAY_EDITOR = "The value is edited in its array editor window.";
 
 // The name of a new method or property.
 class TAPLNewMemberDialog : public QDialog {
@@ -111,6 +112,9 @@ public:
     ClassLoad classLoad;
     bool SummaryShown = false;
     bool ExternalShown = false;
+    // The property chosen is no character matrix: its value is in the
+    // array editor of "Class.member", the pane only names it.
+    bool PropertyInArrayEditor = false;
     QString CurrentMember;
 
 private:
@@ -120,6 +124,7 @@ private:
     void ShowMember(QTreeWidgetItem* node);
     void LoadMember(const EditorLoad& load, bool isProperty);
     void ShowExternalMethod(const QString& member);
+    void ShowPropertyInArrayEditor(const EditorLoad& load);
     void ShowClassSummary();
     void NewMember(bool property);
     // Adds `name` under the group, selects it and saves it at once.

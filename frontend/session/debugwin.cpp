@@ -277,9 +277,9 @@ void TAPLDebugWin::UpdateTitle() {
     if (!shell || !shell->task) return;
     QString task_name = UnicodeOfHost(shell->task->get_workspace_name());
     if (StoppedFunctionName.empty())
-        SetTitle(QString(DEBUG_IDLE_TITLE_FORMAT).arg(task_name).toStdString());
+        SetTitle(QString(DEBUG_IDLE_TITLE_FORMAT).arg(task_name));
     else
-        SetTitle(QString(DEBUG_TITLE_FORMAT).arg(task_name, UnicodeOfApl(StoppedFunctionName)).toStdString());
+        SetTitle(QString(DEBUG_TITLE_FORMAT).arg(task_name, UnicodeOfApl(StoppedFunctionName)));
 }
 
 void TAPLDebugWin::FillCallStack(const std::vector<std::string>& entries) {

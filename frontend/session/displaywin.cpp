@@ -104,7 +104,7 @@ void TAPLDisplay::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
         return;
     }
     QString workspace = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(HostOfUnicode(QString(DISPLAY_TITLE_FORMAT).arg(workspace, variableName)));
+    SetTitle(QString(DISPLAY_TITLE_FORMAT).arg(workspace, variableName));
 }
 
 void TAPLDisplay::FileSaveAsTextFileItemClick() {
@@ -118,7 +118,7 @@ void TAPLDisplay::FileSaveAsTextFileItemClick() {
 
 void TAPLDisplay::FilePrintwindowItemClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintResult result = PrintEditorWindow(*Contents, UnicodeOfHost(GetTitle()), false);
+    PrintResult result = PrintEditorWindow(*Contents, GetTitle(), false);
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) QMessageBox::warning(this, WARNING_BOX_TITLE, PRINTER_IN_USE);
 }

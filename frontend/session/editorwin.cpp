@@ -315,6 +315,8 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     FileMenu->addSeparator();
     Closewindow = FileMenu->addAction("&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
     Closewindow->setStatusTip("Close window and end edit");
+    // Ctrl+W is File > Close's here: one action per key in a window.
+    WindowCloseItem->setShortcut({});
     menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
     for (QAction* item : {EditFixItem, PrintWindowItem, Closewindow}) addAction(item);
     connect(FileMenu, &QMenu::aboutToShow, this, [this] {
@@ -441,7 +443,7 @@ void TAPLEditWin::SizeLineNumberMargin() {
 
 void TAPLEditWin::ApplyTitle() {
     QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName).toStdString());
+    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName));
 }
 
 int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* owner) {
@@ -811,7 +813,7 @@ void TAPLEditWin::SaveTextFileItemClick() { SaveTextToChosenFile(this, *Contents
 void TAPLEditWin::PrintWindowItemClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool numbered = Prefs.values.print_line_numbers && HoldsDefinition();
-    PrintResult result = PrintEditorWindow(*Contents, UnicodeOfHost(GetTitle()), numbered);
+    PrintResult result = PrintEditorWindow(*Contents, GetTitle(), numbered);
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
 }

@@ -279,6 +279,7 @@ void MRichEdit::ScrollBy(int lines) { verticalScrollBar()->setValue(verticalScro
 void MRichEdit::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly() || !source || !source->hasText()) return;
     QString text = PastedText(source->text());
+    if (TakePaste && TakePaste(text)) return;
     if (OnPaste) OnPaste();
     ReplaceSel(text);
     ensureCursorVisible();

@@ -52,6 +52,10 @@ public:
     // Just before pasted text replaces the selection: the owner may set the
     // colour of the text inserted next.
     std::function<void()> OnPaste;
+    // Given pasted text first: true when it took the text (the session
+    // window holds it as type-ahead while a line runs), so that the
+    // control leaves it out.
+    std::function<bool(const QString&)> TakePaste;
 
     int TextLength() const;
     QString GetText() const;

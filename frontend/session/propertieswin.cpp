@@ -120,7 +120,7 @@ void variable_details(Runs& out, APLTask& task, const QString& name) {
     if (!value) return;
     out.add(": " + UnicodeOfHost(value->kind), KIND_COLOUR);
     out.add("\r\n", KIND_COLOUR);
-    out.add(UnicodeOfApl(value->preview), DETAIL_COLOUR);
+    out.add(UnicodeOfHost(value->preview), DETAIL_COLOUR);
     out.add(UnicodeOfHost(value->size), QUIET_COLOUR);
 }
 

@@ -318,7 +318,7 @@ void TAPLSearchResults::ApplySearch(const std::vector<SearchObject>& objects) {
     SearchObjects(objects, searchText, options, compiled.get(), matches, lines);
     ListBoxResults->addItems(lines);
     SummaryLabel->setText(SearchSummary(searchText, int(matches.size())));
-    if (QString title = SearchTitle(searchText); !title.isEmpty()) SetTitle(title.toStdString());
+    if (QString title = SearchTitle(searchText); !title.isEmpty()) SetTitle(title);
     ButtonUp->setEnabled(false);
     ButtonDown->setEnabled(!matches.empty());
     if (!matches.empty()) {

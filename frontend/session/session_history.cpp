@@ -82,7 +82,7 @@ bool SaveSessionText(const MRichEdit& text, const QString& path) {
 }
 
 QString LoadSessionText(MRichEdit& text, const QString& path) {
-    text.SetText({});
+    // Read in full first: a file that fails leaves the text as it was.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return SESSION_READ_FAILED;
     QByteArray bytes = file.readAll();
@@ -95,6 +95,7 @@ QString LoadSessionText(MRichEdit& text, const QString& path) {
     } else {
         runs.push_back({QString::fromUtf8(bytes), QColor(Qt::black)});
     }
+    text.SetText({});
     for (const RtfRun& run : runs) {
         text.CaretToEnd();
         text.SetNewColour(run.colour);

@@ -37,6 +37,7 @@ bool IsSessionRichTextName(const QString& path);
 bool SaveSessionText(const MRichEdit& text, const QString& path);
 
 // Replaces the control's text by the file's; the error text, or empty.
+// A file that cannot be read or parsed leaves the text unchanged.
 QString LoadSessionText(MRichEdit& text, const QString& path);
 
 }  // namespace kovawin

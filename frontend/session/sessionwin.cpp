@@ -45,6 +45,7 @@ void (*OpenControlBrowser)(APLShell* shell, QWidget* owner) = nullptr;
 namespace {
 
 constexpr char16_t CR = 13;
+constexpr char16_t LF = 10;
 constexpr char16_t CTRL_C = 3;
 constexpr int READ_KEY_SLICE_MS = 100;
 const QString LOAD_COMMAND = QStringLiteral(")LOAD ");
@@ -269,6 +270,12 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     };
     Contents->OnSelectionChange = [this] { ContentsSelectionChange(); };
     Contents->OnPaste = [this] { Contents->SetNewColour(input_colour()); };
+    // Text pasted while a line runs is held as typed text is.
+    Contents->TakePaste = [this](const QString& text) {
+        if (AwaitingInput()) return false;
+        HoldTypeAhead(text);
+        return true;
+    };
 
     outputTimer = new QTimer(this);
     outputTimer->setSingleShot(true);
@@ -583,7 +590,10 @@ namespace {
 // area's reach counts as its edge); false when the size is too small.
 bool open_new_session(APLTaskRemote& task, std::optional<int64_t> workspace_kb, QPoint corner) {
     if (!workspace_kb || *workspace_kb < SMALLEST_WS_KB) {
-        QMessageBox::critical(nullptr, ERROR_BOX_TITLE, NEW_TASK_MEMORY_FAILED);
+        // The interpreter inside this program runs one session: a second
+        // one gets no workspace from it.
+        const bool second_in_process = !workspace_kb && task.Link().IsInProcess();
+        QMessageBox::critical(nullptr, ERROR_BOX_TITLE, second_in_process ? IN_PROCESS_ONE_SESSION : NEW_TASK_MEMORY_FAILED);
         return false;
     }
     if (!session_services.open_session) return false;
@@ -790,7 +800,7 @@ void TAPLSessionWin::UpdateCaption() {
         RenamePositionSections(previousTaskName, name);
     }
     previousTaskName = name;
-    SetTitle(shell->task->get_session_caption() + ": " + name);
+    SetTitle(UnicodeOfHost(shell->task->get_session_caption() + ": " + name));
 }
 
 void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
@@ -869,14 +879,26 @@ void TAPLSessionWin::ReplayTypeAhead() {
     }
 }
 
+void TAPLSessionWin::HoldTypeAhead(const QString& text) {
+    std::lock_guard<std::mutex> hold(typeAheadLock);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar key = text[i];
+        // Each line end is one Enter.
+        if (key == LF && i > 0 && text[i - 1] == CR) continue;
+        if (key == LF) key = CR;
+        if (typeAheadCount < TYPE_AHEAD_LIMIT) {
+            typeAhead[typeAheadCount++] = key;
+        } else {
+            QApplication::beep();
+            return;
+        }
+    }
+}
+
 void TAPLSessionWin::ContentsKeyPress(QChar& key) {
     if (key == CTRL_C) return;
     if (!AwaitingInput()) {
-        std::lock_guard<std::mutex> hold(typeAheadLock);
-        if (typeAheadCount < TYPE_AHEAD_LIMIT)
-            typeAhead[typeAheadCount++] = key;
-        else
-            QApplication::beep();
+        HoldTypeAhead(key);
         key = QChar();
         return;
     }

@@ -157,10 +157,10 @@ void TAPLWatchWindow::ExpressionExit() {
         Contents->SetText({});
         shownOutput.reset();
         collectedOutput.reset();
-        SetTitle(WatchTitle({}).toStdString());
+        SetTitle(WatchTitle({}));
         return;
     }
-    SetTitle(WatchTitle(text).toStdString());
+    SetTitle(WatchTitle(text));
     watchExpression = AplOfUnicode(text);
     if (!shell->firstWatch) shell->firstWatch = this;
     if (atPrompt && shell->task->IsAwaitingInput()) {

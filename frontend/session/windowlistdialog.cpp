@@ -24,7 +24,7 @@ void WindowListModel::Refresh() {
     titles_.clear();
     for (APLShell* s = ShellList; s; s = s->next)
         for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow())
-            titles_ << UnicodeOfHost(w->GetTitle());
+            titles_ << w->GetTitle();
     endResetModel();
 }
 

@@ -64,7 +64,7 @@ PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handl
         if (!value) return pane;
         pane.status = STATUS_VARIABLE;
         pane.heading = name + ": " + UnicodeOfHost(value->kind);
-        pane.body = UnicodeOfHost(value->size) + "\n" + UnicodeOfApl(value->preview);
+        pane.body = UnicodeOfHost(value->size) + "\n" + UnicodeOfHost(value->preview);
         break;
     }
     case CATEGORY_EXTERNAL_FUNCTIONS: {
@@ -313,7 +313,7 @@ void TAPLExplorer::ShellMessage(int code, intptr_t argument1, intptr_t argument2
     }
     switch (code) {
     case SM_NAME_CHANGED:
-        if (task) SetTitle(std::string(EXPLORER_CAPTION) + " " + task->get_workspace_name());
+        if (task) SetTitle(EXPLORER_CAPTION + QString(" ") + UnicodeOfHost(task->get_workspace_name()));
         // A new workspace: the tree is built again, unless the pane holds
         // changes not yet fixed.
         if (HoldsChanges()) break;
@@ -646,7 +646,7 @@ void TAPLExplorer::ShowMember(const QModelIndex& node) {
             }
             std::optional<ValueDescription> d = t->describe_value(HostNameOf(dotted).c_str(), true);
             QString heading = member + ": " + (d ? UnicodeOfHost(d->kind) : QString());
-            QString body = d ? UnicodeOfHost(d->size) + "\n" + UnicodeOfApl(d->preview) : QString();
+            QString body = d ? UnicodeOfHost(d->size) + "\n" + UnicodeOfHost(d->preview) : QString();
             shown([heading, body](TAPLExplorer& x) { x.ShowText(STATUS_VARIABLE, heading, body); });
         });
         break;

@@ -64,7 +64,7 @@ void error_box(TAPLGeneralEditWin& editor, const QString& text) {
 // Prints a text control's lines with the window's title as the header.
 void print_text_control(TAPLGeneralEditWin& editor, const MRichEdit& text) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintResult result = PrintTextWindow(text, UnicodeOfHost(editor.GetTitle()));
+    PrintResult result = PrintTextWindow(text, editor.GetTitle());
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) AskEditorBox(&editor, WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
 }

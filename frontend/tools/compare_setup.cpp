@@ -378,7 +378,7 @@ void TAPLCompareSetupDialog::UpdateCompareButton() {
 
 void TAPLCompareSetupDialog::UpdateTitle() {
     TAPLSessionWin* session = task_ && task_->shell ? task_->shell->sessionWindow : nullptr;
-    LabelCurrentWorkspace->setText(session ? UnicodeOfHost(session->GetTitle()) : QString());
+    LabelCurrentWorkspace->setText(session ? session->GetTitle() : QString());
 }
 
 void TAPLCompareSetupDialog::ShowForShell(APLTask* task) {
@@ -476,7 +476,7 @@ void TAPLCompareSetupDialog::Start(std::function<void(int)> done) {
 void TAPLCompareSetupDialog::CompareClasses(TAPLCompareResultList* window, std::function<void(int)> done) {
     const QString source = EditSourceClass->text().trimmed(), destination = EditDestinationClass->text().trimmed();
     const bool only = OnlyListDifferencesClass->isChecked(), exact = RequireExactMatchClass->isChecked();
-    window->SetTitle(HostOfUnicode("Compare Classes " + source + " and " + destination));
+    window->SetTitle("Compare Classes " + source + " and " + destination);
     QPointer<TAPLCompareResultList> target(window);
     APLTask* task = task_;
     window->ListClass(window->TreeViewSourceOnly, source, *task, [=](int code) {
@@ -507,7 +507,7 @@ void TAPLCompareSetupDialog::CompareWorkspaces(TAPLCompareResultList* window, st
                 if (!target || code3 != COMPARE_DONE) return done(code3 ? code3 : COMPARE_NO_MEMORY);
                 target->Compare(3, only, exact);
                 QString workspace = second->Live() ? UnicodeOfHost(second->task->get_workspace_name()) : name;
-                target->SetTitle(HostOfUnicode("Compare " + workspace + " and " + title));
+                target->SetTitle("Compare " + workspace + " and " + title);
                 target->show();
                 done(COMPARE_DONE);
             });

@@ -62,8 +62,9 @@ void add_class_members(APLTask& task, uint32_t handle, const QString& className,
         if (row.className != className) break;
         const std::string dotted = HostOfUnicode(className + u'.' + row.name);
         if (kind == CHOOSE_TEXT_VARIABLES && row.kind == ITEM_KIND_VARIABLE) {
-            if (character_matrix(task.get_value_by_name_plain(dotted.c_str())))
-                add("Properties of type Text Variable", row.name);
+            std::optional<MemberValue> value =
+                task.get_member_value(HostOfUnicode(className).c_str(), HostOfUnicode(row.name).c_str());
+            if (value && character_matrix(value->value)) add("Properties of type Text Variable", row.name);
         } else if (kind == CHOOSE_FUNCTIONS && row.kind == ITEM_KIND_FUNCTION) {
             add(nullptr, row.name);
             TaskResult<DefinitionInfo> info = task.get_definition_info(dotted.c_str(), false);

@@ -76,7 +76,15 @@ void fetch_definition(APLTask& task, ItemInfo& item) {
     item.Stamp = stamp_of(text);
 }
 
+// A workspace variable's value by its name; a property's by the member
+// request, which the interpreter answers for the class's own member.
 void fetch_value(APLTask& task, ItemInfo& item) {
+    if (!item.ClassName.empty()) {
+        std::string className = host(QString::fromStdString(item.ClassName)), name = host(QString::fromStdString(item.Name));
+        if (std::optional<MemberValue> member = task.get_member_value(className.c_str(), name.c_str()))
+            item.Value = std::move(member->value);
+        return;
+    }
     if (std::optional<ArrayCopy> value = task.get_value_by_name_plain(host(QString::fromStdString(item.FullName())).c_str()))
         item.Value = std::move(*value);
 }

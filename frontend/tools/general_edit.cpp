@@ -321,6 +321,8 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     EditFixItem = FileMenu->addAction("&Save (fix) in Workspace", QKeySequence(Qt::CTRL | Qt::Key_S));
     FileMenu->addSeparator();
     Closewindow = FileMenu->addAction("&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
+    // Ctrl+W is File > Close's here: one action per key in a window.
+    WindowCloseItem->setShortcut({});
     menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
     for (QAction* item : {EditFixItem, Closewindow}) addAction(item);
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { EditFixItem->setEnabled(!elementEditor && (engineWaits || InterpreterReady())); });
@@ -350,7 +352,7 @@ int TAPLGeneralEditWin::Ask(const QString& title, const QString& text, int butto
 
 void TAPLGeneralEditWin::ApplyTitle() {
     QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName).toStdString());
+    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName));
 }
 
 int TAPLGeneralEditWin::OpenArray(const QString& name, const std::optional<ArrayCopy>& value, int origin,
@@ -373,7 +375,7 @@ int TAPLGeneralEditWin::OpenArray(const QString& name, const std::optional<Array
     WindowKind = KIND_VARIABLE_EDITOR;
     ShowEditArray();
     if (elementEditor) {
-        SetTitle(objectName.toStdString());
+        SetTitle(objectName);
     } else if (!EditingInstance) {
         ApplyTitle();
         RestorePosition(HostOfUnicode(objectName).c_str());

@@ -79,7 +79,7 @@ int TAPLInstanceEditWin::OpenInstance(const QString& title, const ClassLoad& loa
     FillMemberTree();
     if (QTreeWidgetItem* first = TreeViewObjects->topLevelItem(0)) TreeViewObjects->setCurrentItem(first);
     else ShowSelectedMember(nullptr);
-    SetTitle(QString(INSTANCE_TITLE_FORMAT).arg(title, EditedClassName).toStdString());
+    SetTitle(QString(INSTANCE_TITLE_FORMAT).arg(title, EditedClassName));
     return EDIT_OPENED;
 }
 

@@ -166,9 +166,7 @@ TAPLProfilerWin::~TAPLProfilerWin() = default;
 
 void TAPLProfilerWin::ShowProfile(std::unique_ptr<LoadedProfile> profile) {
     profile_ = std::move(profile);
-    SetTitle(QString::asprintf(PROFILE_TITLE, profile_->data.header.number, "%1")
-                 .arg(profile_->task_name)
-                 .toStdString());
+    SetTitle(QString::asprintf(PROFILE_TITLE, profile_->data.header.number, "%1").arg(profile_->task_name));
     if (profile_->data.root) {
         function_sort_.column = -1;
         FunctionViewColumnClick(SELF_COLUMN);

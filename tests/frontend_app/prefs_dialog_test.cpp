@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,36 @@ protected:
     TAPLPreferencesDialog dialog_;
     std::vector<QString> messages_;
 };
+
+// The captions that US English spells its own way take the US form for a
+// US English user and stay as they are for others.
+TEST(PreferencesDialogCaptions, UsEnglishTakesItsOwnSpelling) {
+    application();
+    const QLocale kept;
+    struct Case {
+        QLocale locale;
+        QStringList captions;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"Syntax coloring", "Use syntax coloring", "Print using syntax coloring", "Millimeters", "Customize..."}},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom),
+         {"Syntax colouring", "Use syntax colouring", "Print using syntax colouring", "Millimetres", "Customise..."}},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        TAPLPreferencesDialog dialog;
+        EXPECT_EQ((QStringList{dialog.PageControl->tabText(TAPLPreferencesDialog::SYNTAX_COLOURING),
+                               dialog.UseSyntaxColouringCheckBox->text(), dialog.PrintSyntaxColourCheckBox->text(),
+                               dialog.MarginsMillimetresRadioButton->text(), dialog.StdKeymapCustomiseButton->text()}),
+                  c.captions)
+            << c.locale.name().toStdString();
+        if (const char* picture = std::getenv("KOVA_PREFS_SPELLING_PICTURE")) {
+            dialog.PageControl->setCurrentIndex(TAPLPreferencesDialog::PRINTING);
+            dialog.grab().save(QString(picture) + "-" + c.locale.name() + ".png");
+        }
+    }
+    QLocale::setDefault(kept);
+}
 
 TEST_F(PreferencesDialogTest, OkChecksInOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(dialog_.windowTitle(), "Kova Preferences");

@@ -4,6 +4,8 @@
 // members and its structure commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 
 #include "frontend/session/classeditwin.h"
 #include "frontend/session/editdialog.h"
+#include "frontend/tools/general_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
 // Texts shown as text in failure messages.
@@ -329,4 +332,41 @@ TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
     EXPECT_EQ(boxes.join('|').toStdString(), REPARENT_DESCENDANT);
     Line("Shape.⎕PARENT");
     EXPECT_EQ(LastOutput().toStdString(), "{Base}");
+}
+
+// A numeric property is shown and edited as the number it is, in the
+// array editor of "Class.member": fixed from there it stays a number.
+TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
+    DefineShapes();
+    TAPLClassOrGeneralEditWin* editor = Open("Shape");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Choose(editor, "Width"));
+    EXPECT_TRUE(editor->PropertyInArrayEditor);
+    EXPECT_TRUE(editor->Contents->isReadOnly());
+    TAPLGeneralEditWin* array = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (TAPLShellWindow* w = session.task->shell->firstWindow; w && !array; w = w->nextWindow)
+                if (auto* a = qobject_cast<TAPLGeneralEditWin*>(w); a && a->objectName == "Shape.Width") array = a;
+            return array != nullptr;
+        },
+        WAIT_MS));
+    EXPECT_TRUE(array->DottedName);
+    if (const char* picture = std::getenv("KOVA_CLASS_PROPERTY_PICTURE")) {
+        editor->grab().save(QString(picture) + "-class.png");
+        array->grab().save(QString(picture) + "-array.png");
+    }
+    EXPECT_EQ(array->Model->DisplayText(0).toStdString(), "3");
+    ASSERT_TRUE(array->StoreCellText(array->Model->index(0, 0), "9"));
+    int fixed = -1;
+    array->FixInWorkspace([&](int code) { fixed = code; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixed != -1; }, WAIT_MS));
+    EXPECT_EQ(fixed, 0);
+    array->close();
+    Line("Shape.Width+1");
+    EXPECT_EQ(LastOutput().toStdString(), "10");
+    // Back to a character matrix: edited as its rows in the pane.
+    ASSERT_TRUE(Choose(editor, "Rows"));
+    EXPECT_FALSE(editor->PropertyInArrayEditor);
+    EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncd");
 }

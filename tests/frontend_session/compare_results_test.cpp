@@ -155,7 +155,7 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(task_count(), tasksBefore + 1) << "the second task runs while the window lives";
     EXPECT_EQ(window->LabelBoth->text(), "Items in Both Workspaces");
-    EXPECT_TRUE(QString::fromStdString(window->GetTitle()).startsWith("Compare "));
+    EXPECT_TRUE(window->GetTitle().startsWith("Compare "));
     EXPECT_EQ(leaves(window->TreeViewSourceOnly), QStringList{"/Variables/ONLYSOURCE"});
     EXPECT_EQ(leaves(window->TreeViewDestinationOnly), QStringList{"/Variables/ONLYDESTINATION"});
 
@@ -271,13 +271,15 @@ TEST_F(CompareResults, TwoClassesMemberByMember) {
     EXPECT_EQ(Describe(window, {"Methods", "Area"}).mid(0, 2), (QStringList{"Area", DIFF_NONE}));
     EXPECT_EQ(Describe(window, {"Class Parent", "<None>"}),
               (QStringList{"Class parent", DIFF_NONE, "Source and Destination both inherit from <None>"}));
-    EXPECT_TRUE(find_node(window->TreeViewBoth, {"Properties", "A"}));
+    // The properties' values are fetched as members: 1 2 3 against 1 2 4.
+    EXPECT_EQ(Describe(window, {"Properties", "A"}).mid(0, 2), (QStringList{"A", DIFF_SAME_SHAPE}));
     window->close();
 }
 
 TEST_F(CompareResults, ChooserListsTheCandidatesOfItsKind) {
     Run("⎕FX 'Z←F R' 'Z←R'");
     Run("T←2 3⍴'abcdef' ⋄ U←'abc'");
+    for (const char* line : {"∇Txt {", "M←2 2⍴'abcd'", "N←1", "}"}) Run(line);
     TAPLCompareChooser chooser;
     struct Case {
         int kind;
@@ -285,8 +287,10 @@ TEST_F(CompareResults, ChooserListsTheCandidatesOfItsKind) {
         const char* label;
     } cases[] = {
         {CHOOSE_FUNCTIONS, {"/Functions/F"}, "Select a Function, Operator or Class Method to compare:"},
-        {CHOOSE_TEXT_VARIABLES, {"/Text Variables/T"}, "Select a Text Variable to compare:"},
-        {CHOOSE_CLASSES, {}, "Select a Class to compare:"},
+        {CHOOSE_TEXT_VARIABLES,
+         {"/Classes/Txt/Properties of type Text Variable/M", "/Text Variables/T"},
+         "Select a Text Variable to compare:"},
+        {CHOOSE_CLASSES, {"/Classes/Txt"}, "Select a Class to compare:"},
     };
     for (const Case& c : cases) {
         chooser.Setup(session.task, c.kind);

@@ -124,7 +124,7 @@ TEST_F(DisplaySession, LongAndWideValuesAreCutWithTheirMarks) {
     EXPECT_EQ(lines[999], "abc");
     EXPECT_EQ(lines[1000], "...etc");
     EXPECT_EQ(lines[1001], "...etc");
-    EXPECT_EQ(UnicodeOfHost(w->GetTitle()), "Display CLEAR WS:LONG");
+    EXPECT_EQ(w->GetTitle(), "Display CLEAR WS:LONG");
     EXPECT_TRUE(w->Contents->isReadOnly());
     EXPECT_EQ(w->WindowKind, KIND_DISPLAY);
 

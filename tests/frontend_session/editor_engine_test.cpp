@@ -29,6 +29,7 @@
 #include "frontend/session/editorwin.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/shell_popup.h"
+#include "frontend/tools/general_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
@@ -732,4 +733,36 @@ TEST_F(EditorSession, ClassMembersEditedAndFixed) {
     EXPECT_EQ(LastOutput(), "2 4");
     Run("⎕MA 1 10⍴'Shape.Rows'");
     EXPECT_EQ(LastOutput(), "0 0 1");
+}
+
+// A name with delta keeps it in the title (the caption writes it as menus
+// do), and Ctrl+W closes the function editor and the array editor alike:
+// one action holds the key in each.
+TEST_F(EditorSession, DeltaTitleAndCtrlWClosesEachEditor) {
+    Run("⎕FX 'R←∆F' 'R←1'");
+    Run("∆V←1 2 3");
+    auto closes_by_ctrl_w = [](QMainWindow* window) {
+        QPointer<QMainWindow> open(window);
+        window->activateWindow();
+        if (!QTest::qWaitFor([window] { return window->isActiveWindow(); }, WAIT_MS)) return false;
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_W, Qt::ControlModifier);
+        return QTest::qWaitFor([&] { return !open || !open->isVisible(); }, WAIT_MS);
+    };
+    TAPLEditWin* editor = Open("∆F");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetTitle(), "Edit CLEAR WS: ∆F");
+    EXPECT_EQ(editor->windowTitle(), "Edit CLEAR WS: ^F");
+    EXPECT_TRUE(closes_by_ctrl_w(editor)) << "function editor";
+
+    session.Type("⎕EDIT '∆V'");
+    TAPLGeneralEditWin* array = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (TAPLShellWindow* w = session.task->shell->firstWindow; w && !array; w = w->nextWindow)
+                array = qobject_cast<TAPLGeneralEditWin*>(w);
+            return array && session.AtPrompt();
+        },
+        WAIT_MS));
+    EXPECT_EQ(array->GetTitle(), "Edit CLEAR WS: ∆V");
+    EXPECT_TRUE(closes_by_ctrl_w(array)) << "array editor";
 }

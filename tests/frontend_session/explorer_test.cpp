@@ -203,6 +203,17 @@ TEST_F(EngineExplorer, TheTreeFollowsTheWorkspaceLineByLine) {
     EXPECT_FALSE(explorer->Editor->isVisibleTo(explorer));
 }
 
+// A character variable's pane shows its own letters (the description
+// comes as host text).
+TEST_F(EngineExplorer, ACharacterVariableShowsItsOwnLetters) {
+    Line("Y←'Hello World⍴'");
+    Open();
+    Select("Y");
+    QString pane = explorer->Contents->toPlainText();
+    EXPECT_TRUE(pane.startsWith("Y: Character vector, length 12")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("Hello World⍴")) << pane.toStdString();
+}
+
 namespace {
 
 QStringList boxes;

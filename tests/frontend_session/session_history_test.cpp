@@ -178,16 +178,26 @@ TEST_F(EngineHistory, APlainTextSaveAndAMissingFile) {
     EXPECT_FALSE(bytes.startsWith("{\\rtf"));
     EXPECT_EQ(QString::fromUtf8(bytes), session.window->Contents->GetTextCopy());
 
-    // A file that cannot be read leaves the session empty and says so.
+    // A file that cannot be read, or damaged rich text, says so and
+    // leaves the session's text as it was.
     std::string shown;
     auto keep = front_end_services.show_error_box;
     static std::string* seen = nullptr;
     seen = &shown;
-    front_end_services.show_error_box = [](const char* t) { *seen = t; };
-    EXPECT_FALSE(session.window->OpenSessionHistory(folder.filePath("absent.sess")));
-    front_end_services.show_error_box = keep;
-    EXPECT_EQ(shown, "File I/O error reading session");
-    EXPECT_EQ(session.window->Contents->GetText(), "");
+    QFile damaged(folder.filePath("damaged.sess"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\\rtf1 {\\colortbl;");
+    damaged.close();
+    const QString before = session.window->Contents->GetText();
+    ASSERT_TRUE(before.contains("plain"));
+    for (const char* name : {"absent.sess", "damaged.sess"}) {
+        shown.clear();
+        front_end_services.show_error_box = [](const char* t) { *seen = t; };
+        EXPECT_FALSE(session.window->OpenSessionHistory(folder.filePath(name))) << name;
+        front_end_services.show_error_box = keep;
+        EXPECT_EQ(shown, "File I/O error reading session") << name;
+        EXPECT_EQ(session.window->Contents->GetText(), before) << name;
+    }
     // A save into a folder that does not exist fails with its message.
     front_end_services.show_error_box = [](const char* t) { *seen = t; };
     EXPECT_FALSE(Save(folder.filePath("no/such/folder.sess")));

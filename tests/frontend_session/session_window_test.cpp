@@ -451,6 +451,25 @@ TEST_F(SessionWindow, PasteAndCopyGoThroughTheCharacterTables) {
     EXPECT_EQ(QApplication::clipboard()->text(), "⍴⍳3");
 }
 
+// Text pasted while a line runs is type-ahead, by each way of pasting:
+// nothing shows until the prompt, then it is typed, a line end as Enter.
+TEST_F(SessionWindow, PasteWhileBusyIsTypeAhead) {
+    task.awaiting_input = false;
+    QApplication::clipboard()->setText("1+2\r\n");
+    window->EditPasteItemClick();
+    QApplication::clipboard()->setText("X");
+    window->EditPasteUniItemClick();
+    QApplication::clipboard()->setText("Y");
+    window->Contents->paste();
+    EXPECT_EQ(shown(), "");
+    prompt();
+    ASSERT_EQ(task.lines.size(), 1u);
+    EXPECT_EQ(task.lines[0], "      1+2");
+    window->AppendOutput("3\r\n");
+    prompt();
+    EXPECT_EQ(shown(), "      1+2\n3\n      XY");
+}
+
 // A line is sent whole, however long: the interpreter refuses one that is
 // too long for it (SYSTEM LIMIT) rather than run a part of it.
 TEST_F(SessionWindow, ALongLineIsSentWhole) {
@@ -618,7 +637,7 @@ TEST_F(SessionWindow, MoreWindowsListsEveryWindowOfEveryTask) {
     for (int i = 0; i < 11; ++i) {
         editors.push_back(std::make_unique<TAPLShellWindow>());
         editors.back()->WindowKind = KIND_FUNCTION_EDITOR;
-        editors.back()->SetTitle("F" + std::to_string(i));
+        editors.back()->SetTitle(QString("F%1").arg(i));
         (i < 5 ? shell : &second)->AddWindow(editors.back().get());
     }
     window->SetTitle("Kova Session 1: CLEAR WS");
@@ -649,8 +668,8 @@ TEST_F(SessionWindow, MoreWindowsListsEveryWindowOfEveryTask) {
 }
 
 TEST(ShellWindow, TitlesAndTileGrid) {
-    EXPECT_EQ(CutTitle(std::string(50, 'x')), std::string(47, 'x') + "...");
-    EXPECT_EQ(CutTitle(std::string(49, 'x')), std::string(49, 'x'));
+    EXPECT_EQ(CutTitle(QString(50, 'x')), QString(47, 'x') + "...");
+    EXPECT_EQ(CutTitle(QString(49, 'x')), QString(49, 'x'));
     const struct {
         int n, rows, columns;
     } grids[] = {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 2}, {5, 2, 3}, {9, 3, 3}, {12, 3, 4}, {50, 8, 7}};

@@ -444,6 +444,21 @@ TEST_F(Chart, PieSlicesAndLabels) {
     EXPECT_EQ(it.next().captured(4), "1");  // B: three quarters of the circle
 }
 
+// Slices of any size draw as slices: 99.9% and 0.1%, whose rays would meet
+// in one pixel at the rim, are a large and a small arc, never a disc.
+TEST_F(Chart, AThinSliceIsASliceNotADisc) {
+    auto chart = make(300, 300, CHART_PIE);
+    add(*chart, {99.9}, "A");
+    add(*chart, {0.1}, "B");
+    std::string svg = chart->GetSVG();
+    EXPECT_EQ(count(svg, "<circle"), 0);
+    QRegularExpression re("d=\"M (\\d+),(\\d+) A(\\d+),\\d+ 0 (\\d),0 (\\d+),(\\d+) L (\\d+),(\\d+) z\"");
+    QStringList flags;
+    auto it = re.globalMatch(QString::fromStdString(svg));
+    while (it.hasNext()) flags << it.next().captured(4);
+    EXPECT_EQ(flags, (QStringList{"1", "0"})) << svg;
+}
+
 TEST_F(Chart, CrowdedPieLabelsDoNotOverlap) {
     auto chart = make(500, 400, CHART_PIE);
     chart->style = CHART_STYLE_PIE_NAME | CHART_STYLE_PIE_PERCENT;

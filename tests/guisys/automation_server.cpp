@@ -1,7 +1,8 @@
 // A small automation object for the tests: the object /Server with the
 // interface org.kova.TestServer on the session bus, described by hand so
 // that the tests see exactly the members below.  It prints "ready" once
-// its name is taken and runs until it is killed.
+// its name is taken and runs until it is killed.  With "--silent" it takes
+// another name and never answers, as a server that hangs.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -9,12 +10,15 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char* SERVICE = "org.kova.TestServer";
 constexpr const char* PATH = "/Server";
 constexpr const char* INTERFACE = "org.kova.TestServer";
+constexpr const char* SILENT_SERVICE = "org.kova.Silent";
 
 constexpr const char* DESCRIPTION = R"(
   <interface name="org.kova.TestServer">
@@ -103,6 +107,13 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
+    // "--silent": owns a name of its own and never answers a call on it.
+    if (argc > 1 && std::strcmp(argv[1], "--silent") == 0) {
+        if (!bus.isConnected() || !bus.registerService(SILENT_SERVICE)) return 1;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;) ::pause();
+    }
     Server server;
     if (!bus.isConnected() || !bus.registerVirtualObject(PATH, &server) || !bus.registerService(SERVICE)) {
         std::fprintf(stderr, "automation_server: no session bus or name taken\n");

@@ -17,10 +17,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/app/result_codes.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/class_info.h"
 #include "frontend/guisys/control_browser.h"
@@ -322,6 +324,32 @@ TEST_F(AutomationServer, ProgIdReachesTheServer) {
     ASSERT_EQ(bridge.Connect(entry), 0);
     EXPECT_EQ(bridge.TypeInfo().properties.size(), 5u);
     EXPECT_EQ(bridge.TypeInfo().events.size(), 2u);
+}
+
+// A server that owns its name but never answers: creation gives up with
+// DOMAIN ERROR after its limit, and the windows' timers go on meanwhile.
+TEST_F(AutomationServer, ASilentServerIsRefusedWhileTimersTick) {
+    QFile file(folder.filePath("silent.automation"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("progid=Kova.Silent\nservice=org.kova.Silent\npath=/Silent\ninterface=org.kova.Silent\n");
+    file.close();
+    QProcess silent;
+    silent.start(AUTOMATION_SERVER_PROGRAM, {"--silent"});
+    ASSERT_TRUE(silent.waitForStarted(WAIT_MS));
+    ASSERT_TRUE(silent.waitForReadyRead(WAIT_MS));
+    ASSERT_EQ(silent.readLine().trimmed(), "ready");
+    AutomationEntry entry;
+    ASSERT_TRUE(FindAutomationClass("kova.silent", entry));
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start();
+    QwiOLESupport bridge(nullptr);
+    EXPECT_EQ(bridge.Connect(entry), result_codes::DOMAIN);
+    EXPECT_GT(ticks, 0) << "the GUI thread stood still";
+    silent.kill();
+    silent.waitForFinished(WAIT_MS);
 }
 
 // The class information of a ProgID comes from the same introspection:

@@ -7,7 +7,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFile>
 #include <QImage>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -646,6 +649,66 @@ TEST_F(GuiRequestsTest, APictureAsksForAnEmptyFileName) {
     ASSERT_EQ(make("F", "Q", {text_record("Picture")}), 0);
     EXPECT_EQ(set("F", "Q", "set", nested_record({text_record("file"), text_record("")})), DIALOG_NOT_ALLOWED);
     EXPECT_EQ(shown, before);
+}
+
+// The RichEdit's save with an empty name and the Printer's job and setup
+// dialogs return at once; the worker waits for them, so that an attention
+// closes one as cancelled.
+TEST_F(GuiRequestsTest, RichEditAndPrinterDialogsWaitOnTheWorker) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath(QStringLiteral("r.txt"));
+    ASSERT_EQ(make("F", "", {text_record("Form")}), 0);
+    ASSERT_EQ(make("F", "R", {text_record("RichEdit")}), 0);
+    ASSERT_EQ(set("F", "R", "text", text_record("hello")), 0);
+    std::function<void(QDialog&)> answer;
+    struct Restore {
+        GuiDialogRunner kept = RunGuiDialog;
+        ~Restore() { RunGuiDialog = kept; }
+    } restore;
+    RunGuiDialog = [&](QDialog& d) { answer(d); };
+    const auto interrupt = [this](QDialog&) { task_->attention_pending = 1; };
+
+    answer = interrupt;
+    EXPECT_EQ(set("F", "R", "save", text_record("")), INTERRUPT);
+    task_->attention_pending = 0;
+    EXPECT_FALSE(QFile::exists(saved));
+    answer = [&saved](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(saved);
+        d.accept();
+    };
+    EXPECT_EQ(set("F", "R", "save", text_record("")), 0);
+    EXPECT_TRUE(QFile::exists(saved));
+
+    ASSERT_EQ(make("P", "", {text_record("Printer")}), 0);
+    struct Case {
+        const char* member;
+        bool accept;
+        int code;
+        std::vector<int32_t> answer;
+    } cases[] = {{"job", true, 0, {1}}, {"setup", false, 0, {0}}, {"job", false, INTERRUPT, {}}};
+    for (const Case& c : cases) {
+        answer = [&c, &interrupt](QDialog& d) {
+            EXPECT_NE(qobject_cast<QPrintDialog*>(&d), nullptr) << c.member;
+            if (c.code == INTERRUPT) interrupt(d);
+            else if (c.accept) d.accept();
+            else d.reject();
+        };
+        Bytes value;
+        EXPECT_EQ(get("P", "", c.member, &value), c.code) << c.member;
+        if (c.code == 0) {
+            EXPECT_EQ(ints_of(value), c.answer) << c.member;
+        }
+        task_->attention_pending = 0;
+    }
+    // The method form with 1 shows the page setup.
+    bool pageSetup = false;
+    answer = [&pageSetup](QDialog& d) {
+        pageSetup = qobject_cast<QPageSetupDialog*>(&d) != nullptr;
+        d.reject();
+    };
+    EXPECT_EQ(set("P", "", "setup", ints_record({1})), 0);
+    EXPECT_TRUE(pageSetup);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 
+#include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
+#include "frontend/guisys/qwi.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/session_transcript.h"
 
@@ -91,3 +93,19 @@ TEST_F(GuiSession, QuitMenuHandlerKeepsTheSessionOpen) {
 // An APL object: refusals before open; after open the child reports it
 // is ready, and a line handed to it is reported with the child's task id.
 TEST_F(GuiSession, AplChildReportsReadyAndExecute) { Run("apl_child.apl"); }
+
+// A form made at the prompt opens there, without ⎕WE: shown, and 'opened'
+// says so.
+TEST_F(GuiSession, AFormMadeAtThePromptOpensThere) {
+    session.Type("'F' ⎕WI 'New' 'Form'");
+    ASSERT_TRUE(WaitForPrompt());
+    QwiObj* form = FindGuiObject(GuiSystemOf(*session.task), AplOfUnicode("F"), "");
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([form] { return form->control && form->control->isVisible(); }, WAIT_MS));
+    session.Type("'F' ⎕WI 'opened'");
+    ASSERT_TRUE(WaitForPrompt());
+    MRichEdit* text = session.window->Contents;
+    EXPECT_EQ(text->GetLine(text->GetLineCount() - 2, 80), "1");
+    session.Type("'F' ⎕WI 'Delete'");
+    ASSERT_TRUE(WaitForPrompt());
+}

@@ -24,6 +24,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_movie.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -134,7 +135,7 @@ protected:
         movie_->Open();
     }
     void TearDown() override {
-        RunMovieFileDialog = [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+        RunGuiDialog = keptRunner_;
         MakeMovieDevice = realDevice_;
         system_.Destroy();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -173,6 +174,16 @@ protected:
         return buffer.data();
     }
     int set(int member, const Bytes& value) { return movie_->SetProperty(member, value.data()); }
+    // A set alone that shows its dialog, answered by the runner at once:
+    // the finishing routine's code.
+    int set_through_dialog(int member, const Bytes& value) {
+        system_.dialogSetAllowed = true;
+        int rc = set(member, value);
+        system_.dialogSetAllowed = false;
+        EXPECT_EQ(rc, DIALOG_SHOWN);
+        return rc == DIALOG_SHOWN ? FinishShownDialog(&system_, nullptr) : rc;
+    }
+    GuiDialogRunner keptRunner_ = RunGuiDialog;
 
     QwiSystem system_{nullptr};
     QwiWindow* form_ = nullptr;
@@ -214,11 +225,11 @@ TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
     EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.avi")), NO_MEMORY);
     EXPECT_EQ(numbers(PLAYING), Numbers{-1});
     EXPECT_TRUE(fake_->opened.empty());
-    RunMovieFileDialog = [&](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        return true;
+    RunGuiDialog = [&](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(path);
+        dialog.accept();
     };
-    ASSERT_EQ(set(FILE_MEMBER, text("")), 0);
+    ASSERT_EQ(set_through_dialog(FILE_MEMBER, text("")), 0);
     EXPECT_EQ(fake_->opened, std::vector<QString>{path});
     EXPECT_EQ(file(), AplOfUnicode(path));
     // Until the device has loaded the file, nothing plays.
@@ -228,8 +239,8 @@ TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
     fake_->Load();
     EXPECT_EQ(numbers(RANGE), (Numbers{0, 2000}));
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
-    RunMovieFileDialog = [](QFileDialog&) { return false; };
-    ASSERT_EQ(set(FILE_MEMBER, text("")), 0);
+    RunGuiDialog = [](QDialog& dialog) { dialog.reject(); };
+    ASSERT_EQ(set_through_dialog(FILE_MEMBER, text("")), 0);
     EXPECT_EQ(file(), AplOfUnicode(path));
     EXPECT_EQ(fake_->opened.size(), 1u);
 

@@ -23,6 +23,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_richedit.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/session/print_services.h"
@@ -87,7 +88,7 @@ protected:
         edit_ = make("R");
     }
     void TearDown() override {
-        RunRichEditFileDialog = [](QFileDialog& d) { return d.exec() == QDialog::Accepted; };
+        RunGuiDialog = keptRunner_;
         system_.Destroy();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -103,6 +104,15 @@ protected:
         return r;
     }
     int set(QwiObj* o, int member, const Bytes& v) { return o->SetProperty(member, v.data()); }
+    // A set alone that shows its dialog, answered by the runner at once:
+    // the finishing routine's code.
+    int set_through_dialog(QwiObj* o, int member, const Bytes& v) {
+        system_.dialogSetAllowed = true;
+        int rc = set(o, member, v);
+        system_.dialogSetAllowed = false;
+        EXPECT_EQ(rc, DIALOG_SHOWN);
+        return rc == DIALOG_SHOWN ? FinishShownDialog(&system_, nullptr) : rc;
+    }
     ArrayValue get(QwiObj* o, int member) {
         Bytes area(1 << 16);
         int rc = o->GetProperty(member, area.data(), uint32_t(area.size()));
@@ -134,6 +144,7 @@ protected:
         return n;
     }
 
+    GuiDialogRunner keptRunner_ = RunGuiDialog;
     QwiSystem system_{nullptr};
     QwiWindow* form_ = nullptr;
     QwiRichEdit* edit_ = nullptr;
@@ -365,12 +376,16 @@ TEST_F(RichEditTest, SaveAndLoadFiles) {
     ASSERT_TRUE(folder.isValid());
     ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 {\\b bold} \\u9075? text}")), 0);
     int dialogs = 0;
-    RunRichEditFileDialog = [&](QFileDialog& d) {
+    RunGuiDialog = [&](QDialog& d) {
         ++dialogs;
-        EXPECT_EQ(d.nameFilters(), (QStringList{TEXT_FILES_FILTER, RICH_TEXT_FILES_FILTER, ALL_FILES_FILTER}));
-        return false;
+        EXPECT_EQ(static_cast<QFileDialog&>(d).nameFilters(),
+                  (QStringList{TEXT_FILES_FILTER, RICH_TEXT_FILES_FILTER, ALL_FILES_FILTER}));
+        d.reject();
     };
-    EXPECT_EQ(set(edit_, SAVE, utext("")), 0);
+    EXPECT_EQ(set_through_dialog(edit_, SAVE, utext("")), 0);
+    EXPECT_EQ(dialogs, 1);
+    // Inside a list or at creation no dialog is offered.
+    EXPECT_EQ(set(edit_, SAVE, utext("")), DIALOG_NOT_ALLOWED);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "a cancelled save writes nothing";
     QString rtf_file = folder.filePath("a.rtf"), text_file = folder.filePath("a.txt");
@@ -398,11 +413,11 @@ TEST_F(RichEditTest, SaveAndLoadFiles) {
     select(other, 1, 1);
     EXPECT_EQ(numbers(other, SELSTYLE)[0], 0);
     EXPECT_EQ(set(other, LOAD, utext(folder.filePath("missing.rtf"))), NO_MEMORY);
-    RunRichEditFileDialog = [&](QFileDialog& d) {
-        d.selectFile(rtf_file);
-        return true;
+    RunGuiDialog = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(rtf_file);
+        d.accept();
     };
-    ASSERT_EQ(set(other, LOAD, utext("")), 0);
+    ASSERT_EQ(set_through_dialog(other, LOAD, utext("")), 0);
     select(other, 1, 1);
     EXPECT_EQ(numbers(other, SELSTYLE)[0], 1);
 }
