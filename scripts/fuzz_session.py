@@ -65,7 +65,7 @@ FUNCTIONS = [
 NAMES = ['IFS', 'TRY', 'TRY1', 'TRX', 'FOR', 'WHL', 'LB', 'ERX', 'REC', 'DEEP', 'FILL', 'OP', 'MOP', 'DY', 'INP']
 
 CALLS = [
-    "IFS 1", "IFS 0", "TRY '1÷0'", "TRY 'Z'", "TRY1 0", "TRY1 2", "TRX 'Z'", "TRX '1'",
+    "IFS 1", "IFS 0", "TRY '1÷0'", "TRY 'Z'", "TRY '→'", "TRY1 0", "TRY1 2", "TRX 'Z'", "TRX '1'",
     "FOR 5", "FOR 2", "WHL 4", "LB 1", "LB 0", "ERX 0", "ERX 2", "REC 1", "DEEP 30", "DEEP 2000",
     "FILL 0.3", "FILL 0.9", "FILL 2", "+ OP - 3", "÷ OP × 0", "IFS OP IFS 0", "- MOP 1 2 3",
     "IFS MOP 1 0", "2 DY 3", "1 DY 1", "INP",

@@ -103,7 +103,9 @@ void print_text(const char* utf8, Workspace* ws) {
 
 // → alone: the functions of the state indicator are left down to the last
 // immediate level; with none, the error state and the immediate-level
-// control record are cleared.
+// control record are cleared.  Execute-controlled text takes the escape
+// from the functions it called as from its own statements: they are left
+// down to its level, which ends with ⎕EC's result.
 int naked_branch(Workspace* ws) {
     if (trace_branch(ws)) print_newline(ws);
     if (ws->trap_flags & TRAP_EXECUTE_CONTROLLED) return ec_result_escape(ws);
@@ -121,13 +123,13 @@ int naked_branch(Workspace* ws) {
         // result into its caller's statement, which is given up as well.
         if ((frame_kind(ws) & FRAME_KIND_MASK) == FRAME_KIND_TEXT) {
             unwind_newest_level(ws);
-            discard_to_marker(ws);
-            continue;
+        } else {
+            free_block(ws->current_line, ws);
+            ws->current_line = 0;
+            return_from_function(ws);
         }
-        free_block(ws->current_line, ws);
-        ws->current_line = 0;
-        return_from_function(ws);
         discard_to_marker(ws);
+        if (ws->trap_flags & TRAP_EXECUTE_CONTROLLED) return ec_result_escape(ws);
     } while (!(ws->state_flags & SF_IMMEDIATE) || (ws->state_flags & SF_EVALUATED_INPUT));
     return STATE_END_LINE;
 }
