@@ -40,7 +40,7 @@ bool TAPLPreviewControl::HostControl(const QString& progid, const QString& name)
     ControlFactory* factory = LoadControlFactory(entry);
     QWidget* control = factory ? factory->CreateControl(this) : nullptr;
     if (!control) return false;
-    SetTitle(name.toStdString());
+    SetTitle(name);
     setCentralWidget(control);
     control->show();
     oleControl = control;
