@@ -251,7 +251,9 @@ void box_matrix(const BoxRequest& r, Workspace* ws) {
     uint64_t length = rows == 0 ? 0 : rows - 1;
     // The delimiters alone may not fit: WS FULL before the rows are read.
     require_outside_room(data_bytes_for(r.type, length), ws);
-    for (uint64_t row = 0; row < rows; ++row) length += row_end(row) - row * columns;
+    // Rows of no columns add nothing but their delimiters.
+    if (columns != 0)
+        for (uint64_t row = 0; row < rows; ++row) length += row_end(row) - row * columns;
     uint8_t* data = new_result_array(r.type, {length}, ws);
     if (r.type == TYPE_BOOL) std::memset(data, 0, 8 * ((length + 63) / 64));
     uint64_t at = 0;

@@ -314,14 +314,54 @@ int64_t repeated_move(int64_t step, int64_t repeat, Workspace* ws) {
     return step * repeat;
 }
 
-// The first pass: the placements and the row width.
-int64_t lay_out(const std::vector<Phrase>& phrases, uint64_t columns, std::vector<Placement>& placements,
-                Workspace* ws) {
+// The columns one whole pass over the phrases takes, or 0 when the count
+// does not fit.
+uint64_t columns_per_pass(const std::vector<Phrase>& phrases) {
+    uint64_t total = 0;
+    for (const Phrase& p : phrases)
+        if (is_data_phrase(p.type) && __builtin_add_overflow(total, uint64_t(p.repeat), &total)) return 0;
+    return total;
+}
+
+// Skips whole passes over the phrases when no row is written.  From the
+// third pass on, every whole pass is the one before it moved by the same
+// step (0 once a T phrase fixes where a pass ends), so all but the last
+// whole pass can be skipped: the row width and any error are those of the
+// passes that are still laid out.  A pass's positions lie within the limit
+// of its start, so a start moved past twice the limit either way fails at
+// its first check exactly as the true start would.
+void skip_repeated_passes(uint64_t per_pass, int64_t step, uint64_t columns, uint64_t& column,
+                          int64_t& position) {
+    if (per_pass == 0 || (columns - column) / per_pass < 2) return;
+    uint64_t skipped = (columns - column) / per_pass - 1;
+    column += skipped * per_pass;
+    constexpr int64_t FAR = 2 * POSITION_LIMIT;
+    uint64_t magnitude = uint64_t(step < 0 ? -step : step);
+    if (magnitude != 0 && skipped > uint64_t(FAR) / magnitude) position = step < 0 ? -FAR : FAR;
+    else position = std::clamp<int64_t>(position + step * int64_t(skipped), -FAR, FAR);
+}
+
+// The first pass: the placements and the row width.  With no rows the
+// placements are not kept, and the passes that repeat are skipped, so that
+// an empty matrix costs no time per column.
+int64_t lay_out(const std::vector<Phrase>& phrases, uint64_t columns, uint64_t rows,
+                std::vector<Placement>& placements, Workspace* ws) {
     if (std::none_of(phrases.begin(), phrases.end(), [](const Phrase& p) { return is_data_phrase(p.type); }))
         domain_error(ws);
     int64_t position = 0, width = 0;
     uint64_t column = 0;
+    uint64_t per_pass = rows == 0 ? columns_per_pass(phrases) : 0;
+    int64_t pass_starts[2] = {0, 0};
+    unsigned passes = 0;
     do {
+        if (rows == 0) {
+            if (passes >= 2) {
+                if (passes == 2) skip_repeated_passes(per_pass, position - pass_starts[1], columns, column, position);
+            } else {
+                pass_starts[passes] = position;
+            }
+            ++passes;
+        }
         for (uint64_t i = 0; i < phrases.size(); ++i) {
             const Phrase& p = phrases[i];
             uint64_t repeat = uint64_t(p.repeat);
@@ -329,12 +369,13 @@ int64_t lay_out(const std::vector<Phrase>& phrases, uint64_t columns, std::vecto
                 case PHRASE_T: position = p.width - 1; break;
                 case PHRASE_X: position += repeated_move(p.width, p.repeat, ws); break;
                 case PHRASE_TEXT:
-                    placements.push_back({i, TEXT_PLACEMENT, repeat, position});
+                    if (rows != 0) placements.push_back({i, TEXT_PLACEMENT, repeat, position});
                     position += repeated_move(int64_t(p.text.length), p.repeat, ws);
                     break;
                 default:
                     for (uint64_t k = 0; k < repeat && column < columns; ++k) {
-                        placements.push_back({i, column++, 1, position});
+                        if (rows != 0) placements.push_back({i, column, 1, position});
+                        ++column;
                         position += field_width(p);
                         if (position >= POSITION_LIMIT) ws_full_error(ws);
                     }
@@ -542,7 +583,7 @@ int sysfn_fmt(Workspace* ws) {
     std::vector<Phrase> phrases = PatternParser(pattern, ws).parse();
     ArrayShape shape = shape_of(right, ws);
     std::vector<Placement> placements;
-    int64_t width = lay_out(phrases, shape.columns, placements, ws);
+    int64_t width = lay_out(phrases, shape.columns, shape.rows, placements, ws);
 
     if (width != 0 && shape.rows > uint64_t(POSITION_LIMIT) / uint64_t(width)) ws_full_error(ws);
     // The result is the one block made; the holes are closed only when the

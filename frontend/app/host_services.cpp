@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstring>
 
+#include <QByteArray>
+#include <QString>
+
 #include "common/char_tables.h"
 #include "platform/host_process.h"
 
@@ -78,10 +81,18 @@ int RunHostCommand(std::string command, char* buffer, size_t size, int timeout_s
 std::string GetFileErrorText(int error_number) {
     std::string text = error_number == 0 ? NO_ERROR_TEXT : std::strerror(error_number);
     if (text.empty()) text = FILE_ACCESS_ERROR_TEXT;
-    if (text.size() > ERROR_TEXT_LIMIT) text.resize(ERROR_TEXT_LIMIT);
-    for (int i = 0; i < 2 && !text.empty() && (text.back() == '\n' || text.back() == '\r'); ++i) text.pop_back();
-    for (char& c : text) c = char(AnsiToApl(uint8_t(c)));
-    return text;
+    // The engine takes the text as Unicode, as every other text of the
+    // link: the host's own text (in its locale) goes as UTF-8, cut at a
+    // character.
+    QString unicode = QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+    if (unicode.size() > qsizetype(ERROR_TEXT_LIMIT)) unicode.truncate(qsizetype(ERROR_TEXT_LIMIT));
+    for (int i = 0; i < 2 && (unicode.endsWith(QChar('\n')) || unicode.endsWith(QChar('\r'))); ++i) unicode.chop(1);
+    QByteArray utf8 = unicode.toUtf8();
+    while (qsizetype(utf8.size()) > qsizetype(ERROR_TEXT_LIMIT) && !unicode.isEmpty()) {
+        unicode.chop(1);
+        utf8 = unicode.toUtf8();
+    }
+    return utf8.toStdString();
 }
 
 }  // namespace kovawin

@@ -17,8 +17,7 @@ int RunHostCommand(std::string command, char* buffer, size_t size, int timeout_s
                    const std::function<bool()>& interrupted);
 
 // The text of a C error number ("No error message available" for 0), at
-// most 255 characters, without trailing line ends, in the APL character
-// code.
+// most 255 bytes, without trailing line ends, in UTF-8.
 std::string GetFileErrorText(int error_number);
 
 }  // namespace kovawin

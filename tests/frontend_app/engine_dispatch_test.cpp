@@ -336,7 +336,7 @@ TEST_F(DispatcherTest, WorkspaceFilesAreReadWrittenAndListed) {
                   .items.at(0).as_int(),
               1);
     EXPECT_EQ(ask(ENG_WSFILE_OPEN, {protocol::string_item(folder_.string()), protocol::string_item("wb")}).items.at(0).as_int(), 3);
-    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Is a directory"));
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Is a directory");
 }
 
 TEST_F(DispatcherTest, NativeFilesAndHostCommands) {
@@ -359,7 +359,7 @@ TEST_F(DispatcherTest, NativeFilesAndHostCommands) {
     EXPECT_EQ(ask(ENG_NFILE_OPEN, {protocol::string_item(path("none")), protocol::int_item(0), protocol::int_item(0)})
                   .items.at(0).as_int(),
               -1);
-    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("No such file or directory"));
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "No such file or directory");
     Message names = ask(ENG_NFILE_INFO, {protocol::string_item(path("native"))});
     EXPECT_EQ(names.items.at(0).as_int(), 0);
     EXPECT_EQ(names.items.at(1).count, 20u);
@@ -401,7 +401,7 @@ TEST_F(DispatcherTest, LocksAndListingsForComponentFiles) {
 
     Message missing = ask(ENG_LIST_FILES, {protocol::string_item(path("missing")), protocol::int_item(1)});
     EXPECT_EQ(missing.items.at(0).as_int(), 68);
-    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("No such file or directory"));
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "No such file or directory");
 }
 
 // An engine the front end did not start (here a scripted one on loopback)
@@ -416,7 +416,7 @@ TEST_F(DispatcherTest, AnEngineNotStartedHereIsRefusedTheHostUnlessAllowed) {
     EXPECT_EQ(command.items[0].as_int(), -68);
     EXPECT_FALSE(fs::exists(marker)) << "the command did not run";
     EXPECT_EQ(ask(ENG_NFILE_CREATE, {protocol::string_item(marker), protocol::int_item(0600)}).items.at(0).as_int(), -1);
-    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Permission denied"));
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Permission denied");
     Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(marker), protocol::string_item("wb")});
     EXPECT_EQ(opened.items.at(0).as_int(), 3);
     Message temporary = ask(ENG_WSFILE_CREATE_TEMP, {protocol::string_item(marker)});
@@ -464,7 +464,7 @@ TEST_F(DispatcherTest, AnEngineNotStartedHereGetsNoProfileReportNorFolders) {
     };
     EXPECT_EQ(save_report(), 68);
     EXPECT_FALSE(fs::exists(report)) << "no report was written";
-    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Permission denied"));
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Permission denied");
     Message folders = ask(ENG_GET_CLIENT_FOLDERS);
     ASSERT_EQ(folders.items.size(), 13u);
     for (size_t i = 0; i <= 10; ++i) EXPECT_EQ(folders.items[i].as_string(), "") << i;
@@ -533,7 +533,7 @@ TEST_F(DispatcherTest, AnEngineReachesOnlyItsOwnFiles) {
     for (int32_t handle : {int32_t(descriptor), 0, 1, 99}) {
         Message read = ask(ENG_NFILE_READ, {protocol::int_item(handle), protocol::int_item(6)});
         EXPECT_EQ(read.items.at(0).as_int(), -1) << handle;
-        EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Bad file descriptor")) << handle;
+        EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Bad file descriptor") << handle;
         EXPECT_EQ(ask(ENG_NFILE_WRITE, {protocol::int_item(handle), protocol::int_item(1), protocol::bytes_item({'x'})})
                       .items.at(0).as_int(),
                   -1)

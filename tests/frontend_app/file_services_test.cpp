@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "common/char_tables.h"
 #include "frontend/app/file_services.h"
@@ -263,9 +264,16 @@ TEST(HostCommands, OutputLimitsAndEndings) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// The texts go to the engine as Unicode (UTF-8), as every text of the
+// link, never through the APL font's table.
 TEST(FileErrors, TextsOfErrorNumbers) {
-    EXPECT_EQ(GetFileErrorText(0), apl("No error message available"));
-    EXPECT_EQ(GetFileErrorText(ENOENT), apl("No such file or directory"));
+    const std::pair<int, const char*> cases[] = {
+        {0, "No error message available"},
+        {ENOENT, "No such file or directory"},
+        {EACCES, "Permission denied"},
+        {EISDIR, "Is a directory"},
+    };
+    for (const auto& [number, text] : cases) EXPECT_EQ(GetFileErrorText(number), text) << number;
 }
 
 }  // namespace
