@@ -180,10 +180,11 @@ void free_line_in_hand(Workspace* ws) {
     discard_to_marker(ws);
 }
 
-// The last jump to an error-trap line: the function, the line, the error
-// it took and the statement count when it was taken.
+// The last jump to an error-trap line: the function and its frame, the
+// line, the error it took and the statement count when it was taken.
 struct TrapJump {
     uint64_t function = 0;
+    uint64_t frame = 0;
     uint32_t line = 0;
     uint32_t code = 0;
     uint64_t statements = 0;
@@ -206,15 +207,22 @@ bool trap_line_fails_again(uint32_t code, uint32_t line, Workspace* ws) {
 
 // Whether an INTERRUPT is the user's wish to leave a trap's handling: one
 // found by the trap path's own poll, as it is about to take the trap again,
-// or one raised while the function runs the trap line it jumped to.  The
-// trap does not take it, so that an attention always stops a function whose
-// trap keeps being taken, however the trap line fails.
+// or one raised while the function runs on from the trap line it jumped to,
+// in the same call: the trap line itself or a line it leads to, which may
+// fail again and take the trap again.  The trap does not take it, so that
+// an attention always stops a function whose trap keeps being taken,
+// however the trap line and the lines after it fail.
 bool trap_path_polling = false;
+// Set once a trap has left such an INTERRUPT to the user, until the next
+// error: raised again in a caller, from a function called while a trap was
+// in force, it is taken by no trap there either, neither the error-trap
+// line of a function suspended below nor a :Try, and so stops the work.
+bool interrupt_leaves_traps = false;
 bool interrupts_trap_handling(uint32_t code, uint32_t line, bool from_trap_path, Workspace* ws) {
     if (code != ERR_INTERRUPT) return false;
     const TrapJump& t = last_trap_jump;
     return from_trap_path ||
-           (t.taken && t.function == ws->current_function && t.line == line && ws->line_number == int32_t(line));
+           (t.taken && t.function == ws->current_function && t.frame == ws->si_top && t.line == line);
 }
 
 // The trap path: the report goes into the error-information block only.
@@ -227,6 +235,7 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
     bool from_trap_path = std::exchange(trap_path_polling, false);
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
+    if (code == ERR_INTERRUPT && interrupt_leaves_traps) return;
     if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) above.execute_trap(ws);
     while (ws->state_flags & SF_EXECUTING_TEXT) above.leave_executed_text_level(ws);
     // A :Try that cannot take the error gives back the trap word it saved,
@@ -237,8 +246,9 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
     if (trap_line) {
         line = int32_t(trap_line_number(ws));
         // Not taken again: the error is reported and the function suspended.
-        if (trap_line_fails_again(code, uint32_t(line), ws) ||
-            interrupts_trap_handling(code, uint32_t(line), from_trap_path, ws)) {
+        bool fails_again = trap_line_fails_again(code, uint32_t(line), ws);
+        if (fails_again || interrupts_trap_handling(code, uint32_t(line), from_trap_path, ws)) {
+            interrupt_leaves_traps = !fails_again;
             last_trap_jump.taken = false;
             return;
         }
@@ -249,10 +259,12 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
         if (trap_line) trap_path_polling = true;
         above.check_interrupt(ws);
         trap_path_polling = false;
-        last_trap_jump = {ws->current_function, uint32_t(line), code, statements_started, trap_line};
+        last_trap_jump = {ws->current_function, ws->si_top, uint32_t(line), code, statements_started, trap_line};
         free_line_in_hand(ws);
         ws->line_number = line - 1;
-        ws->state_flags &= uint16_t(~(SF_REPORTING | SF_IMMEDIATE));
+        // An INTERRUPT taken here has been acted on: the lines that handle
+        // it show their output again.
+        ws->state_flags &= uint16_t(~(SF_REPORTING | SF_IMMEDIATE | SF_INTERRUPTED));
         throw ExecutorJump{JUMP_TRAP_LINE};
     }
     print_message_text(UNTRAPPED_ERROR_TEXT, ws);
@@ -364,6 +376,7 @@ void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message
     task_services().free_output_capture(task_services().task);
     ws->event_number = error_number;
     if (message) ws->aux_flags |= AUX_CUSTOM_MESSAGE;
+    interrupt_leaves_traps = false;
     handle_error(code, message_length, code, message, ws);
 }
 

@@ -147,6 +147,27 @@ TEST(TerminalInterruptedDelay, TheInterruptEndsWithTheDelaysLine) {
     }
 }
 
+// A function whose error-trap line leads on to the line that fails, again
+// and again: each SIGINT stops it with INTERRUPT, the second call's too
+// (called with the first suspended, whose trap is in force at the session),
+// and the session's output goes on showing values.
+TEST(TerminalInterruptedTrapLoop, EachSigintStopsTheLoop) {
+    TerminalSession s;
+    s.wait_for("CLEAR WS\n");
+    s.type("⎕FX 'P N' 'L:⎕ERX 1' 'X←1÷0'");
+    for (int call = 1; call <= 2; ++call) {
+        s.type("⍎'P 1'");
+        s.wait_for("\n1\n1\n");
+        s.interrupt();
+        std::string stopped = s.wait_for("INTERRUPT\n");
+        EXPECT_EQ(stopped.find("\n\n"), std::string::npos) << "call " << call << ": values shown until stopped";
+        s.type("1+1");
+        std::string after = s.wait_for("      1+1\n2\n");
+        EXPECT_EQ(after.find("1\n1\n"), std::string::npos) << "call " << call << ": the loop has ended: " << after;
+    }
+    EXPECT_EQ(s.end(), 0);
+}
+
 // A session named with a workspace (-loadws, or the last word) starts in
 // it without CLEAR WS: the load is silent and its latent expression runs
 // first.  One whose file cannot be read says so and ends with status 1.
