@@ -56,6 +56,16 @@ inline constexpr const char* ASSIGN_DOMAIN = "Cannot assign variable in workspac
 inline constexpr const char* NULL_OBJECT_TEXT = "[Null Object]";
 inline constexpr const char* OBJECT_TEXT = "[Object]";
 inline constexpr const char* ARRAY_PREVIEW_TEXT = "<Array>";
+
+// The long preview of a value as the descriptions of variables give it:
+// rows of its first plane, each ending in CR LF and in "..." when columns
+// were left out, then "...\r\n" when rows were; the items of a nested
+// value as scalars or as their type and rank ("<ChrVector> ").  None for a
+// record the editor does not know.
+std::optional<QString> LongPreview(const Record& value);
+// What a preview cell shows of an element: the long preview's lines, or
+// ARRAY_PREVIEW_TEXT when there is none.
+QString PreviewCellText(const Record& element);
 inline constexpr const char* INSERT_RANK_TEXT = "Insert is valid only for arrays up to rank 2";
 inline constexpr const char* DELETE_RANK_TEXT = "Delete is valid only for arrays up to rank 2";
 inline constexpr const char* ROW_EDIT_TYPE_TEXT = "Rows and columns of an array of this type cannot be inserted or deleted";
@@ -95,6 +105,11 @@ public:
     // Whether a cell is being edited in place.
     bool Editing() const { return state() == EditingState; }
     bool storeSucceeded = true;
+    // Enter on a cell that cannot be typed into: true when it was used.
+    std::function<bool()> readOnlyEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The grid's model: one plane of the editor's array.  Rows and columns
