@@ -855,13 +855,15 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     result = WINDOW_FAILURE;
     APLShell* shell = task.shell;
     if (!shell || !shell->sessionWindow) return nullptr;
-    if (!load.notAClass.isEmpty()) {
-        const QString text = QString(CLASS_NOT_A_CLASS).arg(load.notAClass);
+    auto refuse = [&](const char* format, const QString& name, int code) {
+        const QString text = QString(format).arg(name);
         if (editor_boxes.ask) editor_boxes.ask(shell->sessionWindow, ERROR_BOX_TITLE, text, QMessageBox::Ok);
         else QMessageBox::critical(shell->sessionWindow, ERROR_BOX_TITLE, text);
-        result = ERR_DOMAIN;
+        result = code;
         return nullptr;
-    }
+    };
+    if (!load.notAClass.isEmpty()) return refuse(CLASS_NOT_A_CLASS, load.notAClass, ERR_DOMAIN);
+    if (load.uneditableClass) return refuse(NOT_EDITABLE_NAME_FORMAT, load.name, ERR_DOMAIN);
     // A member of an instance is named by the part after the last point.
     const QString name = load.instanceHandle != 0 ? load.name.mid(load.name.lastIndexOf(u'.') + 1) : load.name;
     for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
@@ -871,14 +873,7 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
             ActivateForm(open);
             return open;
         }
-    if (!load.editable) {
-        QMessageBox box(QMessageBox::Critical, ERROR_BOX_TITLE, QString(NOT_EDITABLE_FORMAT).arg(load.name),
-                        QMessageBox::Ok, shell->sessionWindow);
-        if (editor_boxes.ask) editor_boxes.ask(shell->sessionWindow, ERROR_BOX_TITLE, box.text(), QMessageBox::Ok);
-        else box.exec();
-        result = EDIT_NO_OBJECT;
-        return nullptr;
-    }
+    if (!load.editable) return refuse(NOT_EDITABLE_FORMAT, load.name, EDIT_NO_OBJECT);
     auto* window = new TAPLGeneralEditWin(shell->sessionWindow);
     window->engineWaits = engineWaits;
     window->DottedName = load.dottedName;

@@ -43,6 +43,7 @@ inline constexpr const char* NO_VALUE_TEXT = "There is no data to display (no va
 inline constexpr const char* ZERO_AXIS_TEXT = "There is no data to display because one or more dimensions have zero length";
 inline constexpr const char* RANK_TOO_HIGH_FORMAT = "Could not open %1 - rank is greater than %2";
 inline constexpr const char* NOT_EDITABLE_FORMAT = "Could not open %1 - variable is not editable";
+inline constexpr const char* NOT_EDITABLE_NAME_FORMAT = "Can not edit %1 - not an editable variable, function or operator";
 inline constexpr const char* NOT_A_NUMBER_TEXT =
     "Not a valid numeric scalar.\r\n(Use 'Restructure..' or 'Edit Element..' to change the array to nested/mixed)";
 inline constexpr const char* USE_EDIT_ELEMENT_TEXT = "Press the 'Edit Element..' button if you want to change this element";

@@ -212,6 +212,16 @@ TEST_F(ArrayEditorSession, NestedItemPreviewsAndEnter) {
     EXPECT_FALSE(editor->arrayChanged);
 }
 
+// A name no editor edits (a group) is refused with the array editor's
+// message, and no window opens.
+TEST_F(ArrayEditorSession, UneditableNameRefused) {
+    Run("G←1");
+    Run(")GROUP GR G");
+    EXPECT_EQ(Open("GR"), nullptr);
+    EXPECT_EQ(boxes, QStringList{"Can not edit GR - not an editable variable, function or operator"});
+    EXPECT_TRUE(Editors().empty());
+}
+
 // Views with nothing to show, and arrays the editor refuses.
 TEST_F(ArrayEditorSession, EmptyPlanesAndRanks) {
     Run("Z←0 3⍴0 ⋄ C←2 3 4⍴⍳24 ⋄ S←2 2 2 2 2 2⍴1");
