@@ -54,6 +54,9 @@ constexpr int EDITOR_WIDTH = 640, EDITOR_HEIGHT = 438;
 constexpr int ERROR_LINE_MARGIN = 3;
 // The lines one answer of the interpreter's stopped lines covers.
 constexpr int STOP_PIECE_LINES = 4095;
+// The name classes between these (labels, system names, shared
+// variables, groups) and those above a class name nothing an editor opens.
+constexpr int FIRST_UNEDITABLE_CLASS = 4, LAST_UNEDITABLE_CLASS = 10;
 
 QString choose_file(QWidget* owner, bool save, const QString& proposed) {
     QFileDialog dialog(owner);
@@ -168,6 +171,11 @@ EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind,
                                       (newAsArray && defaultKind == EDIT_CHARACTERS && text.text.empty()))) {
         uint32_t entry = task.find_name(host.c_str());
         int name_class = entry ? task.get_item_class(entry) & ITEM_CLASS_MASK : ITEM_CLASS_UNUSED;
+        if ((name_class >= FIRST_UNEDITABLE_CLASS && name_class <= LAST_UNEDITABLE_CLASS) || name_class > ITEM_CLASS_CLASS) {
+            load.array = true;
+            load.uneditableClass = true;
+            return load;
+        }
         if (name_class == ITEM_CLASS_VARIABLE || (name_class == ITEM_CLASS_UNUSED && text.kind != DEFINITION_KIND_NONE)) {
             load.array = true;
             load.indexOrigin = task.get_index_origin();

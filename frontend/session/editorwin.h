@@ -92,6 +92,9 @@ struct EditorLoad {
     std::optional<ArrayCopy> value;
     bool editable = true;
     int indexOrigin = 1;
+    // A name of a class no editor edits (a label, a system name, a group);
+    // the array editor refuses it.
+    bool uneditableClass = false;
     // A member for the array editor: of a class ("Class.member"), or of
     // the instance `instanceHandle` a variable holds ("var.member");
     // `notAClass` the part before the point when the name's object is

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +327,7 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
     QMenu* fileMenu = new QMenu("&File", this);
     QAction* newItem = fileMenu->addAction("&New Text Cutting");
     QAction* saveItem = fileMenu->addAction("&Save as Text File...");
+    QAction* setupItem = fileMenu->addAction(PAGE_SETUP_CAPTION);
     QAction* printItem = fileMenu->addAction("&Print Window...", QKeySequence(Qt::CTRL | Qt::Key_P));
     fileMenu->addSeparator();
     QAction* closeItem = fileMenu->addAction("&Close");
@@ -337,12 +337,9 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
         ButtonNewCuttingClick();
     });
     connect(saveItem, &QAction::triggered, this, [this] {
-        MRichEdit* pane = PageControl1->currentIndex() == 0 ? Contents : CuttingsContents;
-        QString path = editor_boxes.chooseFile ? editor_boxes.chooseFile(this, true, QString())
-                                               : QFileDialog::getSaveFileName(this, QString(), QString(), TEXT_FILE_FILTER);
-        QFile file(path);
-        if (!path.isEmpty() && file.open(QIODevice::WriteOnly)) file.write(pane->GetText().toUtf8());
+        SaveTextToChosenFile(this, *(PageControl1->currentIndex() == 0 ? Contents : CuttingsContents), QString());
     });
+    connect(setupItem, &QAction::triggered, this, [] { PageSetup(); });
     connect(printItem, &QAction::triggered, this, [this] {
         MRichEdit* pane = PageControl1->currentIndex() == 0 ? Contents : CuttingsContents;
         PrintEditorWindow(*pane, SCRAPBOOK_TITLE, false);
@@ -358,7 +355,13 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
         if (filling_) return;
         CommitCutting();
         ButtonDeleteCutting->setEnabled(node != nullptr);
-        if (node && node->data(0, Qt::UserRole).toInt() != currentCutting) ShowCutting(node->data(0, Qt::UserRole).toInt());
+        if (node && node->data(0, Qt::UserRole).toInt() != currentCutting) {
+            ShowCutting(node->data(0, Qt::UserRole).toInt());
+            if (AppDataFile) {
+                AppDataFile->WriteInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, currentCutting);
+                AppDataFile->Save();
+            }
+        }
     });
     connect(TreeViewCuttings, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) {
         if (!filling_) CuttingRenamed(node);
@@ -435,13 +438,17 @@ void TAPLScrapbook::ReadFiles(const QString& libraryPath, const QString& cutting
         for (const ScrapEntry& e : textforms::scrapbook_read(cuttingsFile.readAll().toStdString(), false))
             if (e.kind == textforms::SCRAP_CUTTING) cuttings.push_back(e.cutting);
         FillCuttingsTree();
-        ButtonDeleteCutting->setEnabled(false);
     } else {
         cuttings.push_back({DEFAULT_CUTTING_NAME, DefaultCuttingText().toStdString()});
         FillCuttingsTree();
-        TreeViewCuttings->setCurrentItem(TreeViewCuttings->topLevelItem(0));
         SaveCuttings();
     }
+    // The cutting chosen last time, when it is still there.
+    int remembered = AppDataFile ? AppDataFile->ReadInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, 0) : 0;
+    if (remembered >= 0 && remembered < TreeViewCuttings->topLevelItemCount())
+        TreeViewCuttings->setCurrentItem(TreeViewCuttings->topLevelItem(remembered));
+    else
+        ButtonDeleteCutting->setEnabled(false);
 }
 
 void TAPLScrapbook::FillCuttingsTree() {

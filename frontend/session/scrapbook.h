@@ -40,6 +40,9 @@ inline constexpr const char* SEARCH_ERROR = "Error during search";
 inline constexpr const char* SEARCH_MATCHES = "%1 matches";
 inline constexpr const char* NEW_CUTTING_PREFIX = "Text Cutting ";
 inline constexpr const char* DEFAULT_CUTTING_NAME = "About Text Cuttings";
+// Where the front end's ini file keeps the cutting chosen last.
+inline constexpr const char* SCRAPBOOK_SECTION = "Scrapbook";
+inline constexpr const char* SELECTED_CUTTING_KEY = "Selected Cutting";
 
 // The default cutting's text, made when there is no cuttings file.
 QString DefaultCuttingText();

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/apl_chars.h"
 #include "common/error_codes.h"
 #include "common/message_format.h"
 #include "frontend/app/array_values.h"
@@ -57,8 +62,6 @@ constexpr int ELEMENT_EDITOR_STEP = 20;
 // The widest number and integer a column is sized for.
 constexpr const char* FLOAT_COLUMN_SAMPLE = "-0.123456789012E-999";
 constexpr const char* INTEGER_COLUMN_SAMPLE = "1234567890";
-// A preview shows at most these rows and elements of a row.
-constexpr uint32_t PREVIEW_ROWS = 10, PREVIEW_ELEMENTS = 20;
 // The room for an element's name: an element editor's title, and an
 // instance editor's, which adds " (Instance of )" and a class name of up to
 // 100 characters within 512.
@@ -84,25 +87,139 @@ QString type_text(uint8_t type) {
     }
 }
 
-// The preview of an element that a cell cannot show as a value: the rows
-// of a simple vector or matrix, else "<Array>".
-QString preview_text(const Record& element) {
-    std::optional<EditArray> a = EditArray::FromRecord(element.data(), element.size());
-    if (!a || a->Rank() > 2 || a->Type() == RECORD_NESTED || a->Type() == RECORD_REF) return ARRAY_PREVIEW_TEXT;
-    uint32_t rows = a->Rank() == 2 ? a->Shape()[0] : 1;
-    uint32_t columns = a->Rank() == 0 ? 1 : a->Shape()[a->Rank() - 1];
-    QStringList lines;
-    for (uint32_t r = 0; r < std::min(rows, PREVIEW_ROWS); ++r) {
-        QStringList row;
-        for (uint32_t c = 0; c < std::min(columns, PREVIEW_ELEMENTS); ++c) {
-            uint64_t i = uint64_t(r) * columns + c;
-            row << (a->Type() == RECORD_CHAR ? QString(UnicodeOfAplCode(a->CharacterAt(i)))
-                                             : UnicodeOfApl(NumberText(a->NumberAt(i))));
-        }
-        lines << row.join(a->Type() == RECORD_CHAR ? "" : " ");
+// The long preview: at most this many rows, and per row at most this many
+// elements of each type; the items of a nested preview of several rows
+// take this width.
+constexpr uint32_t PREVIEW_ROW_LIMIT = 500;
+constexpr int NESTED_ITEM_WIDTH = 11;
+constexpr QChar PREVIEW_HIGH_MINUS = u'\u00AF';
+
+uint32_t preview_row_length(uint8_t type) {
+    switch (type) {
+    case RECORD_BOOL: return 666;
+    case RECORD_INT: return 133;
+    case RECORD_FLOAT: return 100;
+    case RECORD_CHAR: return 2000;
+    case RECORD_REF: return 133;
+    default: return 100;
     }
+}
+
+QString formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+QString formatted(const char* format, ...) {
+    char buffer[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return QString::fromLatin1(buffer);
+}
+
+QString high_minus(QString text) { return text.replace(u'-', PREVIEW_HIGH_MINUS); }
+
+QString reference_text(uint32_t handle) { return handle == 0 ? NULL_OBJECT_TEXT : OBJECT_TEXT; }
+
+QString character_text(uint8_t code) { return code < APL_BLANK ? QString(u' ') : QString(UnicodeOfAplCode(code)); }
+
+// Element i of a simple array, right-aligned in `width`, with its blank.
+QString preview_element(const EditArray& a, uint64_t i, int width) {
+    switch (a.Type()) {
+    case RECORD_BOOL:
+    case RECORD_INT: return high_minus(formatted("%*d ", width, int(a.NumberAt(i))));
+    case RECORD_FLOAT: return high_minus(formatted("%*.6G ", width, a.NumberAt(i)));
+    case RECORD_CHAR: return character_text(a.CharacterAt(i)).rightJustified(width);
+    case RECORD_REF: return reference_text(a.HandleAt(i)).rightJustified(width) + u' ';
+    default: return "?? ";
+    }
+}
+
+// The unpadded text of a simple element, which sets a column's width.
+QString bare_element(const EditArray& a, uint64_t i) {
+    switch (a.Type()) {
+    case RECORD_INT: return formatted("%d", int(a.NumberAt(i)));
+    case RECORD_FLOAT: return formatted("%f", a.NumberAt(i));
+    case RECORD_REF: return reference_text(a.HandleAt(i));
+    default: return " ";
+    }
+}
+
+// An item of a nested array: a simple scalar as its value, a character
+// followed by a blank; an array, an enclosed scalar too, as its type and
+// rank ("<ChrVector> ", "<NstScalar> ").
+QString preview_item(const Record& item, int width) {
+    std::optional<EditArray> a = EditArray::FromRecord(item.data(), item.size());
+    if (!a) return "?? ";
+    if (a->Rank() == 0 && a->Type() != RECORD_NESTED) {
+        QString scalar = preview_element(*a, 0, width);
+        return a->Type() == RECORD_CHAR ? scalar + u' ' : scalar;
+    }
+    const char* kind = a->Type() == RECORD_BOOL    ? "Bin"
+                       : a->Type() == RECORD_INT   ? "Int"
+                       : a->Type() == RECORD_FLOAT ? "Flt"
+                       : a->Type() == RECORD_CHAR  ? "Chr"
+                       : a->Type() == RECORD_REF   ? "Obj"
+                                                   : "Nst";
+    QString shape = a->Rank() == 0   ? "Scalar> "
+                    : a->Rank() == 1 ? "Vector> "
+                    : a->Rank() == 2 ? "Matrix> "
+                                     : formatted("Rank%u>  ", a->Rank());
+    return QString("<") + kind + shape;
+}
+
+}  // namespace
+
+std::optional<QString> LongPreview(const Record& value) {
+    std::optional<EditArray> a = EditArray::FromRecord(value.data(), value.size());
+    if (!a) return std::nullopt;
+    const unsigned rank = a->Rank();
+    const uint8_t type = a->Type();
+    const uint64_t count = a->Count();
+    const uint32_t columns = rank == 0 ? 1 : a->Shape()[rank - 1];
+    const uint32_t rows_there = rank < 2 ? 1 : a->Shape()[rank - 2];
+    const uint32_t rows = count == 0 ? 0 : std::min(rows_there, PREVIEW_ROW_LIMIT);
+    const uint32_t shown = std::min(columns, preview_row_length(type));
+    bool mixed = type == RECORD_NESTED;
+    for (uint64_t i = 0; mixed && i < count; ++i) {
+        std::optional<EditArray> item = EditArray::FromRecord(a->ItemAt(i).data(), a->ItemAt(i).size());
+        mixed = item && item->Rank() == 0 && item->Type() != RECORD_NESTED;
+    }
+    int width = 0;
+    if (rows > 1 && (type == RECORD_INT || type == RECORD_FLOAT || type == RECORD_REF || mixed)) {
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t c = 0; c < shown; ++c) {
+                uint64_t i = uint64_t(r) * columns + c;
+                qsizetype bare = bare_element(*a, i).size();
+                if (mixed) {
+                    std::optional<EditArray> item = EditArray::FromRecord(a->ItemAt(i).data(), a->ItemAt(i).size());
+                    bare = bare_element(*item, 0).size();
+                }
+                width = std::max(width, int(bare));
+            }
+    } else if (rows > 1 && type == RECORD_NESTED) {
+        width = NESTED_ITEM_WIDTH;
+    }
+    QString text;
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t c = 0; c < shown; ++c) {
+            uint64_t i = uint64_t(r) * columns + c;
+            text += type == RECORD_NESTED ? preview_item(a->ItemAt(i), width) : preview_element(*a, i, width);
+        }
+        if (shown < columns) text += "...";
+        text += "\r\n";
+    }
+    if (rows < rows_there && count != 0) text += "...\r\n";
+    return text;
+}
+
+QString PreviewCellText(const Record& element) {
+    std::optional<QString> preview = LongPreview(element);
+    if (!preview) return ARRAY_PREVIEW_TEXT;
+    QStringList lines = preview->split("\r\n");
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines.join(u'\n');
 }
+
+namespace {
 
 // The preview font for a grid font of `size` points.
 int preview_point_size(int size) {
@@ -125,6 +242,16 @@ QString ShortenNumberText(const QString& text, int width, const QFontMetrics& me
         shown.chop(1);
     }
     return shown;
+}
+
+void ArrayGrid::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !Editing() && currentIndex().isValid() && !(model()->flags(currentIndex()) & Qt::ItemIsEditable) &&
+        readOnlyEnter && readOnlyEnter()) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 bool ArrayGrid::CommitPendingEdit() {
@@ -173,7 +300,7 @@ QString ArrayTableModel::DisplayText(uint64_t element) const {
     const EditArray& a = editor_->array;
     if (a.Type() == RECORD_CHAR) return QString(UnicodeOfAplCode(a.CharacterAt(element)));
     if (a.Type() == RECORD_REF) return a.HandleAt(element) == 0 ? NULL_OBJECT_TEXT : OBJECT_TEXT;
-    if (KindAt(element) == CellKind::Preview) return preview_text(a.ItemAt(element));
+    if (KindAt(element) == CellKind::Preview) return PreviewCellText(a.ItemAt(element));
     return UnicodeOfApl(a.CellText(element).value_or(std::string()));
 }
 
@@ -334,6 +461,11 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     connect(Grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!(Model->flags(index) & Qt::ItemIsEditable)) ButtonElementEditClick();
     });
+    Grid->readOnlyEnter = [this] {
+        if (!ButtonElementEdit->isEnabled()) return false;
+        ButtonElementEditClick();
+        return true;
+    };
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectCell(); });
     connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         Grid->horizontalHeader()->viewport()->update();
@@ -725,13 +857,15 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     result = WINDOW_FAILURE;
     APLShell* shell = task.shell;
     if (!shell || !shell->sessionWindow) return nullptr;
-    if (!load.notAClass.isEmpty()) {
-        const QString text = QString(CLASS_NOT_A_CLASS).arg(load.notAClass);
+    auto refuse = [&](const char* format, const QString& name, int code) {
+        const QString text = QString(format).arg(name);
         if (editor_boxes.ask) editor_boxes.ask(shell->sessionWindow, ERROR_BOX_TITLE, text, QMessageBox::Ok);
         else QMessageBox::critical(shell->sessionWindow, ERROR_BOX_TITLE, text);
-        result = ERR_DOMAIN;
+        result = code;
         return nullptr;
-    }
+    };
+    if (!load.notAClass.isEmpty()) return refuse(CLASS_NOT_A_CLASS, load.notAClass, ERR_DOMAIN);
+    if (load.uneditableClass) return refuse(NOT_EDITABLE_NAME_FORMAT, load.name, ERR_DOMAIN);
     // A member of an instance is named by the part after the last point.
     const QString name = load.instanceHandle != 0 ? load.name.mid(load.name.lastIndexOf(u'.') + 1) : load.name;
     for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
@@ -741,14 +875,7 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
             ActivateForm(open);
             return open;
         }
-    if (!load.editable) {
-        QMessageBox box(QMessageBox::Critical, ERROR_BOX_TITLE, QString(NOT_EDITABLE_FORMAT).arg(load.name),
-                        QMessageBox::Ok, shell->sessionWindow);
-        if (editor_boxes.ask) editor_boxes.ask(shell->sessionWindow, ERROR_BOX_TITLE, box.text(), QMessageBox::Ok);
-        else box.exec();
-        result = EDIT_NO_OBJECT;
-        return nullptr;
-    }
+    if (!load.editable) return refuse(NOT_EDITABLE_FORMAT, load.name, EDIT_NO_OBJECT);
     auto* window = new TAPLGeneralEditWin(shell->sessionWindow);
     window->engineWaits = engineWaits;
     window->DottedName = load.dottedName;

@@ -43,6 +43,7 @@ inline constexpr const char* NO_VALUE_TEXT = "There is no data to display (no va
 inline constexpr const char* ZERO_AXIS_TEXT = "There is no data to display because one or more dimensions have zero length";
 inline constexpr const char* RANK_TOO_HIGH_FORMAT = "Could not open %1 - rank is greater than %2";
 inline constexpr const char* NOT_EDITABLE_FORMAT = "Could not open %1 - variable is not editable";
+inline constexpr const char* NOT_EDITABLE_NAME_FORMAT = "Can not edit %1 - not an editable variable, function or operator";
 inline constexpr const char* NOT_A_NUMBER_TEXT =
     "Not a valid numeric scalar.\r\n(Use 'Restructure..' or 'Edit Element..' to change the array to nested/mixed)";
 inline constexpr const char* USE_EDIT_ELEMENT_TEXT = "Press the 'Edit Element..' button if you want to change this element";
@@ -56,6 +57,16 @@ inline constexpr const char* ASSIGN_DOMAIN = "Cannot assign variable in workspac
 inline constexpr const char* NULL_OBJECT_TEXT = "[Null Object]";
 inline constexpr const char* OBJECT_TEXT = "[Object]";
 inline constexpr const char* ARRAY_PREVIEW_TEXT = "<Array>";
+
+// The long preview of a value as the descriptions of variables give it:
+// rows of its first plane, each ending in CR LF and in "..." when columns
+// were left out, then "...\r\n" when rows were; the items of a nested
+// value as scalars or as their type and rank ("<ChrVector> ").  None for a
+// record the editor does not know.
+std::optional<QString> LongPreview(const Record& value);
+// What a preview cell shows of an element: the long preview's lines, or
+// ARRAY_PREVIEW_TEXT when there is none.
+QString PreviewCellText(const Record& element);
 inline constexpr const char* INSERT_RANK_TEXT = "Insert is valid only for arrays up to rank 2";
 inline constexpr const char* DELETE_RANK_TEXT = "Delete is valid only for arrays up to rank 2";
 inline constexpr const char* ROW_EDIT_TYPE_TEXT = "Rows and columns of an array of this type cannot be inserted or deleted";
@@ -95,6 +106,11 @@ public:
     // Whether a cell is being edited in place.
     bool Editing() const { return state() == EditingState; }
     bool storeSucceeded = true;
+    // Enter on a cell that cannot be typed into: true when it was used.
+    std::function<bool()> readOnlyEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The grid's model: one plane of the editor's array.  Rows and columns

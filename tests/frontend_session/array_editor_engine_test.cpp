@@ -157,6 +157,71 @@ TEST_F(ArrayEditorSession, ElementEditorHandsItsArrayBack) {
     EXPECT_EQ(LastOutput(), "1 2.5 3");
 }
 
+// Items a cell cannot hold as a value show their previews: an enclosed
+// vector as its kind, the first plane of a rank-3 item, mixed and nested
+// vectors item by item, object references as marks.  Enter on such a
+// read-only cell opens the element editor, as a double click does.
+TEST_F(ArrayEditorSession, NestedItemPreviewsAndEnter) {
+    for (const char* line : {"∇Dot {", "x←1", "}", "A←⎕NEW 'Dot'",
+                             "P←(⊂'abc') (2 2⍴⍳4) (2 3 4⍴⍳24) ('a' 1) (1 (2 3)) (2 2⍴'ab') ⎕NULL (A ⎕NULL) 'text' (⊂⊂'abc')"})
+        Run(line);
+    TAPLGeneralEditWin* editor = Open("P");
+    ASSERT_NE(editor, nullptr);
+    const char* const previews[] = {
+        "<ChrVector> ",
+        "1 2 \n3 4 ",
+        " 1  2  3  4 \n 5  6  7  8 \n 9 10 11 12 ",
+        "a 1 ",
+        "1 <IntVector> ",
+        "ab\nab",
+        "[Null Object] ",
+        "[Object] [Null Object] ",
+        "text",
+        "<NstScalar> ",
+    };
+    for (int column = 0; column < int(std::size(previews)); ++column)
+        EXPECT_EQ(editor->Model->data(editor->Model->index(0, column), Qt::DisplayRole).toString().toStdString(),
+                  previews[column])
+            << "item " << column + 1;
+
+    // Floats with the high minus; a row cut after 133 integers, a column
+    // after 500 rows.
+    Run("Q←(¯1.5 2.25) (⍳200) (600 1⍴⍳600)");
+    TAPLGeneralEditWin* cut = Open("Q");
+    ASSERT_NE(cut, nullptr);
+    auto preview = [cut](int column) { return cut->Model->data(cut->Model->index(0, column), Qt::DisplayRole).toString(); };
+    EXPECT_EQ(preview(0), "¯1.5 2.25 ");
+    EXPECT_TRUE(preview(1).startsWith("1 2 3 ") && preview(1).endsWith(" 133 ...")) << preview(1).toStdString();
+    QStringList rows = preview(2).split(u'\n');
+    ASSERT_EQ(rows.size(), 501);
+    EXPECT_EQ(rows[0], "  1 ");
+    EXPECT_EQ(rows[499], "500 ");
+    EXPECT_EQ(rows[500], "...");
+
+    std::string opened;
+    QTimer::singleShot(0, [&opened] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) {
+                opened = e->GetTitle();
+                e->close();
+            }
+    });
+    editor->Grid->setCurrentIndex(editor->Model->index(0, 2));
+    QTest::keyClick(editor->Grid, Qt::Key_Return);
+    EXPECT_EQ(opened, "P[3]");
+    EXPECT_FALSE(editor->arrayChanged);
+}
+
+// A name no editor edits (a group) is refused with the array editor's
+// message, and no window opens.
+TEST_F(ArrayEditorSession, UneditableNameRefused) {
+    Run("G←1");
+    Run(")GROUP GR G");
+    EXPECT_EQ(Open("GR"), nullptr);
+    EXPECT_EQ(boxes, QStringList{"Can not edit GR - not an editable variable, function or operator"});
+    EXPECT_TRUE(Editors().empty());
+}
+
 // Views with nothing to show, and arrays the editor refuses.
 TEST_F(ArrayEditorSession, EmptyPlanesAndRanks) {
     Run("Z←0 3⍴0 ⋄ C←2 3 4⍴⍳24 ⋄ S←2 2 2 2 2 2⍴1");

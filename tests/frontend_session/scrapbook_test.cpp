@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/scrapbook.h"
@@ -68,6 +70,8 @@ protected:
     void TearDown() override {
         delete book;
         editor_boxes.ask = nullptr;
+        editor_boxes.chooseFile = nullptr;
+        AppDataFile.reset();
     }
     QString Path(const char* name) const { return dir.filePath(name); }
     QByteArray Saved() const {
@@ -129,6 +133,58 @@ TEST_F(Scrapbook, CuttingSavedAsExactText) {
     ASSERT_EQ(again.cuttings.size(), 2u);
     EXPECT_EQ(again.cuttings[1].name, "A<B");
     EXPECT_EQ(again.cuttings[1].text, "x←⍳3\tend\r\n");
+}
+
+// The cutting chosen last is kept in the front end's ini file and shown
+// again when the scrapbook is next made; an index past the cuttings
+// selects nothing.
+TEST_F(Scrapbook, ChosenCuttingRemembered) {
+    AppDataFile = std::make_unique<IniFile>(Path("kova.ini").toStdString());
+    book->ButtonNewCuttingClick();
+    book->CuttingsContents->ReplaceSel("second");
+    delete book;
+    book = nullptr;
+    QFile ini(Path("kova.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[Scrapbook]\nSelected Cutting=1\n"));
+
+    TAPLScrapbook again;
+    again.ReadFiles(Path("idioms.xml"), Path("kova_cuttings.xml"));
+    ASSERT_NE(again.TreeViewCuttings->currentItem(), nullptr);
+    EXPECT_EQ(again.TreeViewCuttings->currentItem()->text(0), "Text Cutting 1");
+    EXPECT_EQ(again.CuttingsContents->GetText(), "second\n");
+    EXPECT_TRUE(again.ButtonDeleteCutting->isEnabled());
+
+    AppDataFile->WriteInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, 2);
+    TAPLScrapbook past;
+    past.ReadFiles(Path("idioms.xml"), Path("kova_cuttings.xml"));
+    EXPECT_EQ(past.TreeViewCuttings->currentItem(), nullptr);
+    EXPECT_EQ(past.CuttingsContents->GetText(), "");
+    EXPECT_FALSE(past.ButtonDeleteCutting->isEnabled());
+}
+
+QString chosen_path;
+QString choose_path(QWidget*, bool, const QString&) { return chosen_path; }
+
+// "Save as Text File..." writes the shown pane; a file that cannot be
+// written is reported, not dropped.
+TEST_F(Scrapbook, SaveAsTextFileReportsFailure) {
+    editor_boxes.chooseFile = choose_path;
+    QAction* save = nullptr;
+    for (QAction* a : book->findChildren<QAction*>())
+        if (a->text() == "&Save as Text File...") save = a;
+    ASSERT_NE(save, nullptr);
+    book->PageControl1->setCurrentIndex(1);
+    chosen_path = Path("cutting.txt");
+    save->trigger();
+    QFile written(chosen_path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), book->CuttingsContents->GetText());
+    EXPECT_TRUE(boxes.isEmpty());
+
+    chosen_path = Path("no such folder/cutting.txt");
+    save->trigger();
+    EXPECT_EQ(boxes, QStringList{"Cannot write " + chosen_path});
 }
 
 TEST(ScrapbookNames, NewCuttingNumbering) {
