@@ -265,9 +265,9 @@ int QwiPicture::SetProperty(int member, const uint8_t* value) {
 // one in the open-file dialog, which the worker waits for (only a set of
 // the member alone may show it; see QwiSystem::dialogSetAllowed).
 int QwiPicture::LoadFile(const uint8_t* value) {
-    if (!ServesFileMember()) return NO_MEMORY;
     char name[FILE_NAME_LIMIT + 1];
     if (int rc = ArrayToRawString(value, name, FILE_NAME_LIMIT)) return rc;
+    if (!ServesFileMember()) return NO_MEMORY;
     QString path = UnicodeOfApl(name);
     if (!path.isEmpty()) return LoadPath(path);
     QwiSystem* system = System();

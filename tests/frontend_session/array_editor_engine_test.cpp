@@ -198,7 +198,7 @@ TEST_F(ArrayEditorSession, NestedItemPreviewsAndEnter) {
     EXPECT_EQ(rows[499], "500 ");
     EXPECT_EQ(rows[500], "...");
 
-    std::string opened;
+    QString opened;
     QTimer::singleShot(0, [&opened] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) {

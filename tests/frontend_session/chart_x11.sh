@@ -10,7 +10,9 @@ kovawin=$1 engine=$2 reader=$3 form_picture=$4 chart_picture=$5
 source "$(dirname "$0")/../x11_server.sh"
 source "$(dirname "$0")/session_text.sh"
 
-start_bound_session
+# The engine was not started by kovawin: the chart saves its files here
+# only because the user allows it.
+start_bound_session -xrm '*allow_remote_host_access: 1'
 
 # Waits until the session shows the pattern on at least n lines.
 wait_count() {

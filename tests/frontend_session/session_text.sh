@@ -58,12 +58,13 @@ wait_for_session() {
     wait_for 'WS Size'
 }
 # Starts an engine on a free loopback port and kovawin bound to it
-# (`port` keeps the port; both processes join `pids`).
+# (`port` keeps the port; both processes join `pids`); further arguments
+# go to kovawin.
 start_bound_session() {
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
     "$engine" -port "$port" -stay_alive -preferences /dev/null >/dev/null 2>&1 &
     pids+=($!)
-    "$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" >"$work/kovawin.log" 2>&1 &
+    "$kovawin" -preferences "$work/preferences" -desktop "$work/desktop" -port "$port" "$@" >"$work/kovawin.log" 2>&1 &
     pids+=($!)
 }
 # Types a line into the session window, which takes the focus first.

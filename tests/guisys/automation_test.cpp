@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/app/preferences.h"
 #include "frontend/app/result_codes.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/class_info.h"
@@ -433,12 +434,16 @@ protected:
         QDir::setCurrent(folder.path());
         session = std::make_unique<engine_window::EngineWindow>();
         ASSERT_NE(session->window, nullptr) << "no engine";
+        // The engine was not started by the front end: its containers read
+        // and write documents here only because the user allows it.
+        Prefs.values.allow_remote_host_access = 1;
         InstallGuiSystem();
         ASSERT_TRUE(WaitForPrompt());
     }
     void TearDown() override {
         session.reset();
         QDir::setCurrent(previous);
+        Prefs.values.allow_remote_host_access = 0;
     }
     QString Read(const char* name) {
         QFile f(folder.filePath(name));
