@@ -364,7 +364,8 @@ bool radix_char_rows(const CharRows& rows, bool down, int64_t* p, uint64_t n, Sp
     for (uint64_t end = rows.length; end > 0;) {
         uint64_t first = end > COLUMNS_PER_KEY ? end - COLUMNS_PER_KEY : 0;
         CharRowGroup group{rows.data, rows.table, rows.length, first, end - first};
-        auto [low, high] = key_range(group, n, ws);
+        const auto bounds = key_range(group, n, ws);
+        const uint64_t low = bounds.first, high = bounds.second;
         if (low != high) {
             auto order = [&](uint64_t i) { return down ? high - group(i) : group(i) - low; };
             radix_grade(order, unsigned(std::bit_width(high - low)), words, n, spare.words, chained, ws);
@@ -420,7 +421,8 @@ void heap_grade_by_order_keys(const Key& key, uint64_t low, uint64_t high, bool 
 // The grade of n ≥ 2 cells with one order key each, into `p`, ⎕IO-based.
 template <class Key>
 void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spare spare, Workspace* ws) {
-    auto [low, high] = key_range(key, n, ws);
+    const auto bounds = key_range(key, n, ws);
+    const uint64_t low = bounds.first, high = bounds.second;
     auto* words = reinterpret_cast<uint64_t*>(p);
     auto order = [&](uint64_t i) { return down ? high - key(i) : key(i) - low; };
     uint64_t range = high - low;

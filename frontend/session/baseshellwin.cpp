@@ -122,7 +122,7 @@ TAPLShellWindow::TAPLShellWindow(QWidget* owner) : QMainWindow(owner) {
     HelpContentsItem = HelpMenu->addAction("&Contents", this, [] { ShowHelpTopic({}); });
     HelpSearchItem = HelpMenu->addAction("&Search for Help On...", this, [] { ShowHelpTopic(HELP_SEARCH_MODE); });
     HelpTopicsSeparator = HelpMenu->addSeparator();
-    HelpWebSiteItem = HelpMenu->addAction("&Tarnwick Home Page...", this, [this] {
+    HelpWebSiteItem = HelpMenu->addAction("&Tarnwick Home Page...", this, [] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ShowHomePage();
         QApplication::restoreOverrideCursor();
