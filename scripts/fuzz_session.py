@@ -26,7 +26,6 @@ hand, with the suite's own command line).
 import argparse
 import concurrent.futures
 import os
-import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -102,23 +101,15 @@ CLASS_LINES = [
 CLASS_USES = ["(⎕NEW 'Sh').Area", "O←⎕NEW 'Sh'", "O.Area", "O.Side", "(⎕NEW 'Sh').Side"]
 
 
-def quote(text):
-    return "'" + text.replace("'", "''") + "'"
+quote = fuzz_si.quote
 
 
 def fx_line(lines):
     return '⎕FX ' + ' '.join(quote(line) for line in lines)
 
 
-class Gen:
-    """Random session generator; every choice comes from one seeded stream."""
-
-    def __init__(self, seed, sizes):
-        self.r = random.Random(seed)
-        self.size = self.r.choice(sizes)
-
-    def pick(self, seq):
-        return self.r.choice(seq)
+class Gen(fuzz_si.Gen):
+    """Random session generator over the earlier one's seeded stream."""
 
     def call(self):
         c = self.pick(CALLS)
