@@ -472,7 +472,7 @@ TEST_F(GuiRequestsTest, AnEngineNotStartedHereHasNoFileReadOrWritten) {
                   FILE_FAILURE);
     }
     EXPECT_EQ(make("F", "Q", {text_record("Picture"), text_record("file"), text_record(picture)}), FILE_FAILURE);
-    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), apl("Permission denied"));
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Permission denied");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(outside))) << "no file was written";
     Bytes text;
     ASSERT_EQ(get("F", "R", "text", &text), 0);
