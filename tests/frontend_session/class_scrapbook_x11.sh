@@ -32,12 +32,13 @@ sleep 0.8
 import -window root "$class_picture"
 echo "saved $class_picture"
 
-# The editor's Tools menu (the menu bar's third title), then its fourth
-# item, Scrapbook (after Preferences, Keyboard Layout and Compare).
+# The editor's Tools menu (the menu bar's third title), then its sixth
+# item, Scrapbook (after Workspace Explorer, Control Browser, Preferences,
+# Keyboard Layout and Compare).
 eval "$(xdotool getwindowgeometry --shell "$editor")"
 xdotool mousemove $((X + 95)) $((Y + 10)) click 1
 sleep 0.5
-xdotool key Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Return
 window_shown '"Kova Scrapbook"'
 book=$(xdotool search --name 'Kova Scrapbook' | head -1)
 xdotool windowmove "$book" 0 0 windowsize "$book" 919 665
