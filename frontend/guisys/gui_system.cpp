@@ -768,9 +768,6 @@ void InstallGuiSystem() {
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     // A task that never used the GUI system has no window to open.
-    gui_request_services.open_pending_window = [](APLTask& task) {
-        if (task.system) CloseWaitWindow(task);
-    };
     front_end_services.release_gui_system = release_gui_system;
     front_end_services.quit_menu = quit_menu;
     InstallChildTaskServices();
