@@ -269,10 +269,9 @@ void gather_session_members(Rows& rows, int code, bool descriptions, const _Expo
             const char* utf8 = Rf_translateCharUTF8(STRING_ELT(names, i));
             if (std::strlen(utf8) > MEMBER_ROW_LIMIT) continue;
             std::strcpy(name, utf8);
-            SEXP expression = parse_r_text(name);
-            if (!expression) continue;
-            PROTECT(expression);
-            SEXP value = evaluate(expression);
+            // The name is looked up as a symbol, never parsed: a listed
+            // name such as `names<-.POSIXlt` reads as an assignment.
+            SEXP value = evaluate(Rf_install(name));
             if (value) {
                 PROTECT(value);
                 bool function = Rf_isFunction(value);
@@ -284,7 +283,6 @@ void gather_session_members(Rows& rows, int code, bool descriptions, const _Expo
                 }
                 UNPROTECT(1);
             }
-            UNPROTECT(1);
         }
         UNPROTECT(1);
     }

@@ -76,6 +76,13 @@ x y
       d.names←'pp' 'qq'
       d.names
 pp qq
+      ⍝ listing the session's members evaluates names, never text
+      fields←r.⎕NL 2
+      methods←r.⎕NL 3
+      r.⎕EVAL 'exists("names",envir=globalenv(),inherits=FALSE)'
+0
+      r.⎕EVAL 'names(c(a=1))'
+a
       ⍝ complex values: their real and imaginary parts
       z←'r' ⎕NEW 'complex' 1 2
       z.real
