@@ -685,16 +685,22 @@ void print_nested_picture(uint64_t picture, Workspace* ws) {
     }
 }
 
-// Clears the flags of picture building however the building ends.
+// Clears the flags of picture building however the building ends.  A
+// picture shows control characters as blanks, as formatting does: a
+// carriage return in a character item would otherwise break the picture's
+// rows in the middle.
 struct PictureBuilding {
     Workspace* ws;
-    explicit PictureBuilding(Workspace* w) : ws(w) {
+    uint8_t aux;
+    explicit PictureBuilding(Workspace* w) : ws(w), aux(w->aux_flags) {
         ws->state_flags |= SF_PICTURE_MODE;
         ws->alloc_flags |= AF_SCRATCH;
+        ws->aux_flags |= AUX_CONTROL_AS_BLANKS;
     }
     ~PictureBuilding() {
         ws->state_flags &= uint16_t(~SF_PICTURE_MODE);
         ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+        ws->aux_flags = uint8_t((ws->aux_flags & ~AUX_CONTROL_AS_BLANKS) | (aux & AUX_CONTROL_AS_BLANKS));
     }
     PictureBuilding(const PictureBuilding&) = delete;
     PictureBuilding& operator=(const PictureBuilding&) = delete;

@@ -203,6 +203,12 @@ K[1] ⎕ERX 16777216
       →
       2⊃⎕EC '⎕ES 5 4'
 5 4
+      ⍝ The report's lines are joined by carriage returns; a nested display
+      ⍝ shows them as blanks, as ⍕ does, and keeps its own rows whole
+      ⎕EC '1÷0'
+0  5 4  DOMAIN ERROR       1÷0        ^
+      1 ('AB CD',(⎕UCS 13),'x') 2
+1 AB CD x 2
       ⍝ An empty message is shown as an empty line
       '' ⎕ES 5 4
 

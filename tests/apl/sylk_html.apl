@@ -31,8 +31,7 @@ c?xa
       (2 2⍴1 'two' (2 2⍴⍳4) 4.5) ⎕EXPORT 'n.slk'
       N←⎕IMPORT 'n.slk'
       N[;1] ⋄ ⎕UCS ⊃N[2;1]
-1 1 2
-  3 4
+1 1 2 3 4
 49 32 50 13 51 32 52
       ⍝ written by hand: no bounds, an F record moving the cell, gaps
       ('ID;P',⎕TC[3],'F;Y2;X3',⎕TC[3],'C;K7',⎕TC[3],'C;Y1;X1;K1',⎕TC[3],'E') ⎕EXPORT 'h.txt'
