@@ -600,8 +600,16 @@ int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* val
     return rc == OK ? OK : NOT_SUPPORTED;
 }
 
-int QwiOLESupport::Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs) {
+int QwiOLESupport::PathOfHandle(QVariant& v) const {
     QwiOLEClient* client = owner_ ? AsAutomationObject(owner_) : nullptr;
+    if (!client || v.typeId() != QMetaType::Int) return OK;
+    QwiOLEClient* object = v.toInt() == 0 ? nullptr : client->ObjectOfHandle(v.toInt());
+    if (v.toInt() != 0 && !object) return DOMAIN;
+    v = object ? object->bridge.Entry().path : QStringLiteral("/");
+    return OK;
+}
+
+int QwiOLESupport::Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs) {
     QList<QVariant> arguments;
     for (size_t k = 0; k < method.arguments.size(); ++k) {
         const AutomationArgument& a = method.arguments[k];
@@ -611,12 +619,7 @@ int QwiOLESupport::Invoke(const AutomationMember& method, const uint8_t* value, 
             arguments.push_back(missing_argument(a.signature));
             continue;
         }
-        // An object path given as an object's handle (0 the null path).
-        if (rc == OK && a.signature == "o" && client && v.typeId() == QMetaType::Int) {
-            QwiOLEClient* object = v.toInt() == 0 ? nullptr : client->ObjectOfHandle(v.toInt());
-            if (v.toInt() != 0 && !object) return DOMAIN;
-            v = object ? object->bridge.Entry().path : QStringLiteral("/");
-        }
+        if (rc == OK && a.signature == "o") rc = PathOfHandle(v);
         if (rc == OK) rc = VariantToDBus(v, a.signature, converted);
         if (rc != OK) return rc;
         arguments.push_back(converted);
@@ -755,6 +758,8 @@ int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& 
             if (int rc = to_meta_type(v, property.typeId(), converted)) return rc;
             return property.write(control_, converted) ? OK : DOMAIN;
         }
+        if (p->signature == "o")
+            if (int rc = PathOfHandle(v)) return rc;
         if (int rc = VariantToDBus(v, p->signature, converted)) return rc;
         QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Set");
         call.setArguments({p->interface, p->name, QVariant::fromValue(QDBusVariant(converted))});

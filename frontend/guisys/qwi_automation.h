@@ -193,6 +193,9 @@ private:
     int Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs);
     // A value with every object path made an object's handle.
     QVariant Objects(const QVariant& v) const;
+    // An object's handle given for an object path made its path (0 the
+    // path "/"): 0, or 12 for a number that names no object.
+    int PathOfHandle(QVariant& v) const;
     int CallControlMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result);
 
     QwiObj* owner_;
