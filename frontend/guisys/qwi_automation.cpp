@@ -1,4 +1,4 @@
-// Automation objects on the D-Bus session bus (see qwi_automation.h).
+// Automation objects on the D-Bus session and system buses (see qwi_automation.h).
 #include "frontend/guisys/qwi_automation.h"
 
 #include <QCoreApplication>
