@@ -2,6 +2,7 @@
 #include "frontend/guisys/automation_values.h"
 
 #include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusSignature>
 #include <QDBusVariant>
@@ -116,12 +117,12 @@ void put_text(std::vector<uint8_t>& r, const QString& text) {
 
 int build(const QVariant& v, std::vector<uint8_t>& r);
 
-// Items as a nested array of the shape; an empty one as the empty integer
-// vector.
+// Items as a nested array of the shape; an empty one as an empty integer
+// array of the shape.
 int build_nested(const QVariantList& items, const std::vector<uint32_t>& axes, std::vector<uint8_t>& r) {
     size_t start = r.size();
     if (items.isEmpty()) {
-        begin_record(r, RECORD_INT, {0}, 0);
+        begin_record(r, RECORD_INT, axes, 0);
         return OK;
     }
     size_t table = begin_record(r, RECORD_NESTED, axes, 4 * size_t(items.size()));
@@ -240,17 +241,21 @@ QVariant read_container(const QDBusArgument& arg) {
             while (!arg.atEnd()) items.push_back(read_argument(arg));
             arg.endStructure();
             return items;
-        case QDBusArgument::MapType:
+        case QDBusArgument::MapType: {
+            // A matrix of two columns: the keys and their values.
             arg.beginMap();
             while (!arg.atEnd()) {
                 arg.beginMapEntry();
-                QVariant key = read_argument(arg);
-                QVariant value = read_argument(arg);
+                items.push_back(read_argument(arg));
+                items.push_back(read_argument(arg));
                 arg.endMapEntry();
-                items.push_back(QVariantList{key, value});
             }
             arg.endMap();
-            return items;
+            AutomationArray a;
+            a.shape = {uint32_t(items.size() / 2), 2};
+            a.values = items;
+            return QVariant::fromValue(a);
+        }
         default: return {};
     }
 }
@@ -327,6 +332,160 @@ int typed_list(const QVariantList& items, const QString& element, QVariant& out)
         list.push_back(converted.value<T>());
     }
     out = QVariant::fromValue(list);
+    return OK;
+}
+
+// --- Compound D-Bus types: structures, dictionaries, arrays of arrays.
+
+// The complete type that starts at `at` in a signature; empty when the
+// signature is malformed there.
+QString complete_type(const QString& s, qsizetype at) {
+    if (at >= s.size()) return {};
+    QChar c = s[at];
+    if (c == 'a') {
+        QString element = complete_type(s, at + 1);
+        return element.isEmpty() ? element : "a" + element;
+    }
+    if (c != '(' && c != '{') return QString(c);
+    QChar close = c == '(' ? ')' : '}';
+    QString whole(c);
+    for (qsizetype p = at + 1; p < s.size();) {
+        if (s[p] == close) return whole + close;
+        QString member = complete_type(s, p);
+        if (member.isEmpty()) return {};
+        whole += member;
+        p += member.size();
+    }
+    return {};
+}
+
+// The complete types inside a structure or a dictionary entry.
+QStringList member_types(const QString& container) {
+    QStringList types;
+    for (qsizetype p = 1; p + 1 < container.size();) {
+        QString t = complete_type(container, p);
+        if (t.isEmpty()) return {};
+        types.push_back(t);
+        p += t.size();
+    }
+    return types;
+}
+
+// The meta-type the bus writes with a signature: the elements of an array
+// and the keys and values of a dictionary need one.  Invalid for none.
+QMetaType meta_type_of(const QString& signature) {
+    static const std::vector<std::pair<QString, QMetaType>> known = [] {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        qDBusRegisterMetaType<QList<QStringList>>();
+        qDBusRegisterMetaType<QList<QVariantMap>>();
+        qDBusRegisterMetaType<QMap<QString, QVariantMap>>();
+        const QMetaType types[] = {
+            QMetaType::fromType<uchar>(), QMetaType::fromType<bool>(), QMetaType::fromType<short>(),
+            QMetaType::fromType<ushort>(), QMetaType::fromType<int>(), QMetaType::fromType<uint>(),
+            QMetaType::fromType<qlonglong>(), QMetaType::fromType<qulonglong>(), QMetaType::fromType<double>(),
+            QMetaType::fromType<QString>(), QMetaType::fromType<QDBusObjectPath>(),
+            QMetaType::fromType<QDBusSignature>(), QMetaType::fromType<QDBusVariant>(),
+            QMetaType::fromType<QStringList>(), QMetaType::fromType<QByteArray>(),
+            QMetaType::fromType<QVariantList>(), QMetaType::fromType<QVariantMap>(),
+            QMetaType::fromType<QList<int>>(), QMetaType::fromType<QList<uint>>(),
+            QMetaType::fromType<QList<double>>(), QMetaType::fromType<QList<qlonglong>>(),
+            QMetaType::fromType<QList<bool>>(), QMetaType::fromType<QList<QDBusObjectPath>>(),
+            QMetaType::fromType<QMap<QString, QString>>(), QMetaType::fromType<QList<QStringList>>(),
+            QMetaType::fromType<QList<QVariantMap>>(), QMetaType::fromType<QMap<QString, QVariantMap>>()};
+        std::vector<std::pair<QString, QMetaType>> list;
+        for (QMetaType t : types)
+            if (const char* signature = QDBusMetaType::typeToSignature(t))
+                list.emplace_back(QString::fromLatin1(signature), t);
+        return list;
+    }();
+    for (const auto& [s, type] : known)
+        if (s == signature) return type;
+    return {};
+}
+
+// Writes a value by its signature into `arg`; with no `arg` only checks
+// that it can be written: the bus library stops the program at a value
+// written against its signature, so a value is checked whole first.
+int write_dbus(QDBusArgument* arg, const QVariant& v, const QString& signature);
+
+// A structure: one item of the value for each member.
+int write_structure(QDBusArgument* arg, const QVariant& v, const QString& signature) {
+    QStringList types = member_types(signature);
+    QVariantList items = elements_of(v);
+    if (types.isEmpty()) return NOT_SUPPORTED;
+    if (items.size() != types.size()) return LENGTH;
+    if (arg) arg->beginStructure();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (int rc = write_dbus(arg, items[i], types[i])) return rc;
+    if (arg) arg->endStructure();
+    return OK;
+}
+
+// A dictionary: a matrix of two columns, the keys and their values (the
+// empty vector for none).
+int write_dictionary(QDBusArgument* arg, const QVariant& v, const QString& signature) {
+    QStringList types = member_types(signature.mid(1));
+    if (types.size() != 2) return NOT_SUPPORTED;
+    QMetaType key = meta_type_of(types[0]), value = meta_type_of(types[1]);
+    if (!key.isValid() || !value.isValid()) return NOT_SUPPORTED;
+    QVariantList cells;
+    if (v.isValid()) {
+        if (v.typeId() != qMetaTypeId<AutomationArray>()) return DOMAIN;
+        AutomationArray a = v.value<AutomationArray>();
+        if (a.shape.size() != 2 || a.shape[1] != 2) return DOMAIN;
+        cells = a.values;
+    }
+    if (arg) arg->beginMap(key, value);
+    for (qsizetype i = 0; i + 1 < cells.size(); i += 2) {
+        if (arg) arg->beginMapEntry();
+        if (int rc = write_dbus(arg, cells[i], types[0])) return rc;
+        if (int rc = write_dbus(arg, cells[i + 1], types[1])) return rc;
+        if (arg) arg->endMapEntry();
+    }
+    if (arg) arg->endMap();
+    return OK;
+}
+
+int write_dbus(QDBusArgument* arg, const QVariant& v, const QString& signature) {
+    if (signature.startsWith('(')) return write_structure(arg, v, signature);
+    if (signature.startsWith("a{")) return write_dictionary(arg, v, signature);
+    if (signature.startsWith('a')) {
+        QMetaType element = meta_type_of(signature.mid(1));
+        if (!element.isValid()) return NOT_SUPPORTED;
+        if (arg) arg->beginArray(element);
+        for (const QVariant& item : elements_of(v))
+            if (int rc = write_dbus(arg, item, signature.mid(1))) return rc;
+        if (arg) arg->endArray();
+        return OK;
+    }
+    QVariant basic;
+    if (int rc = VariantToDBus(v, signature, basic)) return rc;
+    if (!arg) return QStringLiteral("ybnqiuxtdsogv").contains(signature[0]) ? OK : NOT_SUPPORTED;
+    switch (signature[0].unicode()) {
+        case 'y': *arg << basic.value<uchar>(); break;
+        case 'b': *arg << basic.toBool(); break;
+        case 'n': *arg << basic.value<short>(); break;
+        case 'q': *arg << basic.value<ushort>(); break;
+        case 'i': *arg << basic.toInt(); break;
+        case 'u': *arg << basic.toUInt(); break;
+        case 'x': *arg << basic.toLongLong(); break;
+        case 't': *arg << basic.toULongLong(); break;
+        case 'd': *arg << basic.toDouble(); break;
+        case 's': *arg << basic.toString(); break;
+        case 'o': *arg << basic.value<QDBusObjectPath>(); break;
+        case 'g': *arg << basic.value<QDBusSignature>(); break;
+        default: *arg << basic.value<QDBusVariant>(); break;
+    }
+    return OK;
+}
+
+// A value of a type no plain Qt type carries, written by its signature.
+int compound_dbus(const QVariant& v, const QString& signature, QVariant& out) {
+    if (signature.isEmpty() || complete_type(signature, 0) != signature) return NOT_SUPPORTED;
+    if (int rc = write_dbus(nullptr, v, signature)) return rc;
+    QDBusArgument arg;
+    write_dbus(&arg, v, signature);
+    out = QVariant::fromValue(arg);
     return OK;
 }
 
@@ -477,17 +636,16 @@ int VariantToDBus(const QVariant& v, const QString& signature, QVariant& out) {
                 out = list;
                 return OK;
             }
-            default: return NOT_SUPPORTED;
+            default: return compound_dbus(v, signature, out);
         }
     }
-    return NOT_SUPPORTED;
+    return compound_dbus(v, signature, out);
 }
 
 QVariant VariantFromDBus(const QVariant& v) {
     int type = v.userType();
     if (type == qMetaTypeId<QDBusArgument>()) return read_argument(v.value<QDBusArgument>());
     if (type == qMetaTypeId<QDBusVariant>()) return VariantFromDBus(v.value<QDBusVariant>().variant());
-    if (type == qMetaTypeId<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
     if (type == qMetaTypeId<QDBusSignature>()) return v.value<QDBusSignature>().signature();
     return v;
 }

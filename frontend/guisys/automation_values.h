@@ -24,6 +24,12 @@
 // scalar; text a character vector; a list a nested vector; an
 // AutomationArray an array of its shape (more than 8 axes give 104).
 //
+// D-Bus types are met by their signatures: a structure takes the value's
+// items member by member, a dictionary a matrix of two columns (keys and
+// values) or nothing, an array the value's elements; a dictionary comes
+// back as such a matrix, a structure as a list, an object path as a
+// QDBusObjectPath, which the bridge makes an object.
+//
 // The size that VariantResultSize answers is exactly the bytes that
 // VariantToArray writes; 0 when the value cannot be converted.
 #pragma once

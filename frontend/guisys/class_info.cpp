@@ -220,7 +220,8 @@ uint16_t MDescribeControlOCX::VarTypeOf(const QString& signature) {
         case 'x': return 20;
         case 't': return 21;
         case 'd': return 5;
-        case 's': case 'o': case 'g': return 8;
+        case 's': case 'g': return 8;
+        case 'o': return 9;
         default: return 12;
     }
 }

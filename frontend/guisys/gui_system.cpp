@@ -387,9 +387,10 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
     const char* class_name = nullptr;
     int id = LookupGuiClass(lower, &class_name);
     // A registered ProgID: an object on the bus at the top level, a
-    // control plug-in's control under a form.
+    // control plug-in's control under a form.  Given as typed: a ProgID
+    // that names a bus object directly keeps the case of its names.
     AutomationEntry automation;
-    if (id == NO_CLASS && FindAutomationClass(lower, automation)) {
+    if (id == NO_CLASS && FindAutomationClass(class_text, automation)) {
         if (rest.empty() == automation.IsControl()) return DOMAIN;
         id = automation.IsControl() ? CLASS_OCX : CLASS_AUTOMATION;
         class_name = "";
@@ -443,6 +444,15 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
     }
     if (object != system->pendingOpen) object->Open();
     return OK;
+}
+
+void AdoptGuiObject(QwiObj* parent, QwiObj* object) {
+    QwiSystem* system = parent->System();
+    {
+        std::lock_guard guard(system->lock);
+        append_child(parent, object);
+    }
+    give_tie(system, object);
 }
 
 int SetPropertyList(QwiObj* object, const uint8_t* value) {

@@ -47,6 +47,9 @@ bool ClassAllowedIn(int class_id, int parent_class, bool parent_has_control);
 // `value` names (a text, or a nested vector of the class and name/value
 // pairs).
 int CreateGuiObject(QwiSystem* system, const std::string& first, const std::string& rest, const uint8_t* value);
+// Links an object made outside the factory (on the GUI thread) as the last
+// child of its parent and gives it its tie.
+void AdoptGuiObject(QwiObj* parent, QwiObj* object);
 // On the GUI thread: the "set" method's name/value pairs.
 int SetPropertyList(QwiObj* object, const uint8_t* value);
 // Opens the window whose opening waits, if any (on the GUI thread).

@@ -1,8 +1,10 @@
-// Automation objects on the D-Bus session bus (see qwi_automation.h).
+// Automation objects on the D-Bus session and system buses (see qwi_automation.h).
 #include "frontend/guisys/qwi_automation.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDir>
@@ -14,17 +16,21 @@
 #include <QPluginLoader>
 #include <QWidget>
 #include <QTextStream>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 #include "frontend/app/array_values.h"
+#include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/gui_system.h"
 #include "platform/config_store.h"
 #include "frontend/app/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -48,6 +54,16 @@ constexpr const char* FOLDER_NAME = "automation";
 constexpr const char* FILE_PATTERN = "*.automation";
 constexpr const char* PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
 constexpr const char* INTROSPECTABLE_INTERFACE = "org.freedesktop.DBus.Introspectable";
+// The interfaces every object has, whose members are not the object's own.
+constexpr const char* STANDARD_INTERFACES = "org.freedesktop.DBus.";
+constexpr const char* PROPERTIES_CHANGED = "PropertiesChanged";
+constexpr const char* SESSION_BUS = "session";
+constexpr const char* SYSTEM_BUS = "system";
+constexpr const char* SYSTEM_CONNECTION = "kova-automation-system";
+constexpr const char* SYSTEM_ADDRESS_VARIABLE = "DBUS_SYSTEM_BUS_ADDRESS";
+constexpr const char* SYSTEM_ADDRESS = "unix:path=/run/dbus/system_bus_socket";
+// The area a list asked for by a set is built in.
+constexpr uint32_t LIST_AREA = 30000;
 
 bool same_name(const QString& a, const std::string& b) {
     return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
@@ -78,6 +94,7 @@ bool read_entry(const QString& file, AutomationEntry& entry) {
         else if (key == "service") entry.service = value;
         else if (key == "path") entry.path = value;
         else if (key == "interface") entry.interface = value;
+        else if (key == "bus") entry.systemBus = value.toLower() == SYSTEM_BUS;
         else if (key == "plugin") entry.plugin = QFileInfo(file).dir().filePath(value);
         else if (key == "filetype")
             for (const QString& type : value.split(',', Qt::SkipEmptyParts))
@@ -85,10 +102,46 @@ bool read_entry(const QString& file, AutomationEntry& entry) {
     }
     if (entry.progid.empty()) return false;
     if (entry.IsControl()) return true;
-    return !entry.service.isEmpty() && !entry.path.isEmpty() && !entry.interface.isEmpty();
+    return !entry.service.isEmpty() && !entry.path.isEmpty();
 }
 
-QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+// A ProgID that names an object on a bus: "session:SERVICE/PATH" or
+// "system:SERVICE/PATH", the path by default the service's name with its
+// dots as slashes.
+bool direct_entry(const std::string& progid, AutomationEntry& entry) {
+    QString text = QString::fromStdString(progid);
+    qsizetype colon = text.indexOf(':');
+    QString bus = text.left(colon).toLower();
+    if (colon < 0 || (bus != SESSION_BUS && bus != SYSTEM_BUS)) return false;
+    QString rest = text.mid(colon + 1);
+    qsizetype slash = rest.indexOf('/');
+    entry = AutomationEntry{};
+    entry.progid = progid;
+    entry.systemBus = bus == SYSTEM_BUS;
+    entry.service = slash < 0 ? rest : rest.left(slash);
+    entry.path = slash < 0 ? "/" + QString(entry.service).replace('.', '/') : rest.mid(slash);
+    return !entry.service.isEmpty();
+}
+
+// The program's own connection to the system bus at the address the
+// environment gives now, made again when it is down (the bus may have
+// started, or restarted, since the last try).
+QDBusConnection system_bus() {
+    QString address = qEnvironmentVariable(SYSTEM_ADDRESS_VARIABLE, SYSTEM_ADDRESS);
+    QDBusConnection bus = QDBusConnection::connectToBus(address, SYSTEM_CONNECTION);
+    if (bus.isConnected()) return bus;
+    QDBusConnection::disconnectFromBus(SYSTEM_CONNECTION);
+    return QDBusConnection::connectToBus(address, SYSTEM_CONNECTION);
+}
+
+QDBusConnection bus_of(const AutomationEntry& entry) {
+    return entry.systemBus ? system_bus() : QDBusConnection::sessionBus();
+}
+
+bool on_application_thread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 // The APL names of a list, with their prefix.
 void add_names(QVariantList& names, const std::vector<AutomationMember>& members, const char* prefix) {
@@ -120,7 +173,7 @@ bool FindAutomationClass(const std::string& progid, AutomationEntry& entry) {
             entry = candidate;
             return true;
         }
-    return false;
+    return direct_entry(progid, entry);
 }
 
 namespace {
@@ -167,9 +220,27 @@ ControlFactory* LoadControlFactory(const AutomationEntry& entry, QString* error)
     return factory;
 }
 
+namespace {
+
+// Adds the members whose names the list does not have yet.
+void add_new_members(std::vector<AutomationMember>& to, const std::vector<AutomationMember>& from) {
+    for (const AutomationMember& m : from)
+        if (std::none_of(to.begin(), to.end(), [&](const AutomationMember& t) {
+                return t.name.compare(m.name, Qt::CaseInsensitive) == 0;
+            }))
+            to.push_back(m);
+}
+
+}  // namespace
+
 bool ParseIntrospection(const QString& xml, const QString& interface, AutomationTypeInfo& info) {
     QXmlStreamReader reader(xml);
-    bool inside = false, found = false;
+    // Each interface of the object (not those of its child nodes) with its
+    // members, in the order they come.
+    std::vector<std::pair<QString, AutomationTypeInfo>> interfaces;
+    bool has_properties_interface = false;
+    int depth = 0;
+    AutomationTypeInfo* inside = nullptr;
     AutomationMember* member = nullptr;
     std::vector<std::pair<QString, QString>> outs;  // a method's out arguments: name, type
     auto finish_method = [&] {
@@ -191,19 +262,27 @@ bool ParseIntrospection(const QString& xml, const QString& interface, Automation
         reader.readNext();
         QStringView tag = reader.name();
         QXmlStreamAttributes a = reader.attributes();
-        if (reader.isStartElement() && tag == u"interface") {
-            inside = a.value("name") == interface;
-            found = found || inside;
+        if (tag == u"node") {
+            depth += reader.isStartElement() ? 1 : reader.isEndElement() ? -1 : 0;
+        } else if (reader.isStartElement() && tag == u"interface" && depth <= 1) {
+            QString name = a.value("name").toString();
+            has_properties_interface = has_properties_interface || name == PROPERTIES_INTERFACE;
+            inside = nullptr;
+            if (!name.startsWith(STANDARD_INTERFACES)) {
+                interfaces.emplace_back(name, AutomationTypeInfo{});
+                inside = &interfaces.back().second;
+            }
         } else if (reader.isEndElement() && tag == u"interface") {
-            inside = false;
+            inside = nullptr;
         } else if (!inside) {
             continue;
         } else if (reader.isStartElement() && (tag == u"method" || tag == u"signal" || tag == u"property")) {
-            std::vector<AutomationMember>& list = tag == u"method" ? info.methods
-                                                  : tag == u"signal" ? info.events : info.properties;
+            std::vector<AutomationMember>& list = tag == u"method" ? inside->methods
+                                                  : tag == u"signal" ? inside->events : inside->properties;
             list.push_back(AutomationMember{});
             member = &list.back();
             member->name = a.value("name").toString();
+            member->interface = interfaces.back().first;
             if (tag == u"property") {
                 member->signature = a.value("type").toString();
                 member->writable = a.value("access").contains(u"write");
@@ -219,7 +298,25 @@ bool ParseIntrospection(const QString& xml, const QString& interface, Automation
             else member->arguments.push_back({name, type, false});
         }
     }
-    return found && !reader.hasError();
+    if (reader.hasError()) return false;
+    // The named interface first, then the others in their order.
+    std::stable_partition(interfaces.begin(), interfaces.end(),
+                          [&](const auto& i) { return !interface.isEmpty() && i.first == interface; });
+    if (!interface.isEmpty() && (interfaces.empty() || interfaces.front().first != interface)) return false;
+    if (interfaces.empty()) return false;
+    for (const auto& [name, members] : interfaces) {
+        add_new_members(info.properties, members.properties);
+        add_new_members(info.methods, members.methods);
+        add_new_members(info.events, members.events);
+    }
+    if (has_properties_interface) {
+        AutomationMember changed;
+        changed.name = PROPERTIES_CHANGED;
+        changed.interface = PROPERTIES_INTERFACE;
+        changed.arguments = {{"interface", "s", false}, {"changed", "a{sv}", false}, {"invalidated", "as", false}};
+        add_new_members(info.events, {changed});
+    }
+    return true;
 }
 
 namespace {
@@ -344,8 +441,8 @@ QwiOLESupport::~QwiOLESupport() { Disconnect(); }
 void QwiOLESupport::Disconnect() {
     if (sink_)
         for (const AutomationMember& e : info_.events)
-            bus().disconnect(entry_.service, entry_.path, entry_.interface, e.name, sink_.get(),
-                             SLOT(Signal(QDBusMessage)));
+            bus_of(entry_).disconnect(entry_.service, entry_.path, e.interface, e.name, sink_.get(),
+                                      SLOT(Signal(QDBusMessage)));
     sink_.reset();
     // Deleting the sink breaks its connections to the control.
     controlSink_.reset();
@@ -389,22 +486,30 @@ bool QwiOLESupport::InvokeIfPresent(const char* name) {
 
 int QwiOLESupport::Connect(const AutomationEntry& entry) {
     entry_ = entry;
-    if (!bus().isConnected()) return DOMAIN;
+    QDBusConnection bus = bus_of(entry_);
+    if (!bus.isConnected()) return DOMAIN;
     QDBusMessage call = QDBusMessage::createMethodCall(entry.service, entry.path, INTROSPECTABLE_INTERFACE, "Introspect");
-    // Asked without blocking the GUI thread: a server that owns its name but
-    // never answers ends in the bus's timeout error after the limit.
-    QDBusPendingCallWatcher watcher(bus().asyncCall(call, CONNECT_LIMIT_MS));
-    if (!watcher.isFinished()) {
-        QEventLoop loop;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+    QDBusMessage reply;
+    if (on_application_thread()) {
+        // Asked without blocking the GUI thread: a server that owns its name
+        // but never answers ends in the bus's timeout error after the limit.
+        QDBusPendingCallWatcher watcher(bus.asyncCall(call, CONNECT_LIMIT_MS));
+        if (!watcher.isFinished()) {
+            QEventLoop loop;
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        reply = watcher.reply();
+    } else {
+        reply = bus.call(call, QDBus::Block, CONNECT_LIMIT_MS);
     }
-    QDBusMessage reply = watcher.reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return DOMAIN;
     if (!ParseIntrospection(reply.arguments().first().toString(), entry.interface, info_)) return DOMAIN;
     sink_ = std::make_unique<MEventSink>(this);
+    // The signals arrive on the GUI thread whichever thread connects.
+    if (QCoreApplication* app = QCoreApplication::instance()) sink_->moveToThread(app->thread());
     for (const AutomationMember& e : info_.events)
-        bus().connect(entry.service, entry.path, entry.interface, e.name, sink_.get(), SLOT(Signal(QDBusMessage)));
+        bus.connect(entry.service, entry.path, e.interface, e.name, sink_.get(), SLOT(Signal(QDBusMessage)));
     return OK;
 }
 
@@ -418,10 +523,10 @@ const AutomationMember* QwiOLESupport::Find(const std::vector<AutomationMember>&
     return nullptr;
 }
 
-int QwiOLESupport::List(int id, uint8_t* out, uint32_t size) const {
+int QwiOLESupport::List(int id, uint8_t* out, uint32_t size, bool own) const {
     QVariantList names;
     PropertyFlags flags;
-    if (owner_) owner_->Describe(flags);
+    if (owner_ && !own) owner_->Describe(flags);
     if (id == MEMBER_EVENTS) {
         add_names(names, info_.events, "onX");
         std::span<const GuiName> table = GuiEventTable();
@@ -465,8 +570,8 @@ int QwiOLESupport::ReadProperty(const AutomationMember& property, QVariant& valu
         return OK;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Get");
-    call.setArguments({entry_.interface, property.name});
-    QDBusMessage reply = bus().call(call);
+    call.setArguments({property.interface, property.name});
+    QDBusMessage reply = bus_of(entry_).call(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return DOMAIN;
     value = VariantFromDBus(reply.arguments().first());
     return OK;
@@ -487,6 +592,24 @@ QVariant missing_argument(const QString& signature) {
 int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result) {
     if (method.arguments.size() > ARGUMENT_LIMIT) return SYSTEM_LIMIT;
     if (control_) return CallControlMethod(method, value, result);
+    QVariantList outputs;
+    if (int rc = Invoke(method, value, outputs)) return rc;
+    result.clear();
+    if (outputs.isEmpty()) return OK;
+    int rc = VariantToRecord(Objects(outputs.size() == 1 ? outputs.first() : QVariant(outputs)), result);
+    return rc == OK ? OK : NOT_SUPPORTED;
+}
+
+int QwiOLESupport::PathOfHandle(QVariant& v) const {
+    QwiOLEClient* client = owner_ ? AsAutomationObject(owner_) : nullptr;
+    if (!client || v.typeId() != QMetaType::Int) return OK;
+    QwiOLEClient* object = v.toInt() == 0 ? nullptr : client->ObjectOfHandle(v.toInt());
+    if (v.toInt() != 0 && !object) return DOMAIN;
+    v = object ? object->bridge.Entry().path : QStringLiteral("/");
+    return OK;
+}
+
+int QwiOLESupport::Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs) {
     QList<QVariant> arguments;
     for (size_t k = 0; k < method.arguments.size(); ++k) {
         const AutomationArgument& a = method.arguments[k];
@@ -496,26 +619,66 @@ int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* val
             arguments.push_back(missing_argument(a.signature));
             continue;
         }
+        if (rc == OK && a.signature == "o") rc = PathOfHandle(v);
         if (rc == OK) rc = VariantToDBus(v, a.signature, converted);
         if (rc != OK) return rc;
         arguments.push_back(converted);
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, entry_.interface, method.name);
+    QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, method.interface, method.name);
     call.setArguments(arguments);
-    QDBusMessage reply = bus().call(call);
+    QDBusMessage reply = bus_of(entry_).call(call);
     if (reply.type() != QDBusMessage::ReplyMessage) return DOMAIN;
-    // The result first, then the by-reference arguments in their order.
     QList<QVariant> values = reply.arguments();
-    QVariantList outputs;
+    outputs.clear();
     for (size_t o = 0; o < method.outputs.size() && o < size_t(values.size()); ++o)
         if (method.outputs[o] < 0) outputs.push_back(VariantFromDBus(values[qsizetype(o)]));
     for (size_t k = 0; k < method.arguments.size(); ++k)
         for (size_t o = 0; o < method.outputs.size() && o < size_t(values.size()); ++o)
             if (method.outputs[o] == int(k)) outputs.push_back(VariantFromDBus(values[qsizetype(o)]));
-    result.clear();
-    if (outputs.isEmpty()) return OK;
-    int rc = VariantToRecord(outputs.size() == 1 ? outputs.first() : QVariant(outputs), result);
-    return rc == OK ? OK : NOT_SUPPORTED;
+    return OK;
+}
+
+QVariant QwiOLESupport::Objects(const QVariant& v) const {
+    int type = v.userType();
+    if (type == qMetaTypeId<QDBusObjectPath>()) {
+        QString path = v.value<QDBusObjectPath>().path();
+        QwiOLEClient* client = owner_ ? AsAutomationObject(owner_) : nullptr;
+        if (!client) return path;
+        QwiOLEClient* object = client->ObjectAt(path);
+        return object ? object->handle : 0;
+    }
+    if (type == QMetaType::QVariantList) {
+        // A list of paths is a vector of handles.
+        QVariantList items = v.toList();
+        bool paths = !items.isEmpty();
+        for (QVariant& item : items) {
+            paths = paths && item.userType() == qMetaTypeId<QDBusObjectPath>();
+            item = Objects(item);
+        }
+        if (paths) return QVariant::fromValue(AutomationArray{QMetaType::Int, {uint32_t(items.size())}, items});
+        return items;
+    }
+    if (type == qMetaTypeId<AutomationArray>()) {
+        AutomationArray a = v.value<AutomationArray>();
+        if (a.elementType != QMetaType::QVariant) return v;
+        for (QVariant& item : a.values) item = Objects(item);
+        return QVariant::fromValue(a);
+    }
+    return v;
+}
+
+int QwiOLESupport::Read(const std::string& name, QVariant& value) {
+    if (control_) return NO_VALUE;
+    if (const AutomationMember* p = Find(info_.properties, name)) return ReadProperty(*p, value);
+    if (const AutomationMember* m = Find(info_.methods, name)) {
+        uint8_t none[16] = {};
+        MakeEmptyVector(none);
+        QVariantList outputs;
+        if (int rc = Invoke(*m, none, outputs)) return rc;
+        value = outputs.value(0);
+        return OK;
+    }
+    return NO_VALUE;
 }
 
 int QwiOLESupport::CallControlMethod(const AutomationMember& method, const uint8_t* value,
@@ -553,6 +716,7 @@ int QwiOLESupport::GetProperty(int id, uint8_t* out, uint32_t size, const std::s
     if (const AutomationMember* p = Find(info_.properties, name)) {
         QVariant v;
         if (int rc = ReadProperty(*p, v)) return rc;
+        v = Objects(v);
         uint32_t needed = VariantResultSize(v);
         if (needed == 0) return NOT_SUPPORTED;
         if (needed > size) return owner_ ? owner_->TooLarge(needed) : 4;
@@ -594,10 +758,12 @@ int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& 
             if (int rc = to_meta_type(v, property.typeId(), converted)) return rc;
             return property.write(control_, converted) ? OK : DOMAIN;
         }
+        if (p->signature == "o")
+            if (int rc = PathOfHandle(v)) return rc;
         if (int rc = VariantToDBus(v, p->signature, converted)) return rc;
         QDBusMessage call = QDBusMessage::createMethodCall(entry_.service, entry_.path, PROPERTIES_INTERFACE, "Set");
-        call.setArguments({entry_.interface, p->name, QVariant::fromValue(QDBusVariant(converted))});
-        QDBusMessage reply = bus().call(call);
+        call.setArguments({p->interface, p->name, QVariant::fromValue(QDBusVariant(converted))});
+        QDBusMessage reply = bus_of(entry_).call(call);
         return reply.type() == QDBusMessage::ReplyMessage ? OK : DOMAIN;
     }
     return NO_VALUE;
@@ -619,10 +785,11 @@ void QwiOLESupport::FireOleEvent(const QDBusMessage& message) {
     if (!owner_) return;
     int id = 0;
     for (size_t e = 0; e < info_.events.size() && id == 0; ++e)
-        if (info_.events[e].name == message.member()) id = -int(e + 1);
+        if (info_.events[e].name == message.member() && info_.events[e].interface == message.interface())
+            id = -int(e + 1);
     if (id == 0) return;
     QVariantList values;
-    for (const QVariant& v : message.arguments()) values.push_back(VariantFromDBus(v));
+    for (const QVariant& v : message.arguments()) values.push_back(Objects(VariantFromDBus(v)));
     FireWithArguments(id, values);
 }
 
@@ -639,9 +806,100 @@ void QwiOLESupport::FireWithArguments(int id, const QVariantList& values) {
 
 // --- The class.
 
+namespace {
+
+// The live objects reached from others, by handle.
+std::mutex handle_guard;
+std::map<int, QwiOLEClient*> handle_objects;
+std::atomic<int> next_handle{1};
+
+// The GUI id of a list asked for at the end of a dotted name, or NO_MEMBER.
+int list_id(const std::string& name) {
+    if (name == "properties") return MEMBER_PROPERTIES;
+    if (name == "methods") return MEMBER_METHODS;
+    if (name == "events") return MEMBER_EVENTS;
+    return NO_MEMBER;
+}
+
+// A handle written as a dotted name's component, or 0.
+int handle_of(const std::string& part) {
+    if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(part);
+}
+
+}  // namespace
+
 QwiOLEClient::QwiOLEClient(APLTask* task, const std::string& object_name, QwiObj* parent) : QwiObj(task, parent) {
     classId = CLASS_AUTOMATION;
     name = object_name;
+}
+
+QwiOLEClient::~QwiOLEClient() {
+    if (handle == 0) return;
+    std::lock_guard hold(handle_guard);
+    handle_objects.erase(handle);
+}
+
+QwiOLEClient* QwiOLEClient::ObjectAt(const QString& path) {
+    QwiOLEClient* found = nullptr;
+    // Made on the GUI thread, where the tree changes and signals arrive.
+    RunOnGuiThread([&] {
+        {
+            std::lock_guard guard(System()->lock);
+            for (QwiObj* c = firstChild; c && !found; c = c->nextSibling)
+                if (QwiOLEClient* o = AsAutomationObject(c); o && o->handle != 0 && o->bridge.Entry().path == path)
+                    found = o;
+        }
+        if (found) return;
+        AutomationEntry entry = bridge.Entry();
+        entry.path = path;
+        entry.interface.clear();
+        int number = next_handle++;
+        auto object = std::make_unique<QwiOLEClient>(task, std::to_string(number), this);
+        if (object->bridge.Connect(entry) != OK) return;
+        object->progid = progid;
+        object->handle = number;
+        object->className = className;
+        {
+            std::lock_guard hold(handle_guard);
+            handle_objects[number] = object.get();
+        }
+        found = object.release();
+        AdoptGuiObject(this, found);
+        found->Open();
+    });
+    return found;
+}
+
+QwiOLEClient* QwiOLEClient::ObjectOfHandle(int number) const {
+    std::lock_guard hold(handle_guard);
+    auto at = handle_objects.find(number);
+    return at != handle_objects.end() && at->second->System() == System() ? at->second : nullptr;
+}
+
+int QwiOLEClient::Walk(const std::string& dotted, QwiOLEClient*& target, std::string& last) {
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t dot = dotted.find('.', start);
+        parts.push_back(dotted.substr(start, dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    target = this;
+    for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        if (int number = handle_of(parts[k])) {
+            target = ObjectOfHandle(number);
+        } else {
+            QVariant v;
+            if (target->bridge.Read(parts[k], v) != OK || v.userType() != qMetaTypeId<QDBusObjectPath>())
+                return NO_VALUE;
+            target = target->ObjectAt(v.value<QDBusObjectPath>().path());
+        }
+        if (!target) return NO_VALUE;
+    }
+    last = parts.back();
+    return OK;
 }
 
 int QwiOLEClient::Make(APLTask* task, const std::string& name, QwiObj* parent, const AutomationEntry& entry,
@@ -660,11 +918,29 @@ void QwiOLEClient::DescribeClass(PropertyFlags& flags) {
 
 int QwiOLEClient::GetAutomationProperty(int id, uint8_t* out, uint32_t size, const std::string& member) {
     if (id == MEMBER_PROGID) return MakeCharVectorFromAnsi(out, progid.c_str(), size);
-    return bridge.GetProperty(id, out, size, member);
+    if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.GetProperty(id, out, size, member);
+    QwiOLEClient* target = nullptr;
+    std::string last;
+    if (int rc = Walk(member, target, last)) return rc;
+    int list = list_id(last);
+    if (list != NO_MEMBER) return target->bridge.List(list, out, size, true);
+    return target->bridge.GetProperty(NO_MEMBER, out, size, last);
 }
 
 int QwiOLEClient::SetAutomationProperty(int id, const uint8_t* value, const std::string& member) {
-    return bridge.SetProperty(id, value, member);
+    if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.SetProperty(id, value, member);
+    QwiOLEClient* target = nullptr;
+    std::string last;
+    if (int rc = Walk(member, target, last)) return rc;
+    int list = list_id(last);
+    if (list == NO_MEMBER) return target->bridge.SetProperty(NO_MEMBER, value, last);
+    std::vector<uint8_t> area(LIST_AREA);
+    if (int rc = target->bridge.List(list, area.data(), LIST_AREA, true)) return rc;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, area.data() + 4, sizeof bytes);
+    area.resize(bytes);
+    SetPendingResult(std::move(area));
+    return OK;
 }
 
 int QwiOLEClient::EventNameToId(const std::string& event) const {

@@ -1,14 +1,17 @@
-// Automation objects: programs that offer an object on the D-Bus session
-// bus, driven from APL as GUI objects of class 49 (`QwiOLEClient`).
+// Automation objects: programs that offer objects on the D-Bus session or
+// system bus, driven from APL as GUI objects of class 49 (`QwiOLEClient`).
 //
 // A ProgID names an object in a description file (NAME.automation) in the
 // configured folders: the value "AUTOMATIONPATH" (folders separated by
 // ':'), else the folder "automation" of the user's configuration folder
 // and of the installation.  A file holds lines "progid=Kova.TestServer",
-// "service=org.example.Server", "path=/Server" and
-// "interface=org.example.Server" ('#' starts a comment).  A control
-// plug-in is described instead by "progid=..." and "plugin=LIBRARY" (a
-// path relative to the file's folder, or absolute; see control_plugin.h),
+// "service=org.example.Server", "path=/Server", "interface=org.example.Server"
+// (the interface whose members come first) and "bus=system" for an object
+// on the system bus ('#' starts a comment).  A ProgID "session:SERVICE/PATH"
+// or "system:SERVICE/PATH" names an object on that bus directly (without
+// "/PATH" the path is the service's name with its dots as slashes).  A
+// control plug-in is described instead by "progid=..." and "plugin=LIBRARY"
+// (a path relative to the file's folder, or absolute; see control_plugin.h),
 // and, for a control that holds documents, "filetype=EXT" lines naming the
 // file extensions whose documents it shows (several separated by commas).
 //
@@ -18,15 +21,28 @@
 // the order the meta-object gives them, negated.
 //
 // The bridge (`QwiOLESupport`) reads the object's members from D-Bus
-// introspection and answers the GUI system's gets and sets by name: its
-// properties as "x" and the name, its methods as "X" and the name, its
-// signals as events "onX" and the name (ids negative: the signal's place
-// in the introspection, from 1).  A name is looked up without a leading x
-// first, then whole, letters compared regardless of case.  A method's
-// arguments are the value's items (a simple vector gives one argument per
-// element); an out argument named like an in argument makes that argument
-// by reference.  The object's own members are reached on the task's
-// worker; its signals arrive on the GUI thread.
+// introspection, those of every interface the object has (the standard
+// ones left out; a name met again in a later interface is the first one's),
+// and answers the GUI system's gets and sets by name: its properties as "x"
+// and the name, its methods as "X" and the name, its signals as events
+// "onX" and the name (ids negative: the signal's place in the members,
+// from 1), and "PropertiesChanged" of the standard properties interface
+// among them when the object has that interface.  A name is looked up
+// without a leading x first, then whole, letters compared regardless of
+// case.  A method's arguments are the value's items (a simple vector gives
+// one argument per element); an out argument named like an in argument
+// makes that argument by reference.  The object's own members are reached
+// on the task's worker; its signals arrive on the GUI thread.
+//
+// An object path that a member gives (a result, a property, an argument of
+// a signal) is an object: a new automation object for that path under the
+// object that gave it, named by its handle, a number unique in the program,
+// which is what APL receives (0 for a path that names no object).  The same
+// path under the same object is the same object again.  A dotted name walks
+// such objects: each component but the last is a member giving an object,
+// or a handle; the last is the member of the object reached
+// ('A' ⎕WI 'xFeatures.Count', 'A' ⎕WI '7.xCount').  An argument declared
+// as an object path takes a handle.
 #pragma once
 
 #include <QObject>
@@ -51,6 +67,7 @@ struct AutomationEntry {
     QString service;
     QString path;
     QString interface;
+    bool systemBus = false;
     // A control plug-in's library; empty for an object on the bus.
     QString plugin;
     // The document types (file extensions, lower case) a control shows.
@@ -83,6 +100,8 @@ struct AutomationArgument {
 
 struct AutomationMember {
     QString name;
+    // The D-Bus interface that declares it.
+    QString interface;
     // A property's type, a method's result type (empty when none).
     QString signature;
     bool writable = false;
@@ -103,8 +122,9 @@ struct AutomationTypeInfo {
     std::vector<AutomationMember> verbs;
 };
 
-// Reads the introspection XML of one interface; false when the interface
-// is not in it.
+// Reads the members of every interface in the introspection XML, those of
+// `interface` first; false when `interface` is given and not in it, or no
+// interface has members.
 bool ParseIntrospection(const QString& xml, const QString& interface, AutomationTypeInfo& info);
 // The members a control's classes add to QWidget's, types given as D-Bus
 // signatures ("" for a type that has no value here); the methods that are
@@ -155,12 +175,27 @@ public:
     void FireWithArguments(int id, const QVariantList& arguments);
 
     const AutomationTypeInfo& TypeInfo() const { return info_; }
+    const AutomationEntry& Entry() const { return entry_; }
+    // The list `id` (properties, methods, events); with `own` only the
+    // object's own names, without the owner's built-in ones.
+    int List(int id, uint8_t* out, uint32_t size, bool own = false) const;
+    // The value of a property, or the first result of a method called
+    // without arguments, as the bus gives it (object paths kept): 0 or an
+    // error number.
+    int Read(const std::string& name, QVariant& value);
 
 private:
-    int List(int id, uint8_t* out, uint32_t size) const;
     const AutomationMember* Find(const std::vector<AutomationMember>& members, const std::string& name) const;
     int ReadProperty(const AutomationMember& property, QVariant& value) const;
     int CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result);
+    // The D-Bus call: the outputs, the result first, then the by-reference
+    // arguments in their order.
+    int Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs);
+    // A value with every object path made an object's handle.
+    QVariant Objects(const QVariant& v) const;
+    // An object's handle given for an object path made its path (0 the
+    // path "/"): 0, or 12 for a number that names no object.
+    int PathOfHandle(QVariant& v) const;
     int CallControlMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result);
 
     QwiObj* owner_;
@@ -174,6 +209,7 @@ private:
 class QwiOLEClient : public QwiObj {
 public:
     QwiOLEClient(APLTask* task, const std::string& name, QwiObj* parent);
+    ~QwiOLEClient() override;
     // Makes the object for a ProgID's entry: 0 or an error number.
     static int Make(APLTask* task, const std::string& name, QwiObj* parent, const AutomationEntry& entry,
                     QwiObj*& object);
@@ -185,8 +221,23 @@ public:
     // The built-in events first, then the object's own; 999 for none.
     int EventNameToId(const std::string& name) const;
 
+    // The object of a path on this object's bus and service, under this
+    // object (made on the GUI thread when it is new); null when the path
+    // names no object there.
+    QwiOLEClient* ObjectAt(const QString& path);
+    // The object a live handle names in the same System, or null.
+    QwiOLEClient* ObjectOfHandle(int handle) const;
+
     QwiOLESupport bridge{this};
     std::string progid;
+    // The number that names an object reached from another; 0 for one made
+    // by its ProgID.
+    int handle = 0;
+
+private:
+    // Walks a dotted name to the object that owns its last component:
+    // 0 or an error number.
+    int Walk(const std::string& name, QwiOLEClient*& target, std::string& last);
 };
 
 // The object as an automation object, or null.

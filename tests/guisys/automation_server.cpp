@@ -1,14 +1,20 @@
 // A small automation object for the tests: the object /Server with the
 // interface org.kova.TestServer on the session bus, described by hand so
-// that the tests see exactly the members below.  It prints "ready" once
-// its name is taken and runs until it is killed.  With "--silent" it takes
-// another name and never answers, as a server that hangs.
+// that the tests see exactly the members below, and the object /Objects,
+// whose members give objects (/Objects/Features, with two interfaces) and
+// take and give structures and dictionaries.  It prints "ready" once its
+// name is taken and runs until it is killed.  With "--system" it offers
+// the same on the system bus; with "--silent" it takes another name and
+// never answers, as a server that hangs.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -102,11 +108,127 @@ private:
     int count_ = 0;
 };
 
+constexpr const char* OBJECTS_PATH = "/Objects";
+constexpr const char* FEATURES_PATH = "/Objects/Features";
+
+constexpr const char* OBJECTS_DESCRIPTION = R"xml(
+  <interface name="org.kova.Objects">
+    <property name="Main" type="o" access="read"/>
+    <method name="Features"><arg name="features" type="o" direction="out"/></method>
+    <method name="All"><arg name="all" type="ao" direction="out"/></method>
+    <method name="Nothing"><arg name="none" type="o" direction="out"/></method>
+    <method name="Swap"><arg name="pair" type="(ii)" direction="in"/><arg name="swapped" type="(ii)" direction="out"/></method>
+    <method name="Settings"><arg name="settings" type="a{sv}" direction="in"/>
+      <arg name="counted" type="a{sv}" direction="out"/></method>
+    <method name="Table"><arg name="table" type="a{ss}" direction="in"/><arg name="upper" type="a{ss}" direction="out"/></method>
+    <method name="Groups"><arg name="groups" type="aas" direction="in"/><arg name="reversed" type="aas" direction="out"/></method>
+    <method name="PathOf"><arg name="object" type="o" direction="in"/><arg name="path" type="s" direction="out"/></method>
+  </interface>)xml";
+
+// Two interfaces of their own (both with a Count, the first one's
+// answering) and the standard properties interface.
+constexpr const char* FEATURES_DESCRIPTION = R"(
+  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+    <signal name="PropertiesChanged"><arg type="s"/><arg type="a{sv}"/><arg type="as"/></signal>
+  </interface>
+  <interface name="org.kova.Features">
+    <property name="Count" type="i" access="read"/>
+    <method name="Bump"/>
+  </interface>
+  <interface name="org.kova.Extra">
+    <property name="Count" type="i" access="read"/>
+    <property name="Label" type="s" access="read"/>
+    <method name="Double"><arg name="n" type="i" direction="in"/><arg name="twice" type="i" direction="out"/></method>
+  </interface>)";
+
+class Objects : public QDBusVirtualObject {
+public:
+    QString introspect(const QString& path) const override {
+        return path == FEATURES_PATH ? FEATURES_DESCRIPTION : path == OBJECTS_PATH ? OBJECTS_DESCRIPTION : "";
+    }
+
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+        QList<QVariant> a = m.arguments();
+        QList<QVariant> out;
+        QString member = m.member();
+        bool features = m.path() == FEATURES_PATH;
+        if (m.path() != OBJECTS_PATH && !features) return false;
+        if (m.interface() == "org.freedesktop.DBus.Introspectable" && member == "Introspect") {
+            out << QString("<node>") + introspect(m.path()) + "</node>";
+        } else if (m.interface() == "org.freedesktop.DBus.Properties" && member == "Get" && a.size() == 2) {
+            QVariant v = features ? feature(a[0].toString(), a[1].toString())
+                         : a[1] == "Main" ? QVariant::fromValue(QDBusObjectPath(FEATURES_PATH)) : QVariant();
+            if (!v.isValid()) return refuse(m, bus);
+            out << QVariant::fromValue(QDBusVariant(v));
+        } else if (features && member == "Bump") {
+            ++count_;
+            QDBusMessage signal =
+                QDBusMessage::createSignal(FEATURES_PATH, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+            signal << QString("org.kova.Features") << QVariantMap{{"Count", count_}} << QStringList{"Label"};
+            bus.send(signal);
+        } else if (features && member == "Double" && a.size() == 1) {
+            out << 2 * a[0].toInt();
+        } else if (member == "Features") {
+            out << QVariant::fromValue(QDBusObjectPath(FEATURES_PATH));
+        } else if (member == "All") {
+            out << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(FEATURES_PATH), QDBusObjectPath(OBJECTS_PATH)});
+        } else if (member == "Nothing") {
+            out << QVariant::fromValue(QDBusObjectPath("/"));
+        } else if (member == "PathOf" && a.size() == 1) {
+            out << a[0].value<QDBusObjectPath>().path();
+        } else if (member == "Swap" && a.size() == 1) {
+            int x = 0, y = 0;
+            const QDBusArgument& pair = a[0].value<QDBusArgument>();
+            pair.beginStructure();
+            pair >> x >> y;
+            pair.endStructure();
+            QDBusArgument swapped;
+            swapped.beginStructure();
+            swapped << y << x;
+            swapped.endStructure();
+            out << QVariant::fromValue(swapped);
+        } else if (member == "Settings" && a.size() == 1) {
+            QVariantMap settings = qdbus_cast<QVariantMap>(a[0]);
+            settings["count"] = int(settings.size());
+            out << settings;
+        } else if (member == "Table" && a.size() == 1) {
+            QMap<QString, QString> table = qdbus_cast<QMap<QString, QString>>(a[0]);
+            for (QString& value : table) value = value.toUpper();
+            out << QVariant::fromValue(table);
+        } else if (member == "Groups" && a.size() == 1) {
+            QList<QStringList> groups = qdbus_cast<QList<QStringList>>(a[0]);
+            for (QStringList& group : groups) std::reverse(group.begin(), group.end());
+            out << QVariant::fromValue(groups);
+        } else {
+            return refuse(m, bus);
+        }
+        bus.send(m.createReply(out));
+        return true;
+    }
+
+private:
+    QVariant feature(const QString& interface, const QString& name) const {
+        if (name == "Count") return interface == "org.kova.Extra" ? 100 : count_;
+        if (name == "Label") return QStringLiteral("extra");
+        return {};
+    }
+    static bool refuse(const QDBusMessage& m, const QDBusConnection& bus) {
+        bus.send(m.createErrorReply(QDBusError::InvalidArgs, "refused"));
+        return true;
+    }
+
+    int count_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    qDBusRegisterMetaType<QList<QStringList>>();
+    bool system = argc > 1 && std::strcmp(argv[1], "--system") == 0;
+    QDBusConnection bus = system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
     // "--silent": owns a name of its own and never answers a call on it.
     if (argc > 1 && std::strcmp(argv[1], "--silent") == 0) {
         if (!bus.isConnected() || !bus.registerService(SILENT_SERVICE)) return 1;
@@ -115,8 +237,10 @@ int main(int argc, char** argv) {
         for (;;) ::pause();
     }
     Server server;
-    if (!bus.isConnected() || !bus.registerVirtualObject(PATH, &server) || !bus.registerService(SERVICE)) {
-        std::fprintf(stderr, "automation_server: no session bus or name taken\n");
+    Objects objects;
+    if (!bus.isConnected() || !bus.registerVirtualObject(PATH, &server) ||
+        !bus.registerVirtualObject(OBJECTS_PATH, &objects, QDBusConnection::SubPath) || !bus.registerService(SERVICE)) {
+        std::fprintf(stderr, "automation_server: no bus or name taken\n");
         return 1;
     }
     std::printf("ready\n");

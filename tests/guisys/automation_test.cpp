@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QAction>
+#include <QDBusArgument>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -205,30 +206,76 @@ TEST(AutomationValues, DBusArgumentsByDeclaredType) {
     EXPECT_EQ(VariantToDBus(QVariant(2), "s", out), 12);
     EXPECT_EQ(VariantToDBus(array(QMetaType::Int, {2}, {1, 2}), "ad", out), 0);
     EXPECT_EQ(out.value<QList<double>>(), (QList<double>{1.0, 2.0}));
-    EXPECT_EQ(VariantToDBus(QVariant(1), "(ii)", out), 24);
+}
+
+// Structures, dictionaries and arrays of arrays by their signatures: the
+// value's items member by member, a two-column matrix for a dictionary;
+// the wrong shapes refused.
+TEST(AutomationValues, CompoundDBusArguments) {
+    QVariant pair = array(QMetaType::Int, {2}, {3, 4});
+    QVariant table = array(QMetaType::QVariant, {2, 2}, {QString("a"), QString("x"), QString("b"), 5});
+    QVariant groups = array(QMetaType::QVariant, {2}, {array(QMetaType::QVariant, {1}, {QString("a")}), QString("b")});
+    struct Case {
+        const char* what;
+        QVariant value;
+        const char* signature;
+        int rc;
+    };
+    const Case cases[] = {
+        {"structure of two integers", pair, "(ii)", 0},
+        {"structure of a text and a variant", array(QMetaType::QVariant, {2}, {QString("a"), 1.5}), "(sv)", 0},
+        {"structure given too few members", QVariant(1), "(ii)", 20},
+        {"structure member of the wrong type", pair, "(si)", 12},
+        {"dictionary of variants", table, "a{sv}", 0},
+        {"dictionary of texts with a number", table, "a{ss}", 12},
+        {"empty dictionary", QVariant(), "a{sv}", 0},
+        {"dictionary not a two-column matrix", pair, "a{sv}", 12},
+        {"array of arrays of texts", groups, "aas", 0},
+        {"array of structures not served", pair, "a(ii)", 24},
+        {"malformed signature", pair, "(ii", 24},
+    };
+    for (const Case& c : cases) {
+        QVariant out;
+        EXPECT_EQ(VariantToDBus(c.value, c.signature, out), c.rc) << c.what;
+        if (c.rc == 0) {
+            EXPECT_EQ(out.userType(), qMetaTypeId<QDBusArgument>()) << c.what;
+        }
+    }
 }
 
 // Introspection: members by kind, a by-reference argument found by its
 // out argument's name, and the result the first other out argument.
 TEST(AutomationValues, IntrospectionGivesTheMembers) {
-    const char* xml = R"(<node><interface name="other"><method name="Not"/></interface>
+    const char* xml = R"(<node><interface name="org.freedesktop.DBus.Properties"><method name="Get"/></interface>
+      <interface name="other"><method name="Not"/><property name="p" type="i" access="read"/></interface>
       <interface name="i"><property name="P" type="s" access="readwrite"/>
       <method name="M"><arg name="a" type="i" direction="in"/><arg name="r" type="d" direction="out"/>
       <arg name="a" type="i" direction="out"/></method><signal name="S"><arg type="s"/></signal>
-      </interface></node>)";
+      </interface><node name="child"><interface name="c"><method name="Child"/></interface></node></node>)";
     AutomationTypeInfo info;
     ASSERT_TRUE(ParseIntrospection(xml, "i", info));
+    // Every interface's members, the named one's first; a name met again
+    // is the first one's; the standard interfaces and the child's left out.
     ASSERT_EQ(info.properties.size(), 1u);
     EXPECT_TRUE(info.properties[0].writable);
-    ASSERT_EQ(info.methods.size(), 1u);
+    EXPECT_EQ(info.properties[0].interface, "i");
+    ASSERT_EQ(info.methods.size(), 2u);
+    EXPECT_EQ(info.methods[1].name, "Not");
+    EXPECT_EQ(info.methods[1].interface, "other");
+    ASSERT_EQ(info.events.size(), 2u);
+    EXPECT_EQ(info.events[1].name, "PropertiesChanged");
+    EXPECT_EQ(info.events[1].interface, "org.freedesktop.DBus.Properties");
+    AutomationTypeInfo any;
+    ASSERT_TRUE(ParseIntrospection(xml, "", any));
+    EXPECT_EQ(any.properties[0].interface, "other");
     const AutomationMember& m = info.methods[0];
     EXPECT_EQ(m.signature, "d");
     ASSERT_EQ(m.arguments.size(), 1u);
     EXPECT_TRUE(m.arguments[0].byReference);
     EXPECT_EQ(m.outputs, (std::vector<int>{-1, 0}));
-    EXPECT_EQ(info.events.size(), 1u);
     AutomationTypeInfo none;
     EXPECT_FALSE(ParseIntrospection(xml, "missing", none));
+    EXPECT_FALSE(ParseIntrospection("<node><node name=\"a\"/></node>", "", none));
 }
 
 namespace {
@@ -265,7 +312,7 @@ protected:
         gone.write("progid=Kova.Gone\nservice=org.kova.Nobody\npath=/Nobody\ninterface=org.kova.Nobody\n");
         gone.close();
         qputenv("KOVA_AUTOMATIONPATH", folder.path().toUtf8());
-        server.start(AUTOMATION_SERVER_PROGRAM, {});
+        server.start(AUTOMATION_SERVER_PROGRAM, arguments);
         ASSERT_TRUE(server.waitForStarted(WAIT_MS));
         ASSERT_TRUE(server.waitForReadyRead(WAIT_MS));
         ASSERT_EQ(server.readLine().trimmed(), "ready");
@@ -277,8 +324,16 @@ protected:
         }
     }
 
+    // Registers one more ProgID by its description file.
+    void Register(const char* file, const char* description) {
+        QFile f(folder.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(description);
+    }
+
     QTemporaryDir folder;
     QProcess server;
+    QStringList arguments;
 };
 
 // The server and a session window bound to a real engine.
@@ -313,6 +368,52 @@ protected:
 // an unknown name, and a signal whose handler runs from ⎕WE with its
 // arguments.
 TEST_F(AutomationSession, ServerFromAplLines) { Run("server.apl"); }
+
+// Object paths given by methods and properties are objects, reached by
+// handle, by name and through dotted names; an object of two interfaces
+// and its PropertiesChanged; structures and dictionaries both ways.
+TEST_F(AutomationSession, ObjectsAndCompoundValuesFromAplLines) {
+    Register("objects.automation",
+             "progid=Kova.TestObjects\nservice=org.kova.TestServer\npath=/Objects\ninterface=org.kova.Objects\n");
+    Run("objects.apl");
+}
+
+namespace {
+
+// A private bus of the system kind (a second daemon with the tests'
+// configuration) given to the program as its system bus, with the test
+// server on it and none on the session bus.
+class SystemBusSession : public AutomationSession {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+        daemon.start("dbus-daemon", {"--nofork", "--print-address=1",
+                                     "--config-file=" + QString(TRANSCRIPT_FOLDER) + "/system_bus.conf"});
+        ASSERT_TRUE(daemon.waitForStarted(WAIT_MS));
+        ASSERT_TRUE(daemon.waitForReadyRead(WAIT_MS));
+        QByteArray address = daemon.readLine().trimmed();
+        ASSERT_FALSE(address.isEmpty());
+        // Where the automation objects look for the system bus.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+        arguments = {"--system"};
+        AutomationSession::SetUp();
+    }
+    void TearDown() override {
+        AutomationSession::TearDown();
+        daemon.kill();
+        daemon.waitForFinished(WAIT_MS);
+    }
+
+    QProcess daemon;
+};
+
+}  // namespace
+
+// A ProgID that names the system bus, directly or by its description file.
+TEST_F(SystemBusSession, SystemBusFromAplLines) {
+    Register("system.automation", "progid=Kova.SystemServer\nservice=org.kova.TestServer\npath=/Server\nbus=system\n");
+    Run("system.apl");
+}
 
 // The ProgID's description file is found regardless of case, and the
 // bridge reads the server's members from the bus.
