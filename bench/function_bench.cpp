@@ -47,7 +47,7 @@ public:
         add_symbol_use(rel, ws_);
     }
 
-    bool define(std::initializer_list<std::string> lines) {
+    bool define(const std::vector<std::string>& lines) {
         for (const std::string& l : lines)
             if (!type(l)) return false;
         return true;
@@ -153,6 +153,44 @@ void BM_ScalarPairsLine(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_ScalarPairsLine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Three measures of the executor itself, each one line typed and a rate
+// counted: the doubly recursive FIB 22 (57,313 calls, each a branch line
+// and one other), a branch loop of three one-statement lines, and a :For
+// loop over ⍳N with one statement.
+struct ExecutorRate {
+    std::vector<std::string> definition;
+    const char* line;
+    const char* counter;
+    double count;
+};
+
+void BM_ExecutorRate(benchmark::State& state, const ExecutorRate& rate) {
+    Session session;
+    if (!session.define(rate.definition)) {
+        state.SkipWithError("the function could not be defined");
+        return;
+    }
+    for (auto _ : state) {
+        if (!session.type(rate.line)) {
+            state.SkipWithError("the line failed");
+            return;
+        }
+    }
+    state.counters[rate.counter] = benchmark::Counter(rate.count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_CAPTURE(BM_ExecutorRate, Fibonacci22,
+                  ExecutorRate{{"∇R←FIB N", "→2+N<2", "R←(FIB N-1)+FIB N-2 ⋄ →0", "R←N", "∇"}, "X←FIB 22", "calls/s",
+                               57313})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExecutorRate, ThreeLineBranchLoop,
+                  ExecutorRate{{"∇R←LOOP3 N;I", "R←0 ⋄ I←0", "L:R←R+I", "I←I+1", "→(I<N)/L", "∇"},
+                               "X←LOOP3 1000000", "lines/s", 3e6})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ExecutorRate, ForOverIota,
+                  ExecutorRate{{"∇R←FORI N;I", "R←0", ":For I :In ⍳N", "R←R+I", ":EndFor", "∇"}, "X←FORI 1000000",
+                               "iterations/s", 1e6})
+    ->Unit(benchmark::kMillisecond);
 
 // A vector grown by one element per iteration of a :For loop, the variable
 // assigned its own catenation each time, beside a plain loop pushing the
