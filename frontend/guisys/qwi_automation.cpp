@@ -265,6 +265,8 @@ int to_meta_type(const QVariant& v, int type, QVariant& out) {
 // A control's value as the bus would give it.
 QVariant from_control(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
+    // A value of any type, as a signal of QVariant carries it.
+    if (v.typeId() == QMetaType::QVariant) return from_control(*static_cast<const QVariant*>(v.constData()));
     return VariantFromDBus(v);
 }
 
