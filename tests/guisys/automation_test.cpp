@@ -473,12 +473,10 @@ TEST_F(ControlSession, ContainerFromAplLines) {
 
 // An empty ProgID or file offers the registered document controls in the
 // insert-object dialog: cancelled, the container stays empty; chosen, it
-// shows a new document of that control.
+// shows a new document of that control.  With KOVA_CHOOSER_PICTURE set, a
+// picture of the dialog is saved there.
 TEST_F(ControlSession, ContainerChooserOffersDocumentControls) {
-    struct Restore {
-        GuiDialogRunner kept = RunGuiDialog;
-        ~Restore() { RunGuiDialog = kept; }
-    } restore;
+    kova_gui_test::KeptDialogRunner restore;
     QStringList offered;
     int shown = 0;
     RunGuiDialog = [&](QDialog& d) {
@@ -486,6 +484,11 @@ TEST_F(ControlSession, ContainerChooserOffersDocumentControls) {
         offered = chooser.comboBoxItems();
         if (shown++ == 0) return chooser.reject();
         chooser.setTextValue("Kova.TestControl");
+        if (const char* picture = std::getenv("KOVA_CHOOSER_PICTURE")) {
+            chooser.show();
+            QTest::qWait(200);
+            chooser.grab().save(QString::fromLocal8Bit(picture));
+        }
         chooser.accept();
     };
     Run("chooser.apl");

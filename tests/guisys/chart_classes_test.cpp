@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -318,10 +319,7 @@ TEST_F(ChartClasses, SaveWithoutANameAsksForOne) {
     ASSERT_EQ(set(*s, "values", ArrayValue::Ints({2, 4, 3})), 0);
     QTemporaryDir dir;
     QString path = dir.filePath("asked.svg");
-    struct Restore {
-        GuiDialogRunner kept = RunGuiDialog;
-        ~Restore() { RunGuiDialog = kept; }
-    } restore;
+    kova_gui_test::KeptDialogRunner restore;
     RunGuiDialog = [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
         f.selectNameFilter(CHART_SAVE_FILTERS[CHART_FILE_SVG - 1]);
@@ -377,7 +375,8 @@ PdfWords read_pdf(const QString& path) {
 
 // "print" goes to the user's printer as set up, inside the page-margin
 // preferences (hundredths of a millimetre): the chart's words keep off
-// margins of 30 mm, and come near the edge without margins.
+// margins of 30 mm, and come near the edge without margins.  With
+// KOVA_CHART_PRINT_PDF set, the page printed with margins is kept there.
 TEST_F(ChartClasses, PrintUsesThePrinterAndPageMargins) {
     QwiSeries* s = AddSeries("S");
     ASSERT_EQ(set(*s, "values", ArrayValue::Ints({2, 4, 3})), 0);
@@ -398,6 +397,8 @@ TEST_F(ChartClasses, PrintUsesThePrinterAndPageMargins) {
         get(*chart, "print", &rc);
         ASSERT_EQ(rc, 0);
         PdfWords words = read_pdf(pdf);
+        if (const char* keep = std::getenv("KOVA_CHART_PRINT_PDF"); keep && margin)
+            QFile::copy(pdf, QString::fromLocal8Bit(keep));
         EXPECT_EQ(words.pages, 1);
         EXPECT_TRUE(words.text.contains("Sales")) << words.text.toStdString();
         ASSERT_GT(words.width, 500);
