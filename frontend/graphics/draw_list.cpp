@@ -666,15 +666,18 @@ int QwiDraw::GetSvg() {
     return OK;
 }
 
-// The bitmap as an integer matrix of colour values 0xRRGGBB, a row per
-// pixel row.
+// The bitmap as an integer matrix of colour numbers (red + 256 × green +
+// 65536 × blue, as the drawing commands take them), a row per pixel row.
 int QwiDraw::GetBitmap() {
     if (!owner_.HasControl()) return NOT_AVAILABLE;
     QImage image = Bitmap();
     std::vector<int32_t> values;
     values.reserve(size_t(image.width()) * image.height());
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) values.push_back(int32_t(image.pixel(x, y) & 0xFFFFFF));
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = image.pixel(x, y);
+            values.push_back(int32_t(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
+        }
     result_ = EncodeArray(ArrayValue::IntMatrix(uint32_t(image.height()), uint32_t(image.width()), std::move(values)));
     return OK;
 }

@@ -531,7 +531,9 @@ int QwiDraw::DrawImageItem(const uint8_t* values, uint32_t first, uint32_t n, ui
             for (uint32_t r = 0; r < rows; ++r)
                 for (uint32_t c = 0; c < columns; ++c) {
                     int32_t v = value(uint64_t(r) * columns + c);
-                    QRgb rgb = two_colours ? (v ? qRgb(255, 255, 255) : qRgb(0, 0, 0)) : QRgb(0xFF000000u | (uint32_t(v) & 0xFFFFFF));
+                    // Colour numbers: red + 256 × green + 65536 × blue.
+                    QRgb rgb = two_colours ? (v ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+                                           : qRgb(v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF);
                     image->setPixel(int(c), int(r), rgb);
                 }
             cached = image;

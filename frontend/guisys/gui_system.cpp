@@ -250,7 +250,7 @@ int apply_pairs(QwiObj* object, const uint8_t* value, uint32_t first) {
         if (int rc = name_of_item(nested_item(value, i), name)) return rc;
         if (i + 1 >= n) return DOMAIN;
         const uint8_t* item = nested_item(value, i + 1);
-        int event = EventNameToId(name);
+        int event = object->EventNameToId(name);
         if (event != NO_EVENT) {
             if (int rc = object->SetEventHandler(event, item)) return rc;
             object->HookEvent(event);
@@ -262,6 +262,18 @@ int apply_pairs(QwiObj* object, const uint8_t* value, uint32_t first) {
         if (rc != OK) return rc;
     }
     return OK;
+}
+
+// A set of one member alone, the only kind that may open a dialog (see
+// QwiSystem::dialogSetAllowed).
+template <typename Set>
+int set_alone(QwiSystem* system, Set set) {
+    system->dialogSetAllowed = true;
+    struct Allowed {
+        bool& flag;
+        ~Allowed() { flag = false; }
+    } allowed{system->dialogSetAllowed};
+    return set();
 }
 
 // Work for the GUI thread, with the class library's failures as 12.
@@ -504,13 +516,20 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
     int id = NO_MEMBER;
     if (event == NO_EVENT) {
         id = PropertyNameToId(member);
-        // A hosted control's members by name, on the GUI thread.
+        // A hosted control's members by name, on the GUI thread; the
+        // built-in ones are marked set as for every object.
         if (hosted && id != MEMBER_NEW && id != MEMBER_CREATE && id != MEMBER_SET && id != MEMBER_DELETE &&
-            id != USER_PROPERTY_ID)
-            return on_gui_thread([&]() -> int {
+            id != USER_PROPERTY_ID) {
+            int rc = on_gui_thread([&]() -> int {
                 QwiOLE* target = system->requestTarget ? AsHostedObject(system->requestTarget) : nullptr;
-                return target ? target->SetPropertyByName(id, value, member) : NO_OBJECT;
+                if (!target) return NO_OBJECT;
+                int done = set_alone(system, [&] { return target->SetPropertyByName(id, value, member); });
+                if (done == OK && id >= 0 && id < PROPERTY_FLAG_COUNT) target->setFlags[size_t(id)] = 1;
+                return done;
             });
+            if (rc == DIALOG_SHOWN) rc = AwaitShownDialog(system, [&task] { return attention_wanted(task); }, nullptr);
+            return rc;
+        }
         // An automation object's own members are served on the worker, by
         // name, after its built-in ones.
         if (automation && id != MEMBER_NEW && id != MEMBER_CREATE && id != MEMBER_SET && id != MEMBER_DELETE &&
@@ -539,12 +558,7 @@ int GuiSetProperty(APLTask& task, const std::string& first, const std::string& r
         if (id == MEMBER_NEW || id == MEMBER_CREATE) return CreateGuiObject(system, first, rest, value);
         if (!target) return NO_OBJECT;
         if (id == MEMBER_SET) return SetPropertyList(target, value);
-        system->dialogSetAllowed = true;
-        struct Allowed {
-            bool& flag;
-            ~Allowed() { flag = false; }
-        } allowed{system->dialogSetAllowed};
-        return set_member(target, id, value);
+        return set_alone(system, [&] { return set_member(target, id, value); });
     });
     // A dialog opened by the set: the worker waits for it here, and the
     // routine that finishes it gives the set's result.

@@ -427,7 +427,7 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
             std::vector<Record> names;
             for (int id = 0; id < EVENT_COUNT; ++id)
                 if (flags.events[size_t(id)])
-                    if (const char* event = EventIdToName(id)) names.push_back(table_name(event));
+                    if (const char* event = kovawin::EventIdToName(id)) names.push_back(table_name(event));
             return sorted_names(std::move(names), area, size);
         }
         case MEMBER_STATE: return StateResult(area, size);
@@ -443,6 +443,13 @@ int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_DELETE: Destroy(); return MakeEmptyMatrix(area);
         default: return IsDrawMember(member) ? GetDrawMember(*this, member, area, size) : DOMAIN;
     }
+}
+
+int QwiObj::EventNameToId(const std::string& event) const { return kovawin::EventNameToId(event); }
+
+std::string QwiObj::EventIdToName(int id) const {
+    const char* event = kovawin::EventIdToName(id);
+    return event ? event : "";
 }
 
 int QwiObj::StateResult(uint8_t* area, uint32_t size) {
@@ -461,8 +468,7 @@ int QwiObj::StateResult(uint8_t* area, uint32_t size) {
     {
         std::lock_guard guard(System()->lock);
         for (EventHandler* h = handlers; h; h = h->next) {
-            const char* event = EventIdToName(h->eventId);
-            cells.push_back(table_name(event ? event : ""));
+            cells.push_back(table_name(EventIdToName(h->eventId).c_str()));
             cells.push_back(CharRecord(h->text));
         }
     }
@@ -544,7 +550,7 @@ int QwiObj::SetProperty(int member, const uint8_t* value) {
                 c = char(uint8_t(c) & 0x7F);
                 if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
             }
-            int id = EventNameToId(event);
+            int id = kovawin::EventNameToId(event);
             if (id == NO_EVENT) return DOMAIN;
             Trigger(id);
             return OK;

@@ -138,6 +138,11 @@ public:
     virtual void ForgetImageList(QwiImageList*) {}
     // Connects the control's signal that serves an event.
     virtual void HookEvent(int) {}
+    // The object's event of a name ("on" and the name, lower case): the
+    // built-in events, and those of a hosted control; 999 for none.
+    virtual int EventNameToId(const std::string& name) const;
+    // The first name of an event of the object; empty for none.
+    virtual std::string EventIdToName(int id) const;
     // The drawing list of an object that APL code draws on; null for others.
     virtual kovawin::QwiDraw* DrawList() { return nullptr; }
     virtual void Close(bool now);

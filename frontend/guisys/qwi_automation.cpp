@@ -362,6 +362,8 @@ int to_meta_type(const QVariant& v, int type, QVariant& out) {
 // A control's value as the bus would give it.
 QVariant from_control(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());
+    // A value of any type, as a signal of QVariant carries it.
+    if (v.typeId() == QMetaType::QVariant) return from_control(*static_cast<const QVariant*>(v.constData()));
     return VariantFromDBus(v);
 }
 
@@ -781,6 +783,11 @@ int QwiOLESupport::EventNameToId(const std::string& name) const {
     return NO_EVENT;
 }
 
+std::string QwiOLESupport::EventIdToName(int id) const {
+    if (id >= 0 || size_t(-int64_t(id)) > info_.events.size()) return "";
+    return "onX" + info_.events[size_t(-int64_t(id)) - 1].name.toStdString();
+}
+
 void QwiOLESupport::FireOleEvent(const QDBusMessage& message) {
     if (!owner_) return;
     int id = 0;
@@ -945,8 +952,12 @@ int QwiOLEClient::SetAutomationProperty(int id, const uint8_t* value, const std:
 
 int QwiOLEClient::EventNameToId(const std::string& event) const {
     if (event.size() < 2 || event[0] != 'o' || event[1] != 'n') return NO_EVENT;
-    int id = kovawin::EventNameToId(event);
+    int id = QwiObj::EventNameToId(event);
     return id != NO_EVENT ? id : bridge.EventNameToId(event);
+}
+
+std::string QwiOLEClient::EventIdToName(int id) const {
+    return id < 0 ? bridge.EventIdToName(id) : QwiObj::EventIdToName(id);
 }
 
 QwiOLEClient* AsAutomationObject(QwiObj* object) { return dynamic_cast<QwiOLEClient*>(object); }

@@ -170,6 +170,8 @@ public:
     int GetProperty(int id, uint8_t* out, uint32_t size, const std::string& name);
     int SetProperty(int id, const uint8_t* value, const std::string& name);
     int EventNameToId(const std::string& name) const;
+    // "onX" and the name of the event of a (negative) id; empty for none.
+    std::string EventIdToName(int id) const;
     void FireOleEvent(const QDBusMessage& message);
     // Raises event `id` with the signal's arguments attached.
     void FireWithArguments(int id, const QVariantList& arguments);
@@ -219,7 +221,8 @@ public:
     int GetAutomationProperty(int id, uint8_t* out, uint32_t size, const std::string& name);
     int SetAutomationProperty(int id, const uint8_t* value, const std::string& name);
     // The built-in events first, then the object's own; 999 for none.
-    int EventNameToId(const std::string& name) const;
+    int EventNameToId(const std::string& name) const override;
+    std::string EventIdToName(int id) const override;
 
     // The object of a path on this object's bus and service, under this
     // object (made on the GUI thread when it is new); null when the path

@@ -2,6 +2,7 @@
 #include "frontend/guisys/qwi_browser.h"
 
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QUrl>
 #include <QWebEngineHistory>
@@ -48,14 +49,35 @@ bool network_scheme(const QString& scheme) {
     return schemes.contains(scheme.toLower());
 }
 
+// The ProgID the view is known by to APL code.
+constexpr const char* BROWSER_PROGID = "shell.explorer";
+
 // A page whose every request for a new window is cancelled.
 class BrowserView : public QWebEngineView {
+    Q_OBJECT
 public:
     using QWebEngineView::QWebEngineView;
+    // Runs a script in the page; its value comes later with the signal.
+    Q_INVOKABLE void runJavaScript(const QString& script) {
+        QPointer<BrowserView> self(this);
+        page()->runJavaScript(script, [self](const QVariant& result) {
+            if (self) emit self->javaScriptResult(result);
+        });
+    }
+
+signals:
+    void javaScriptResult(const QVariant& result);
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
 };
+
+QWidget* new_view(QwiObj* parent) {
+    run_web_engine_as_root();
+    auto* view = new BrowserView(parent->control);
+    view->resize(BROWSER_WIDTH, BROWSER_HEIGHT);
+    return view;
+}
 
 }  // namespace
 
@@ -73,13 +95,11 @@ public:
 }  // namespace kovawin
 
 QwiBrowser::QwiBrowser(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
-    : QwiVisctrl(owner, object_name, parent_object), offline_(std::make_unique<BrowserOffline>()) {
+    : QwiOCX(owner, object_name, parent_object, new_view(parent_object), BROWSER_PROGID),
+      offline_(std::make_unique<BrowserOffline>()) {
     classId = CLASS_BROWSER;
-    run_web_engine_as_root();
-    view_ = new BrowserView(parent_object->control);
-    view_->resize(BROWSER_WIDTH, BROWSER_HEIGHT);
+    view_ = static_cast<QWebEngineView*>(control);
     view_->page()->setUrlRequestInterceptor(offline_.get());
-    AttachControl(view_);
     QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_,
                      [this](const QWebEngineLoadingInfo& info) { LoadingChanged(info); });
 }
@@ -87,7 +107,7 @@ QwiBrowser::QwiBrowser(APLTask* owner, const std::string& object_name, QwiObj* p
 QwiBrowser::~QwiBrowser() = default;
 
 void QwiBrowser::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
+    QwiOCX::DescribeClass(flags);
     flags.Mark({MEMBER_TEXT, MEMBER_CAPTION, MEMBER_CONTENTS, MEMBER_STATUS, MEMBER_URL, MEMBER_OFFLINE, MEMBER_COPY,
                 MEMBER_STOP, MEMBER_PRINT, MEMBER_LOAD, MEMBER_REFRESH, MEMBER_FORWARD, MEMBER_BACK},
                {EVENT_ERROR, EVENT_READY});
@@ -101,7 +121,7 @@ void QwiBrowser::Destroy() {
     QObject::disconnect(page, nullptr, view_, nullptr);
     page->triggerAction(QWebEnginePage::Stop);
     page->setUrlRequestInterceptor(nullptr);
-    QwiVisctrl::Destroy();
+    QwiOCX::Destroy();
 }
 
 void QwiBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
@@ -184,7 +204,7 @@ int QwiBrowser::GetProperty(int member, uint8_t* area, uint32_t size) {
         case MEMBER_BACK: Navigate(QWebEnginePage::Back, page->history()->canGoBack()); return MakeEmptyMatrix(area);
         case MEMBER_COPY: page->triggerAction(QWebEnginePage::Copy); return MakeEmptyMatrix(area);
         case MEMBER_PRINT: Print(); return MakeEmptyMatrix(area);
-        default: return QwiVisctrl::GetProperty(member, area, size);
+        default: return QwiOCX::GetProperty(member, area, size);
     }
 }
 
@@ -205,6 +225,8 @@ int QwiBrowser::SetProperty(int member, const uint8_t* value) {
             busy_ = true;
             return OK;
         }
-        default: return QwiVisctrl::SetProperty(member, value);
+        default: return QwiOCX::SetProperty(member, value);
     }
 }
+
+#include "qwi_browser.moc"

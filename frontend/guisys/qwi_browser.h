@@ -15,13 +15,18 @@
 // network's negative error number).  A navigation stopped by "stop" or
 // replaced by another raises neither.  A page's request for a new window
 // is cancelled: no window opens.
+//
+// The view's own members are reached as a hosted control's are (see
+// qwi_ole.h): its properties ("xZoomFactor", "xSelectedText"), its slots
+// ("XReload") and signals ("onXLoadProgress"), and "XrunJavaScript", which
+// runs a script in the page and gives its value to "onXjavaScriptResult".
 #pragma once
 
 #include <QString>
 
 #include <memory>
 
-#include "frontend/guisys/qwi_visbase.h"
+#include "frontend/guisys/qwi_ole.h"
 
 class QWebEngineView;
 class QWebEngineLoadingInfo;
@@ -34,7 +39,7 @@ namespace kovawin {
 class BrowserOffline;
 }
 
-class QwiBrowser : public QwiVisctrl {
+class QwiBrowser : public kovawin::QwiOCX {
 public:
     QwiBrowser(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiBrowser() override;

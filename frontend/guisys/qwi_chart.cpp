@@ -2,7 +2,6 @@
 #include "frontend/guisys/qwi_chart.h"
 
 #include <QFileDialog>
-#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "frontend/app/array_values.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/session/print_services.h"
 
 using namespace kovawin;
 
@@ -375,21 +375,34 @@ int QwiChart::Save(const uint8_t* value) {
         if (k < 0 || k > 2) return DOMAIN;
         kind = k;
     }
-    std::string file_name;
     if (RecordRankOf(file) == 1 && RecordShapeOf(file, 0) == 0) {
-        QString filter = kind >= 0 ? QString(CHART_SAVE_FILTERS[kind])
-                                   : QStringList{CHART_SAVE_FILTERS[0], CHART_SAVE_FILTERS[1], CHART_SAVE_FILTERS[2]}.join(";;");
-        QString chosen_filter;
-        QString chosen = QFileDialog::getSaveFileName(chart_->window(), QString(), QString(), filter, &chosen_filter);
-        if (chosen.isEmpty()) return OK;
-        if (kind < 0)
-            for (int i = 0; i < 3; ++i)
-                if (chosen_filter == CHART_SAVE_FILTERS[i]) kind = i;
-        file_name = chosen.left(int(FILE_NAME_LIMIT)).toLocal8Bit().toStdString();
-    } else if (int rc = word_of(file, file_name)) {
-        return rc;
+        // The name from the save dialog, which the worker waits for (only a
+        // set of the member alone may show it; see QwiSystem::dialogSetAllowed).
+        if (!System()->dialogSetAllowed) return DIALOG_NOT_ALLOWED;
+        QStringList filters;
+        for (int i = 0; i < 3; ++i)
+            if (kind < 0 || kind == i) filters << CHART_SAVE_FILTERS[i];
+        auto* dialog = new QFileDialog;
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilters(filters);
+        return fileDialog_.Show(System(), dialog, [this, kind](QDialog& finished, int result) {
+            auto& chosen = static_cast<QFileDialog&>(finished);
+            if (result != QDialog::Accepted || chosen.selectedFiles().isEmpty()) return OK;
+            int written = kind;
+            for (int i = 0; written < 0 && i < 3; ++i)
+                if (chosen.selectedNameFilter() == CHART_SAVE_FILTERS[i]) written = i;
+            return SaveTo(chosen.selectedFiles().constFirst().left(int(FILE_NAME_LIMIT)).toLocal8Bit().toStdString(),
+                          written);
+        });
     }
-    // Without a kind the chart is written as a metafile, whatever the name.
+    std::string file_name;
+    if (int rc = word_of(file, file_name)) return rc;
+    return SaveTo(file_name, kind);
+}
+
+// Without a kind the chart is written as a metafile, whatever the name.
+int QwiChart::SaveTo(const std::string& file_name, int kind) {
     return chart_->SaveToFile(file_name, kind < 0 ? CHART_FILE_EMF : kind + 1);
 }
 
@@ -511,11 +524,10 @@ int QwiChart::GetProperty(int member, uint8_t* area, uint32_t size) {
             return put(*this, ArrayValue::Chars(apl), area, size);
         }
         case M_COPY: c.CopyToClipboard(); return MakeEmptyMatrix(area);
-        case M_PRINT: {
-            QPrinter printer;
-            if (int rc = c.Print(printer, 0, 0, 0, 0)) return rc;
+        case M_PRINT:
+            // The user's printer and page set-up, as the quick chart prints.
+            if (int rc = PrintChartPage(c)) return rc;
             return MakeEmptyMatrix(area);
-        }
         default: return QwiVisbase::GetProperty(member, area, size);
     }
 }

@@ -15,6 +15,7 @@
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_visbase.h"
 
 inline constexpr int CLASS_CHART = 51;
@@ -41,10 +42,13 @@ private:
     int GetFont(std::unique_ptr<kovawin::DrawFont>& part, double ratio, uint8_t* area, uint32_t size);
     int SetFont(std::unique_ptr<kovawin::DrawFont>& part, double& ratio, const uint8_t* value);
     int Save(const uint8_t* value);
+    int SaveTo(const std::string& file_name, int kind);
     int Convert(int member, const uint8_t* value);
 
     kovawin::MChart* chart_;
     kovawin::QwiDraw draw_;
+    // The save dialog of "save" with an empty name.
+    OpenedDialog fileDialog_;
 };
 
 class QwiSeries : public QwiObj {

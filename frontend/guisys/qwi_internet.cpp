@@ -26,6 +26,7 @@
 #include "frontend/graphics/internet/socket_core.h"
 #include "common/message_format.h"
 #include "frontend/app/result_codes.h"
+#include "frontend/guisys/gui_values.h"
 
 using namespace kovawin;
 using namespace kovawin::internet;
@@ -838,7 +839,9 @@ int QwiImage::GetProperty(int member, uint8_t* area, uint32_t size) {
             return OK;
         }
         case M_BITMAPSIZE: case M_IMAGESIZE: {
-            double hw[2] = {double(w.height()), double(w.width())};
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            double hw[2] = {w.height() / y, w.width() / x};
             return MakeFloatVector(area, hw, 2, size);
         }
         case M_IMAGEINDEX: return MakeIntegerScalar(area, w.image_index());
@@ -936,13 +939,17 @@ int QwiImage::Overlay(const uint8_t* value) {
     const uint8_t* source = value;
     if (!is_text && rank_of(value) == 1) {
         if (n > 4) return LENGTH;
+        // The offsets are in the object's units: the first goes along the
+        // image's width, the second along its height.
+        double scale[2] = {1, 1};
+        GetScaleFactors(scale[0], scale[1], false);
         for (uint32_t i = 1; i < n; ++i) {
             double d = 0;
             bool error = false;
             d = type_of(value) == RECORD_NESTED ? GetArrayElementAsFloat(0, item_of(value, i), &error)
                                               : GetArrayElementAsFloat(i, value, &error);
             if (error) return DOMAIN;
-            if (i < 3) offsets[i - 1] = int(d);
+            if (i < 3) offsets[i - 1] = int(d * scale[i - 1]);
             else composite = int(d);
         }
         source = type_of(value) == RECORD_NESTED ? item_of(value, 0) : value;
@@ -1041,7 +1048,9 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
             std::vector<double> hw;
             if (int rc = float_numbers(value, hw, 0)) return rc;
             if (hw.size() != 2) return LENGTH;
-            return w.scale(int(hw[1]), int(hw[0]));
+            double x = 1, y = 1;
+            GetScaleFactors(x, y, false);
+            return w.scale(int(hw[1] * x), int(hw[0] * y));
         }
         case M_IMAGEINDEX: {
             int n = 0;
@@ -1050,9 +1059,9 @@ int QwiImage::SetMember(int member, const uint8_t* value) {
             return w.set_image_index(n);
         }
         case M_COLORBACK: {
-            int n = 0;
-            if (int rc = single_integer(value, n)) return rc;
-            return w.set_background(n);
+            int32_t colour = COLOUR_NOT_GIVEN, unused = COLOUR_NOT_GIVEN;
+            if (int rc = ParseColourPair(value, colour, unused)) return rc;
+            return colour == COLOUR_NOT_GIVEN ? OK : w.set_background(colour);
         }
         case M_FORMAT: {
             std::string format;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QInputDialog>
 #include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
@@ -52,6 +53,9 @@ constexpr uint32_t NAME_LIMIT = 259;
 constexpr char CONTENTS_HEADER[] = "kova-document\n";
 // The room a result keeps free beyond the contents.
 constexpr uint32_t CONTENTS_ROOM = 32;
+
+constexpr const char* INSERT_OBJECT_CAPTION = "Insert Object";
+constexpr const char* INSERT_OBJECT_LABEL = "Object type:";
 
 // The names of a list of members, as a nested vector of character vectors
 // (an empty character vector when there are none).
@@ -133,11 +137,19 @@ void QwiOLE::DescribeClass(PropertyFlags& flags) {
     flags.Mark({MEMBER_PROGID, MEMBER_VALUEOF});
 }
 
+bool QwiOLE::Describes(int id) const {
+    PropertyFlags flags;
+    Describe(flags);
+    return id >= 0 && id < MEMBER_COUNT && flags.members[size_t(id)];
+}
+
+// A member of the class that refuses a value answers its own error: only
+// the names the class lacks go on to the control's members.
 int QwiOLE::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
     if (id != NO_MEMBER && id != MEMBER_PROPERTIES && id != MEMBER_METHODS && id != MEMBER_EVENTS &&
         id != MEMBER_PROGID) {
         int rc = GetProperty(id, out, size);
-        if (rc != DOMAIN) return rc;
+        if (rc != DOMAIN || Describes(id)) return rc;
     }
     return bridge.GetProperty(id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS ||
                                       id == MEMBER_PROGID
@@ -149,15 +161,19 @@ int QwiOLE::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::st
 int QwiOLE::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
     if (id != NO_MEMBER && id != MEMBER_VALUEOF) {
         int rc = SetProperty(id, value);
-        if (rc != DOMAIN) return rc;
+        if (rc != DOMAIN || Describes(id)) return rc;
     }
     return bridge.SetProperty(id == MEMBER_VALUEOF ? id : NO_MEMBER, value, member);
 }
 
 int QwiOLE::EventNameToId(const std::string& event) const {
     if (event.size() < 2 || event[0] != 'o' || event[1] != 'n') return NO_EVENT;
-    int id = kovawin::EventNameToId(event);
+    int id = QwiVisctrl::EventNameToId(event);
     return id != NO_EVENT ? id : bridge.EventNameToId(event);
+}
+
+std::string QwiOLE::EventIdToName(int id) const {
+    return id < 0 ? bridge.EventIdToName(id) : QwiVisctrl::EventIdToName(id);
 }
 
 QwiOLE* AsHostedObject(QwiObj* object) { return dynamic_cast<QwiOLE*>(object); }
@@ -376,8 +392,34 @@ void QwiOLEContainer::Activate() {
     ControlEnter();
 }
 
+// The insert-object dialog: the user chooses one of the registered
+// document controls, which then shows a new empty document.  The worker
+// waits for the dialog (only a set of the member alone may show it; see
+// QwiSystem::dialogSetAllowed); cancelling leaves the container as it was.
+int QwiOLEContainer::ChooseObject() {
+    QwiSystem* system = System();
+    if (!system->dialogSetAllowed) return DIALOG_NOT_ALLOWED;
+    QStringList classes;
+    for (const std::string& progid : ListControlClasses(true)) classes << QString::fromStdString(progid);
+    auto* dialog = new QInputDialog;
+    dialog->setWindowTitle(QString::fromLatin1(INSERT_OBJECT_CAPTION));
+    dialog->setLabelText(QString::fromLatin1(INSERT_OBJECT_LABEL));
+    dialog->setComboBoxItems(classes);
+    dialog->setComboBoxEditable(false);
+    return chooser_.Show(system, dialog, [this](QDialog& finished, int result) {
+        QString chosen = static_cast<QInputDialog&>(finished).textValue();
+        AutomationEntry entry;
+        if (result != QDialog::Accepted || !FindAutomationClass(chosen.toStdString(), entry) || !entry.IsControl() ||
+            !ShowDocument(entry, QByteArray()))
+            return OK;
+        linked_ = false;
+        if (activateOnCreation_) Activate();
+        return OK;
+    });
+}
+
 int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
-    if (is_empty_vector(value)) return DOMAIN;
+    if (is_empty_vector(value)) return ChooseObject();
     bool made = false;
     if (id == MEMBER_CONTENTS) {
         QByteArray bytes;

@@ -12,7 +12,8 @@
 // file's bytes are taken; linked, "style" bit 1: the file is written back
 // when the document is closed), from "progid" (a new empty document of
 // that control) or from "contents" (a value read from "contents" before,
-// which names its control).  "docstate" is 0 empty, 1 loaded (closed by
+// which names its control); an empty name, ProgID or contents offers the
+// registered document controls to choose from.  "docstate" is 0 empty, 1 loaded (closed by
 // "closedocument": the bytes kept, no control), 2 running (the control
 // shows it), 4 active (the control has the focus: its own members are
 // reached through the bridge only then).  Activation follows
@@ -27,6 +28,7 @@
 #include <memory>
 
 #include "frontend/guisys/qwi_automation.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_visbase.h"
 
 class QFrame;
@@ -45,9 +47,15 @@ public:
     virtual int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name);
     virtual int SetPropertyByName(int id, const uint8_t* value, const std::string& name);
     // Built-in events first, then the control's; 999 for none.
-    int EventNameToId(const std::string& name) const;
+    int EventNameToId(const std::string& name) const override;
+    // A negative id is the control's event: "onX" and its name.
+    std::string EventIdToName(int id) const override;
 
     QwiOLESupport bridge{this};
+
+protected:
+    // Whether the class has the member of a GUI id.
+    bool Describes(int id) const;
 };
 
 class QwiOCX : public QwiOLE {
@@ -93,6 +101,8 @@ private:
     // Saves the document (a linked one to its file) and lets go of the control.
     void CloseDocument();
     int NewObject(int id, const uint8_t* value);
+    // Offers the registered document controls to choose a new object from.
+    int ChooseObject();
     void Activate();
 
     QFrame* frame_ = nullptr;
@@ -116,6 +126,7 @@ private:
     // 0 manual, 1 on focus, 2 on double click.
     int autoActivate_ = 2;
     int sizeMode_ = 0;
+    OpenedDialog chooser_;
 };
 
 // The object as a hosted control or container, or null.

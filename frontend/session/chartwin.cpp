@@ -224,12 +224,8 @@ void TAPLChart::SaveAs() {
 
 void TAPLChart::PrintChart() {
     if (!chart_) return;
-    QPrinter& printer = ApplicationPrinter();
-    if (!RunPrintDialog(printer, false)) return;
-    const PreferenceRecord& p = Prefs.values;
-    int dpi = printer.resolution();
-    chart_->Print(printer, ChartPageMargin(p.print_margin_left, dpi), ChartPageMargin(p.print_margin_right, dpi),
-                  ChartPageMargin(p.print_margin_top, dpi), ChartPageMargin(p.print_margin_bottom, dpi));
+    if (!RunPrintDialog(ApplicationPrinter(), false)) return;
+    PrintChartPage(*chart_);
 }
 
 void TAPLChart::ChartChartMenuClick() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "frontend/app/preferences.h"
+#include "frontend/graphics/chart.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/wsexplorer.h"
@@ -232,6 +233,14 @@ PageSetupRunner RunPageSetup = [](QPrinter& printer) {
 QPrinter& ApplicationPrinter() {
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
+}
+
+int PrintChartPage(MChart& chart) {
+    QPrinter& printer = ApplicationPrinter();
+    const PreferenceRecord& p = Prefs.values;
+    int dpi = printer.resolution();
+    return chart.Print(printer, ChartPageMargin(p.print_margin_left, dpi), ChartPageMargin(p.print_margin_right, dpi),
+                       ChartPageMargin(p.print_margin_top, dpi), ChartPageMargin(p.print_margin_bottom, dpi));
 }
 
 PrintResult PrintTextWindow(const MRichEdit& text, const QString& title) {

@@ -22,6 +22,7 @@ class QPrinter;
 
 namespace kovawin {
 
+class MChart;
 class MRichEdit;
 
 inline constexpr const char* PRINTER_IN_USE = "Cannot open printer - it is already in use";
@@ -98,5 +99,9 @@ PrintResult PrintListing(const QStringList& lines, const QString& workspace_name
 // Runs page setup and keeps the chosen margins in the preferences; false
 // when cancelled.
 bool PageSetup();
+
+// Prints a chart on the application's printer (as set up) inside the
+// page-margin preferences: 0 or the chart's error number.
+int PrintChartPage(MChart& chart);
 
 }  // namespace kovawin

@@ -417,10 +417,14 @@ TEST(DrawExport, GetBitmapIsRowsByColumns) {
     Drawing d;
     ASSERT_EQ(d.run(cmd_items("brush", {num(1), V::Ints({255, 0, 0})})), 0);
     ASSERT_EQ(d.run(cmd("rect", {0, 0, 10, 10})), 0);
+    // A colour number given in a matrix image comes back as it went.
+    ASSERT_EQ(d.run(cmd_items("bitmap", {V::IntMatrix(1, 1, {0x123456}), num(60), num(60)})), 0);
     ASSERT_EQ(d.run(V::Chars(apl("getbitmap"))), 0);
     V m = DecodeArray(d.draw.TakeResult().data());
     EXPECT_EQ(m.shape, (std::vector<uint32_t>{100, 200}));
-    EXPECT_EQ(m.numbers[5 * 200 + 5], 0xFF0000);
+    // Colour numbers: red + 256 × green + 65536 × blue.
+    EXPECT_EQ(m.numbers[5 * 200 + 5], 0x0000FF);
+    EXPECT_EQ(m.numbers[60 * 200 + 60], 0x123456);
     EXPECT_EQ(m.numbers[50 * 200 + 150], 0xFFFFFF);
 }
 
@@ -488,11 +492,11 @@ TEST(DrawPixels, WidgetShowsTheList) {
         {"Boolean bitmap, dark quarter", {cmd_items("bitmap", {[] { V v = V::IntMatrix(2, 2, {1, 0, 0, 0}); v.type = RECORD_BOOL; return v; }(), num(40), num(40), num(20), num(20), num(1)})}, {55, 55}, Qt::black},
         {"opaque text on the colour's background", {cmd_items("colour", {num(255), V::Ints({255, 255, 0})}), cmd("mode", {1}), cmd_items("text", {text("    "), num(10), num(10)})}, {12, 12}, Qt::yellow},
         {"transparent text", {cmd_items("colour", {num(255), V::Ints({255, 255, 0})}), cmd_items("text", {text("    "), num(10), num(10)})}, {12, 12}, Qt::white},
-        {"first of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(30), num(30), num(5), num(5), num(1)})})}, {12, 12}, Qt::red},
-        {"second of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(30), num(30), num(5), num(5), num(1)})})}, {32, 32}, Qt::blue},
+        {"first of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(30), num(30), num(5), num(5), num(1)})})}, {12, 12}, Qt::red},
+        {"second of two images in one command", {cmd_items("bitmap", {V::Nested({V::IntMatrix(1, 1, {0x0000FF}), num(10), num(10), num(5), num(5), num(1)}), V::Nested({V::IntMatrix(1, 1, {0xFF0000}), num(30), num(30), num(5), num(5), num(1)})})}, {32, 32}, Qt::blue},
         {"clear fills with the brush", {cmd("brush", {1, 255}), V::Chars(apl("clear"))}, {150, 80}, Qt::red},
         {"xor pen mode", {cmd("brush", {1, 0xFFFFFF}), cmd("mode", {-1, 7}), cmd("rect", {10, 10, 20, 20})}, {15, 15}, Qt::black},
-        {"matrix bitmap", {cmd_items("bitmap", {V::IntMatrix(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}), num(40), num(40)})}, {41, 41}, Qt::red},
+        {"matrix bitmap", {cmd_items("bitmap", {V::IntMatrix(2, 2, {0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}), num(40), num(40)})}, {41, 41}, Qt::red},
     };
     for (const PixelCase& c : cases) {
         DrawWidget widget;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QAction>
 #include <QDBusArgument>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "frontend/guisys/control_preview.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_automation.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/gui_test_records.h"
 #include "tests/guisys/session_transcript.h"
@@ -568,6 +570,31 @@ TEST_F(ControlSession, HostedControlFromAplLines) { Run("control.apl"); }
 TEST_F(ControlSession, ContainerFromAplLines) {
     Run("container.apl");
     EXPECT_EQ(Read("note.ktd"), "saved back");
+}
+
+// An empty ProgID or file offers the registered document controls in the
+// insert-object dialog: cancelled, the container stays empty; chosen, it
+// shows a new document of that control.  With KOVA_CHOOSER_PICTURE set, a
+// picture of the dialog is saved there.
+TEST_F(ControlSession, ContainerChooserOffersDocumentControls) {
+    kova_gui_test::KeptDialogRunner restore;
+    QStringList offered;
+    int shown = 0;
+    RunGuiDialog = [&](QDialog& d) {
+        auto& chooser = static_cast<QInputDialog&>(d);
+        offered = chooser.comboBoxItems();
+        if (shown++ == 0) return chooser.reject();
+        chooser.setTextValue("Kova.TestControl");
+        if (const char* picture = std::getenv("KOVA_CHOOSER_PICTURE")) {
+            chooser.show();
+            QTest::qWait(200);
+            chooser.grab().save(QString::fromLocal8Bit(picture));
+        }
+        chooser.accept();
+    };
+    Run("chooser.apl");
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(offered, QStringList{"Kova.TestControl"});
 }
 
 // The class information of a control comes from its meta-object; the

@@ -3,24 +3,34 @@
 // tables of cases, and the files the chart saves.
 #include <QApplication>
 #include <QColor>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/preferences.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_chart.h"
+#include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_window.h"
+#include "frontend/session/print_services.h"
 #include "tests/guisys/gui_test_records.h"
 
 namespace {
@@ -299,6 +309,110 @@ TEST_F(ChartClasses, SvgConversionsAndSavedFiles) {
     EXPECT_EQ(save("y.bmp", 1).second.left(2), "BM");
     EXPECT_TRUE(save("z.svg", 2).second.contains("<svg"));
     EXPECT_EQ(save("w.svg", 3).first, DOMAIN);
+}
+
+// "save" with an empty name asks in the save dialog, which the worker
+// waits for, and writes the kind of the filter chosen; inside a list of
+// members no dialog may be shown.
+TEST_F(ChartClasses, SaveWithoutANameAsksForOne) {
+    QwiSeries* s = AddSeries("S");
+    ASSERT_EQ(set(*s, "values", ArrayValue::Ints({2, 4, 3})), 0);
+    QTemporaryDir dir;
+    QString path = dir.filePath("asked.svg");
+    kova_gui_test::KeptDialogRunner restore;
+    RunGuiDialog = [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectNameFilter(CHART_SAVE_FILTERS[CHART_FILE_SVG - 1]);
+        f.selectFile(path);
+        static_cast<QDialog&>(f).accept();
+    };
+    EXPECT_EQ(set(*chart, "save", text("")), DIALOG_NOT_ALLOWED);
+    system.dialogSetAllowed = true;
+    EXPECT_EQ(set(*chart, "save", text("")), DIALOG_SHOWN);
+    system.dialogSetAllowed = false;
+    EXPECT_EQ(FinishShownDialog(&system, nullptr), 0);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("<svg"));
+}
+
+// The pages and the box round the words of a PDF file, in points.
+struct PdfWords {
+    int pages = 0;
+    double width = 0, height = 0;
+    double left = 1e9, top = 1e9, right = 0, bottom = 0;
+    QString text;
+};
+
+PdfWords read_pdf(const QString& path) {
+    PdfWords words;
+    QProcess info;
+    info.start("pdfinfo", {path});
+    info.waitForFinished();
+    QRegularExpressionMatch pages =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput()));
+    if (pages.hasMatch()) words.pages = pages.captured(1).toInt();
+    QProcess boxes;
+    boxes.start("pdftotext", {"-bbox", path, "-"});
+    boxes.waitForFinished();
+    QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    QRegularExpressionMatch page = QRegularExpression("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"").match(html);
+    if (page.hasMatch()) {
+        words.width = page.captured(1).toDouble();
+        words.height = page.captured(2).toDouble();
+    }
+    QRegularExpression word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<");
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        QRegularExpressionMatch m = it.next();
+        words.left = std::min(words.left, m.captured(1).toDouble());
+        words.top = std::min(words.top, m.captured(2).toDouble());
+        words.right = std::max(words.right, m.captured(3).toDouble());
+        words.bottom = std::max(words.bottom, m.captured(4).toDouble());
+        words.text += m.captured(5) + " ";
+    }
+    return words;
+}
+
+// "print" goes to the user's printer as set up, inside the page-margin
+// preferences (hundredths of a millimetre): the chart's words keep off
+// margins of 30 mm, and come near the edge without margins.  With
+// KOVA_CHART_PRINT_PDF set, the page printed with margins is kept there.
+TEST_F(ChartClasses, PrintUsesThePrinterAndPageMargins) {
+    QwiSeries* s = AddSeries("S");
+    ASSERT_EQ(set(*s, "values", ArrayValue::Ints({2, 4, 3})), 0);
+    ASSERT_EQ(set(*chart, "title", text("Sales")), 0);
+    QTemporaryDir dir;
+    QPrinter& printer = ApplicationPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    PreferenceRecord kept = Prefs.values;
+    constexpr double MARGIN_POINTS = 30 / 25.4 * 72;
+    for (int margin : {0, 3000}) {
+        SCOPED_TRACE(margin);
+        Prefs.values.print_margin_left = Prefs.values.print_margin_right = margin;
+        Prefs.values.print_margin_top = Prefs.values.print_margin_bottom = margin;
+        QString pdf = dir.filePath(QString("chart%1.pdf").arg(margin));
+        printer.setOutputFileName(pdf);
+        int rc = -1;
+        get(*chart, "print", &rc);
+        ASSERT_EQ(rc, 0);
+        PdfWords words = read_pdf(pdf);
+        if (const char* keep = std::getenv("KOVA_CHART_PRINT_PDF"); keep && margin)
+            QFile::copy(pdf, QString::fromLocal8Bit(keep));
+        EXPECT_EQ(words.pages, 1);
+        EXPECT_TRUE(words.text.contains("Sales")) << words.text.toStdString();
+        ASSERT_GT(words.width, 500);
+        if (margin) {
+            EXPECT_GE(words.left, MARGIN_POINTS);
+            EXPECT_GE(words.top, MARGIN_POINTS);
+            EXPECT_LE(words.right, words.width - MARGIN_POINTS);
+            EXPECT_LE(words.bottom, words.height - MARGIN_POINTS);
+        } else {
+            EXPECT_LT(words.left, MARGIN_POINTS);
+        }
+    }
+    Prefs.values = kept;
+    printer.setOutputFileName(QString());
 }
 
 TEST_F(ChartClasses, DrawOnFormAndOverChart) {

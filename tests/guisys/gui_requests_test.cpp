@@ -509,10 +509,7 @@ TEST_F(GuiRequestsTest, AnImageAsksForAnEmptyFileName) {
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     QStringList filters;
     std::function<void(QFileDialog&)> answer;
-    struct Restore {
-        GuiDialogRunner kept = RunGuiDialog;
-        ~Restore() { RunGuiDialog = kept; }
-    } restore;
+    kova_gui_test::KeptDialogRunner restore;
     RunGuiDialog = [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
         ++shown;
@@ -601,10 +598,7 @@ TEST_F(GuiRequestsTest, APictureAsksForAnEmptyFileName) {
     };
     int shown = 0;
     std::function<void(QFileDialog&)> answer;
-    struct Restore {
-        GuiDialogRunner kept = RunGuiDialog;
-        ~Restore() { RunGuiDialog = kept; }
-    } restore;
+    kova_gui_test::KeptDialogRunner restore;
     RunGuiDialog = [&](QDialog& d) {
         ++shown;
         EXPECT_EQ(static_cast<QFileDialog&>(d).acceptMode(), QFileDialog::AcceptOpen);
@@ -662,10 +656,7 @@ TEST_F(GuiRequestsTest, RichEditAndPrinterDialogsWaitOnTheWorker) {
     ASSERT_EQ(make("F", "R", {text_record("RichEdit")}), 0);
     ASSERT_EQ(set("F", "R", "text", text_record("hello")), 0);
     std::function<void(QDialog&)> answer;
-    struct Restore {
-        GuiDialogRunner kept = RunGuiDialog;
-        ~Restore() { RunGuiDialog = kept; }
-    } restore;
+    kova_gui_test::KeptDialogRunner restore;
     RunGuiDialog = [&](QDialog& d) { answer(d); };
     const auto interrupt = [this](QDialog&) { task_->attention_pending = 1; };
 

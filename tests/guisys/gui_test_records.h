@@ -1,5 +1,6 @@
 // Array records for the GUI classes' tests: texts in the interpreter's
-// character code, integer vectors, and the words of a record.
+// character code, integer vectors, and the words of a record; and the
+// dialog runner kept while a test answers dialogs.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "common/char_tables.h"
 #include "frontend/app/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/qwi_dialogs.h"
 
 namespace kova_gui_test {
 
@@ -30,6 +32,12 @@ inline Bytes ints(std::vector<int32_t> values) {
     if (!values.empty()) std::memcpy(r.data() + 16, values.data(), 4 * values.size());
     return r;
 }
+
+// Puts back, when it goes, the dialog runner that a test replaces.
+struct KeptDialogRunner {
+    kovawin::GuiDialogRunner kept = kovawin::RunGuiDialog;
+    ~KeptDialogRunner() { kovawin::RunGuiDialog = kept; }
+};
 
 inline uint32_t word(const Bytes& r, size_t at) {
     uint32_t w = 0;

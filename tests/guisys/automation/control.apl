@@ -52,6 +52,16 @@ VALUE ERROR
 hello 5
       V[2]
 ¯1
+      S←'F.C' ⎕WI 'state'
+      ⊃S[2;1]
+onXChanged
+      'F.D' ⎕WI 'New' ((⊂'Kova.TestControl'),,S)
+      'F.D' ⎕WI 'onXChanged'
+E←⎕WARG ⋄ V←⎕EV
+      'F.D' ⎕WI 'xCount' 7
+      ⎕WE 30
+      2⊃E
+7
       'F.C' ⎕WI 'doverb' 1
       'F.C' ⎕WI 'xCount'
 0

@@ -4,7 +4,7 @@
 255    65280 16711680
   0 16777215  8421504
       'I' ⎕WI 'save' '{FOLDER}/small.png'
-      ⎕WI 'J' 'New' 'Image'
+      ⎕WI 'J' 'New' 'Image' ('scale' 5)
       'J' ⎕WI 'load' '{FOLDER}/small.png'
       'J' ⎕WI 'bitmapsize' 4 6
       'J' ⎕WI 'bitmap'
@@ -52,4 +52,29 @@ PNG
       'I' ⎕WI 'bitmap'
   0 16777215 0
 255        0 0
+      ⍝ Sizes and offsets in the object's units: cells of 16 by 8 pixels.
+      ⎕WI 'S' 'New' 'Image'
+      'S' ⎕WI 'colorback' (0 0 255)
+      'S' ⎕WI 'colorback'
+16711680
+      'S' ⎕WI 'colorback' (0 0 256)
+DOMAIN ERROR
+|      'S' ⎕WI 'colorback'(0 0 256)
+|          ^
+      'S' ⎕WI 'bitmapsize' 2 3
+      ⍴B←'S' ⎕WI 'bitmap'
+32 24
+      ∧/16711680=,B
+1
+      'S' ⎕WI 'imagesize'
+2 3
+      'S' ⎕WI 'overlay' (('I' ⎕WI 'handle') 1 1)
+      (('S' ⎕WI 'bitmap')[16+⍳2;8+⍳3])≡'I' ⎕WI 'bitmap'
+1
+      'S' ⎕WI 'scale' 5
+      'S' ⎕WI 'imagesize'
+32 24
+      'S' ⎕WI 'bitmapsize' 4 6
+      ⍴'S' ⎕WI 'bitmap'
+4 6
       

@@ -22,6 +22,23 @@ http://127.0.0.1:{PORT}/page.html
 Hello from the page
 
 A second line
+      'F.B' ⎕WI 'progid'
+shell.explorer
+      'F.B' ⎕WI 'xZoomFactor'
+1
+      'F.B' ⎕WI 'xZoomFactor' 1.5
+      'F.B' ⎕WI 'xzoomfactor'
+1.5
+      'F.B' ⎕WI 'xZoomFactor' 'big'
+DOMAIN ERROR
+|      'F.B' ⎕WI 'xZoomFactor' 'big'
+|            ^
+      R←⍬
+      'F.B' ⎕WI 'onXjavaScriptResult' 'R←⎕WARG'
+      'F.B' ⎕WI 'XrunJavaScript' 'document.title.length*2'
+      ⎕WE 60
+      R
+28
       'F.B' ⎕WI 'load' 'http://127.0.0.1:{PORT}/second.html'
       ⎕WE 60
       'F.B' ⎕WI 'caption'
