@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -106,6 +107,10 @@ int record_box(QWidget*, const QString&, const QString& text, int) {
 QString typed_name;
 QStringList parents_offered;
 QString parent_chosen;
+// The create-class dialog's answer and its words: caption, prompt, name,
+// list label.
+int class_dialog_answer = QDialog::Accepted;
+QString class_dialog_words;
 
 class ClassEditorSession : public ::testing::Test {
 protected:
@@ -114,6 +119,8 @@ protected:
         editor_boxes.ask = record_box;
         boxes.clear();
         answer = QMessageBox::Yes;
+        class_dialog_answer = QDialog::Accepted;
+        class_dialog_words.clear();
         run_class_dialog = [](QDialog& dialog) {
             if (auto* named = qobject_cast<TAPLNewMemberDialog*>(&dialog)) named->EditMemberName->setText(typed_name);
             if (auto* parent = qobject_cast<TAPLCreateClassDialog*>(&dialog)) {
@@ -123,6 +130,16 @@ protected:
                 EXPECT_EQ(parent->ListBoxParent->currentRow(), 0);
                 auto found = parent->ListBoxParent->findItems(parent_chosen, Qt::MatchExactly);
                 if (!found.isEmpty()) parent->ListBoxParent->setCurrentItem(found[0]);
+                class_dialog_words = QStringList{parent->windowTitle(), parent->LabelPrompt->text(),
+                                                 parent->EditClassName->text(), parent->LabelInherit->text()}
+                                         .join(u'|');
+                // With KOVA_CREATE_CLASS_PICTURE set, the dialog is saved there.
+                if (const char* picture = std::getenv("KOVA_CREATE_CLASS_PICTURE")) {
+                    parent->show();
+                    QCoreApplication::processEvents();
+                    parent->grab().save(picture);
+                }
+                return class_dialog_answer;
             }
             return int(QDialog::Accepted);
         };
@@ -369,4 +386,41 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
     ASSERT_TRUE(Choose(editor, "Rows"));
     EXPECT_FALSE(editor->PropertyInArrayEditor);
     EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncd");
+}
+
+// Editing a member of a class not in use asks for the class first:
+// cancelled, nothing is made or opened; accepted, the class is made with
+// the parent chosen and the member opens as a new method, from ⎕EDIT and
+// from the edit commands alike.
+TEST_F(ClassEditorSession, MemberOfAClassNotInUseCreatesTheClassFirst) {
+    Define({"∇Base {", "Size←1", "}"});
+    auto editorOf = [this](const QString& name) -> TAPLEditWin* {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<TAPLEditWin*>(w); e && e->objectName == name) return e;
+        return nullptr;
+    };
+    class_dialog_answer = QDialog::Rejected;
+    Line("⎕EDIT 'NewC.go'");
+    EXPECT_EQ(class_dialog_words.toStdString(), "Create New Class|Create new class |NewC|Inherit from:");
+    EXPECT_EQ(editorOf("NewC.go"), nullptr);
+    Line("⎕NC 'NewC'");
+    EXPECT_EQ(LastOutput(), "0");
+
+    class_dialog_answer = QDialog::Accepted;
+    parent_chosen = "Base";
+    session.Type("⎕EDIT 'NewC.go'");
+    TAPLEditWin* method = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (method = editorOf("NewC.go")) && session.AtPrompt(); }, WAIT_MS));
+    EXPECT_EQ(parents_offered, (QStringList{NO_PARENT_ITEM, "Base"}));
+    EXPECT_EQ(method->objectKind, EDIT_METHOD);
+    EXPECT_EQ(method->Contents->toPlainText().toStdString(), "go\n");
+    Line("NewC.⎕PARENT");
+    EXPECT_EQ(LastOutput(), "{Base}");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    parent_chosen.clear();
+    EditNamesLater(*session.task, {"Other.x"}, EDIT_FUNCTION);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf("Other.x") != nullptr; }, WAIT_MS));
+    Line("⎕NC 'Other'");
+    EXPECT_EQ(LastOutput(), "9");
 }
