@@ -16,6 +16,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/error_codes.h"
 #include "frontend/app/array_values.h"
 #include "frontend/app/gui_thread.h"
@@ -38,6 +40,9 @@ namespace {
 constexpr int TREE_WIDTH = 105;
 constexpr int TREE_INDENT = 19;
 constexpr int SPLITTER_WIDTH = 3;
+// The member tree's least and greatest share of the window, in percent.
+constexpr int SPLITTER_MIN_PERCENT = 10;
+constexpr int SPLITTER_MAX_PERCENT = 90;
 // The class names of the workspace, in the interpreter's name lists.
 constexpr int CLASS_NAME_LIST = LIST_CLASSES;
 
@@ -252,6 +257,15 @@ int TAPLClassOrGeneralEditWin::OpenClass(APLShell* owner, const ClassLoad& load)
     RestorePosition(HostOfUnicode(EditedClassName).c_str());
     shell->AddWindow(this);
     return 0;
+}
+
+int TAPLClassOrGeneralEditWin::SplitterPercent() const {
+    return width() > 0 ? TreeViewObjects->width() * 100 / width() : 0;
+}
+
+void TAPLClassOrGeneralEditWin::SetSplitterPosition(int percent) {
+    const int tree = std::clamp(percent, SPLITTER_MIN_PERCENT, SPLITTER_MAX_PERCENT) * width() / 100;
+    Splitter1->setSizes({tree, std::max(0, width() - tree - SPLITTER_WIDTH)});
 }
 
 QTreeWidgetItem* TAPLClassOrGeneralEditWin::GroupNode(const QString& text) const {

@@ -92,6 +92,10 @@ public:
     int OpenClass(APLShell* shell, const ClassLoad& load);
     void FixInWorkspace(std::function<void(int)> done = {}) override;
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    // The member tree's width as a percentage of the window's width, and
+    // that width set from a percentage held to 10..90.
+    int SplitterPercent() const override;
+    void SetSplitterPosition(int percent) override;
 
     // The commands.
     void NewConstructorItemClick();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 #include "frontend/session/classeditwin.h"
 #include "frontend/session/editdialog.h"
+#include "frontend/session/ini_file.h"
 #include "frontend/tools/general_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -423,4 +425,44 @@ TEST_F(ClassEditorSession, MemberOfAClassNotInUseCreatesTheClassFirst) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf("Other.x") != nullptr; }, WAIT_MS));
     Line("⎕NC 'Other'");
     EXPECT_EQ(LastOutput(), "9");
+}
+
+// The member tree's share of the window is kept with the window's place
+// and given back when the class opens again; a kept share outside 10..90
+// is held to the nearer bound.
+TEST_F(ClassEditorSession, TheTreeShareIsKeptWithThePlace) {
+    const std::string file = ::testing::TempDir() + "kova_class_splitter.ini";
+    std::filesystem::remove(file);
+    DesktopFile = std::make_unique<IniFile>(file);
+    const bool keptSetting = std::exchange(Prefs.values.save_window_positions, true);
+    DefineShapes();
+    const std::string section = session.task->get_workspace_name() + ":Shape";
+    TAPLClassOrGeneralEditWin* editor = Open("Shape");
+    ASSERT_NE(editor, nullptr);
+    editor->SetSplitterPosition(40);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(editor->SplitterPercent(), 40, 1);
+    editor->close();
+    EXPECT_NEAR(IniFile(file).ReadInteger(section, "splitter", 0), 40, 1);
+
+    // The share shown when the class opens with `kept` in the file (0:
+    // what the close wrote).
+    auto shownAfter = [&](int kept) {
+        if (kept != 0) DesktopFile->WriteInteger(section, "splitter", kept);
+        TAPLClassOrGeneralEditWin* opened = Open("Shape");
+        if (!opened) return -1;
+        QCoreApplication::processEvents();
+        const int shown = opened->SplitterPercent();
+        opened->close();
+        return shown;
+    };
+    EXPECT_NEAR(shownAfter(0), 40, 1);
+    EXPECT_NEAR(shownAfter(25), 25, 1);
+    EXPECT_NEAR(shownAfter(10), 10, 1);
+    EXPECT_EQ(shownAfter(5), shownAfter(10));
+    // The editor's side keeps its least width: 90 % is as much as it gives.
+    EXPECT_EQ(shownAfter(95), shownAfter(90));
+    Prefs.values.save_window_positions = keptSetting;
+    DesktopFile.reset();
+    std::filesystem::remove(file);
 }
