@@ -270,6 +270,10 @@ public:
     // Objects.
     virtual std::optional<ArrayCopy> get_value_by_index(uint32_t entry) = 0;
     virtual int create_instance(const char* name, const char* class_name) = 0;
+    // A new empty class under a name not in use, with the class named
+    // `parent` as its parent (none for an empty name): 0, or the
+    // interpreter's refusal.
+    virtual int create_class(const char* name, const char* parent) = 0;
     virtual std::optional<MemberValue> get_member_value(const char* class_name, const char* member) = 0;
     virtual std::optional<ArrayCopy> get_variable(const char* member, int object) = 0;
     // Sets the attribute bits of the class member named "Class.member"

@@ -91,7 +91,8 @@ uint64_t symbol_of(const std::vector<uint8_t>& name, Workspace* ws) {
 
 uint64_t class_number(uint64_t record, Workspace* ws) { return ws_load<uint64_t>(ws, record + OR_NUMBER); }
 
-// Makes a class named by the symbol at `rel` with the given parent number.
+}  // namespace
+
 uint64_t make_class(uint64_t rel, uint64_t parent, Workspace* ws) {
     CollectionHold hold(ws);
     push_object_reference(0, ws);
@@ -99,8 +100,6 @@ uint64_t make_class(uint64_t rel, uint64_t parent, Workspace* ws) {
     name_class_record(n, rel, ws);
     return n;
 }
-
-}  // namespace
 
 void free_member_value(uint8_t kind, uint64_t value, Workspace* ws) {
     if (value == 0) return;

@@ -28,6 +28,9 @@ std::vector<uint8_t> name_of_symbol(uint64_t rel, Workspace* ws);
 
 // The class record named by a symbol of name class 16, or 0.
 uint64_t class_of_symbol(uint64_t rel, Workspace* ws);
+// Makes a class named by the symbol at `rel` with the given parent number
+// (0: none); returns its number.
+uint64_t make_class(uint64_t rel, uint64_t parent, Workspace* ws);
 // The class named by APL text, or 0.
 uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws);
 // The class of an object: itself for a class, an instance's class (0 when

@@ -280,6 +280,26 @@ std::vector<uint8_t> object_field_list_image(int64_t n, bool class_values, Works
     return field_list_image(instance_field_values(r, class_values, ws), ws);
 }
 
+namespace {
+
+// The symbol of `name`, added when absent, with the room of a request
+// that allocates: 0, or the error that leaves no room.
+int symbol_with_room(const Text& name, uint64_t& rel, Workspace* ws) {
+    // The holes are closed only when the room above the heap top is short
+    // of the request's room: a request just after a hole does not slide the
+    // whole heap down.
+    compact_heap_unless_room(REQUEST_ROOM, ws);
+    if (ws->stack_top < ws->heap_top + REQUEST_ROOM) return ERR_WS_FULL;
+    KeptNameBuffer kept(ws);
+    put_name_in_buffer(name.data(), unsigned(name.size()), ws);
+    SymbolLookup lookup = lookup_symbol(unsigned(name.size()), ws);
+    if (lookup.absent && lookup.first_free == 0) return ERR_SYMBOL_TABLE_FULL;
+    rel = find_or_add_symbol(name.data(), unsigned(name.size()), ws);
+    return 0;
+}
+
+}  // namespace
+
 int create_named_instance(const char* name, const char* class_name, Workspace* ws) {
     Text target = apl_name(name), cls = apl_name(class_name);
     if (target.size() > MAX_NAME_LENGTH || !is_valid_name_text(target.data(), target.size())) return ERR_DOMAIN;
@@ -297,19 +317,8 @@ int create_named_instance(const char* name, const char* class_name, Workspace* w
         }
         if (symbol_class != NC_UNDEFINED) return ERR_DOMAIN;
     }
-    // The holes are closed only when the room above the heap top is short
-    // of the request's room: a request just after a hole does not slide the
-    // whole heap down.
-    compact_heap_unless_room(REQUEST_ROOM, ws);
-    if (ws->stack_top < ws->heap_top + REQUEST_ROOM) return ERR_WS_FULL;
     uint64_t rel;
-    {
-        KeptNameBuffer kept(ws);
-        put_name_in_buffer(target.data(), unsigned(target.size()), ws);
-        SymbolLookup lookup = lookup_symbol(unsigned(target.size()), ws);
-        if (lookup.absent && lookup.first_free == 0) return ERR_SYMBOL_TABLE_FULL;
-        rel = find_or_add_symbol(target.data(), unsigned(target.size()), ws);
-    }
+    if (int code = symbol_with_room(target, rel, ws)) return code;
     CollectionHold hold(ws);
     push_object_reference(0, ws);
     uint64_t n = new_object_record(OR_MEMBERS, ws);
@@ -322,6 +331,20 @@ int create_named_instance(const char* name, const char* class_name, Workspace* w
     top_item(ws).tag &= uint8_t(~TAG_OWNS);
     ws->stack_top += 16;
     give_block_to_symbol(b, rel, ws);
+    return 0;
+}
+
+int create_named_class(const char* name, const char* parent_name, Workspace* ws) {
+    Text target = apl_name(name), parent = apl_name(parent_name);
+    if (target.size() > MAX_NAME_LENGTH || !is_valid_name_text(target.data(), target.size())) return ERR_DOMAIN;
+    uint64_t p = 0;
+    if (!parent.empty() && (p = class_named(parent, ws)) == 0) return ERR_VALUE;
+    if (int64_t found = symbol_of_name(target, ws);
+        found >= 0 && (symbol_at(ws, uint64_t(found)).name_class & 0x7F) != NC_UNDEFINED)
+        return ERR_DOMAIN;
+    uint64_t rel;
+    if (int code = symbol_with_room(target, rel, ws)) return code;
+    make_class(rel, p != 0 ? number_of(p, ws) : 0, ws);
     return 0;
 }
 

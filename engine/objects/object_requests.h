@@ -41,6 +41,11 @@ std::vector<uint8_t> object_field_list_image(int64_t n, bool class_values, Works
 // instance of that class; 12 when the name is not valid, the class is
 // missing, or the name holds anything else; 4 or 108 when there is no room.
 int create_named_instance(const char* name, const char* class_name, Workspace* ws);
+// A new empty class under a name not in use, with the class named
+// `parent_name` as its parent (none for an empty name): 0; 12 when the
+// name is not valid or in use, 28 when the parent is no class; 4 or 108
+// when there is no room.
+int create_named_class(const char* name, const char* parent_name, Workspace* ws);
 // The value of member `member` of the class named (empty unless a field
 // holding a value) and the member's kind byte (255 when there is none).
 std::vector<uint8_t> class_member_value_image(const char* class_name, const char* member, int& kind, Workspace* ws);

@@ -88,6 +88,11 @@ void serve_set_class_parent(APLTaskServer& task) {
     reply_int(task, task.ws ? set_class_parent_by_names(cls.c_str(), parent.c_str(), task.ws) : int(ERR_VALUE));
 }
 
+void serve_create_class(APLTaskServer& task) {
+    std::string cls = string_item(task, 0), parent = string_item(task, 1);
+    reply_int(task, task.ws ? create_named_class(cls.c_str(), parent.c_str(), task.ws) : int(ERR_DOMAIN));
+}
+
 void serve_delete_member(APLTaskServer& task) {
     std::string cls = string_item(task, 0), member = string_item(task, 1);
     reply_int(task, task.ws ? erase_class_member_by_names(cls.c_str(), member.c_str(), task.ws) : int(ERR_VALUE));
@@ -160,6 +165,7 @@ constexpr RequestRow OBJECT_ROWS[] = {
     {REQ_GET_INSTANCE_INFO, serve_get_instance_info},
     {REQ_GET_OBJECT_SERIAL, serve_get_object_serial},
     {REQ_LIST_MEMBERS, serve_list_members},
+    {REQ_CREATE_CLASS, serve_create_class},
 };
 
 }  // namespace

@@ -669,6 +669,10 @@ int APLTaskRemote::set_member_attributes(const char* name, int attributes) {
     return result;
 }
 
+int APLTaskRemote::create_class(const char* name, const char* parent) {
+    return StringsRequest(REQ_CREATE_CLASS, name, parent);
+}
+
 int APLTaskRemote::set_class_parent_by_name(const char* class_name, const char* parent) {
     return StringsRequest(REQ_SET_CLASS_PARENT, class_name, parent);
 }

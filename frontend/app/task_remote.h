@@ -164,6 +164,7 @@ public:
     // Objects.
     std::optional<ArrayCopy> get_value_by_index(uint32_t entry) override;
     int create_instance(const char* name, const char* class_name) override;
+    int create_class(const char* name, const char* parent) override;
     std::optional<MemberValue> get_member_value(const char* class_name, const char* member) override;
     std::optional<ArrayCopy> get_variable(const char* member, int object) override;
     int set_member_attributes(const char* name, int attributes) override;

@@ -29,6 +29,8 @@ namespace {
 
 constexpr int CASCADE_STEP = 16;
 constexpr int POSITION_MARGIN = 50;
+// The key of a split window's first-pane percentage in its position.
+constexpr const char* SPLITTER_KEY = "splitter";
 constexpr int CLOSE_ALL_KINDS[] = {KIND_FUNCTION_EDITOR, KIND_VARIABLE_EDITOR, KIND_SEARCH_RESULTS, KIND_WATCH,
                                    KIND_DEBUGGER,        KIND_DISPLAY,         KIND_CLASS_EDITOR};
 
@@ -217,6 +219,7 @@ void TAPLShellWindow::SavePosition(const char* window_name) {
     DesktopFile->WriteInteger(section, "left", x());
     DesktopFile->WriteInteger(section, "width", width());
     DesktopFile->WriteInteger(section, "height", height());
+    if (int percent = SplitterPercent()) DesktopFile->WriteInteger(section, SPLITTER_KEY, percent);
     DesktopFile->Save();
 }
 
@@ -235,6 +238,7 @@ void TAPLShellWindow::RestorePosition(const char* window_name) {
     QRect frame = FrameGeometryFor(QRect(0, 0, w, h));
     frame.moveTo(left, top);
     SetFrameGeometry(frame);
+    if (int percent = DesktopFile->ReadInteger(section, SPLITTER_KEY, 0)) SetSplitterPosition(percent);
 }
 
 std::string TAPLShellWindow::PositionWorkspaceName() const { return shell->task->get_workspace_name(); }

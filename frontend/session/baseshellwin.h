@@ -128,6 +128,11 @@ protected:
     // The workspace name under which the window's position is kept: the
     // task's workspace name.
     virtual std::string PositionWorkspaceName() const;
+    // A window split in two panes keeps the first pane's width with its
+    // position, as a whole percentage of the window's width (0: nothing
+    // kept), and is given a kept non-zero percentage back on restoring.
+    virtual int SplitterPercent() const { return 0; }
+    virtual void SetSplitterPosition(int) {}
 
 private:
     bool modified_ = false;

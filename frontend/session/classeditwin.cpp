@@ -10,13 +10,17 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/error_codes.h"
 #include "frontend/app/array_values.h"
+#include "frontend/app/gui_thread.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/task.h"
 #include "frontend/app/unicode_text.h"
@@ -24,6 +28,7 @@
 #include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
+#include "frontend/session/sessionwin.h"
 #include "frontend/tools/general_edit.h"
 
 namespace kovawin {
@@ -35,6 +40,9 @@ namespace {
 constexpr int TREE_WIDTH = 105;
 constexpr int TREE_INDENT = 19;
 constexpr int SPLITTER_WIDTH = 3;
+// The member tree's least and greatest share of the window, in percent.
+constexpr int SPLITTER_MIN_PERCENT = 10;
+constexpr int SPLITTER_MAX_PERCENT = 90;
 // The class names of the workspace, in the interpreter's name lists.
 constexpr int CLASS_NAME_LIST = LIST_CLASSES;
 
@@ -84,19 +92,26 @@ TAPLCreateClassDialog::TAPLCreateClassDialog(QWidget* owner) : QDialog(owner) {
     ListBoxParent = new QListWidget(this);
     ListBoxParent->setFont(TextWindowFont());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ButtonOK = buttons->button(QDialogButtonBox::Ok);
     column->addLayout(row);
     column->addWidget(LabelInherit);
     column->addWidget(ListBoxParent, 1);
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(EditClassName, &QLineEdit::textChanged, this, &TAPLCreateClassDialog::EditClassNameChange);
+    EditClassNameChange();
 }
 
-void TAPLCreateClassDialog::Setup(const QString& className, const QStringList& classes) {
+void TAPLCreateClassDialog::EditClassNameChange() { ButtonOK->setEnabled(!EditClassName->text().isEmpty()); }
+
+void TAPLCreateClassDialog::Setup(const QString& className, const QStringList& classes, bool reparent) {
     EditClassName->setText(className);
-    LabelPrompt->setText("Reparent");
-    LabelInherit->setText("Select new parent:");
-    setWindowTitle("Reparent class");
+    if (reparent) {
+        LabelPrompt->setText("Reparent");
+        LabelInherit->setText("Select new parent:");
+        setWindowTitle("Reparent class");
+    }
     ListBoxParent->clear();
     ListBoxParent->addItem(NO_PARENT_ITEM);
     ListBoxParent->setCurrentRow(0);
@@ -107,6 +122,27 @@ void TAPLCreateClassDialog::Setup(const QString& className, const QStringList& c
 QString TAPLCreateClassDialog::Parent() const {
     int row = ListBoxParent->currentRow();
     return row <= 0 ? QString() : ListBoxParent->item(row)->text();
+}
+
+int AskCreateClass(APLTask& task, const QString& className) {
+    const QStringList classes = class_names(task);
+    QString parent;
+    bool accepted = false;
+    RunOnGuiThreadBlocking([&] {
+        APLShell* shell = task.shell;
+        if (!shell || !shell->sessionWindow) return;
+        TAPLCreateClassDialog dialog(shell->sessionWindow);
+        dialog.Setup(className, classes, false);
+        accepted = run_class_dialog(dialog) == QDialog::Accepted;
+        parent = dialog.Parent();
+    });
+    if (!accepted) return ERR_INTERRUPT;
+    if (task.create_class(HostOfUnicode(className).c_str(), HostOfUnicode(parent).c_str()) == 0) return 0;
+    RunOnGuiThreadBlocking([&] {
+        if (task.shell && task.shell->sessionWindow)
+            AskEditorBox(task.shell->sessionWindow, ERROR_BOX_TITLE, CREATE_CLASS_FAILED, QMessageBox::Ok);
+    });
+    return ERR_DOMAIN;
 }
 
 // ---- The window ----
@@ -221,6 +257,15 @@ int TAPLClassOrGeneralEditWin::OpenClass(APLShell* owner, const ClassLoad& load)
     RestorePosition(HostOfUnicode(EditedClassName).c_str());
     shell->AddWindow(this);
     return 0;
+}
+
+int TAPLClassOrGeneralEditWin::SplitterPercent() const {
+    return width() > 0 ? TreeViewObjects->width() * 100 / width() : 0;
+}
+
+void TAPLClassOrGeneralEditWin::SetSplitterPosition(int percent) {
+    const int tree = std::clamp(percent, SPLITTER_MIN_PERCENT, SPLITTER_MAX_PERCENT) * width() / 100;
+    Splitter1->setSizes({tree, std::max(0, width() - tree - SPLITTER_WIDTH)});
 }
 
 QTreeWidgetItem* TAPLClassOrGeneralEditWin::GroupNode(const QString& text) const {
@@ -595,7 +640,7 @@ void TAPLClassOrGeneralEditWin::ReparentItemClick() {
         PostToGuiThread([task, self, classes] {
             if (!self) return;
             TAPLCreateClassDialog dialog(self);
-            dialog.Setup(self->EditedClassName, classes);
+            dialog.Setup(self->EditedClassName, classes, true);
             if (run_class_dialog(dialog) != QDialog::Accepted) return;
             std::string cls = HostOfUnicode(self->EditedClassName), parent = HostOfUnicode(dialog.Parent());
             QString className = self->EditedClassName;

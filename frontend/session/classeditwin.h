@@ -21,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSplitter;
 
 namespace kovawin {
@@ -38,6 +39,7 @@ inline constexpr const char* ERASE_MEMBER_FAILED = "Error erasing class member";
 inline constexpr const char* REPARENT_DESCENDANT = "Could not re-parent - new parent is descended from this class";
 inline constexpr const char* REPARENT_FAILED = "Could not set new parent for class";
 inline constexpr const char* NO_PARENT_ITEM = "<None>";
+inline constexpr const char* CREATE_CLASS_FAILED = "Could not create class";
 inline constexpr const char* PROPERTY_IN_ARRAY_EDITOR = "The value is edited in its array editor window.";
 
 // The name of a new method or property.
@@ -49,22 +51,33 @@ public:
     QLineEdit* EditMemberName;
 };
 
-// The new parent of a class: "<None>" and the other classes of the
-// workspace.
+// The parent of a new class, or the new parent of a class: "<None>" and
+// the other classes of the workspace.
 class TAPLCreateClassDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TAPLCreateClassDialog(QWidget* owner);
     // Fills the list: "<None>" selected first, then every class name but
-    // `className`, in workspace order.
-    void Setup(const QString& className, const QStringList& classes);
+    // `className`, in workspace order; `reparent` words the dialog for a
+    // new parent.
+    void Setup(const QString& className, const QStringList& classes, bool reparent);
+    // OK is enabled exactly while there is a class name.
+    void EditClassNameChange();
     // The chosen parent; empty for none.
     QString Parent() const;
     QLabel* LabelPrompt;
     QLineEdit* EditClassName;
     QLabel* LabelInherit;
     QListWidget* ListBoxParent;
+    QPushButton* ButtonOK;
 };
+
+// On the task's worker, for an editor asked to open a member of a class
+// not in use: the Create New Class dialog for `className`, owned by the
+// session window, then the new class with the parent chosen.  0; 120 when
+// the dialog was closed otherwise; 12 when the class could not be created
+// (reported in a box).
+int AskCreateClass(APLTask& task, const QString& className);
 
 // How the window runs its dialogs: exec by default; the tests fill them in.
 extern std::function<int(QDialog&)> run_class_dialog;
@@ -79,6 +92,10 @@ public:
     int OpenClass(APLShell* shell, const ClassLoad& load);
     void FixInWorkspace(std::function<void(int)> done = {}) override;
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    // The member tree's width as a percentage of the window's width, and
+    // that width set from a percentage held to 10..90.
+    int SplitterPercent() const override;
+    void SetSplitterPosition(int percent) override;
 
     // The commands.
     void NewConstructorItemClick();

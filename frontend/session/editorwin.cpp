@@ -83,9 +83,13 @@ QStringList lines_of(const MRichEdit* text) {
     return lines;
 }
 
+EditorLoad load_creating_class(APLTask& task, const QString& name, int defaultKind, bool newAsArray, int& refusal);
+
 int open_editor_request(APLTask& task, const std::string& host_name, int kind, bool modal) {
     int defaultKind = kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION;
-    EditorLoad load = LoadEditorObject(task, UnicodeOfHost(host_name), defaultKind, true);
+    int refusal = 0;
+    EditorLoad load = load_creating_class(task, UnicodeOfHost(host_name), defaultKind, true, refusal);
+    if (refusal != 0) return refusal;
     int result = WINDOW_FAILURE;
     std::shared_ptr<std::atomic<bool>> closed;
     RunOnGuiThread([&] {
@@ -139,11 +143,23 @@ bool load_member_array(APLTask& task, EditorLoad& load, int dot, bool asArray) {
             load.value = task.get_variable(member.c_str(), load.instanceHandle);
         }
     } else {
+        if (name_class == ITEM_CLASS_UNUSED) load.missingClass = load.name.left(dot);
         return false;
     }
     load.array = true;
     load.indexOrigin = task.get_index_origin();
     return true;
+}
+
+// On the worker: the object for an editor the user or the interpreter
+// asked for.  A member of a class not in use asks for the class first and
+// is loaded again once it is made; `refusal` receives the dialog's result
+// when it is not (nothing is to be opened then), else 0.
+EditorLoad load_creating_class(APLTask& task, const QString& name, int defaultKind, bool newAsArray, int& refusal) {
+    EditorLoad load = LoadEditorObject(task, name, defaultKind, newAsArray);
+    refusal = load.missingClass.isEmpty() ? 0 : AskCreateClass(task, load.missingClass);
+    if (refusal != 0 || load.missingClass.isEmpty()) return load;
+    return LoadEditorObject(task, name, defaultKind, newAsArray);
 }
 
 }  // namespace
@@ -1119,7 +1135,11 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
     APLTask* t = &task;
     task.PostErrand([t, names, defaultKind] {
         std::vector<EditorLoad> loads;
-        for (const QString& name : names) loads.push_back(LoadEditorObject(*t, name));
+        for (const QString& name : names) {
+            int refusal = 0;
+            EditorLoad load = load_creating_class(*t, name, EDIT_FUNCTION, false, refusal);
+            if (refusal == 0) loads.push_back(load);
+        }
         PostToGuiThread([t, loads, defaultKind] {
             APLShell* shell = t->shell;
             if (!shell || !shell->sessionWindow) return;
@@ -1158,7 +1178,9 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
 void EditNameLater(APLTask& task, const QString& name, int defaultKind, int line) {
     APLTask* t = &task;
     task.PostErrand([t, name, defaultKind, line] {
-        EditorLoad load = LoadEditorObject(*t, name);
+        int refusal = 0;
+        EditorLoad load = load_creating_class(*t, name, EDIT_FUNCTION, false, refusal);
+        if (refusal != 0) return;
         PostToGuiThread([t, load, defaultKind, line] {
             int result = 0;
             if (TAPLEditWin* window = ShowEditor(*t, load, defaultKind, false, result); window && line > 0)

@@ -102,6 +102,9 @@ struct EditorLoad {
     bool dottedName = false;
     int instanceHandle = 0;
     QString notAClass;
+    // A dotted name whose part before the point is not in use: that
+    // part, the class the user is asked to create.
+    QString missingClass;
     // A class: what its editor shows.
     std::shared_ptr<const ClassLoad> classLoad;
 };

@@ -1,6 +1,8 @@
 #include "frontend/tools/array_text_view.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -32,6 +34,9 @@ EditArray character_array(const std::vector<uint32_t>& shape, const std::string&
     r.resize(r.size() + (data - codes.size()), 0);
     return *EditArray::FromRecord(r.data(), r.size());
 }
+
+// Outside the rows and columns of a plane the text shows silver.
+const QColor OUTSIDE_PLANE_COLOUR(192, 192, 192);
 
 std::string characters_of(const EditArray& array, uint64_t from, uint64_t count) {
     return std::string(reinterpret_cast<const char*>(array.Data().data()) + from, count);
@@ -101,11 +106,36 @@ EditArray ArrayOfViewLines(const EditArray& array, const std::vector<std::string
     return character_array({uint32_t(text.size())}, text);
 }
 
+// The text control of a plane: the part of the control below the plane's
+// last row and right of its last column is painted silver.
+class PlaneTextEdit : public MRichEdit {
+public:
+    using MRichEdit::MRichEdit;
+    // The plane's rows and columns; none below rank 3.
+    int rows = 0, columns = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        MRichEdit::paintEvent(event);
+        if (rows <= 0 && columns <= 0) return;
+        const QTextBlock first = firstVisibleBlock();
+        const QRectF line = blockBoundingGeometry(first).translated(contentOffset());
+        const int lineHeight = fontMetrics().lineSpacing();
+        const int bottom = int(line.top()) + (rows - first.blockNumber()) * lineHeight;
+        const int left = int(document()->documentMargin()) - horizontalScrollBar()->value();
+        const int right = left + columns * fontMetrics().horizontalAdvance(u'm');
+        const QRect area = viewport()->rect();
+        QPainter painter(viewport());
+        if (bottom < area.height()) painter.fillRect(QRect(0, bottom, area.width(), area.height() - bottom), OUTSIDE_PLANE_COLOUR);
+        if (right < area.width()) painter.fillRect(QRect(right, 0, area.width() - right, area.height()), OUTSIDE_PLANE_COLOUR);
+    }
+};
+
 ArrayTextView::ArrayTextView(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    Contents = new MRichEdit(this);
+    Contents = plane_ = new PlaneTextEdit(this);
     Contents->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Typing undoes in the control before the array's own changes.
     Contents->setUndoRedoEnabled(true);
@@ -118,6 +148,10 @@ ArrayTextView::ArrayTextView(QWidget* parent) : QWidget(parent) {
 
 void ArrayTextView::Show(const EditArray& array, uint64_t planeStart) {
     TextPlaneStart = planeStart;
+    const std::vector<uint32_t>& shape = array.Shape();
+    const bool plane = array.Rank() >= 3;
+    plane_->rows = plane ? int(shape[shape.size() - 2]) : 0;
+    plane_->columns = plane ? int(shape.back()) : 0;
     QStringList shown;
     for (const std::string& line : CharacterViewLines(array, planeStart)) shown << UnicodeOfApl(line);
     QFont font = TextWindowFont();

@@ -20,6 +20,7 @@ namespace kovawin {
 
 class LineNumberMargin;
 class MRichEdit;
+class PlaneTextEdit;
 
 // The lines (APL codes) that show the plane starting at element
 // `planeStart` of a character array: the text of a scalar or vector cut
@@ -63,6 +64,11 @@ public:
     MRichEdit* Contents;
     LineNumberMargin* LineNums;
     uint64_t TextPlaneStart = 0;
+
+private:
+    // `Contents`, which paints outside the plane of an array of rank 3
+    // and more.
+    PlaneTextEdit* plane_;
 
 signals:
     // The caret moved or the text changed.

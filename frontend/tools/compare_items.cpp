@@ -113,7 +113,30 @@ struct ArrayTest {
     ItemInfo& s;
     bool exact;
     double tolerance;
-    bool sameTask;
+    // The destination item when it is of another task.
+    const ItemInfo* other;
+    // Set while the values of two objects are compared.
+    bool objectsBusy = false;
+
+    bool Objects(uint32_t ra, uint32_t rb, int depth) {
+        if (!other) return ra == rb;
+        if (ra == 0 || rb == 0) return ra == rb;
+        const std::map<uint32_t, ObjectFacts>& mine = s.Objects;
+        auto fa = mine.find(ra), fb = other->Objects.find(rb);
+        if (fa == mine.end() || fb == other->Objects.end()) return false;
+        const ObjectFacts &a = fa->second, &b = fb->second;
+        if (a.SerialHigh != b.SerialHigh || a.SerialLow != b.SerialLow || a.Code != b.Code) return false;
+        if (a.Code == -1) return true;
+        if (a.Name != b.Name) return false;
+        if (a.Code != 0 || objectsBusy || !a.Value || !b.Value) return true;
+        // The outer description stays unless the objects differ.
+        const std::string kept1 = s.Difference1, kept2 = s.Difference2;
+        objectsBusy = true;
+        bool equal = Arrays(Record(a.Value->data(), a.Value->size()), Record(b.Value->data(), b.Value->size()), depth + 1);
+        objectsBusy = false;
+        if (equal) s.Difference1 = kept1, s.Difference2 = kept2;
+        return equal;
+    }
 
     bool Overlays(const Record& a, const Record& b) {
         if (a.total != b.total || std::memcmp(a.p + OVERLAY_CONTENTS, b.p + OVERLAY_CONTENTS,
@@ -173,13 +196,8 @@ struct ArrayTest {
                 if (n && std::memcmp(a.Data(), b.Data(), size_t(n)) != 0) return false;
                 break;
             case TYPE_OBJECT:
-                // References of one task are the same object when equal;
-                // objects of two tasks are not looked into.
-                for (uint64_t i = 0; i < n; ++i) {
-                    uint32_t ra = uint32_t(a.Integer(i)), rb = uint32_t(b.Integer(i));
-                    bool equal = sameTask ? ra == rb : ra == 0 && rb == 0;
-                    if (!equal) return false;
-                }
+                for (uint64_t i = 0; i < n; ++i)
+                    if (!Objects(uint32_t(a.Integer(i)), uint32_t(b.Integer(i)), depth)) return false;
                 break;
             case TYPE_NESTED:
                 if (n > 0) {
@@ -255,7 +273,7 @@ int compare_variables(ItemInfo& s, const ItemInfo& d, bool exact, double toleran
         Record a(s.Value->data(), s.Value->size()), b(d.Value->data(), d.Value->size());
         if (a.ok && b.ok && a.TypeWord() == WORD_CHARACTER_MATRIX && b.TypeWord() == WORD_CHARACTER_MATRIX)
             s.ViewMode = VIEW_CHARACTER_MATRICES;
-        s.Same = CompareArrays(s, *s.Value, *d.Value, exact, tolerance, s.Task == d.Task);
+        s.Same = CompareArrays(s, *s.Value, *d.Value, exact, tolerance, s.Task == d.Task ? nullptr : &d);
         if (s.Same && !AttributesMatch(s, d)) {
             s.Same = false;
             s.Difference1 = DIFF_ATTRIBUTES;
@@ -295,7 +313,7 @@ int compare_system_variables(ItemInfo& s, const ItemInfo& d, bool exact, double 
         s.Same = true;
         return 0;
     }
-    s.Same = CompareArrays(s, *s.Value, *d.Value, exact, tolerance, s.Task == d.Task);
+    s.Same = CompareArrays(s, *s.Value, *d.Value, exact, tolerance, s.Task == d.Task ? nullptr : &d);
     Record a(s.Value->data(), s.Value->size()), b(d.Value->data(), d.Value->size());
     if (a.ok && b.ok && a.dataBytes > 0 && b.dataBytes > 0) {
         char line[128];
@@ -357,9 +375,30 @@ int CompareTimeStamps(const ItemStamp& source, const ItemStamp& destination) {
 }
 
 bool CompareArrays(ItemInfo& s, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool exact,
-                   double tolerance, bool sameTask) {
-    ArrayTest test{s, exact, tolerance, sameTask};
+                   double tolerance, const ItemInfo* destination) {
+    ArrayTest test{s, exact, tolerance, destination};
     return test.Arrays(Record(a.data(), a.size()), Record(b.data(), b.size()), 0);
+}
+
+namespace {
+
+void collect_references(const Record& r, int depth, std::vector<uint32_t>& found) {
+    if (!r.ok || depth > NESTING_LIMIT) return;
+    if (r.type == TYPE_OBJECT) {
+        for (uint64_t i = 0; i < r.count; ++i)
+            if (uint32_t ref = uint32_t(r.Integer(i)); ref != 0 && std::find(found.begin(), found.end(), ref) == found.end())
+                found.push_back(ref);
+    } else if (r.type == TYPE_NESTED) {
+        for (uint64_t i = 0; i < r.count; ++i) collect_references(r.Item(i), depth + 1, found);
+    }
+}
+
+}  // namespace
+
+std::vector<uint32_t> ObjectReferences(const std::vector<uint8_t>& record) {
+    std::vector<uint32_t> found;
+    collect_references(Record(record.data(), record.size()), 0, found);
+    return found;
 }
 
 bool ItemsMatch(const ItemInfo& a, const ItemInfo& b, int compareKind) {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ inline constexpr const char* COMPARE_COULD_NOT_GET_VARIABLE = "Could not get var
 // minute, second, millisecond.
 using ItemStamp = std::array<uint16_t, 8>;
 
+// What a task says of an object a value refers to: its serial number, its
+// kind code (-1 none, 0 an object of the workspace, else external) and
+// name, and for an object of the workspace its members' values; none when
+// they could not be had.
+struct ObjectFacts {
+    int32_t SerialHigh = 0, SerialLow = 0;
+    int Code = -1;
+    std::string Name;
+    std::optional<std::vector<uint8_t>> Value;
+};
+
 // One listed item of a comparison, with what its test needs.
 struct ItemInfo {
     const void* Task = nullptr;  // the task that holds the item
@@ -93,6 +105,8 @@ struct ItemInfo {
     std::optional<std::vector<uint8_t>> Value;
     std::optional<std::u16string> Definition;
     ItemStamp Stamp{};
+    // The objects the value refers to, by reference.
+    std::map<uint32_t, ObjectFacts> Objects;
 
     std::string FullName() const { return ClassName.empty() ? Name : ClassName + "." + Name; }
 };
@@ -121,8 +135,15 @@ bool AttributesMatch(const ItemInfo& s, const ItemInfo& d);
 int CompareTimeStamps(const ItemStamp& source, const ItemStamp& destination);
 // Records a (source) and b (destination); the description goes to s.
 // Object references of one task are equal when they are the same
-// reference; of two tasks only when both are 0.
+// reference.  With the `destination` of another task, two references are
+// equal when both are 0, or when the facts of both objects (s.Objects and
+// destination->Objects) agree in serial, code and name and the objects are
+// external, or their values are equal; an object met while the values of
+// two objects are compared counts as equal, and so do two objects whose
+// values could not be had.
 bool CompareArrays(ItemInfo& s, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool exact,
-                   double tolerance, bool sameTask = true);
+                   double tolerance, const ItemInfo* destination = nullptr);
+// The distinct non-zero object references in a record, at any depth.
+std::vector<uint32_t> ObjectReferences(const std::vector<uint8_t>& record);
 
 }  // namespace kovawin

@@ -76,6 +76,32 @@ void fetch_definition(APLTask& task, ItemInfo& item) {
     item.Stamp = stamp_of(text);
 }
 
+// What the task says of each object the item's value refers to, so that
+// objects of two tasks can be compared: with the values of the objects of
+// the workspace, and of the objects those values refer to without theirs
+// (objects met inside the values of objects are not looked into).
+void fetch_objects(APLTask& task, ItemInfo& item) {
+    auto add = [&task, &item](uint32_t ref, bool withValue) {
+        if (item.Objects.count(ref)) return;
+        ObjectFacts facts;
+        const ObjectSerial serial = task.get_object_serial(int(ref));
+        facts.SerialHigh = serial.high;
+        facts.SerialLow = serial.low;
+        TaskResult<std::string> info = task.get_instance_info(int(ref));
+        facts.Code = info.code;
+        facts.Name = info.value;
+        if (withValue && facts.Code == 0)
+            if (std::optional<ArrayCopy> members = task.list_members(int(ref))) facts.Value = std::move(*members);
+        item.Objects.emplace(ref, std::move(facts));
+    };
+    const std::vector<uint32_t> outer = ObjectReferences(*item.Value);
+    for (uint32_t ref : outer) add(ref, true);
+    // Adding to the map leaves the values already in it where they are.
+    for (uint32_t ref : outer)
+        if (const std::optional<ArrayCopy>& value = item.Objects[ref].Value)
+            for (uint32_t inner : ObjectReferences(*value)) add(inner, false);
+}
+
 // A workspace variable's value by its name; a property's by the member
 // request, which the interpreter answers for the class's own member.
 void fetch_value(APLTask& task, ItemInfo& item) {
@@ -83,10 +109,11 @@ void fetch_value(APLTask& task, ItemInfo& item) {
         std::string className = host(QString::fromStdString(item.ClassName)), name = host(QString::fromStdString(item.Name));
         if (std::optional<MemberValue> member = task.get_member_value(className.c_str(), name.c_str()))
             item.Value = std::move(member->value);
-        return;
-    }
-    if (std::optional<ArrayCopy> value = task.get_value_by_name_plain(host(QString::fromStdString(item.FullName())).c_str()))
+    } else if (std::optional<ArrayCopy> value =
+                   task.get_value_by_name_plain(host(QString::fromStdString(item.FullName())).c_str())) {
         item.Value = std::move(*value);
+    }
+    if (item.Value) fetch_objects(task, item);
 }
 
 ItemInfo new_item(APLTask& task, const QString& name, const QString& className, int kind) {

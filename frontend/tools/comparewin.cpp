@@ -39,8 +39,24 @@ const QColor OUTLINE_COLOUR(128, 128, 128);
 
 int box(QWidget* owner, const QString& title, const QString& text, int buttons) {
     if (editor_boxes.ask) return editor_boxes.ask(owner, title, text, buttons);
-    QMessageBox message(QMessageBox::Warning, title, text, QMessageBox::StandardButtons(buttons), owner);
+    const QMessageBox::Icon icon = title == ERROR_BOX_TITLE ? QMessageBox::Critical : QMessageBox::Warning;
+    QMessageBox message(icon, title, text, QMessageBox::StandardButtons(buttons), owner);
     return message.exec();
+}
+
+// The kinds of item a comparison takes: functions and operators, text
+// variables, and the methods and properties of classes.
+bool is_member_kind(int kind) { return kind == EDIT_METHOD || kind == EDIT_MEMBER_VARIABLE; }
+bool comparable_kind(int kind) { return kind == EDIT_FUNCTION || kind == EDIT_CHARACTERS || is_member_kind(kind); }
+
+// A member's attribute bits in words: its scope, and for a property its
+// access and storage.
+QString member_attributes_text(int kind, int attributes) {
+    QString text = attributes & MEMBER_PRIVATE ? "private" : "public";
+    if (kind == EDIT_MEMBER_VARIABLE)
+        text += QString(attributes & MEMBER_READONLY ? " constant (read-only)" : " read/write") +
+                (attributes & MEMBER_SHARED ? " class-wide variable" : " instance variable");
+    return text;
 }
 
 bool IsLineEnd(QChar c) { return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator; }
@@ -805,12 +821,13 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& desti
         if (code != COMPARE_DONE) DestroyCompareWindow(target);
         if (done) done(code);
     };
-    const int busy = TASK_BUSY_STATE_BITS;
-    if (!task.IsAwaitingInput() && (task.Status().state & busy) == 0) {
-        box(window, ERROR_BOX_TITLE, QString(COMPARE_BUSY_FORMAT).arg(sourceName), QMessageBox::Ok);
-        finish(COMPARE_BUSY);
-        return;
-    }
+    auto busy = [](APLTask& t) { return !t.IsAwaitingInput() && (t.Status().state & TASK_BUSY_STATE_BITS) == 0; };
+    for (auto [t, name] : {std::pair{&task, sourceName}, std::pair{&destinationTask, destinationName}})
+        if (busy(*t)) {
+            box(window, ERROR_BOX_TITLE, QString(COMPARE_BUSY_FORMAT).arg(name), QMessageBox::Ok);
+            finish(COMPARE_BUSY);
+            return;
+        }
     // The source is read by its task's worker, then the destination by
     // its own (the same worker when both are of one task).
     APLTask* t = &destinationTask;
@@ -821,10 +838,17 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& desti
                 if (!target) return;
                 TAPLCompareWin* window = target;
                 const int defaultKind = textVariables ? EDIT_CHARACTERS : EDIT_FUNCTION;
-                if (source.kind == DEFINITION_KIND_NONE) {
-                    box(window, ERROR_BOX_TITLE,
-                        QString(textVariables ? COMPARE_INVALID_VARIABLE : COULD_NOT_OPEN_FORMAT).arg(source.name),
-                        QMessageBox::Ok);
+                // Either item must be a function, a text variable or a member.
+                auto refused = [&](const EditorLoad& item) {
+                    const char* format = nullptr;
+                    if (item.kind == DEFINITION_KIND_NONE)
+                        format = textVariables ? COMPARE_INVALID_VARIABLE : COULD_NOT_OPEN_FORMAT;
+                    else if (!comparable_kind(item.kind))
+                        format = COMPARE_WRONG_TYPE;
+                    if (format) box(window, ERROR_BOX_TITLE, QString(format).arg(item.name), QMessageBox::Ok);
+                    return format != nullptr;
+                };
+                if (refused(source)) {
                     finish(COMPARE_NO_ITEM);
                     return;
                 }
@@ -840,6 +864,17 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& desti
                 bool rows = source.kind == EDIT_CHARACTERS || source.kind == EDIT_MEMBER_VARIABLE;
                 if (rows) text = text.mid(text.indexOf(u'\n') + 1);
                 window->SetSourceText(source.name, text, source.kind);
+                if (refused(destination)) {
+                    finish(COMPARE_NO_ITEM);
+                    return;
+                }
+                if (is_member_kind(source.kind) && is_member_kind(destination.kind) &&
+                    source.attributes != destination.attributes)
+                    box(window, WARNING_BOX_TITLE,
+                        QString(COMPARE_ATTRIBUTES_DIFFER)
+                            .arg(member_attributes_text(source.kind, source.attributes),
+                                 member_attributes_text(destination.kind, destination.attributes)),
+                        QMessageBox::Ok);
                 window->LabelDestination->setText(destination.name);
                 int opened = window->OpenObject(destination, rows ? EDIT_CHARACTERS : defaultKind, t->shell);
                 if (opened != EDIT_OPENED) {

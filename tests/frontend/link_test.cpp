@@ -374,8 +374,8 @@ TEST(FrontEndLinkTest, PeerSupportsFollowsTheLevel) {
         {0, 1000, true},  {0, 1038, true},  {0, 2051, true},  {0, 1039, false}, {1, 1039, true},
         {1, 1055, true},  {2, 1056, false}, {3, 1056, true},  {1, 2052, false}, {2, 2052, true},
         {2, 2053, true},  {2, 2054, false}, {3, 2055, true},  {7, 1066, true},  {2, 1066, false},
-        {3, 1068, true},  {3, 1069, true},  {3, 1070, false}, {3, 2056, false}, {3, 999, false},
-        {3, 3000, false},
+        {3, 1068, true},  {3, 1069, true},  {3, 1070, true},  {3, 1071, false}, {3, 2056, false},
+        {3, 999, false},  {3, 3000, false},
     };
     for (const Case& k : cases) {
         ScriptedPeer peer;

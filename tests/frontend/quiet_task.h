@@ -73,6 +73,7 @@ public:
 
     std::optional<ArrayCopy> get_value_by_index(uint32_t) override { return std::nullopt; }
     int create_instance(const char*, const char*) override { return 0; }
+    int create_class(const char*, const char*) override { return 0; }
     std::optional<MemberValue> get_member_value(const char*, const char*) override { return std::nullopt; }
     std::optional<ArrayCopy> get_variable(const char*, int) override { return std::nullopt; }
     int set_member_attributes(const char*, int) override { return 0; }

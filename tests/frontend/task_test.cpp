@@ -257,6 +257,7 @@ TEST_F(FrontEndTaskTest, OperationsAPeerBelowTheirLevelLacksAnswerTheirFallBacks
         {"DescribeValue", task.describe_value("X", false).has_value(), 0},
         {"GetValueByIndex", task.get_value_by_index(1).has_value(), 0},
         {"CreateInstance", task.create_instance("I", "C"), 68},
+        {"CreateClass", task.create_class("C", ""), 68},
         {"GetMemberValue", task.get_member_value("C", "M").has_value(), 0},
         {"GetVariable", task.get_variable("V", 1).has_value(), 0},
         {"GetMemberAttributes", task.get_member_attributes("X"), 0},

@@ -2,9 +2,16 @@
 // shows, and the array the typed lines make of each rank.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+
+#include <cstdlib>
+
 #include "common/apl_chars.h"
 #include "common/message_format.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/tools/array_text_view.h"
+#include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
 
@@ -83,5 +90,32 @@ TEST(ArrayTextView, LinesOfEachRankGoBackIntoTheArray) {
         EXPECT_EQ(stored.Type(), RECORD_CHAR) << c.what;
         EXPECT_EQ(stored.Shape(), c.shape) << c.what;
         EXPECT_EQ(text_of(stored), c.data) << c.what;
+    }
+}
+
+// A plane of an array of rank 3 and more shows silver below its last row
+// and right of its last column; a matrix shows none.  With
+// KOVA_PLANE_PICTURE set, the plane's view is saved there.
+TEST(ArrayTextView, SilverOutsideAPlane) {
+    const QColor silver(192, 192, 192);
+    struct Case {
+        std::vector<uint32_t> shape;
+        std::string text;
+        bool band;
+    } cases[] = {{{2, 2, 3}, "abcdefghijkl", true}, {{2, 3}, "abcdef", false}};
+    engine_window::offscreen_application();
+    for (const Case& c : cases) {
+        ArrayTextView view(nullptr);
+        view.resize(400, 300);
+        view.Show(chars(c.shape, c.text), 0);
+        view.show();
+        QApplication::processEvents();
+        const QImage image = view.Contents->viewport()->grab().toImage();
+        const int w = image.width(), h = image.height();
+        EXPECT_EQ(image.pixelColor(w - 3, h - 3) == silver, c.band) << c.text << ": below and right";
+        EXPECT_EQ(image.pixelColor(w - 3, 3) == silver, c.band) << c.text << ": right of the first row";
+        EXPECT_EQ(image.pixelColor(3, h - 3) == silver, c.band) << c.text << ": below the rows";
+        EXPECT_NE(image.pixelColor(1, 1), silver) << c.text << ": the plane itself";
+        if (const char* picture = std::getenv("KOVA_PLANE_PICTURE"); picture && c.band) view.grab().save(picture);
     }
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 
 #include "frontend/session/classeditwin.h"
 #include "frontend/session/editdialog.h"
+#include "frontend/session/ini_file.h"
 #include "frontend/tools/general_edit.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -106,6 +109,10 @@ int record_box(QWidget*, const QString&, const QString& text, int) {
 QString typed_name;
 QStringList parents_offered;
 QString parent_chosen;
+// The create-class dialog's answer and its words: caption, prompt, name,
+// list label.
+int class_dialog_answer = QDialog::Accepted;
+QString class_dialog_words;
 
 class ClassEditorSession : public ::testing::Test {
 protected:
@@ -114,6 +121,8 @@ protected:
         editor_boxes.ask = record_box;
         boxes.clear();
         answer = QMessageBox::Yes;
+        class_dialog_answer = QDialog::Accepted;
+        class_dialog_words.clear();
         run_class_dialog = [](QDialog& dialog) {
             if (auto* named = qobject_cast<TAPLNewMemberDialog*>(&dialog)) named->EditMemberName->setText(typed_name);
             if (auto* parent = qobject_cast<TAPLCreateClassDialog*>(&dialog)) {
@@ -123,6 +132,16 @@ protected:
                 EXPECT_EQ(parent->ListBoxParent->currentRow(), 0);
                 auto found = parent->ListBoxParent->findItems(parent_chosen, Qt::MatchExactly);
                 if (!found.isEmpty()) parent->ListBoxParent->setCurrentItem(found[0]);
+                class_dialog_words = QStringList{parent->windowTitle(), parent->LabelPrompt->text(),
+                                                 parent->EditClassName->text(), parent->LabelInherit->text()}
+                                         .join(u'|');
+                // With KOVA_CREATE_CLASS_PICTURE set, the dialog is saved there.
+                if (const char* picture = std::getenv("KOVA_CREATE_CLASS_PICTURE")) {
+                    parent->show();
+                    QCoreApplication::processEvents();
+                    parent->grab().save(picture);
+                }
+                return class_dialog_answer;
             }
             return int(QDialog::Accepted);
         };
@@ -369,4 +388,81 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
     ASSERT_TRUE(Choose(editor, "Rows"));
     EXPECT_FALSE(editor->PropertyInArrayEditor);
     EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncd");
+}
+
+// Editing a member of a class not in use asks for the class first:
+// cancelled, nothing is made or opened; accepted, the class is made with
+// the parent chosen and the member opens as a new method, from ⎕EDIT and
+// from the edit commands alike.
+TEST_F(ClassEditorSession, MemberOfAClassNotInUseCreatesTheClassFirst) {
+    Define({"∇Base {", "Size←1", "}"});
+    auto editorOf = [this](const QString& name) -> TAPLEditWin* {
+        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+            if (auto* e = qobject_cast<TAPLEditWin*>(w); e && e->objectName == name) return e;
+        return nullptr;
+    };
+    class_dialog_answer = QDialog::Rejected;
+    Line("⎕EDIT 'NewC.go'");
+    EXPECT_EQ(class_dialog_words.toStdString(), "Create New Class|Create new class |NewC|Inherit from:");
+    EXPECT_EQ(editorOf("NewC.go"), nullptr);
+    Line("⎕NC 'NewC'");
+    EXPECT_EQ(LastOutput(), "0");
+
+    class_dialog_answer = QDialog::Accepted;
+    parent_chosen = "Base";
+    session.Type("⎕EDIT 'NewC.go'");
+    TAPLEditWin* method = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (method = editorOf("NewC.go")) && session.AtPrompt(); }, WAIT_MS));
+    EXPECT_EQ(parents_offered, (QStringList{NO_PARENT_ITEM, "Base"}));
+    EXPECT_EQ(method->objectKind, EDIT_METHOD);
+    EXPECT_EQ(method->Contents->toPlainText().toStdString(), "go\n");
+    Line("NewC.⎕PARENT");
+    EXPECT_EQ(LastOutput(), "{Base}");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    parent_chosen.clear();
+    EditNamesLater(*session.task, {"Other.x"}, EDIT_FUNCTION);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorOf("Other.x") != nullptr; }, WAIT_MS));
+    Line("⎕NC 'Other'");
+    EXPECT_EQ(LastOutput(), "9");
+}
+
+// The member tree's share of the window is kept with the window's place
+// and given back when the class opens again; a kept share outside 10..90
+// is held to the nearer bound.
+TEST_F(ClassEditorSession, TheTreeShareIsKeptWithThePlace) {
+    const std::string file = ::testing::TempDir() + "kova_class_splitter.ini";
+    std::filesystem::remove(file);
+    DesktopFile = std::make_unique<IniFile>(file);
+    const bool keptSetting = std::exchange(Prefs.values.save_window_positions, true);
+    DefineShapes();
+    const std::string section = session.task->get_workspace_name() + ":Shape";
+    TAPLClassOrGeneralEditWin* editor = Open("Shape");
+    ASSERT_NE(editor, nullptr);
+    editor->SetSplitterPosition(40);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(editor->SplitterPercent(), 40, 1);
+    editor->close();
+    EXPECT_NEAR(IniFile(file).ReadInteger(section, "splitter", 0), 40, 1);
+
+    // The share shown when the class opens with `kept` in the file (0:
+    // what the close wrote).
+    auto shownAfter = [&](int kept) {
+        if (kept != 0) DesktopFile->WriteInteger(section, "splitter", kept);
+        TAPLClassOrGeneralEditWin* opened = Open("Shape");
+        if (!opened) return -1;
+        QCoreApplication::processEvents();
+        const int shown = opened->SplitterPercent();
+        opened->close();
+        return shown;
+    };
+    EXPECT_NEAR(shownAfter(0), 40, 1);
+    EXPECT_NEAR(shownAfter(25), 25, 1);
+    EXPECT_NEAR(shownAfter(10), 10, 1);
+    EXPECT_EQ(shownAfter(5), shownAfter(10));
+    // The editor's side keeps its least width: 90 % is as much as it gives.
+    EXPECT_EQ(shownAfter(95), shownAfter(90));
+    Prefs.values.save_window_positions = keptSetting;
+    DesktopFile.reset();
+    std::filesystem::remove(file);
 }

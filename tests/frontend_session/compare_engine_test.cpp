@@ -177,6 +177,45 @@ TEST_F(CompareSession, IdenticalFunctionsAndMissingOnes) {
     windows.pop_back();  // released by the failed start
 }
 
+// Items of other kinds are refused with the message for their side; two
+// members whose attributes differ are compared after a warning.
+TEST_F(CompareSession, ItemKindsAndMemberAttributes) {
+    for (const char* line : {"⎕FX 'Z←H R' 'Z←R'", "NUM←1 2 3", "TXT←2 2⍴'ab'", "∇Pt V {", "V←2 2⍴'ab'",
+                             "W←2 2⍴'ab'", "{S←2 2⍴'ac'}", "}"})
+        Run(line);
+    struct Case {
+        const char* source;
+        const char* destination;
+        bool textVariables;
+        int result;
+        const char* box;
+    } cases[] = {
+        {"Pt", "H", false, COMPARE_NO_ITEM, "Could not compare Pt - Item is of wrong type"},
+        {"H", "Pt", false, COMPARE_NO_ITEM, "Could not compare Pt - Item is of wrong type"},
+        {"NUM", "H", false, COMPARE_NO_ITEM, "Could not open NUM - invalid name or locked function"},
+        {"NUM", "TXT", true, COMPARE_NO_ITEM, "Could not open NUM - invalid name or item is of wrong type"},
+        {"TXT", "NUM", true, COMPARE_NO_ITEM, "Could not open NUM - invalid name or item is of wrong type"},
+        {"Pt.V", "Pt.W", true, COMPARE_DONE,
+         "Member attributes differ.\r\n\r\nSource is private read/write instance variable\r\n"
+         "Destination is public read/write instance variable"},
+        {"Pt.W", "Pt.S", true, COMPARE_DONE,
+         "Member attributes differ.\r\n\r\nSource is public read/write instance variable\r\n"
+         "Destination is public read/write class-wide variable"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        TAPLCompareWin* window = NewWindow();
+        int result = -1;
+        CompareWorkspaceItems(window, *session.task, c.source, c.destination, c.textVariables,
+                              [&result](int code) { result = code; });
+        ASSERT_TRUE(QTest::qWaitFor([&result] { return result >= 0; }, WAIT_MS)) << c.source;
+        EXPECT_EQ(result, c.result) << c.source << " " << c.destination;
+        EXPECT_EQ(boxes, QStringList{c.box}) << c.source << " " << c.destination;
+        if (result != COMPARE_DONE) windows.pop_back();  // released by the failed start
+        else window->SetModified(false);
+    }
+}
+
 TEST_F(CompareSession, TextsWithMixedLineEndsAndAnInsertionAtTheEnd) {
     TAPLCompareWin* window = NewWindow();
     window->SetSourceText("a.txt", "a\r\nb\r\nc\r\nd", COMPARE_TEXT_FILE);

@@ -219,3 +219,64 @@ TEST(CompareItems, MatchingByKindNameClassAndExternalFlag) {
 }
 
 }  // namespace
+
+// Object references held by variables of two tasks: equal when both are
+// null, or when the two objects agree in serial, code and name and are
+// external or hold equal values; an object met inside those values counts
+// as equal, and so do objects whose values could not be had.
+TEST(CompareItems, ObjectsOfTwoTasksCompareByValue) {
+    const int sourceTask = 1, destinationTask = 2;
+    auto refs = [](std::vector<int32_t> v) { return record(14, {uint32_t(v.size())}, v.data(), 4 * v.size()); };
+    auto facts = [](int code, const char* name, std::optional<Bytes> value, int32_t serial = 7) {
+        ObjectFacts f;
+        f.SerialLow = serial;
+        f.Code = code;
+        f.Name = name;
+        f.Value = std::move(value);
+        return f;
+    };
+    const Bytes point = nested({ints({1, 2}, {2}), chars("p", {1})});
+    const Bytes moved = nested({ints({1, 3}, {2}), chars("p", {1})});
+    struct Case {
+        const char* what;
+        Bytes a, b;
+        std::map<uint32_t, ObjectFacts> objectsA, objectsB;
+        const char* difference1;
+    } cases[] = {
+        {"both null", refs({0}), refs({0}), {}, {}, DIFF_NONE},
+        {"one null", refs({0}), refs({4}), {}, {{4, facts(0, "Point", point)}}, DIFF_SAME_SHAPE},
+        {"same class, equal values", refs({3}), refs({4}), {{3, facts(0, "Point", point)}},
+         {{4, facts(0, "Point", point)}}, DIFF_NONE},
+        {"same class, values differ", refs({3}), refs({4}), {{3, facts(0, "Point", point)}},
+         {{4, facts(0, "Point", moved)}}, DIFF_CONTENTS},
+        {"other class", refs({3}), refs({4}), {{3, facts(0, "Point", point)}}, {{4, facts(0, "Line", point)}}, DIFF_SAME_SHAPE},
+        {"other serial", refs({3}), refs({4}), {{3, facts(0, "Point", point)}},
+         {{4, facts(0, "Point", point, 8)}}, DIFF_SAME_SHAPE},
+        {"external, same name", refs({3}), refs({4}), {{3, facts(2, "Obj", {})}}, {{4, facts(2, "Obj", {})}}, DIFF_NONE},
+        {"both gone", refs({3}), refs({4}), {{3, facts(-1, "", {})}}, {{4, facts(-1, "", {})}}, DIFF_NONE},
+        {"values not had", refs({3}), refs({4}), {{3, facts(0, "Point", {})}}, {{4, facts(0, "Point", {})}}, DIFF_NONE},
+        {"nothing known", refs({3}), refs({4}), {}, {}, DIFF_SAME_SHAPE},
+        {"an object inside counts as equal", refs({3}), refs({4}),
+         {{3, facts(0, "Point", refs({9}))}, {9, facts(0, "Point", point)}},
+         {{4, facts(0, "Point", refs({10}))}, {10, facts(0, "Point", moved)}}, DIFF_NONE},
+    };
+    for (Case& c : cases) {
+        ItemInfo s = variable("R", c.a), d = variable("R", c.b);
+        s.Task = &sourceTask;
+        d.Task = &destinationTask;
+        s.Objects = c.objectsA;
+        d.Objects = c.objectsB;
+        std::string message;
+        EXPECT_EQ(CompareItems(s, d, false, {}, message), 0) << c.what;
+        EXPECT_EQ(s.Same, c.difference1 == std::string(DIFF_NONE)) << c.what;
+        EXPECT_EQ(s.Difference1, c.difference1) << c.what;
+    }
+
+    // Of one task only the same reference is equal; the references a value
+    // holds are listed once each, at any depth.
+    ItemInfo s = variable("R", refs({3})), d = variable("R", refs({4}));
+    std::string message;
+    CompareItems(s, d, false, {}, message);
+    EXPECT_FALSE(s.Same);
+    EXPECT_EQ(ObjectReferences(nested({refs({3, 0, 5}), nested({refs({5, 6})})})), (std::vector<uint32_t>{3, 5, 6}));
+}

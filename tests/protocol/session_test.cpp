@@ -994,6 +994,17 @@ TEST(SessionTest, ClassesAndObjectsForTheFrontEnd) {
     EXPECT_EQ(s.c.request(REQ_SET_CLASS_PARENT, {protocol::string_item("Shape"), protocol::string_item("")}).items.at(0).as_int(), 0);
     EXPECT_EQ(s.run("Shape.⎕PARENT"), host_text("[NULL OBJECT]\r      "));
 
+    // A new empty class: under a name not in use only, with an existing
+    // class as its parent or none.
+    const Parent classes[] = {{"Circle", "Shape", 0}, {"Plain", "", 0},     {"Plain", "", ERR_DOMAIN},
+                              {"V", "", ERR_DOMAIN},  {"1C", "", ERR_DOMAIN}, {"Lone", "Nowhere", ERR_VALUE}};
+    for (const Parent& c : classes)
+        EXPECT_EQ(s.c.request(REQ_CREATE_CLASS, {protocol::string_item(c.cls), protocol::string_item(c.parent)}).items.at(0).as_int(),
+                  c.code)
+            << c.cls << " " << c.parent;
+    EXPECT_EQ(s.run("Circle.⎕PARENT"), host_text("{Shape}\r      "));
+    EXPECT_EQ(s.run("(⎕NC 'Plain'),⎕NC 'Lone'"), "9 0\r      ");
+
     struct Erase {
         const char* cls;
         const char* member;
