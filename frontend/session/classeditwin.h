@@ -79,6 +79,7 @@ public:
     int OpenClass(APLShell* shell, const ClassLoad& load);
     void FixInWorkspace(std::function<void(int)> done = {}) override;
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
+    const MemberTable* NameMembers() const override { return &classLoad.rows; }
 
     // The commands.
     void NewConstructorItemClick();
@@ -86,6 +87,8 @@ public:
     void NewPropertyItemClick() { NewMember(true); }
     void EraseItemClick();
     void ReparentItemClick();
+    // Prints the class's text; reports through `ClassPrinted`.
+    void PrintClassItemClick();
 
     // The first node with a parent whose text is `name`; null when none.
     QTreeWidgetItem* FindMemberNode(const QString& name) const;
@@ -106,7 +109,9 @@ public:
     QAction* NewPropertyItem;
     QAction* ReparentItem;
     QAction* EraseItem;
+    QMenu* Print2Item;
     QAction* PrintWindow2Item;
+    QAction* PrintClassItem;
 
     QString EditedClassName;
     ClassLoad classLoad;
@@ -116,6 +121,9 @@ public:
     // array editor of "Class.member", the pane only names it.
     bool PropertyInArrayEditor = false;
     QString CurrentMember;
+
+signals:
+    void ClassPrinted(int result);
 
 private:
     void FillMemberTree();
