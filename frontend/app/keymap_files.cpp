@@ -1,6 +1,7 @@
 // Keyboard map files: reading and writing the records.
 #include "frontend/app/keymap_files.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "frontend/app/file_services.h"
@@ -71,6 +72,106 @@ std::vector<uint8_t> KeymapCopy(const KeyboardTableRow* table, bool swap_grave_q
         for (uint16_t field : {key, row->plain, row->shift, row->alt, row->shift_alt, row->caps}) put_u16(out, field);
         if (row->key == 0) return out;
     }
+}
+
+namespace {
+
+// Keys named by the character they carry on every layout: + , - .
+constexpr uint16_t FIRST_NAMED_PUNCTUATION_KEY = 0xBB, LAST_NAMED_PUNCTUATION_KEY = 0xBE;
+constexpr uint16_t FIRST_DIGIT_KEY = 0x30, LAST_DIGIT_KEY = 0x39;
+
+// Whether a key's place differs from layout to layout while its code stays.
+bool keeps_its_record(uint16_t key) {
+    return (key >= FIRST_LETTER_KEY && key <= LAST_LETTER_KEY) || (key >= FIRST_DIGIT_KEY && key <= LAST_DIGIT_KEY) ||
+           (key >= FIRST_NAMED_PUNCTUATION_KEY && key <= LAST_NAMED_PUNCTUATION_KEY);
+}
+
+struct PlacedKey {
+    uint16_t key;
+    size_t row;
+    int x;  // in half keys from the row's start
+};
+
+std::vector<PlacedKey> placed_keys(const PhysicalLayout& layout) {
+    std::vector<PlacedKey> keys;
+    for (size_t r = 0; r < layout.size(); ++r) {
+        int x = 0;
+        for (const PhysicalKey& key : layout[r]) {
+            keys.push_back({key.key, r, x});
+            x += key.width == 0 ? 2 : key.width == ISO_ENTER_WIDTH ? 3 : key.width;
+        }
+    }
+    return keys;
+}
+
+const KeyboardTableRow* row_of(const KeyboardTableRow* table, uint16_t key) {
+    for (const KeyboardTableRow* row = table; row->key; ++row)
+        if (row->key == key) return row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<uint8_t> NationalKeymap(const KeyboardTableRow* table, const PhysicalLayout& home,
+                                    const PhysicalLayout& national) {
+    std::vector<PlacedKey> from = placed_keys(home), to = placed_keys(national);
+    // The records that move: those of the home keys that do not keep theirs.
+    std::vector<const KeyboardTableRow*> source(to.size(), nullptr);
+    std::vector<bool> used(from.size(), false);
+    // A key that would keep its record but is missing from the national
+    // layout has its record moved too.
+    auto on_national = [&](uint16_t key) {
+        return std::any_of(to.begin(), to.end(), [key](const PlacedKey& k) { return k.key == key; });
+    };
+    auto moves = [&](uint16_t key) {
+        return key >= FIRST_WRITTEN_KEY && row_of(table, key) && !(keeps_its_record(key) && on_national(key));
+    };
+    // Space, Tab, Enter and the like, and the modifiers, carry no symbols.
+    auto carries_symbols = [](uint16_t key) {
+        return key >= FIRST_WRITTEN_KEY && !(key >= FIRST_MODIFIER_KEY && key <= LAST_MODIFIER_KEY);
+    };
+    for (size_t i = 0; i < to.size(); ++i) {
+        if (!carries_symbols(to[i].key)) continue;
+        if (keeps_its_record(to[i].key)) {
+            source[i] = row_of(table, to[i].key);
+            continue;
+        }
+        for (size_t k = 0; k < from.size(); ++k)
+            if (!used[k] && from[k].row == to[i].row && from[k].x == to[i].x && moves(from[k].key)) {
+                source[i] = row_of(table, from[k].key);
+                used[k] = true;
+                break;
+            }
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < to.size(); ++i) {
+        if (source[i] || keeps_its_record(to[i].key) || !carries_symbols(to[i].key)) continue;
+        while (k < from.size() && (used[k] || !moves(from[k].key))) ++k;
+        if (k == from.size()) break;
+        source[i] = row_of(table, from[k].key);
+        used[k] = true;
+    }
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < to.size(); ++i) {
+        const KeyboardTableRow* row = source[i];
+        if (!row) continue;
+        for (uint16_t field : {to[i].key, row->plain, row->shift, row->alt, row->shift_alt, row->caps})
+            put_u16(out, field);
+    }
+    out.resize(out.size() + KEYMAP_RECORD_BYTES, 0);
+    return out;
+}
+
+bool WriteShippedKeymaps(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const PhysicalLayout& home = LayoutTable(BUILT_IN_KEYMAP_LAYOUT);
+    for (size_t i = 0; i < std::size(SHIPPED_KEYMAPS); ++i) {
+        std::vector<uint8_t> bytes =
+            NationalKeymap(StandardKeyboardTable(), home, LayoutTable(SHIPPED_KEYMAP_LAYOUTS[i]));
+        if (!WriteKeymapFile(folder + "/" + SHIPPED_KEYMAPS[i], bytes)) return false;
+    }
+    return true;
 }
 
 bool WriteKeymapFile(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -57,6 +57,26 @@ inline constexpr const char* KEYMAP_EXTENSION = "wkm";
 inline constexpr const char* STANDARD_KEYMAP_SUFFIX = "_std";
 inline constexpr const char* UNIFIED_KEYMAP_SUFFIX = "_uni";
 
+// The layout table each shipped map is placed on, in the order of
+// `SHIPPED_KEYMAPS`.
+inline constexpr char SHIPPED_KEYMAP_LAYOUTS[] = {'M', 'L', 'M', 'G', 'H', 'M'};
+// The layout table of the keys the built-in tables are written for.
+inline constexpr char BUILT_IN_KEYMAP_LAYOUT = 'B';
+
+// A national map's bytes: the records of `table` (written for the keys of
+// the layout `home`) moved onto the keys of the layout `national`.  The
+// letter and digit keys, and the keys that carry + , - . on every layout,
+// keep their records: the key marked A still gives what A gives.  Every
+// other key takes the record of the key at the same place on `home` when
+// that record moves too (a key of those others, or one missing from
+// `national`); the records left over go to the keys left over, in layout
+// order.  Then the terminator.
+std::vector<uint8_t> NationalKeymap(const KeyboardTableRow* table, const PhysicalLayout& home,
+                                    const PhysicalLayout& national);
+
+// Writes the shipped maps into `folder`; false when one cannot be written.
+bool WriteShippedKeymaps(const std::string& folder);
+
 // Whether the file is one of the shipped maps in `keymap_folder`.
 bool IsShippedKeymap(const std::string& name, const std::string& keymap_folder);
 

@@ -2,6 +2,7 @@
 // (":n" a width code, ":E" the ISO Enter, "/" a row end).
 #include "frontend/app/keymap_layouts.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLocale>
@@ -112,7 +113,9 @@ char SelectLayoutTable(uint16_t variant, uint16_t language, bool* known) {
     return 'A';
 }
 
-uint16_t PlatformKeyboardLanguage() {
+namespace {
+
+uint16_t locale_language() {
     QLocale locale = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
     static const std::map<QLocale::Language, uint16_t> languages = {
         {QLocale::French, 0x040c}, {QLocale::German, 0x0407}, {QLocale::Spanish, 0x040a},
@@ -123,6 +126,51 @@ uint16_t PlatformKeyboardLanguage() {
         return locale.territory() == QLocale::UnitedKingdom ? 0x0809 : 0x0409;
     auto found = languages.find(locale.language());
     return found == languages.end() ? 0 : found->second;
+}
+
+// The value of `NAME="value"` (quotes optional) in a settings file's text.
+QString setting(const QString& text, const QString& name) {
+    for (const QString& line : text.split(u'\n')) {
+        QString t = line.trimmed();
+        if (!t.startsWith(name + u'=')) continue;
+        QString value = t.mid(name.size() + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+KeyboardLayoutId LayoutIdOfXkb(const QString& layout, const QString& variant) {
+    struct Xkb {
+        const char* layout;
+        const char* variant;  // null: any variant
+        KeyboardLayoutId id;
+    } static const known[] = {
+        {"us", "dvorak", {1, 0x0409}},   {"us", "intl", {2, 0x0409}},     {"us", "alt-intl", {2, 0x0409}},
+        {"us", "dvorak-l", {3, 0x0409}}, {"us", "dvorak-r", {4, 0x0409}}, {"us", nullptr, {0, 0x0409}},
+        {"gb", nullptr, {0, 0x0809}},    {"fr", nullptr, {0, 0x040c}},    {"de", nullptr, {0, 0x0407}},
+        {"es", nullptr, {0, 0x040a}},    {"it", "ibm", {1, 0x0410}},      {"it", nullptr, {0, 0x0410}},
+        {"nl", nullptr, {0, 0x0413}},    {"dk", nullptr, {0, 0x0406}},    {"fi", nullptr, {0, 0x040b}},
+        {"se", nullptr, {0, 0x041d}},
+    };
+    for (const Xkb& k : known)
+        if (layout == k.layout && (!k.variant || variant == k.variant)) return k.id;
+    return {};
+}
+
+KeyboardLayoutId PlatformKeyboardLayout(const QString& settings) {
+    QFile file(settings);
+    if (file.open(QIODevice::ReadOnly)) {
+        QString text = QString::fromUtf8(file.readAll());
+        // Several layouts are separated by commas: the first is in use.
+        QString layout = setting(text, "XKBLAYOUT").section(u',', 0, 0).trimmed();
+        QString variant = setting(text, "XKBVARIANT").section(u',', 0, 0).trimmed();
+        if (!layout.isEmpty()) return LayoutIdOfXkb(layout, variant);
+    }
+    return {0, locale_language()};
 }
 
 std::array<QString, 4> KeyLegends(const KeyboardTableRow* table, uint16_t key, bool swap_grave_quote) {

@@ -30,9 +30,18 @@ const PhysicalLayout& LayoutTable(char letter);
 // same language and variant, else the same language, else the same primary
 // language; 'A' with `known` false when nothing matches.
 char SelectLayoutTable(uint16_t variant, uint16_t language, bool* known);
-// The language identifier of the platform's keyboard layout, 0 when it is
-// not one of the layouts the tables know.
-uint16_t PlatformKeyboardLanguage();
+// A keyboard layout identifier: its variant and its language.
+struct KeyboardLayoutId {
+    uint16_t variant = 0, language = 0;
+    bool operator==(const KeyboardLayoutId&) const = default;
+};
+// The identifier of an X keyboard layout and variant ("us" "dvorak",
+// "fr" ""...); language 0 when the tables know no such layout.
+KeyboardLayoutId LayoutIdOfXkb(const QString& layout, const QString& variant);
+// The identifier of the keyboard layout the system is set up with (the
+// first layout and variant of the keyboard settings file `settings`); when
+// that names none, the language of the input locale, variant 0.
+KeyboardLayoutId PlatformKeyboardLayout(const QString& settings = "/etc/default/keyboard");
 
 // The four legends of a key (plain, shift, alt, alt shift), empty where the
 // key gives nothing.  With `swap_grave_quote` (table A with a built-in

@@ -34,6 +34,8 @@
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/engine_start.h"
+#include "frontend/app/file_services.h"
+#include "frontend/app/keymap_files.h"
 #include "frontend/app/main_form.h"
 
 namespace kovawin {
@@ -685,7 +687,9 @@ void TAPLPreferencesDialog::build_keyboard_page() {
     for (auto [button, edit] : {std::pair{StdKeymapBrowseButton, StdKeymapEdit}, {UniKeymapBrowseButton, UniKeymapEdit}}) {
         connect(edit, &QLineEdit::editingFinished, this, [this] { commit_texts(); });
         connect(button, &QPushButton::clicked, this, [this, e = edit] {
-            QString start = e->text().isEmpty() ? QApplication::applicationDirPath() + "/../keymaps" : e->text();
+            // The shipped national maps are offered first.
+            QString start =
+                e->text().isEmpty() ? QString::fromStdString(MakeInstallPath(KEYMAP_FOLDER)) : e->text();
             QString file = QFileDialog::getOpenFileName(this, PREFS_KEYMAP_TITLE, start, PREFS_KEYMAP_FILTER);
             if (file.isEmpty()) return;
             e->setText(file);

@@ -190,6 +190,10 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         if (!shell) return;
         NameFacts facts;
         facts.name = NameAtIndex(Contents->GetText(), Contents->SelStart()).name;
+        // A member of the class the window edits, by its class.
+        if (const MemberTable* members = NameMembers(); members && !facts.name.isEmpty())
+            if (SelectedName member = QualifyMember(facts.name, *members); !member.name.isEmpty())
+                facts.name = member.name;
         if (name_commands.edit && !facts.name.isEmpty()) name_commands.edit(*this, facts, -1);
         else if (name_commands.chooseToEdit && facts.name.isEmpty()) name_commands.chooseToEdit(*this);
     });

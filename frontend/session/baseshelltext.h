@@ -127,6 +127,9 @@ public:
     // (the result, an argument, a local, a label, the function's own
     // name), else `given`.  Windows without a header answer `given`.
     virtual int HeaderClassOf(const QString& name, int given) const;
+    // The members of the class the window edits, that a selected name is
+    // first looked up among; none in most windows.
+    virtual const MemberTable* NameMembers() const { return nullptr; }
     // Whether the line carries a breakpoint marker (editor windows only).
     virtual bool IsLineMarked(int line) const;
     void EditUndoItemClick();

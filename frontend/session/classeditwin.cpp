@@ -188,7 +188,15 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     EditFixItem->setText("&Save (fix) in Class");
     EraseItem = new QAction("&Erase from Class...", FileMenu);
     FileMenu->insertAction(FileMenu->actions().value(FileMenu->actions().indexOf(EditFixItem) + 1), EraseItem);
-    PrintWindow2Item = PrintWindowItem;
+    // Printing is a submenu here: the window or the whole class.
+    Print2Item = new QMenu("&Print", FileMenu);
+    PrintWindow2Item = Print2Item->addAction("Print &Window...", QKeySequence(Qt::CTRL | Qt::Key_P));
+    PrintClassItem = Print2Item->addAction("Print &Class...");
+    FileMenu->insertMenu(PrintWindowItem, Print2Item);
+    PrintWindowItem->setVisible(false);
+    addAction(PrintWindow2Item);
+    connect(PrintWindow2Item, &QAction::triggered, this, &TAPLEditWin::PrintWindowItemClick);
+    connect(PrintClassItem, &QAction::triggered, this, &TAPLClassOrGeneralEditWin::PrintClassItemClick);
     for (QAction* item : {NewConstructorItem, PopNewConstructorItem})
         connect(item, &QAction::triggered, this, &TAPLClassOrGeneralEditWin::NewConstructorItemClick);
     for (QAction* item : {NewMethodItem, PopNewMethodItem})
@@ -209,6 +217,7 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
         NewConstructorItem->setEnabled(idle && !GroupNode(GROUP_CONSTRUCTOR));
         for (QAction* item : {NewMethodItem, NewPropertyItem, ReparentItem}) item->setEnabled(idle);
         EraseItem->setEnabled(idle && !SummaryShown && !empty);
+        PrintClassItem->setEnabled(idle && !IsPrintLocked() && !empty);
     });
     // After the editor's own Attributes handler.
     connect(AttributesMenu, &QMenu::aboutToShow, this, [this] {
@@ -629,6 +638,22 @@ void TAPLClassOrGeneralEditWin::EraseItemClick() {
             self->ShowMember(self->TreeViewObjects->currentItem());
         });
     });
+}
+
+void TAPLClassOrGeneralEditWin::PrintClassItemClick() {
+    APLTask* task = shell ? shell->task : nullptr;
+    if (!task) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QPointer<TAPLClassOrGeneralEditWin> self(this);
+    auto done = [self](int result) {
+        QApplication::restoreOverrideCursor();
+        if (self) emit self->ClassPrinted(result);
+    };
+    if (!PrintClassSummary(EditedClassName, Contents, GetTitle(), *task, done)) {
+        QApplication::restoreOverrideCursor();
+        Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
+        emit ClassPrinted(PRINT_PRINTER_IN_USE);
+    }
 }
 
 void TAPLClassOrGeneralEditWin::ReparentItemClick() {

@@ -96,6 +96,7 @@ public:
     // that width set from a percentage held to 10..90.
     int SplitterPercent() const override;
     void SetSplitterPosition(int percent) override;
+    const MemberTable* NameMembers() const override { return &classLoad.rows; }
 
     // The commands.
     void NewConstructorItemClick();
@@ -103,6 +104,8 @@ public:
     void NewPropertyItemClick() { NewMember(true); }
     void EraseItemClick();
     void ReparentItemClick();
+    // Prints the class's text; reports through `ClassPrinted`.
+    void PrintClassItemClick();
 
     // The first node with a parent whose text is `name`; null when none.
     QTreeWidgetItem* FindMemberNode(const QString& name) const;
@@ -123,7 +126,9 @@ public:
     QAction* NewPropertyItem;
     QAction* ReparentItem;
     QAction* EraseItem;
+    QMenu* Print2Item;
     QAction* PrintWindow2Item;
+    QAction* PrintClassItem;
 
     QString EditedClassName;
     ClassLoad classLoad;
@@ -133,6 +138,9 @@ public:
     // array editor of "Class.member", the pane only names it.
     bool PropertyInArrayEditor = false;
     QString CurrentMember;
+
+signals:
+    void ClassPrinted(int result);
 
 private:
     void FillMemberTree();

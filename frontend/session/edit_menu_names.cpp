@@ -67,6 +67,19 @@ SelectedName AskSelectedName(APLTask& task, const QString& name) {
     return out;
 }
 
+SelectedName QualifyMember(const QString& name, const MemberTable& members) {
+    SelectedName out;
+    if (name.contains(u'.')) return out;
+    for (const MemberRow& row : members) {
+        if (row.name != name) continue;
+        out.name = (row.className + u'.' + row.name).left(SELECTED_NAME_LIMIT);
+        out.menuClass = static_cast<MenuClass>(row.kind);
+        out.canEdit = true;
+        return out;
+    }
+    return out;
+}
+
 std::vector<std::string> SavedWindowNames(const std::string& workspace) {
     std::vector<std::string> names;
     if (!DesktopFile) return names;
@@ -120,12 +133,16 @@ void UpdateEditMenuNames(TAPLShellText& window) {
     APLTask* task = window.shell ? window.shell->task : nullptr;
     if (!task || !window.EditNameKey->isEnabled()) return;
     QString selected = SelectedNameText(window.Contents->GetSelText());
+    // A member of the class the window edits is named by its class.
+    SelectedName member;
+    if (const MemberTable* members = window.NameMembers(); members && !selected.isEmpty())
+        member = QualifyMember(selected, *members);
     std::vector<std::string> saved = SavedWindowNames(task->get_workspace_name());
     QPointer<TAPLShellText> self(&window);
     int mine = ++window.editMenuSerial;
-    task->PostErrand([task, selected, saved, self, mine] {
-        SelectedName answer;
-        if (!selected.isEmpty()) answer = AskSelectedName(*task, selected);
+    task->PostErrand([task, selected, member, saved, self, mine] {
+        SelectedName answer = member;
+        if (answer.name.isEmpty() && !selected.isEmpty()) answer = AskSelectedName(*task, selected);
         std::vector<QString> recent = AskRecentObjects(*task, saved);
         PostToGuiThread([answer, recent, self, mine] {
             if (!self || self->editMenuSerial != mine) return;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/session/syntax_scanner.h"
+
 namespace kovawin {
 
 class APLTask;
@@ -51,6 +53,11 @@ struct SelectedName {
 };
 // On the worker.
 SelectedName AskSelectedName(APLTask& task, const QString& name);
+// A name that is not dotted, looked up among the members of the class a
+// window edits: named "Class.member" by the class that defines it, its
+// kind the member's, editable but never displayed; an empty name when no
+// member has that name.
+SelectedName QualifyMember(const QString& name, const MemberTable& members);
 
 // The objects of the workspace whose editors saved their places, newest
 // first, at most `EDIT_RECENT_ITEMS`, as the interpreter names them: on

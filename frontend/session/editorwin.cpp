@@ -542,6 +542,12 @@ int TAPLEditWin::HeaderClassOf(const QString& name, int given) const {
     return ClassifyHeaderName(name, given, header, labels, isClassMember);
 }
 
+const MemberTable* TAPLEditWin::NameMembers() const {
+    bool code_window = WindowKind == KIND_FUNCTION_EDITOR || WindowKind == KIND_SEARCH_RESULTS ||
+                       WindowKind == KIND_DEBUGGER || WindowKind == KIND_CLASS_EDITOR;
+    return isClassMember && code_window ? &members : nullptr;
+}
+
 void TAPLEditWin::ColourLine(int line) {
     QTextBlock block = Contents->document()->findBlockByNumber(line);
     if (!block.isValid()) return;
@@ -837,7 +843,8 @@ void TAPLEditWin::SaveTextFileItemClick() { SaveTextToChosenFile(this, *Contents
 void TAPLEditWin::PrintWindowItemClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool numbered = Prefs.values.print_line_numbers && HoldsDefinition();
-    PrintResult result = PrintEditorWindow(*Contents, GetTitle(), numbered);
+    bool coloured = Prefs.values.print_syntax_color && HoldsDefinition();
+    PrintResult result = PrintEditorWindow(*Contents, GetTitle(), numbered, coloured);
     QApplication::restoreOverrideCursor();
     if (result == PRINT_PRINTER_IN_USE) Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
 }

@@ -206,6 +206,7 @@ public:
     void ToggleBreakpoint(int line);
     bool IsLineMarked(int line) const override { return breakpoints.count(line) != 0; }
     int HeaderClassOf(const QString& name, int given) const override;
+    const MemberTable* NameMembers() const override;
     void LocaliseName(const QString& name);
     void UnlocaliseName(const QString& name);
     void GoToLine(int line);

@@ -445,7 +445,8 @@ namespace {
 // told of a layout it does not know).
 char platform_layout() {
     bool known = false;
-    return SelectLayoutTable(0, PlatformKeyboardLanguage(), &known);
+    KeyboardLayoutId id = PlatformKeyboardLayout();
+    return SelectLayoutTable(id.variant, id.language, &known);
 }
 
 }  // namespace

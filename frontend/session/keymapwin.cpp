@@ -4,6 +4,7 @@
 
 #include <QActionGroup>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/app/app_texts.h"
+#include "frontend/app/key_translation.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/session/aplshell.h"
@@ -29,9 +31,12 @@ constexpr const char* TITLE_STANDARD = "Keyboard Layout - Standard (classic) APL
 constexpr const char* POSITION_CAPTIONS[4] = {"Unshifted Key", "Shift+Key", "Alt+Key", "Alt+Shift+Key"};
 const QColor DIMMED(0xC0, 0xC0, 0xC0);
 const QColor KEY_FACE(0xFF, 0xFF, 0xFF);
+const QColor KEY_HELD(0xBB, 0xBB, 0xBB);
 const QColor KEY_OUTLINE(0x80, 0x80, 0x80);
 const QColor RING(0xFF, 0x80, 0x00);
 constexpr uint16_t VK_SPACE = 0x20;
+constexpr uint16_t VK_LEFT_SHIFT = 0xA0, VK_RIGHT_SHIFT = 0xA1, VK_LEFT_CTRL = 0xA2, VK_RIGHT_CTRL = 0xA3,
+                   VK_LEFT_ALT = 0xA4, VK_RIGHT_ALT = 0xA5, VK_CAPS_LOCK = 0x14;
 constexpr int KEY_CORNER = 3;
 
 // The picture of the keys, drawn by the window.
@@ -113,13 +118,15 @@ TAPLKeymapWin::TAPLKeymapWin(QWidget* owner) : TAPLShellWindow(owner) {
 
     KeyboardImage = new KeyboardPicture(this);
     setCentralWidget(KeyboardImage);
-    SelectPhysicalLayout(0, PlatformKeyboardLanguage());
+    KeyboardLayoutId id = PlatformKeyboardLayout();
+    SelectPhysicalLayout(id.variant, id.language);
     BuildLegends();
     SetKeymapFontSize(logicalDpiY() <= 96 ? 10 : 9);
     LayoutKeys();
 }
 
 void TAPLKeymapWin::SelectPhysicalLayout(uint16_t variant, uint16_t language) {
+    layout_id_ = {variant, language};
     bool known = false;
     layout_letter_ = SelectLayoutTable(variant, language, &known);
     if (!known) ShowError(UNKNOWN_LAYOUT_TEXT);
@@ -162,12 +169,74 @@ int TAPLKeymapWin::RingedKey() const {
     return -1;
 }
 
+HeldKeys TAPLKeymapWin::Held() const {
+    HeldKeys held;
+    if (!isActiveWindow()) return held;
+    held.keys = held_;
+    if (ringed_.isEmpty())
+        held.dimmed = DimmedPositions(held_.count(VK_LEFT_SHIFT) || held_.count(VK_RIGHT_SHIFT),
+                                      held_.count(VK_RIGHT_ALT));
+    return held;
+}
+
 void TAPLKeymapWin::PaintKeyboard(QPainter& painter) {
-    PaintKeyPicture(painter, picture_font(), LayoutTable(layout_letter_), geometry_, legends_, RingedKey(), ringed_);
+    PaintKeyPicture(painter, picture_font(), LayoutTable(layout_letter_), geometry_, legends_, RingedKey(), ringed_,
+                    Held());
+}
+
+void TAPLKeymapWin::ClearRing() {
+    ringed_.clear();
+    KeyboardImage->update();
+}
+
+void TAPLKeymapWin::keyPressEvent(QKeyEvent* event) {
+    ClearRing();
+    if (uint16_t key = HeldKeyOf(*event)) held_.insert(key);
+}
+
+void TAPLKeymapWin::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return;
+    held_.erase(HeldKeyOf(*event));
+    KeyboardImage->update();
+}
+
+void TAPLKeymapWin::changeEvent(QEvent* event) {
+    TAPLShellWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (!isActiveWindow()) {
+        held_.clear();
+        ClearRing();
+    } else if (LayoutChanged()) {
+        KeyboardLayoutId id = PlatformKeyboardLayout();
+        SelectPhysicalLayout(id.variant, id.language);
+        BuildLegends();
+        LayoutKeys();
+    }
+}
+
+std::array<bool, 4> DimmedPositions(bool shift, bool right_alt) {
+    if (right_alt) return {true, true, shift, !shift};
+    if (shift) return {true, false, true, true};
+    return {};
+}
+
+uint16_t HeldKeyOf(const QKeyEvent& event) {
+    // The X server's key numbers of the right-hand modifier keys.
+    constexpr quint32 RIGHT_SHIFT_SCAN = 62, RIGHT_CTRL_SCAN = 105, RIGHT_ALT_SCAN = 108;
+    const quint32 scan = event.nativeScanCode();
+    switch (event.key()) {
+    case Qt::Key_Shift: return scan == RIGHT_SHIFT_SCAN ? VK_RIGHT_SHIFT : VK_LEFT_SHIFT;
+    case Qt::Key_Control: return scan == RIGHT_CTRL_SCAN ? VK_RIGHT_CTRL : VK_LEFT_CTRL;
+    case Qt::Key_Alt: return scan == RIGHT_ALT_SCAN ? VK_RIGHT_ALT : VK_LEFT_ALT;
+    case Qt::Key_AltGr: return VK_RIGHT_ALT;
+    case Qt::Key_CapsLock: return VK_CAPS_LOCK;
+    default: return VirtualKeyOf(event);
+    }
 }
 
 void PaintKeyPicture(QPainter& painter, const QFont& font, const PhysicalLayout& layout, const KeyGeometry& geometry,
-                     const std::vector<std::array<QString, 4>>& legends, int ringed_key, const QString& ringed) {
+                     const std::vector<std::array<QString, 4>>& legends, int ringed_key, const QString& ringed,
+                     const HeldKeys& held) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font);
     size_t index = 0;
@@ -185,13 +254,13 @@ void PaintKeyPicture(QPainter& painter, const QFont& font, const PhysicalLayout&
                 outline = outline.united(second);
             }
             painter.setPen(KEY_OUTLINE);
-            painter.setBrush(KEY_FACE);
+            painter.setBrush(held.keys.count(key.key) ? KEY_HELD : KEY_FACE);
             painter.drawPath(outline);
             QPoint at = geometry.keys[index].topLeft();
             for (int position = 0; position < 4; ++position) {
                 const QString& legend = legends[index][size_t(position)];
                 if (legend.isEmpty()) continue;
-                bool dim = ringed_key >= 0 && (int(index) != ringed_key || legend != ringed);
+                bool dim = ringed_key >= 0 ? int(index) != ringed_key || legend != ringed : held.dimmed[size_t(position)];
                 painter.setPen(dim ? DIMMED : KEYMAP_LEGEND_COLOURS[position]);
                 QPoint offset = geometry.legend_offset[position];
                 painter.drawText(at + offset + QPoint(0, painter.fontMetrics().ascent()), legend);
@@ -199,7 +268,8 @@ void PaintKeyPicture(QPainter& painter, const QFont& font, const PhysicalLayout&
             if (key.key == VK_SPACE) {
                 QRect keyRect = geometry.keys[index];
                 for (int position = 0; position < 4; ++position) {
-                    painter.setPen(ringed_key >= 0 ? DIMMED : KEYMAP_LEGEND_COLOURS[position]);
+                    bool dim = ringed_key >= 0 || held.dimmed[size_t(position)];
+                    painter.setPen(dim ? DIMMED : KEYMAP_LEGEND_COLOURS[position]);
                     QString caption = POSITION_CAPTIONS[position];
                     int x = position < 2 ? keyRect.left() + geometry.legend_offset[position].x()
                                          : keyRect.right() - painter.fontMetrics().horizontalAdvance(caption + ' ');

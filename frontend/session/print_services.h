@@ -12,16 +12,20 @@
 
 #include <QFont>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <functional>
 
 #include "common/apl_task.h"
 #include "frontend/app/print_lock.h"
+#include "frontend/session/syntax_scanner.h"
 
 class QPrinter;
+class QWidget;
 
 namespace kovawin {
 
+class APLTask;
 class MChart;
 class MRichEdit;
 
@@ -53,18 +57,42 @@ struct PrintLayout {
 // The layout the print preferences give, with the font and header.
 PrintLayout LayoutFromPreferences(const QFont& font, const QString& header, bool numbered);
 
+// The colours of one printed line: ranges of its characters with their
+// foreground; characters outside every range print black.
+using LineColours = QList<QTextLayout::FormatRange>;
+
 // Prints the lines on the printer (already set up): copies as the printer
-// says, collated or page by page.  The number of pages of one copy.
-int PrintLines(QPrinter& printer, const QStringList& lines, const PrintLayout& layout);
+// says, collated or page by page.  `colours`, when not empty, holds one
+// entry per line.  The number of pages of one copy.
+int PrintLines(QPrinter& printer, const QStringList& lines, const PrintLayout& layout,
+               const std::vector<LineColours>& colours = {});
 
 // The lines of one object in the listing: "\t∇" before its header, its
 // body lines numbered from "[1]" and a closing "\t∇"; a locked or missing
 // function is one line saying so.
 QStringList ObjectListing(const QString& name, const DefinitionText& text);
 
-// On the worker: the listing of every function and operator of the
-// workspace, sorted by name, each followed by two empty lines.
-QStringList WorkspaceListingLines(TaskQueries& task);
+// The text of a listing or class print, with what colouring its
+// functions needs: for each function or operator, where its lines start
+// and its own lines, and the interpreter's classes of their names.
+struct ListingText {
+    struct Source {
+        int first = 0;
+        QStringList lines;
+    };
+    QStringList lines;
+    std::vector<Source> sources;
+    NameClassCache names;
+};
+
+// On the worker: the listing of every function, operator and class of
+// the workspace, sorted by name, each followed by two empty lines.
+ListingText WorkspaceListingLines(APLTask& task);
+// On the worker: the text of one class.
+ListingText ClassListingLines(APLTask& task, const QString& className);
+// The syntax colours of a listing's functions, as the editors colour them;
+// one entry per line.
+std::vector<LineColours> ListingColours(const ListingText& listing);
 
 // The lines of a text control to print: all of them, or the whole lines
 // that the selection touches.
@@ -90,11 +118,29 @@ PrintResult PrintTextWindow(const MRichEdit& text, const QString& title);
 
 // Prints an editor's lines (or its selection) with the window's title as
 // the header and job name; `numbered` puts "[n]" and a tab before each
-// line, numbered from 0.
-PrintResult PrintEditorWindow(const MRichEdit& text, const QString& title, bool numbered);
+// line, numbered from 0; `coloured` prints each line in the colours the
+// editor shows it in.
+PrintResult PrintEditorWindow(const MRichEdit& text, const QString& title, bool numbered, bool coloured = false);
 
-// Prints lines gathered for the workspace listing of the named workspace.
-PrintResult PrintListing(const QStringList& lines, const QString& workspace_name, const QFont& font);
+// Prints the text gathered for the workspace listing, or for one class,
+// of the named workspace, as the job `job`; its functions in their syntax
+// colours when the preference says so.  The caller holds the printing
+// lock.
+PrintResult PrintListing(const ListingText& listing, const QString& workspace_name, const QFont& font,
+                         const QString& job = LISTING_TITLE);
+
+// Takes the printing lock, gathers a text on the task's worker and prints
+// it on the GUI thread as `PrintListing` does, in the font of the source
+// window's text control `text`, then gives the lock back; `done` gets the
+// result on the GUI thread (cancelled when the window is gone).
+// False, with nothing done, when printing is in use.
+bool PrintGathered(APLTask& task, QWidget* text, std::function<ListingText(APLTask&)> gather, const QString& job,
+                   std::function<void(int)> done);
+
+// Prints the text of one class, headed as the workspace listing is, with
+// the class editor's title `title` as the job name.
+bool PrintClassSummary(const QString& className, QWidget* text, const QString& title, APLTask& task,
+                       std::function<void(int)> done);
 
 // Runs page setup and keeps the chosen margins in the preferences; false
 // when cancelled.

@@ -725,22 +725,14 @@ bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
 void TAPLSessionWin::PrintWorkspaceListing() {
     APLTask* task = shell ? shell->task : nullptr;
     if (!task) return;
-    if (!AcquirePrintLock()) {
+    QPointer<TAPLSessionWin> self(this);
+    if (!PrintGathered(*task, Contents, WorkspaceListingLines, LISTING_TITLE,
+                       [self](int result) {
+                           if (self) emit self->ListingPrinted(result);
+                       })) {
         QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
         emit ListingPrinted(PRINT_PRINTER_IN_USE);
-        return;
     }
-    QPointer<TAPLSessionWin> self(this);
-    task->PostErrand([self, task] {
-        QStringList lines = WorkspaceListingLines(*task);
-        QString name = UnicodeOfHost(task->get_workspace_name());
-        PostToGuiThread([self, lines, name] {
-            int result = PRINT_CANCELLED;
-            if (self) result = PrintListing(lines, name, self->Contents->font());
-            ReleasePrintLock();
-            if (self) emit self->ListingPrinted(result);
-        });
-    });
 }
 
 void TAPLSessionWin::resizeEvent(QResizeEvent* event) {

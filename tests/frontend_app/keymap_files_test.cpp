@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,60 @@ TEST(KeymapFiles, NamesForNewMaps) {
     EXPECT_EQ(fs::file_size(folder / "written.wkm"), 3u);
     EXPECT_FALSE(WriteKeymapFile((folder / "no" / "such.wkm").string(), {1}));
     fs::remove_all(folder);
+}
+
+// The national maps: a key keeps its record when its code names it on
+// every layout (letters, digits, + , - .), takes the record of the key at
+// its place on the home layout otherwise, and no symbol of the built-in
+// map is lost.
+TEST(KeymapFiles, NationalMapsPlaceTheSymbolsOnTheNationalKeys) {
+    const PhysicalLayout& home = LayoutTable(BUILT_IN_KEYMAP_LAYOUT);
+    std::vector<uint8_t> built_in = KeymapCopy(StandardKeyboardTable(), false);
+    struct Case {
+        char layout;
+        uint16_t key, takes;
+    } cases[] = {
+        {'G', 0x41, 0x41}, {'G', 0x4D, 0x4D}, {'G', 0x31, 0x31}, {'G', 0xBC, 0xBC},  // kept
+        {'G', 0xDE, 0xC0}, {'G', 0xDD, 0xDB}, {'G', 0xBA, 0xDD}, {'G', 0xC0, 0xDE},  // by place
+        {'G', 0xDF, 0xBF}, {'G', 0xDB, 0xBD},  // the minus key is missing there
+        {'H', 0xDC, 0xC0}, {'H', 0x59, 0x59},  {'H', 0xDB, 0xDD}, {'H', 0xDD, 0xDC},  // left over, in order
+        {'H', 0xBF, 0xBF}, {'M', 0xDC, 0xC0},  {'M', 0xDD, 0xDB}, {'L', 0xDE, 0xC0},
+        {'L', 0xBF, 0xBA}, {'L', 0xDC, 0xBF},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> map = NationalKeymap(StandardKeyboardTable(), home, LayoutTable(c.layout));
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(field(map, c.key, i), field(built_in, c.takes, i)) << c.layout << " " << std::hex << c.key;
+    }
+    for (char layout : {'G', 'H', 'L', 'M'}) {
+        std::vector<uint8_t> map = NationalKeymap(StandardKeyboardTable(), home, LayoutTable(layout));
+        ASSERT_EQ(map.size() % KEYMAP_RECORD_BYTES, 0u);
+        EXPECT_EQ(std::vector<uint8_t>(map.end() - KEYMAP_RECORD_BYTES, map.end()),
+                  std::vector<uint8_t>(KEYMAP_RECORD_BYTES, 0));
+        std::multiset<std::vector<uint8_t>> symbols, placed;
+        auto fields = [](const std::vector<uint8_t>& file, size_t at) {
+            return std::vector<uint8_t>(file.begin() + long(at) + 2, file.begin() + long(at) + 12);
+        };
+        for (size_t at = 0; at + KEYMAP_RECORD_BYTES < built_in.size(); at += KEYMAP_RECORD_BYTES)
+            symbols.insert(fields(built_in, at));
+        for (size_t at = 0; at + KEYMAP_RECORD_BYTES < map.size(); at += KEYMAP_RECORD_BYTES)
+            placed.insert(fields(map, at));
+        EXPECT_EQ(placed, symbols) << layout;
+    }
+}
+
+// The build writes every shipped map into its keymaps folder, as the
+// installation holds them.
+TEST(KeymapFiles, TheShippedMapsAreInTheBuildsKeymapsFolder) {
+    const PhysicalLayout& home = LayoutTable(BUILT_IN_KEYMAP_LAYOUT);
+    for (size_t i = 0; i < std::size(SHIPPED_KEYMAPS); ++i) {
+        fs::path path = fs::path(TEST_OUTPUT_FOLDER) / KEYMAP_FOLDER / SHIPPED_KEYMAPS[i];
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, NationalKeymap(StandardKeyboardTable(), home, LayoutTable(SHIPPED_KEYMAP_LAYOUTS[i])))
+            << path;
+    }
 }
 
 }  // namespace

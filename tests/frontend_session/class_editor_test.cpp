@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 
@@ -465,4 +467,33 @@ TEST_F(ClassEditorSession, TheTreeShareIsKeptWithThePlace) {
     Prefs.values.save_window_positions = keptSetting;
     DesktopFile.reset();
     std::filesystem::remove(file);
+// The Edit menu names a selected member of the class by the class that
+// defines it, in the summary and in a member's text alike; a name that is
+// no member is named as the interpreter knows it.
+TEST_F(ClassEditorSession, EditMenuNamesASelectedMemberByItsClass) {
+    DefineShapes();
+    TAPLClassOrGeneralEditWin* editor = Open("Shape");
+    ASSERT_NE(editor, nullptr);
+    struct Case {
+        const char* member;  // chosen in the tree; null for the summary
+        const char* selected;
+        const char* caption;
+    } cases[] = {
+        {nullptr, "Twice", "&Edit Function: Base.Twice"},
+        {nullptr, "Rows", "&Edit Variable: Shape.Rows"},
+        {"Area", "Width", "&Edit Variable: Shape.Width"},
+        {"Area", "Area", "&Edit Function: Shape.Area"},
+        {nullptr, "Base", "&Edit Class: Base"},
+    };
+    for (const Case& c : cases) {
+        if (c.member) ASSERT_TRUE(Choose(editor, c.member)) << c.selected;
+        else editor->TreeViewObjects->setCurrentItem(editor->GroupNode(GROUP_METHODS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Settled(); }, WAIT_MS));
+        int at = int(editor->Contents->toPlainText().indexOf(QString::fromUtf8(c.selected)));
+        ASSERT_GE(at, 0) << c.selected;
+        editor->Contents->SetSel(at, int(strlen(c.selected)));
+        emit editor->EditMenu->aboutToShow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->EditNameKey->text() == c.caption; }, WAIT_MS))
+            << c.selected << ": " << editor->EditNameKey->text().toStdString();
+    }
 }

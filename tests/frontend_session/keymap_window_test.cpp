@@ -4,11 +4,16 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +58,33 @@ TEST(KeymapLayouts, TablesAndTheirChoice) {
         EXPECT_EQ(SelectLayoutTable(c.variant, c.language, &known), c.table) << std::hex << c.language;
         EXPECT_EQ(known, c.known) << std::hex << c.language;
     }
+}
+
+// The layout in use comes from the X keyboard layout and its variant, so
+// that a Dvorak or an international US keyboard gets its own table.
+TEST(KeymapLayouts, TheSystemsLayoutAndVariant) {
+    struct Case {
+        const char* layout;
+        const char* variant;
+        KeyboardLayoutId id;
+        char table;
+    } cases[] = {
+        {"us", "", {0, 0x0409}, 'B'},        {"us", "dvorak", {1, 0x0409}, 'C'}, {"us", "intl", {2, 0x0409}, 'D'},
+        {"us", "dvorak-r", {4, 0x0409}, 'F'}, {"gb", "extd", {0, 0x0809}, 'A'},  {"fr", "", {0, 0x040c}, 'G'},
+        {"it", "ibm", {1, 0x0410}, 'K'},     {"se", "", {0, 0x041d}, 'M'},       {"pl", "", {0, 0}, 'A'},
+    };
+    for (const Case& c : cases) {
+        KeyboardLayoutId id = LayoutIdOfXkb(c.layout, c.variant);
+        EXPECT_EQ(id, c.id) << c.layout << " " << c.variant;
+        bool known = false;
+        EXPECT_EQ(SelectLayoutTable(id.variant, id.language, &known), c.table) << c.layout << " " << c.variant;
+    }
+    QTemporaryDir folder;
+    QFile settings(folder.filePath("keyboard"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("XKBMODEL=\"pc105\"\nXKBLAYOUT=\"us,de\"\nXKBVARIANT=\"dvorak,\"\nXKBOPTIONS=\"\"\n");
+    settings.close();
+    EXPECT_EQ(PlatformKeyboardLayout(settings.fileName()), (KeyboardLayoutId{1, 0x0409}));
 }
 
 TEST(KeymapLayouts, KeyGeometry) {
@@ -176,6 +208,55 @@ TEST_F(KeymapWindow, ToolsMenuSwitchesTheKeyboard) {
     EXPECT_FALSE(window.LayoutMenu->isEnabled());
 }
 
+// Keys held down while the window is active are filled grey and Shift or
+// the right Alt key dims the positions they do not give; a ringed symbol
+// goes at the next key press and when the window loses the keyboard.
+TEST_F(KeymapWindow, HeldKeysDimmingAndTheRingsEnd) {
+    struct Case {
+        bool shift, right_alt;
+        std::array<bool, 4> dimmed;  // plain, shift, alt, alt shift
+    } cases[] = {
+        {false, false, {false, false, false, false}},
+        {true, false, {true, false, true, true}},
+        {false, true, {true, true, false, true}},
+        {true, true, {true, true, true, false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DimmedPositions(c.shift, c.right_alt), c.dimmed) << c.shift << c.right_alt;
+
+    TAPLKeymapWin window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(type, code, modifiers);
+        QApplication::sendEvent(&window, &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Shift);
+    key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_EQ(window.Held().keys, (std::set<uint16_t>{0xA0, 'A'}));
+    EXPECT_EQ(window.Held().dimmed, (std::array<bool, 4>{true, false, true, true}));
+    key(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier);
+    key(QEvent::KeyRelease, Qt::Key_Shift);
+    key(QEvent::KeyPress, Qt::Key_AltGr);
+    EXPECT_EQ(window.Held().keys, (std::set<uint16_t>{0xA5}));
+    EXPECT_EQ(window.Held().dimmed, (std::array<bool, 4>{true, true, false, true}));
+    key(QEvent::KeyRelease, Qt::Key_AltGr);
+    EXPECT_TRUE(window.Held().keys.empty());
+
+    window.ShellMessage(SM_RING_SYMBOL, u'⍳', 0);
+    ASSERT_GE(window.RingedKey(), 0);
+    key(QEvent::KeyPress, Qt::Key_Shift);
+    EXPECT_EQ(window.RingedKey(), -1);
+    window.ShellMessage(SM_RING_SYMBOL, u'⍳', 0);
+    ASSERT_GE(window.RingedKey(), 0);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(window.RingedKey(), -1);
+    EXPECT_TRUE(window.Held().keys.empty());
+}
+
 // Run by keymap_window_screenshot.sh under a real X server.
 TEST_F(KeymapWindow, Picture) {
     QString file = qEnvironmentVariable("KOVA_SCREENSHOT_FILE");
@@ -187,6 +268,11 @@ TEST_F(KeymapWindow, Picture) {
     window.LayoutKeys();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Shift held: its key grey and every position but shift dimmed.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(&window, &shift);
     QTest::qWait(300);
     ASSERT_TRUE(window.screen()->grabWindow(0).save(file));
 }

@@ -4,14 +4,20 @@
 // workspace listing of a real engine.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+
+#include <algorithm>
 
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/classeditwin.h"
 #include "frontend/session/print_services.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -33,6 +39,25 @@ QStringList PdfPages(const QString& path) {
                             .split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
+}
+
+// The pixels of the first page of a PDF file, drawn at a low resolution,
+// whose colour is plainly no grey: printed in colour.
+int ColouredPixels(const QString& path) {
+    QString stem = path + "-page";
+    QProcess p;
+    p.start("pdftoppm", {"-r", "60", "-png", "-singlefile", "-f", "1", path, stem});
+    if (!p.waitForFinished(WAIT_MS)) return -1;
+    QImage page(stem + ".png");
+    if (page.isNull()) return -1;
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            QColor c = page.pixelColor(x, y);
+            int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            if (spread > 60) ++coloured;
+        }
+    return coloured;
 }
 
 PrintLayout TestLayout() {
@@ -228,6 +253,32 @@ TEST_F(PdfPrint, AWindowPrintsItsSelectedLinesAndTheLockRefusesASecondPrint) {
     EXPECT_FALSE(IsPrintLocked());
 }
 
+// An editor's print takes the colours the editor shows its lines in when
+// asked, and is plain black when not; the text reads the same either way.
+TEST_F(PdfPrint, AnEditorPrintsInItsColoursOnlyWhenAsked) {
+    SetPreferenceDefaults();
+    Prefs.values.print_header = false;
+    Prefs.values.print_footer = false;
+    MRichEdit text;
+    text.setFont(QFont("DejaVu Sans Mono", 12));
+    text.SetText("R←X+1 ⍝ adds one\nR←R");
+    QTextLayout::FormatRange green{0, 1, {}}, comment{6, 10, {}};
+    green.format.setForeground(QColor(0, 128, 0));
+    comment.format.setForeground(QColor(128, 0, 0));
+    text.document()->firstBlock().layout()->setFormats({green, comment});
+    PdfDialog dialog{folder.filePath("editor.pdf")};
+    dialog.Install();
+    for (bool coloured : {true, false}) {
+        ASSERT_EQ(PrintEditorWindow(text, "Editor", true, coloured), PRINT_DONE);
+        QStringList rows = PdfPages(dialog.path).value(0).split('\n', Qt::SkipEmptyParts);
+        for (QString& r : rows) r = r.simplified();
+        EXPECT_EQ(rows, QStringList({"[0] R←X+1 ⍝ adds one", "[1] R←R"})) << coloured;
+        int pixels = ColouredPixels(dialog.path);
+        if (coloured) EXPECT_GT(pixels, 0);
+        else EXPECT_EQ(pixels, 0);
+    }
+}
+
 TEST(PageSetupMargins, ChosenMarginsAreKeptAndACancelChangesNothing) {
     offscreen_application();
     SetPreferenceDefaults();
@@ -276,17 +327,82 @@ TEST(EngineListing, TheWorkspaceListingPrintsEveryFunction) {
     dialog.Install();
     Prefs.values.print_header = true;
     Prefs.values.print_footer = true;
-    QSignalSpy printed(session.window, &TAPLSessionWin::ListingPrinted);
-    session.window->PrintWorkspaceListing();
+    Prefs.values.syntax_color_on = true;
+    // The functions in their syntax colours (the result and argument are
+    // green), or all black.
+    for (bool coloured : {true, false}) {
+        Prefs.values.print_syntax_color = coloured;
+        QSignalSpy printed(session.window, &TAPLSessionWin::ListingPrinted);
+        session.window->PrintWorkspaceListing();
+        ASSERT_TRUE(printed.wait(WAIT_MS));
+        EXPECT_EQ(printed.first().first().toInt(), PRINT_DONE);
+        EXPECT_FALSE(dialog.offered_selection);
+        EXPECT_FALSE(IsPrintLocked());
+        QStringList pages = PdfPages(dialog.path);
+        ASSERT_EQ(pages.size(), 1);
+        QStringList rows = pages[0].split('\n', Qt::SkipEmptyParts);
+        for (QString& r : rows) r = r.simplified();
+        EXPECT_EQ(rows.join(" | ").toStdString(),
+                  "Kova Workspace Listing: CLEAR WS | ∇R←INC X | [1] R←X+1 | ∇ | LK *** Locked *** | "
+                  "∇R←(F TWICE)X | [1] R←F F X | ∇ | Page 1");
+        int pixels = ColouredPixels(dialog.path);
+        if (coloured) EXPECT_GT(pixels, 0);
+        else EXPECT_EQ(pixels, 0);
+    }
+}
+
+// The class editor's Print submenu: its window, or the whole class's text
+// headed as the workspace listing is.
+TEST(EngineListing, TheClassEditorPrintsTheClass) {
+    EngineWindow session;
+    ASSERT_NE(session.window, nullptr) << "no engine";
+    MRichEdit* text = session.window->Contents;
+    auto next_line = [&](const QString& next) {
+        return QTest::qWaitFor([&] { return text->GetLine(text->GetLineCount() - 1, 80) == next; }, WAIT_MS);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.AtPrompt(); }, WAIT_MS));
+    for (const auto& [line, next] : {std::pair{"∇Counter {", "      "}, std::pair{"Count←0", "      "},
+                                     std::pair{"∇R←Up", "[1] "}, std::pair{"R←Count+1", "[2] "},
+                                     std::pair{"∇", "      "}, std::pair{"}", "      "},
+                                     std::pair{"⎕EDIT 'Counter'", "      "}}) {
+        session.Type(line);
+        ASSERT_TRUE(next_line(next)) << line;
+    }
+    TAPLClassOrGeneralEditWin* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (TAPLShellWindow* w = session.task->shell->firstWindow; w && !editor; w = w->nextWindow)
+                editor = qobject_cast<TAPLClassOrGeneralEditWin*>(w);
+            return editor && editor->Settled() && session.AtPrompt();
+        },
+        WAIT_MS));
+
+    QStringList items;
+    for (QAction* item : editor->Print2Item->actions()) items << item->text();
+    EXPECT_EQ(items, QStringList({"Print &Window...", "Print &Class..."}));
+    EXPECT_FALSE(editor->PrintWindowItem->isVisible());
+    emit editor->FileMenu->aboutToShow();
+    EXPECT_TRUE(editor->PrintClassItem->isEnabled());
+
+    QTemporaryDir folder;
+    PdfDialog dialog{folder.filePath("class.pdf")};
+    dialog.Install();
+    Prefs.values.print_header = true;
+    Prefs.values.print_footer = true;
+    QSignalSpy printed(editor, &TAPLClassOrGeneralEditWin::ClassPrinted);
+    editor->PrintClassItem->trigger();
     ASSERT_TRUE(printed.wait(WAIT_MS));
     EXPECT_EQ(printed.first().first().toInt(), PRINT_DONE);
-    EXPECT_FALSE(dialog.offered_selection);
     EXPECT_FALSE(IsPrintLocked());
-    QStringList pages = PdfPages(dialog.path);
-    ASSERT_EQ(pages.size(), 1);
-    QStringList rows = pages[0].split('\n', Qt::SkipEmptyParts);
+    QStringList rows = PdfPages(dialog.path).value(0).split('\n', Qt::SkipEmptyParts);
     for (QString& r : rows) r = r.simplified();
     EXPECT_EQ(rows.join(" | ").toStdString(),
-              "Kova Workspace Listing: CLEAR WS | ∇R←INC X | [1] R←X+1 | ∇ | LK *** Locked *** | "
-              "∇R←(F TWICE)X | [1] R←F F X | ∇ | Page 1");
+              "Kova Workspace Listing: CLEAR WS | Class Counter { | Count←0 | ∇R←Up | R←Count+1 | ∇ | } | Page 1");
+
+    // While printing is in use the class is not printed.
+    ASSERT_TRUE(AcquirePrintLock());
+    emit editor->FileMenu->aboutToShow();
+    EXPECT_FALSE(editor->PrintClassItem->isEnabled());
+    ReleasePrintLock();
+    editor->close();
 }
