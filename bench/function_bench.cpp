@@ -220,4 +220,33 @@ void BM_AppendInLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendInLoop)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Three characters appended to a character vector on each step of a :For
+// loop, the variable assigned its own catenation, beside a std::string
+// growing by the same three; the argument is the number of steps.
+// Reported as appends per second.
+void BM_AppendCharsInLoop(benchmark::State& state) {
+    Session session;
+    if (!session.define({"∇R←GROW N;I", "R←''", ":For I :In ⍳N", "R←R,'abc'", ":EndFor", "∇"})) {
+        state.SkipWithError("GROW could not be defined");
+        return;
+    }
+    int64_t steps = state.range(0);
+    std::string line = "X←GROW " + std::to_string(steps);
+    compare_with_plain(
+        state, 0,
+        [&] {
+            if (!session.type(line)) state.SkipWithError("GROW failed");
+        },
+        [&] {
+            std::string r;
+            for (int64_t i = 0; i < steps; ++i) {
+                benchmark::DoNotOptimize(i);
+                r.append("abc");
+            }
+            benchmark::DoNotOptimize(r.data());
+        });
+    state.counters["appends/s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AppendCharsInLoop)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

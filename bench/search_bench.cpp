@@ -286,8 +286,8 @@ template <class T>
 void grade(benchmark::State& state, const std::vector<T>& values, uint8_t type) {
     Application apply(GRADE_UP, [&] { push_array(values, type); });
     std::vector<int64_t> order(COUNT);
-    compare(
-        state, [&] { apply.run(); },
+    compare_with_plain(
+        state, COUNT, [&] { apply.run(); },
         [&] {
             std::iota(order.begin(), order.end(), 0);
             std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return values[a] < values[b]; });

@@ -1,7 +1,9 @@
-// Grade.  A vector's cells have one key each, which is turned into an
-// unsigned order key (less its minimum, or the maximum less it for a
-// downward grade).  Keys of a small range (characters, small integers) are
-// graded by counting: the positions of each key are dealt out in order.
+// Grade.  A vector of characters is graded by counting its one-byte codes
+// (counters kept on the machine stack), each code's positions dealt out in
+// order of rank.  A numeric vector's cells have one key each, which is
+// turned into an unsigned order key (less its minimum, or the maximum less
+// it for a downward grade).  Keys of a small range are graded by counting
+// as well.
 // Other keys are graded by a radix sort of {order key, position} pairs,
 // eleven bits a pass from the lowest, skipping the passes in which every
 // key has the same digit; each pass is stable, so equal keys keep their
@@ -71,12 +73,6 @@ struct IntegerKeys {
 struct FloatKeys {
     const double* data;
     uint64_t operator()(uint64_t i) const { return uint64_t(float_sort_key(data[i])) ^ SIGN_BIT; }
-};
-
-struct CharKeys {
-    const uint8_t* data;
-    const uint8_t* table;
-    uint64_t operator()(uint64_t i) const { return table[data[i]]; }
 };
 
 // Each row comparison gives −1, 0 or 1 as the key of cell a is below,
@@ -437,6 +433,63 @@ void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spar
     add_origin(p, n, ws);
 }
 
+// Deals the positions 0 .. n − 1 (plus `origin`) out into `p`: position i
+// goes to place next[bucket(i)], which then moves on.
+template <class Bucket>
+void deal_positions(Bucket bucket, uint64_t* next, int64_t origin, int64_t* p, uint64_t n, Workspace* ws) {
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) p[next[bucket(i)]++] = origin + int64_t(i);
+    });
+}
+
+// The grade of the n ≥ 2 characters at `data` through `table` (a rank per
+// character code), into `p`, ⎕IO-based: the characters of each code are
+// counted, each rank's first place follows from the counts in the grade's
+// direction, and one pass deals the positions out.  Codes that share a rank
+// (those missing from a collating vector) are dealt out by rank, so that
+// they keep their order of position among themselves.
+void grade_chars(const uint8_t* data, const uint8_t* table, bool down, int64_t* p, uint64_t n, Workspace* ws) {
+    // Four sets of counters, so that a run of one character does not wait
+    // on its own counter at every step.
+    uint64_t lanes[4][APL_CHAR_CODES] = {};
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        uint64_t i = first;
+        for (; i + 4 <= end; i += 4) {
+            ++lanes[0][data[i]];
+            ++lanes[1][data[i + 1]];
+            ++lanes[2][data[i + 2]];
+            ++lanes[3][data[i + 3]];
+        }
+        for (; i < end; ++i) ++lanes[0][data[i]];
+    });
+    uint64_t of_rank[APL_CHAR_CODES] = {};
+    unsigned codes_of_rank[APL_CHAR_CODES] = {};
+    bool shared = false;
+    for (unsigned c = 0; c < APL_CHAR_CODES; ++c) {
+        uint64_t count = lanes[0][c] + lanes[1][c] + lanes[2][c] + lanes[3][c];
+        if (count == 0) continue;
+        of_rank[table[c]] += count;
+        shared |= ++codes_of_rank[table[c]] > 1;
+    }
+    // next[r]: where the next position of a character of rank r goes.
+    uint64_t next[APL_CHAR_CODES];
+    uint64_t start = 0;
+    for (unsigned k = 0; k < APL_CHAR_CODES; ++k) {
+        unsigned r = down ? APL_CHAR_CODES - 1 - k : k;
+        next[r] = start;
+        start += of_rank[r];
+    }
+    int64_t origin = index_origin(ws);
+    if (shared) {
+        deal_positions([&](uint64_t i) { return table[data[i]]; }, next, origin, p, n, ws);
+        return;
+    }
+    // Each present code has a rank of its own: the places go by code.
+    uint64_t next_of_code[APL_CHAR_CODES];
+    for (unsigned c = 0; c < APL_CHAR_CODES; ++c) next_of_code[c] = next[table[c]];
+    deal_positions([&](uint64_t i) { return data[i]; }, next_of_code, origin, p, n, ws);
+}
+
 // ------------------------------------------------------------ results
 
 struct GradeResult {
@@ -572,7 +625,7 @@ void grade_general(uint64_t collating, Workspace* ws) {
             for (uint64_t c = 0; c < APL_CHAR_CODES; ++c) table[c] = uint8_t(c);
         }
         if (length == 1) {
-            grade_by_order_keys(CharKeys{data, table}, down, result.positions, n, result.spare, ws);
+            grade_chars(data, table, down, result.positions, n, ws);
         } else if (CharRows rows{data, table, length};
                    !radix_char_rows(rows, down, result.positions, n, result.spare, ws)) {
             compare_grade(rows, down, result.positions, n, result.spare, ws);

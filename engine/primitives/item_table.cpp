@@ -123,9 +123,9 @@ struct KeyWalk {
 
     // The running word after the walk of `array`.
     [[gnu::always_inline]] uint64_t walk(uint64_t folded, uint64_t array, unsigned depth) {
-        uint32_t header = ws_load<uint32_t>(ws, array + ARRAY_TYPE);
-        uint8_t type = uint8_t(header);
-        uint64_t rank_field = header >> 16;
+        uint32_t header = array_header_word(ws, array);
+        uint8_t type = header_type(header);
+        uint64_t rank_field = header_rank_field(header);
         unsigned rank = unsigned(rank_field / 4);
         uint64_t shape = array + ARRAY_SHAPE;
         uint64_t data = shape + 2 * rank_field;
@@ -249,10 +249,10 @@ struct KeyWalk {
 bool identical_items(uint64_t a, uint64_t b, uint64_t data, uint64_t n, unsigned depth, Workspace* ws);
 
 [[gnu::always_inline]] inline bool identical_at(uint64_t a, uint64_t b, unsigned depth, Workspace* ws) {
-    uint32_t header = ws_load<uint32_t>(ws, a + ARRAY_TYPE);
-    if ((header ^ ws_load<uint32_t>(ws, b + ARRAY_TYPE)) & TYPE_AND_RANK) return false;
-    uint8_t type = uint8_t(header);
-    uint64_t rank_field = header >> 16;
+    uint32_t header = array_header_word(ws, a);
+    if ((header ^ array_header_word(ws, b)) & TYPE_AND_RANK) return false;
+    uint8_t type = header_type(header);
+    uint64_t rank_field = header_rank_field(header);
     unsigned rank = unsigned(rank_field / 4);
     uint64_t n = 1;
     for (unsigned axis = 0; axis < rank; ++axis) {
@@ -349,9 +349,9 @@ template <class Value>
 // The packed key of an item that is not a short vector of integers or
 // characters.
 [[gnu::noinline]] PackedItem pack_other(uint64_t item, Workspace* ws) {
-    uint32_t header = ws_load<uint32_t>(ws, item + ARRAY_TYPE);
-    uint8_t type = uint8_t(header);
-    uint64_t rank_field = header >> 16;
+    uint32_t header = array_header_word(ws, item);
+    uint8_t type = header_type(header);
+    uint64_t rank_field = header_rank_field(header);
     switch (type) {
         case TYPE_BOOL:
         case TYPE_INT:
@@ -427,9 +427,9 @@ template <uint64_t N, class Value>
 
 // Integers and characters inline, the rest out of line.
 [[gnu::always_inline]] inline PackedItem pack_at(uint64_t item, Workspace* ws) {
-    uint32_t header = ws_load<uint32_t>(ws, item + ARRAY_TYPE);
-    uint8_t type = uint8_t(header);
-    uint64_t rank_field = header >> 16;
+    uint32_t header = array_header_word(ws, item);
+    uint8_t type = header_type(header);
+    uint64_t rank_field = header_rank_field(header);
     // A scalar's data word stands where a vector's length does.
     uint64_t n = rank_field == 0 ? 1 : ws_load<uint64_t>(ws, item + ARRAY_SHAPE);
     if (rank_field > VECTOR_RANK_FIELD || n - 1 >= PACKED_MOST_ELEMENTS) return pack_other(item, ws);
@@ -450,7 +450,9 @@ template <uint64_t N, class Value>
 // The headers of the items that pack_as serves in line: the type and the
 // rank field of a scalar or a vector of characters or integers, or of a
 // vector of Booleans.
-constexpr uint32_t rank_header(uint8_t type, uint64_t rank) { return type | uint32_t(rank * VECTOR_RANK_FIELD) << 16; }
+constexpr uint32_t rank_header(uint8_t type, uint64_t rank) {
+    return type | uint32_t(rank * VECTOR_RANK_FIELD) << HEADER_RANK_SHIFT;
+}
 constexpr uint32_t CHAR_SCALAR = rank_header(TYPE_CHAR, 0);
 constexpr uint32_t CHAR_VECTOR = rank_header(TYPE_CHAR, 1);
 constexpr uint32_t INT_SCALAR = rank_header(TYPE_INT, 0);
@@ -478,7 +480,7 @@ static_assert((INT_ROW & TYPE_AND_RANK) == INT_VECTOR);
 // test of its header, and every other item out of line.
 template <uint32_t H>
 [[gnu::always_inline]] inline PackedItem pack_as(uint64_t item, Workspace* ws) {
-    if ((ws_load<uint32_t>(ws, item + ARRAY_TYPE) & TYPE_AND_RANK) != (H & TYPE_AND_RANK)) return pack_apart(item, ws);
+    if ((array_header_word(ws, item) & TYPE_AND_RANK) != (H & TYPE_AND_RANK)) return pack_apart(item, ws);
     // A scalar's data word stands where a vector's length does.
     uint64_t first = ws_load<uint64_t>(ws, item + ARRAY_SHAPE);
     constexpr uint64_t one = uint64_t(1) << HEAD_COUNT_SHIFT;
@@ -519,7 +521,7 @@ template <uint32_t H>
 // chosen for items mostly like `first`.
 template <class Kernel>
 [[gnu::always_inline]] inline auto with_kernel_for(uint64_t first, Workspace* ws, Kernel&& kernel) {
-    switch (ws_load<uint32_t>(ws, first + ARRAY_TYPE) & TYPE_AND_RANK) {
+    switch (array_header_word(ws, first) & TYPE_AND_RANK) {
         case CHAR_VECTOR: return kernel.template operator()<CHAR_VECTOR>();
         case CHAR_SCALAR: return kernel.template operator()<CHAR_SCALAR>();
         case INT_SCALAR: return kernel.template operator()<INT_SCALAR>();
@@ -570,11 +572,11 @@ namespace {
 // equal when every pair is surely equal, integers with integers exactly;
 // unsure otherwise, when match itself must decide.
 TolerantAnswer numbers_match_sure(uint64_t a, uint64_t b, double ct, Workspace* ws) {
-    uint32_t ha = ws_load<uint32_t>(ws, a + ARRAY_TYPE), hb = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
-    uint8_t ta = uint8_t(ha), tb = uint8_t(hb);
+    uint32_t ha = array_header_word(ws, a), hb = array_header_word(ws, b);
+    uint8_t ta = header_type(ha), tb = header_type(hb);
     if ((ta != TYPE_INT && ta != TYPE_FLOAT) || (tb != TYPE_INT && tb != TYPE_FLOAT)) return TOLERANT_UNSURE;
-    uint64_t rank_field = ha >> 16;
-    if (rank_field != hb >> 16) return TOLERANT_UNEQUAL;
+    uint64_t rank_field = header_rank_field(ha);
+    if (rank_field != header_rank_field(hb)) return TOLERANT_UNEQUAL;
     uint64_t n = 1;
     for (unsigned axis = 0; axis < rank_field / 4; ++axis) {
         uint64_t length = ws_load<uint64_t>(ws, a + ARRAY_SHAPE + 8 * axis);

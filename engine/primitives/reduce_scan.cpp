@@ -226,7 +226,7 @@ struct BoolEngine {
     unsigned table[2][2];  // [left][right]
 
     BoolEngine(uint32_t table_offset, const uint8_t* source, uint8_t* result, Workspace* ws)
-        : x(reinterpret_cast<const uint64_t*>(source)), r(reinterpret_cast<uint64_t*>(result)) {
+        : x(data_as<uint64_t>(source)), r(data_as<uint64_t>(result)) {
         for (unsigned left = 0; left < 2; ++left)
             for (unsigned right = 0; right < 2; ++right)
                 table[left][right] = unsigned(bool_word_op(table_offset, right ? ~uint64_t(0) : 0,
@@ -254,8 +254,8 @@ struct IntEngine {
     Workspace* ws;
 
     Value load(uint64_t i) const {
-        return bits ? int64_t(bool_element(reinterpret_cast<const uint64_t*>(x), i))
-                    : reinterpret_cast<const int64_t*>(x)[i];
+        return bits ? int64_t(bool_element(data_as<uint64_t>(x), i))
+                    : data_as<int64_t>(x)[i];
     }
     static Value constant(unsigned bit) { return bit; }
     static unsigned bit_of(Value v) { return v != 0; }
@@ -280,9 +280,9 @@ struct FloatEngine {
 
     Value load(uint64_t i) const {
         switch (type) {
-        case TYPE_BOOL: return bool_element(reinterpret_cast<const uint64_t*>(x), i);
-        case TYPE_INT: return double(reinterpret_cast<const int64_t*>(x)[i]);
-        default: return reinterpret_cast<const double*>(x)[i];
+        case TYPE_BOOL: return bool_element(data_as<uint64_t>(x), i);
+        case TYPE_INT: return double(data_as<int64_t>(x)[i]);
+        default: return data_as<double>(x)[i];
         }
     }
     static Value constant(unsigned bit) { return bit; }
@@ -334,7 +334,7 @@ struct ExtendedEngine {
         const ExtendedValue& v = value.v;
         switch (result_type) {
         case TYPE_BOOL:
-            set_bool_element(reinterpret_cast<uint64_t*>(ws_ptr(ws, result_data)), i, !extended_is_zero(v));
+            set_bool_element(data_as<uint64_t>(ws_ptr(ws, result_data)), i, !extended_is_zero(v));
             return true;
         case TYPE_INT: {
             int64_t n;
@@ -658,10 +658,10 @@ bool run_on_engine(const Reduction& red, Run run, Workspace* ws) {
     if (argument_type == TYPE_BOOL && result_type == TYPE_BOOL)
         return run(BoolEngine(red.table_offset, x, r, ws));
     if (result_type == TYPE_INT && numeric_argument && routine_for(int_element_codes, red.table_offset))
-        return run(IntEngine{x, argument_type == TYPE_BOOL, reinterpret_cast<int64_t*>(r), red.table_offset, ws});
+        return run(IntEngine{x, argument_type == TYPE_BOOL, data_as<int64_t>(r), red.table_offset, ws});
     FloatOp op = float_op_of(red.table_offset);
     if (result_type == TYPE_FLOAT && op != FloatOp::none && (numeric_argument || argument_type == TYPE_FLOAT))
-        return run(FloatEngine{x, argument_type, reinterpret_cast<double*>(r), op, ct_as_double(ws), ws});
+        return run(FloatEngine{x, argument_type, data_as<double>(r), op, ct_as_double(ws), ws});
     uint8_t value_type = red.flags & EF_BOOL_RESULT ? uint8_t(TYPE_BOOL) : result_type;
     return run(ExtendedEngine{argument, argument_type, result, result_type, value_type,
                               routine_for(dyadic_extended_codes, red.table_offset), ws});
@@ -680,20 +680,20 @@ int run_row_kernels(const Reduction& red, uint64_t result_count, Workspace* ws) 
     uint32_t offset = red.table_offset;
     switch (argument_type * 16 + result_type) {
     case TYPE_BOOL * 16 + TYPE_BOOL:
-        return bool_reduce_to_bool(last, inner, n, result_count, offset, reinterpret_cast<uint64_t*>(r),
-                                   reinterpret_cast<const uint64_t*>(x), ws);
+        return bool_reduce_to_bool(last, inner, n, result_count, offset, data_as<uint64_t>(r),
+                                   data_as<uint64_t>(x), ws);
     case TYPE_BOOL * 16 + TYPE_INT:
-        return bool_reduce_to_int(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
-                                  reinterpret_cast<const uint64_t*>(x), ws);
+        return bool_reduce_to_int(last, inner, n, result_count, offset, data_as<int64_t>(r),
+                                  data_as<uint64_t>(x), ws);
     case TYPE_INT * 16 + TYPE_INT:
-        return multiversioned(&int_reduce_rows)(last, inner, n, result_count, offset, reinterpret_cast<int64_t*>(r),
-                                                reinterpret_cast<const int64_t*>(x), ws);
+        return multiversioned(&int_reduce_rows)(last, inner, n, result_count, offset, data_as<int64_t>(r),
+                                                data_as<int64_t>(x), ws);
     case TYPE_INT * 16 + TYPE_FLOAT:
-        return multiversioned(&int_to_float_reduce_rows)(inner, n, result_count, offset, reinterpret_cast<double*>(r),
-                                                         reinterpret_cast<const int64_t*>(x), ws);
+        return multiversioned(&int_to_float_reduce_rows)(inner, n, result_count, offset, data_as<double>(r),
+                                                         data_as<int64_t>(x), ws);
     case TYPE_FLOAT * 16 + TYPE_FLOAT:
-        return multiversioned(&float_reduce_rows)(inner, n, result_count, offset, reinterpret_cast<double*>(r),
-                                                  reinterpret_cast<const double*>(x), ws);
+        return multiversioned(&float_reduce_rows)(inner, n, result_count, offset, data_as<double>(r),
+                                                  data_as<double>(x), ws);
     default: return KERNEL_NO_OPERATION;
     }
 }
@@ -819,24 +819,24 @@ int run_scan_kernels(const Reduction& red, Workspace* ws) {
     switch (argument_type * 16 + result_type) {
     case TYPE_BOOL * 16 + TYPE_BOOL:
         if (inner != 1) return KERNEL_NO_OPERATION;
-        return bool_scan_rows(outer, n, offset, reinterpret_cast<uint64_t*>(r),
-                              reinterpret_cast<const uint64_t*>(x), ws);
+        return bool_scan_rows(outer, n, offset, data_as<uint64_t>(r),
+                              data_as<uint64_t>(x), ws);
     case TYPE_BOOL * 16 + TYPE_INT:
-        if (minus) return multiversioned(&minus_scan_rows)(outer, n, inner, reinterpret_cast<int64_t*>(r), x, true, ws);
+        if (minus) return multiversioned(&minus_scan_rows)(outer, n, inner, data_as<int64_t>(r), x, true, ws);
         if (offset / 4 != SCALAR_PLUS || inner != 1) return KERNEL_NO_OPERATION;
-        multiversioned(&plus_scan_bits)(x, reinterpret_cast<int64_t*>(r), outer, n, ws);
+        multiversioned(&plus_scan_bits)(x, data_as<int64_t>(r), outer, n, ws);
         return KERNEL_DONE;
     case TYPE_INT * 16 + TYPE_INT:
         if (minus)
-            return multiversioned(&minus_scan_rows)(outer, n, inner, reinterpret_cast<int64_t*>(r), x, false, ws);
-        return multiversioned(&int_scan_rows)(outer, n, inner, offset, reinterpret_cast<int64_t*>(r),
-                                              reinterpret_cast<const int64_t*>(x), ws);
+            return multiversioned(&minus_scan_rows)(outer, n, inner, data_as<int64_t>(r), x, false, ws);
+        return multiversioned(&int_scan_rows)(outer, n, inner, offset, data_as<int64_t>(r),
+                                              data_as<int64_t>(x), ws);
     case TYPE_INT * 16 + TYPE_FLOAT:
-        return multiversioned(&int_to_float_scan_rows)(outer, n, inner, offset, reinterpret_cast<double*>(r),
-                                                       reinterpret_cast<const int64_t*>(x), ws);
+        return multiversioned(&int_to_float_scan_rows)(outer, n, inner, offset, data_as<double>(r),
+                                                       data_as<int64_t>(x), ws);
     case TYPE_FLOAT * 16 + TYPE_FLOAT:
-        return multiversioned(&float_scan_rows)(outer, n, inner, offset, reinterpret_cast<double*>(r),
-                                                reinterpret_cast<const double*>(x), ws);
+        return multiversioned(&float_scan_rows)(outer, n, inner, offset, data_as<double>(r),
+                                                data_as<double>(x), ws);
     default: return KERNEL_NO_OPERATION;
     }
 }
@@ -957,7 +957,7 @@ void push_integers(const std::vector<uint64_t>& shape, const std::vector<int64_t
     for (uint64_t length : shape) n *= length;
     uint64_t* words = alloc_array(int64_t(n), 4 * unsigned(shape.size()), TYPE_INT, 0, ws);
     std::copy(shape.begin(), shape.end(), words);
-    int64_t* data = reinterpret_cast<int64_t*>(array_data(ws, new_array_block(ws)));
+    int64_t* data = data_as<int64_t>(array_data(ws, new_array_block(ws)));
     for (uint64_t i = 0; i < n; ++i) data[i] = i < values.size() ? values[i] : 0;
     top_item(ws).subtag = 0;
 }

@@ -166,18 +166,13 @@ struct FloatView {
 };
 
 inline BoolView bool_view(uint8_t* p, uint64_t stride) {
-    return {reinterpret_cast<const uint64_t*>(p), index_mask(stride)};
+    return {data_as<uint64_t>(p), index_mask(stride)};
 }
 inline IntView int_view(uint8_t* p, uint64_t stride) {
-    return {reinterpret_cast<const int64_t*>(p), index_mask(stride)};
+    return {data_as<int64_t>(p), index_mask(stride)};
 }
 inline FloatView float_view(uint8_t* p, uint64_t stride) {
-    return {reinterpret_cast<const double*>(p), index_mask(stride)};
-}
-
-template <class T>
-inline T* data_as(uint8_t* p) {
-    return reinterpret_cast<T*>(p);
+    return {data_as<double>(p), index_mask(stride)};
 }
 
 // Moves the data pointers of a kernel call on past `count` elements.  A
@@ -1171,10 +1166,10 @@ struct Operand {
 template <class T>
 T single_value(const Operand& x) {
     switch (x.type) {
-    case TYPE_BOOL: return T(*reinterpret_cast<const uint64_t*>(x.data) >> 63);
-    case TYPE_INT: return T(*reinterpret_cast<const int64_t*>(x.data));
+    case TYPE_BOOL: return T(*data_as<uint64_t>(x.data) >> 63);
+    case TYPE_INT: return T(*data_as<int64_t>(x.data));
     case TYPE_CHAR: return T(*x.data);
-    default: return T(*reinterpret_cast<const double*>(x.data));
+    default: return T(*data_as<double>(x.data));
     }
 }
 
@@ -1187,10 +1182,10 @@ template <class T, class Run, class L>
 [[gnu::always_inline]] inline void run_with_right(const Run& run, L left, const Operand& b, double* converted) {
     if (b.single) run(left, SingleSide<T>{single_value<T>(b)});
     else if constexpr (std::is_same_v<T, uint8_t>) run(left, ArraySide<uint8_t>{b.data});
-    else if (b.type == TYPE_BOOL) run(left, BoolSide{reinterpret_cast<const uint64_t*>(b.data)});
-    else if constexpr (std::is_same_v<T, int64_t>) run(left, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(b.data)});
-    else if (b.type == TYPE_INT) run(left, IntAsFloatSide{reinterpret_cast<const int64_t*>(b.data), converted});
-    else run(left, ArraySide<double>{reinterpret_cast<const double*>(b.data)});
+    else if (b.type == TYPE_BOOL) run(left, BoolSide{data_as<uint64_t>(b.data)});
+    else if constexpr (std::is_same_v<T, int64_t>) run(left, ArraySide<int64_t>{data_as<int64_t>(b.data)});
+    else if (b.type == TYPE_INT) run(left, IntAsFloatSide{data_as<int64_t>(b.data), converted});
+    else run(left, ArraySide<double>{data_as<double>(b.data)});
 }
 
 template <class T, class Run>
@@ -1199,12 +1194,12 @@ template <class T, class Run>
     double* right = converted[1];
     if (a.single) run_with_right<T>(run, SingleSide<T>{single_value<T>(a)}, b, right);
     else if constexpr (std::is_same_v<T, uint8_t>) run_with_right<T>(run, ArraySide<uint8_t>{a.data}, b, right);
-    else if (a.type == TYPE_BOOL) run_with_right<T>(run, BoolSide{reinterpret_cast<const uint64_t*>(a.data)}, b, right);
+    else if (a.type == TYPE_BOOL) run_with_right<T>(run, BoolSide{data_as<uint64_t>(a.data)}, b, right);
     else if constexpr (std::is_same_v<T, int64_t>)
-        run_with_right<T>(run, ArraySide<int64_t>{reinterpret_cast<const int64_t*>(a.data)}, b, right);
+        run_with_right<T>(run, ArraySide<int64_t>{data_as<int64_t>(a.data)}, b, right);
     else if (a.type == TYPE_INT)
-        run_with_right<T>(run, IntAsFloatSide{reinterpret_cast<const int64_t*>(a.data), converted[0]}, b, right);
-    else run_with_right<T>(run, ArraySide<double>{reinterpret_cast<const double*>(a.data)}, b, right);
+        run_with_right<T>(run, IntAsFloatSide{data_as<int64_t>(a.data), converted[0]}, b, right);
+    else run_with_right<T>(run, ArraySide<double>{data_as<double>(a.data)}, b, right);
 }
 
 // The comparison of `code` over whichever pair of sides it is given.
@@ -1478,8 +1473,8 @@ template <class T>
     uint64_t data = ws_offset_of(ws, source);
     for (uint64_t w = 0, left = count; left > 0; ++w) {
         unsigned k = unsigned(std::min<uint64_t>(left, 64));
-        bool exact = k == 64 ? not_exact_bits(reinterpret_cast<const T*>(ws_ptr(ws, data)), 64, r[w])
-                             : not_exact_bits(reinterpret_cast<const T*>(ws_ptr(ws, data)), k, r[w]);
+        bool exact = k == 64 ? not_exact_bits(data_as<T>(ws_ptr(ws, data)), 64, r[w])
+                             : not_exact_bits(data_as<T>(ws_ptr(ws, data)), k, r[w]);
         if (exact) data += 8 * k;
         else r[w] = ~pack_bits_from_right(8, left, data, ws);
         left -= k;
@@ -2161,14 +2156,14 @@ int minus_scan_rows(uint64_t outer, uint64_t n, uint64_t inner, int64_t* result,
                     bool bits, Workspace* ws) {
     bool fitted = bits ? alternating_scan(
                              result,
-                             [x = reinterpret_cast<const uint64_t*>(argument)](uint64_t i) {
+                             [x = data_as<uint64_t>(argument)](uint64_t i) {
                                  return int64_t(bool_bit_at(i, x));
                              },
                              [](uint64_t, uint64_t) { return true; }, outer, n, inner, ws)
                        : alternating_scan(
                              result,
-                             [x = reinterpret_cast<const int64_t*>(argument)](uint64_t i) { return x[i]; },
-                             [x = reinterpret_cast<const int64_t*>(argument)](uint64_t i, uint64_t count) {
+                             [x = data_as<int64_t>(argument)](uint64_t i) { return x[i]; },
+                             [x = data_as<int64_t>(argument)](uint64_t i, uint64_t count) {
                                  return quiet_elements(x + i, count);
                              },
                              outer, n, inner, ws);

@@ -40,6 +40,26 @@ inline unsigned array_rank(Workspace* ws, uint64_t b) { return array_rank_field(
 inline uint64_t* array_shape(Workspace* ws, uint64_t b) { return &ws_u64(ws, b + ARRAY_SHAPE); }
 inline uint64_t array_data_offset(Workspace* ws, uint64_t b) { return ARRAY_SHAPE + 2 * uint64_t(array_rank_field(ws, b)); }
 inline uint8_t* array_data(Workspace* ws, uint64_t b) { return ws_ptr(ws, b + array_data_offset(ws, b)); }
+// The array header read as one 32-bit word, where type and rank are tested
+// together: the type in its low byte, the rank field in its high half.
+inline constexpr unsigned HEADER_RANK_SHIFT = 8 * (ARRAY_RANK_FIELD - ARRAY_TYPE);
+inline uint32_t array_header_word(Workspace* ws, uint64_t b) { return ws_load<uint32_t>(ws, b + ARRAY_TYPE); }
+inline constexpr uint8_t header_type(uint32_t header) { return uint8_t(header); }
+inline constexpr uint64_t header_rank_field(uint32_t header) { return header >> HEADER_RANK_SHIFT; }
+
+// An array's elements seen as words of type T.  Array data stands at a
+// multiple of 8 from the workspace base (blocks start at multiples of 8,
+// their data 16 + 8 × rank bytes in, and the items of a nested array lie
+// at multiples of 8 inside it), so the kernels read and write it as
+// plain, aligned words.
+template <class T>
+inline T* data_as(uint8_t* p) {
+    return reinterpret_cast<T*>(p);
+}
+template <class T>
+inline const T* data_as(const uint8_t* p) {
+    return reinterpret_cast<const T*>(p);
+}
 
 // Block offset of item i of the nested array block `b`.
 inline uint64_t nested_item(Workspace* ws, uint64_t b, uint64_t i) {

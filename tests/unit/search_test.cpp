@@ -1428,6 +1428,52 @@ TEST_F(SearchTest, GradeGivesTheStableOrderWithAndWithoutRoomForItsSortsSpareArr
     }
 }
 
+// Character vectors over every code, and under collating vectors whose
+// missing characters share the last rank and so must keep their order of
+// position, in both directions and both origins.
+TEST_F(SearchTest, GradeOfCharactersCountsCodesInTheirCollatingOrder) {
+    constexpr uint64_t N = 5000;
+    constexpr int CODES = 256;
+    std::string every_code;
+    for (int c = CODES - 1; c >= 0; --c) every_code.push_back(char(c));
+    std::string text;
+    for (uint64_t i = 0; i < N; ++i) text.push_back(char(draw(0, CODES - 1)));
+    struct Case {
+        const char* name;
+        std::string drawn_from;  // every code when empty
+        std::string sequence;    // no collating sequence when empty
+    };
+    const Case cases[] = {{"every code", "", ""},
+                          {"one code", "a", ""},
+                          {"repeated and missing characters", "abcdefgh", "hgfhfa"},
+                          {"every code, reversed (the 256th ranks last)", "", every_code},
+                          {"every code but two", "", every_code.substr(2)}};
+    for (const Case& c : cases) {
+        std::string right = text;
+        if (!c.drawn_from.empty())
+            for (char& ch : right) ch = c.drawn_from[uint8_t(ch) % c.drawn_from.size()];
+        int rank_of[CODES];
+        for (int ch = 0; ch < CODES; ++ch) {
+            size_t at = c.sequence.find(char(ch));
+            rank_of[ch] = c.sequence.empty() ? ch : std::min<int>(int(std::min(at, c.sequence.size())), CODES - 1);
+        }
+        auto key = [&](uint64_t i) { return rank_of[uint8_t(right[i])]; };
+        const std::vector<int64_t> up = stable_order(N, [&](uint64_t a, uint64_t b) { return key(a) < key(b); });
+        const std::vector<int64_t> down = stable_order(N, [&](uint64_t a, uint64_t b) { return key(a) > key(b); });
+        Value sequence = chars(c.sequence);
+        const Value* left = c.sequence.empty() ? nullptr : &sequence;
+        for (int origin : {0, 1}) {
+            set_index_origin(origin);
+            auto in_origin = [&](std::vector<int64_t> p) {
+                for (int64_t& i : p) i += origin - 1;
+                return p;
+            };
+            EXPECT_EQ(run(left, GRADE_UP, chars(right)).result.ints, in_origin(up)) << c.name << ", ⎕IO " << origin;
+            EXPECT_EQ(run(left, GRADE_DOWN, chars(right)).result.ints, in_origin(down)) << c.name << ", ⎕IO " << origin;
+        }
+    }
+}
+
 TEST_F(SearchTest, GradeOrdersRowsColumnByColumn) {
     constexpr uint64_t ROWS = 500, COLUMNS = 3;
     Value m = reshaped(random_ints(ROWS * COLUMNS, 2), {ROWS, COLUMNS});
