@@ -461,15 +461,34 @@ int SetPropertyList(QwiObj* object, const uint8_t* value) {
     return OK;
 }
 
-void CloseWaitWindow(APLTask& task) {
+void CloseWaitWindow(APLTask& task, bool activate) {
     QwiSystem* system = GuiSystemOf(task);
-    RunOnGuiThread([system] {
+    RunOnGuiThread([system, activate] {
         QwiObj* window = system->pendingOpen;
         if (!window) return;
         system->pendingOpen = nullptr;
+        QWidget* form = window->control && !activate ? window->control->window() : nullptr;
+        bool quiet_before = form && form->testAttribute(Qt::WA_ShowWithoutActivating);
+        if (form) form->setAttribute(Qt::WA_ShowWithoutActivating);
         window->Open();
+        if (form) form->setAttribute(Qt::WA_ShowWithoutActivating, quiet_before);
     });
 }
+
+namespace {
+
+// At the prompt and on the engine's request: the keyboard stays with the
+// window that has it (the session, as a rule), so that lines typed ahead
+// go on into it; a click on the form gives it the keyboard.
+void open_pending_window(APLTask& task) {
+    {
+        std::lock_guard guard(systems_lock);
+        if (!task.system) return;
+    }
+    CloseWaitWindow(task, false);
+}
+
+}  // namespace
 
 int GuiSetProperty(APLTask& task, const std::string& first, const std::string& rest, const std::string& member,
                    const uint8_t* value) {
@@ -767,7 +786,7 @@ void InstallGuiSystem() {
     gui_request_services.event_queue = ServeGuiEventRequest;
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
-    // A task that never used the GUI system has no window to open.
+    gui_request_services.open_pending_window = open_pending_window;
     front_end_services.release_gui_system = release_gui_system;
     front_end_services.quit_menu = quit_menu;
     InstallChildTaskServices();

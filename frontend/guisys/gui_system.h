@@ -49,8 +49,9 @@ bool ClassAllowedIn(int class_id, int parent_class, bool parent_has_control);
 int CreateGuiObject(QwiSystem* system, const std::string& first, const std::string& rest, const uint8_t* value);
 // On the GUI thread: the "set" method's name/value pairs.
 int SetPropertyList(QwiObj* object, const uint8_t* value);
-// Opens the window whose opening waits, if any (on the GUI thread).
-void CloseWaitWindow(APLTask& task);
+// Opens the window whose opening waits, if any (on the GUI thread); without
+// `activate` it shows without taking the keyboard.
+void CloseWaitWindow(APLTask& task, bool activate = true);
 
 // The requests.  `too_large` and `needed` say how big a result that did
 // not fit is, when it is known.

@@ -94,3 +94,18 @@ TEST_F(GuiSession, QuitMenuHandlerKeepsTheSessionOpen) {
 // is ready, and a line handed to it is reported with the child's task id.
 TEST_F(GuiSession, AplChildReportsReadyAndExecute) { Run("apl_child.apl"); }
 
+// A form made at the prompt opens there, without ⎕WE: shown, and 'opened'
+// says so.
+TEST_F(GuiSession, AFormMadeAtThePromptOpensThere) {
+    session.Type("'F' ⎕WI 'New' 'Form'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    QwiObj* form = FindGuiObject(GuiSystemOf(*session.task), AplOfUnicode("F"), "");
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([form] { return form->control && form->control->isVisible(); }, kova_gui_test::SESSION_WAIT_MS));
+    session.Type("'F' ⎕WI 'opened'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    MRichEdit* text = session.window->Contents;
+    EXPECT_EQ(text->GetLine(text->GetLineCount() - 2, 80), "1");
+    session.Type("'F' ⎕WI 'Delete'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+}
