@@ -37,6 +37,7 @@
 #include "frontend/guisys/qwi_tree.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
+#include "frontend/session/aplshell.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/app/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -488,6 +489,23 @@ void open_pending_window(APLTask& task) {
     CloseWaitWindow(task, false);
 }
 
+// The task's forms at the top level that are on screen, for the Window
+// menu.  The tree changes on the GUI thread only, where this runs, so it
+// is read without the System lock (a worker may hold that while it waits
+// for the GUI thread).
+std::vector<QWidget*> gui_system_forms(APLTask& task) {
+    std::vector<QWidget*> forms;
+    QwiSystem* system = nullptr;
+    {
+        std::lock_guard guard(systems_lock);
+        system = task.system;
+    }
+    if (!system) return forms;
+    for (QwiObj* o = system->firstChild; o; o = o->nextSibling)
+        if (o->classId == CLASS_WINDOW && o->control && o->control->isVisible()) forms.push_back(o->control);
+    return forms;
+}
+
 }  // namespace
 
 int GuiSetProperty(APLTask& task, const std::string& first, const std::string& rest, const std::string& member,
@@ -787,6 +805,7 @@ void InstallGuiSystem() {
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     gui_request_services.open_pending_window = open_pending_window;
+    GuiSystemForms = gui_system_forms;
     front_end_services.release_gui_system = release_gui_system;
     front_end_services.quit_menu = quit_menu;
     InstallChildTaskServices();
