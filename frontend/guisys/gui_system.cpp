@@ -37,6 +37,7 @@
 #include "frontend/guisys/qwi_tree.h"
 #include "frontend/guisys/qwi_window.h"
 #include "frontend/guisys/qwi_chart.h"
+#include "frontend/session/aplshell.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/app/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -483,15 +484,51 @@ int SetPropertyList(QwiObj* object, const uint8_t* value) {
     return OK;
 }
 
-void CloseWaitWindow(APLTask& task) {
+void CloseWaitWindow(APLTask& task, bool activate) {
     QwiSystem* system = GuiSystemOf(task);
-    RunOnGuiThread([system] {
+    RunOnGuiThread([system, activate] {
         QwiObj* window = system->pendingOpen;
         if (!window) return;
         system->pendingOpen = nullptr;
+        QWidget* form = window->control && !activate ? window->control->window() : nullptr;
+        bool quiet_before = form && form->testAttribute(Qt::WA_ShowWithoutActivating);
+        if (form) form->setAttribute(Qt::WA_ShowWithoutActivating);
         window->Open();
+        if (form) form->setAttribute(Qt::WA_ShowWithoutActivating, quiet_before);
     });
 }
+
+namespace {
+
+// At the prompt and on the engine's request: the keyboard stays with the
+// window that has it (the session, as a rule), so that lines typed ahead
+// go on into it; a click on the form gives it the keyboard.
+void open_pending_window(APLTask& task) {
+    {
+        std::lock_guard guard(systems_lock);
+        if (!task.system) return;
+    }
+    CloseWaitWindow(task, false);
+}
+
+// The task's forms at the top level that are on screen, for the Window
+// menu.  The tree changes on the GUI thread only, where this runs, so it
+// is read without the System lock (a worker may hold that while it waits
+// for the GUI thread).
+std::vector<QWidget*> gui_system_forms(APLTask& task) {
+    std::vector<QWidget*> forms;
+    QwiSystem* system = nullptr;
+    {
+        std::lock_guard guard(systems_lock);
+        system = task.system;
+    }
+    if (!system) return forms;
+    for (QwiObj* o = system->firstChild; o; o = o->nextSibling)
+        if (o->classId == CLASS_WINDOW && o->control && o->control->isVisible()) forms.push_back(o->control);
+    return forms;
+}
+
+}  // namespace
 
 int GuiSetProperty(APLTask& task, const std::string& first, const std::string& rest, const std::string& member,
                    const uint8_t* value) {
@@ -791,7 +828,8 @@ void InstallGuiSystem() {
     gui_request_services.event_queue = ServeGuiEventRequest;
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
-    // A task that never used the GUI system has no window to open.
+    gui_request_services.open_pending_window = open_pending_window;
+    GuiSystemForms = gui_system_forms;
     front_end_services.release_gui_system = release_gui_system;
     front_end_services.quit_menu = quit_menu;
     InstallChildTaskServices();

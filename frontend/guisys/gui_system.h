@@ -52,8 +52,9 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
 void AdoptGuiObject(QwiObj* parent, QwiObj* object);
 // On the GUI thread: the "set" method's name/value pairs.
 int SetPropertyList(QwiObj* object, const uint8_t* value);
-// Opens the window whose opening waits, if any (on the GUI thread).
-void CloseWaitWindow(APLTask& task);
+// Opens the window whose opening waits, if any (on the GUI thread); without
+// `activate` it shows without taking the keyboard.
+void CloseWaitWindow(APLTask& task, bool activate = true);
 
 // The requests.  `too_large` and `needed` say how big a result that did
 // not fit is, when it is known.

@@ -153,7 +153,8 @@ void QwiWindow::Open() {
     QwiVisbase::Open();
     if (!was_open && visible && control) {
         control->raise();
-        control->activateWindow();
+        // A window opened at the prompt leaves the keyboard to the session.
+        if (!control->window()->testAttribute(Qt::WA_ShowWithoutActivating)) control->activateWindow();
     }
 }
 

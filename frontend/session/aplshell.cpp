@@ -31,7 +31,9 @@ constexpr double KB = 1024.0;
 
 }  // namespace
 
-void ActivateForm(TAPLShellWindow* window) {
+std::vector<QWidget*> (*GuiSystemForms)(APLTask& task) = nullptr;
+
+void ActivateForm(QWidget* window) {
     if (!window) return;
     if (window->isMinimized()) window->showNormal();
     window->show();
@@ -117,8 +119,18 @@ TAPLShellWindow* APLShell::NextWindow(int kind) {
     return cursor_;
 }
 
-TAPLShellWindow* APLShell::FirstMenuWindow() { return FirstWindow(KIND_NONE); }
-TAPLShellWindow* APLShell::NextMenuWindow() { return NextWindow(KIND_NONE); }
+QWidget* APLShell::FirstMenuWindow() {
+    menuWindows_.clear();
+    for (TAPLShellWindow* w = firstWindow; w; w = w->nextWindow) menuWindows_.push_back(w);
+    if (GuiSystemForms && task)
+        for (QWidget* form : GuiSystemForms(*task)) menuWindows_.push_back(form);
+    menuCursor_ = 0;
+    return NextMenuWindow();
+}
+
+QWidget* APLShell::NextMenuWindow() {
+    return menuCursor_ < menuWindows_.size() ? menuWindows_[menuCursor_++] : nullptr;
+}
 
 TAPLShellWindow* APLShell::WindowAt(int index) {
     TAPLShellWindow* w = firstWindow;
@@ -126,15 +138,15 @@ TAPLShellWindow* APLShell::WindowAt(int index) {
     return index < 0 || !w ? w : nullptr;
 }
 
-void APLShell::ActivateWindow(int index, TAPLShellWindow* current) {
+void APLShell::ActivateWindow(int index, QWidget* current) {
     if (index >= 0) {
         ActivateForm(WindowAt(index));
         return;
     }
-    TAPLShellWindow* first = nullptr;
+    QWidget* first = nullptr;
     bool after_current = false;
     for (APLShell* s = ShellList; s; s = s->next)
-        for (TAPLShellWindow* w = s->firstWindow; w; w = w->nextWindow) {
+        for (QWidget* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow()) {
             if (!first) first = w;
             if (after_current) {
                 ActivateForm(w);
@@ -147,7 +159,7 @@ void APLShell::ActivateWindow(int index, TAPLShellWindow* current) {
 
 void APLShell::ActivateWindowFromMenu(int index) {
     for (APLShell* s = ShellList; s; s = s->next)
-        for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow())
+        for (QWidget* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow())
             if (index-- == 0) {
                 ActivateForm(w);
                 return;

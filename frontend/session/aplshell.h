@@ -18,6 +18,8 @@
 
 #include "frontend/session/ini_file.h"
 
+class QWidget;
+
 namespace kovawin {
 
 class APLTask;
@@ -49,11 +51,15 @@ public:
     void RemoveWindow(TAPLShellWindow* window);
     TAPLShellWindow* FirstWindow(int kind);
     TAPLShellWindow* NextWindow(int kind);
-    TAPLShellWindow* FirstMenuWindow();
-    TAPLShellWindow* NextMenuWindow();
+    // The windows the Window menu lists: the shell's own in list order,
+    // then the task's GUI-system forms, as they stood at `FirstMenuWindow`.
+    QWidget* FirstMenuWindow();
+    QWidget* NextMenuWindow();
     TAPLShellWindow* WindowAt(int index);
 
-    void ActivateWindow(int index, TAPLShellWindow* current);
+    // With a negative index, the menu window of all shells that follows
+    // `current`, wrapping round to the first.
+    void ActivateWindow(int index, QWidget* current);
     static void ActivateWindowFromMenu(int index);
 
     void SendShellMessage(int kind, int code, intptr_t argument1, intptr_t argument2);
@@ -108,6 +114,8 @@ public:
 
 private:
     TAPLShellWindow* cursor_ = nullptr;
+    std::vector<QWidget*> menuWindows_;
+    size_t menuCursor_ = 0;
 };
 
 namespace kovawin {
@@ -119,7 +127,12 @@ extern APLShell* ShellList;
 extern std::unique_ptr<IniFile> DesktopFile;
 extern std::unique_ptr<IniFile> AppDataFile;
 
-void ActivateForm(TAPLShellWindow* window);
+void ActivateForm(QWidget* window);
+
+// The task's GUI-system forms on screen that the Window menu lists after
+// its shell's windows, in the order they were made; filled in by the GUI
+// system, which the session windows do not depend on.
+extern std::vector<QWidget*> (*GuiSystemForms)(APLTask& task);
 
 // The banner's workspace-size line for a size in KB, without its line end.
 std::string WsSizeLine(int kb, int major, int minor, int release);

@@ -47,10 +47,22 @@ QMargins frame_margins(const QWidget* window) {
             frame.bottom() - client.bottom()};
 }
 
+// Every menu window of every shell: `visit` (window, the text window it is
+// or null for a GUI-system form).
 template <typename Visit>
 void for_all_windows(Visit visit) {
     for (APLShell* s = ShellList; s; s = s->next)
-        for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow()) visit(s, w);
+        for (QWidget* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow())
+            visit(w, dynamic_cast<TAPLShellWindow*>(w));
+}
+
+// Places a top-level window so that its frame covers `frame` as far as the
+// work area allows.
+void set_frame_geometry(QWidget* window, const QRect& frame) {
+    QRect placed = FitInside(frame, WorkArea());
+    // move() places the frame, resize() sizes the client area inside it.
+    window->move(placed.topLeft());
+    window->resize(placed.size().shrunkBy(frame_margins(window)));
 }
 
 // Titles hold names as the task gives them, in host text.
@@ -158,12 +170,7 @@ TAPLShellWindow::~TAPLShellWindow() {
     if (shell) shell->RemoveWindow(this);
 }
 
-void TAPLShellWindow::SetFrameGeometry(const QRect& frame) {
-    QRect placed = FitInside(frame, WorkArea());
-    // move() places the frame, resize() sizes the client area inside it.
-    move(placed.topLeft());
-    resize(placed.size().shrunkBy(frame_margins(this)));
-}
+void TAPLShellWindow::SetFrameGeometry(const QRect& frame) { set_frame_geometry(this, frame); }
 
 QRect TAPLShellWindow::FrameGeometryFor(const QRect& client) const { return client.marginsAdded(frame_margins(this)); }
 
@@ -246,12 +253,15 @@ std::string TAPLShellWindow::PositionWorkspaceName() const { return shell->task-
 void TAPLShellWindow::WindowMenuClick() {
     bool closable = false;
     int count = 0;
-    for_all_windows([&](APLShell*, TAPLShellWindow* w) {
-        for (int kind : CLOSE_ALL_KINDS) closable |= w->WindowKind == kind;
+    for_all_windows([&](QWidget* w, TAPLShellWindow* text_window) {
+        for (int kind : CLOSE_ALL_KINDS) closable |= text_window && text_window->WindowKind == kind;
         if (count < MENU_WINDOW_ITEMS) {
             QAction* item = WindowItems[count];
-            QString caption = caption_of(w->GetTitle());
-            item->setText(w->WindowKind == KIND_SESSION ? caption : "  " + caption);
+            // A task's windows stand indented under its session; its forms
+            // show their own captions.
+            if (!text_window) item->setText(QString(w->windowTitle()).replace('&', "&&"));
+            else if (text_window->WindowKind == KIND_SESSION) item->setText(caption_of(text_window->GetTitle()));
+            else item->setText("  " + caption_of(text_window->GetTitle()));
             item->setCheckable(true);
             item->setChecked(w == this);
             item->setVisible(true);
@@ -278,8 +288,8 @@ void TAPLShellWindow::WindowCloseAllItemClick() {
 
 void TAPLShellWindow::WindowTileItemClick() {
     std::vector<TAPLShellWindow*> windows;
-    for_all_windows([&](APLShell*, TAPLShellWindow* w) {
-        if (!w->isMinimized() && w->WindowKind != KIND_NONE) windows.push_back(w);
+    for_all_windows([&](QWidget*, TAPLShellWindow* w) {
+        if (w && !w->isMinimized() && w->WindowKind != KIND_NONE) windows.push_back(w);
     });
     if (windows.empty()) return;
     QSize grid = TileGrid(static_cast<int>(windows.size()));
@@ -294,13 +304,13 @@ void TAPLShellWindow::WindowTileItemClick() {
 void TAPLShellWindow::WindowCascadeItemClick() {
     QRect area = WorkArea();
     int top = area.top(), left = area.left();
-    for_all_windows([&](APLShell*, TAPLShellWindow* w) {
+    for_all_windows([&](QWidget* w, TAPLShellWindow*) {
         if (w->isMinimized()) return;
         // A window that would reach past the work area's bottom or right is
         // made smaller to end there.
         QRect frame = w->frameGeometry();
         frame.moveTo(left, top);
-        w->SetFrameGeometry(frame.intersected(area));
+        set_frame_geometry(w, frame.intersected(area));
         ActivateForm(w);
         top += CASCADE_STEP;
         left += CASCADE_STEP;

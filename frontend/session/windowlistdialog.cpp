@@ -23,8 +23,10 @@ void WindowListModel::Refresh() {
     beginResetModel();
     titles_.clear();
     for (APLShell* s = ShellList; s; s = s->next)
-        for (TAPLShellWindow* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow())
-            titles_ << w->GetTitle();
+        for (QWidget* w = s->FirstMenuWindow(); w; w = s->NextMenuWindow()) {
+            auto* text_window = dynamic_cast<TAPLShellWindow*>(w);
+            titles_ << (text_window ? text_window->GetTitle() : w->windowTitle());
+        }
     endResetModel();
 }
 

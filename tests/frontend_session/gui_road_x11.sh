@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The GUI system's main road under a real X server: kovawin bound to a real
-# engine makes a form and a button from APL lines, the button is pressed by
+# engine makes a form and a button from APL lines (the form opens at the
+# prompt, the keyboard staying with the session), the button is pressed by
 # a real click, ⎕WE runs its handler (which keeps ⎕WSELF and ⎕EV), ⎕WE 0
 # returns at once, an attention ends ⎕WE ¯1, and a picture of the screen
 # with the form is saved.
@@ -14,13 +15,24 @@ start_bound_session
 
 wait_for_session
 type_line "⎕WI 'F' 'New' 'Form' ('scale' 5) ('caption' 'Hello') ('size' 120 260)"
-type_line "'F' ⎕WI 'caption'"
+# The form opens at the prompt, without ⎕WE, and leaves the keyboard with
+# the session: a line typed without focusing the session again reaches it.
+window_shown '"Hello"'
+type_text "'F' ⎕WI 'caption'"
+xdotool key Return
 wait_for '^Hello$'
+focused=$(xdotool getwindowfocus getwindowname)
+case $focused in
+    *'Session 1'*) ;;
+    *) echo "the keyboard went to: $focused"; exit 1 ;;
+esac
+type_line "'F' ⎕WI 'opened'"
+wait_for '^1$'
 type_line "⎕WI 'F.B' 'New' 'Button' ('caption' 'Press me') ('where' 40 60) ('onClick' 'CLICKED←⎕WSELF ⎕EV')"
 type_line "'F.B' ⎕WI 'tie'"
 wait_for '^10000$'
 type_line "⎕WE 'F'"
-# ⎕WE opens the form; the button's middle is clicked once the form shows.
+# The button's middle is clicked once the form shows.
 for _ in $(seq 200); do
     if xwininfo -root -tree | grep -q '"Hello"'; then break; fi
     sleep 0.05

@@ -12,6 +12,8 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/windowlistdialog.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/session_transcript.h"
 
@@ -94,3 +96,57 @@ TEST_F(GuiSession, QuitMenuHandlerKeepsTheSessionOpen) {
 // is ready, and a line handed to it is reported with the child's task id.
 TEST_F(GuiSession, AplChildReportsReadyAndExecute) { Run("apl_child.apl"); }
 
+// A form made at the prompt opens there, without ⎕WE: shown, and 'opened'
+// says so.
+TEST_F(GuiSession, AFormMadeAtThePromptOpensThere) {
+    session.Type("'F' ⎕WI 'New' 'Form'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    QwiObj* form = FindGuiObject(GuiSystemOf(*session.task), AplOfUnicode("F"), "");
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([form] { return form->control && form->control->isVisible(); }, kova_gui_test::SESSION_WAIT_MS));
+    session.Type("'F' ⎕WI 'opened'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    MRichEdit* text = session.window->Contents;
+    EXPECT_EQ(text->GetLine(text->GetLineCount() - 2, 80), "1");
+    session.Type("'F' ⎕WI 'Delete'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+}
+
+// The forms made by APL code on screen are windows of the Window menu,
+// after their session and under their captions, and of the window list;
+// Next Window goes from the session to the form and round again.  A
+// hidden form is not listed.
+TEST_F(GuiSession, FormsAreWindowsOfTheWindowMenu) {
+    session.Type("'F' ⎕WI 'New' 'Form' ('caption' 'Sums & totals')");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    session.Type("'G' ⎕WI 'New' 'Form' ('visible' 0)");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    QwiObj* form = FindGuiObject(GuiSystemOf(*session.task), AplOfUnicode("F"), "");
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([form] { return form->control && form->control->isVisible(); }, kova_gui_test::SESSION_WAIT_MS));
+    TAPLSessionWin* window = session.window;
+    ASSERT_EQ(ShellList, session.task->shell);
+    ASSERT_EQ(ShellList->next, nullptr);
+
+    window->WindowMenuClick();
+    EXPECT_TRUE(window->WindowItems[0]->isChecked());
+    EXPECT_TRUE(window->WindowItems[1]->isVisible());
+    EXPECT_EQ(window->WindowItems[1]->text().toStdString(), "Sums && totals");
+    EXPECT_FALSE(window->WindowItems[1]->isChecked());
+    EXPECT_FALSE(window->WindowItems[2]->isVisible());
+    EXPECT_TRUE(window->WindowNextWindow->isEnabled());
+    TAPLWindowListDialog dialog(window);
+    dialog.FillList();
+    ASSERT_EQ(dialog.Windows->rowCount(), 2);
+    EXPECT_EQ(dialog.Windows->index(1).data().toString().toStdString(), "Sums & totals");
+
+    auto active_is = [](QWidget* w) { return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }); };
+    window->activateWindow();
+    ASSERT_TRUE(active_is(window));
+    window->WindowNextWindow->trigger();
+    EXPECT_TRUE(active_is(form->control));
+    session.task->shell->ActivateWindow(-1, form->control);
+    EXPECT_TRUE(active_is(window));
+    window->WindowItems[1]->trigger();
+    EXPECT_TRUE(active_is(form->control));
+}
