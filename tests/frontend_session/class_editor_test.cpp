@@ -467,6 +467,8 @@ TEST_F(ClassEditorSession, TheTreeShareIsKeptWithThePlace) {
     Prefs.values.save_window_positions = keptSetting;
     DesktopFile.reset();
     std::filesystem::remove(file);
+}
+
 // The Edit menu names a selected member of the class by the class that
 // defines it, in the summary and in a member's text alike; a name that is
 // no member is named as the interpreter knows it.
