@@ -1,0 +1,32 @@
+// The task state's record, the thread's binding to one, and the units'
+// parts.
+#include "engine/runtime/task_state.h"
+
+namespace {
+
+// The state of the code that runs outside any session.
+TaskState unbound;
+
+}  // namespace
+
+constinit thread_local TaskState* task_state_detail::bound = &unbound;
+
+TaskState::TaskState() : services(NO_TASK_SERVICES) {}
+
+TaskState::~TaskState() {
+    for (PartSlot& slot : parts)
+        if (slot.part) slot.destroy(slot.part);
+}
+
+TaskState* bind_task_state(TaskState* state) {
+    TaskState* previous = task_state_detail::bound;
+    task_state_detail::bound = state ? state : &unbound;
+    return previous;
+}
+
+void* task_state_detail::make_part(TaskState& state, TaskPart slot, void* (*make)(), void (*destroy)(void*)) {
+    TaskState::PartSlot& place = state.parts[slot];
+    place.part = make();
+    place.destroy = destroy;
+    return place.part;
+}
