@@ -4,12 +4,18 @@
 
 namespace {
 
-// The state of the code that runs outside any session.
-TaskState unbound;
+// The state of the code that runs outside any session; never destroyed, as
+// threads may still run such code while the program exits.
+union UnboundState {
+    UnboundState() : state() {}
+    ~UnboundState() {}
+    TaskState state;
+};
+UnboundState unbound;
 
 }  // namespace
 
-constinit thread_local TaskState* task_state_detail::bound = &unbound;
+constinit thread_local TaskState* task_state_detail::bound = &unbound.state;
 
 TaskState::TaskState() : services(NO_TASK_SERVICES) {}
 
@@ -20,7 +26,7 @@ TaskState::~TaskState() {
 
 TaskState* bind_task_state(TaskState* state) {
     TaskState* previous = task_state_detail::bound;
-    task_state_detail::bound = state ? state : &unbound;
+    task_state_detail::bound = state ? state : &unbound.state;
     return previous;
 }
 

@@ -28,9 +28,17 @@ struct InProcessSession {
 
 // The library's sessions, by handle (the index plus 1), and the lock under
 // which the table and the sessions' counts change.  A closed session's row
-// stays, empty, so that a handle never names another session.
+// stays, empty, so that a handle never names another session.  The table
+// is never destroyed: at the program's exit, sessions its front end has not
+// ended may still have threads inside the library.
 std::mutex sessions_lock;
-std::vector<InProcessSession> sessions;
+union SessionTable {
+    SessionTable() : rows() {}
+    ~SessionTable() {}
+    std::vector<InProcessSession> rows;
+};
+SessionTable session_table;
+std::vector<InProcessSession>& sessions = session_table.rows;
 
 // Preferences as a task process has them: defaults, then the preference
 // file; read once, by the first session's start.
