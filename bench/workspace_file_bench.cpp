@@ -36,7 +36,7 @@ public:
         try {
             type(line);
         } catch (const WorkspaceReplaced&) {
-            ws_ = current_task->ws;
+            ws_ = current_task()->ws;
         }
     }
 

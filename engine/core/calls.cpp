@@ -1170,7 +1170,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     // An argument that owns its value needs no check: the common case.
     if (valence >= 1 && !item_holds_value(ws_item(ws, right_item))) check_item_value(right_item, ws);
     if (valence == 2 && !item_holds_value(ws_item(ws, left_item))) check_item_value(left_item, ws);
-    if (profile_hook) profile_hook(PROFILE_CALL, ws);
+    if (auto hook = task_state().profile_hook) hook(PROFILE_CALL, ws);
     if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
 
     uint64_t header = symbol_at(ws, rel).value;

@@ -223,7 +223,7 @@ struct LastPlacedLine {
     uint64_t record;
     uint64_t generation;
 };
-thread_local LastPlacedLine last_placed_line{};
+LastPlacedLine& last_placed_line() { return task_part<LastPlacedLine>(PART_PLACED_LINE); }
 
 // Places the record in `line_under_construction` as line `number`.
 void store_body_line(uint32_t number, Workspace* ws) {
@@ -232,7 +232,7 @@ void store_body_line(uint32_t number, Workspace* ws) {
     ws_store<uint32_t>(ws, r + FL_NUMBER, number);
     uint64_t header = defined_header(ws);
     uint64_t previous = header;
-    const LastPlacedLine& last = last_placed_line;
+    LastPlacedLine& last = last_placed_line();
     if (last.header == header && last.generation == line_chain_generation() &&
         line_number_of(last.record, ws) < number)
         previous = last.record;
@@ -251,7 +251,7 @@ void store_body_line(uint32_t number, Workspace* ws) {
     relink_next(r, ws);
     link_after(previous, r, ws);
     if (replaced != 0) free_block(replaced, ws);
-    last_placed_line = {header, r, line_chain_generation()};
+    last = {header, r, line_chain_generation()};
 }
 
 void delete_line(uint32_t number, Workspace* ws) {
@@ -922,13 +922,13 @@ FunctionHeaderNames read_function_header_names(uint64_t h, Workspace* ws) {
     // Every call reads its function's header.  The names depend on the
     // bytes of the header's statement alone, so the last header read is
     // remembered by its bytes, with its first local's position taken
-    // relative to the header.
+    // relative to the header (the task's memo).
     struct Memo {
         std::vector<uint8_t> statement;
         FunctionHeaderNames names;
         std::vector<HeaderToken> tokens;  // room kept from one read to the next
     };
-    static thread_local Memo memo;
+    Memo& memo = task_part<Memo>(PART_FUNCTION_HEADERS);
     unsigned header;
     uint64_t statement = h + LR_FIRST_STATEMENT;
     uint32_t length = read_statement_length(ws, statement, &header);

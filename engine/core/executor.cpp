@@ -32,9 +32,6 @@
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
 
-
-void (*profile_hook)(ProfileEvent event, Workspace* ws) = nullptr;
-
 namespace {
 
 constexpr const char* UNIT = "aplssyn";
@@ -1096,7 +1093,7 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
         return skip_decided_condition(ws);
     ++ws->tokens_read;
-    ++statements_started;
+    ++task_state().statements_started;
     statement_keyword(ws) = 0;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
@@ -1117,7 +1114,7 @@ int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
 // State 13: the LineRecord waiting in `line_under_construction` starts;
 // taken in line where a line ends.
 [[gnu::always_inline]] inline int start_pending_line_in_line(Workspace* ws) {
-    if (profile_hook) profile_hook(PROFILE_LINE_START, ws);
+    if (auto hook = task_state().profile_hook) hook(PROFILE_LINE_START, ws);
     ws->state_flags |= SF_EXECUTING;
     // The marker goes first: a WS FULL on pushing it must find the line
     // still pending, not in hand above a marker that is not there.

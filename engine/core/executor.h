@@ -90,11 +90,10 @@ inline uint32_t item_token_count(const StackItem& it) {
 }
 inline void set_item_token_count(StackItem& it, uint32_t v) { std::memcpy(it.extra + 2, &v, sizeof v); }
 
-// The profiler's hook, set only while it collects: told as each line
-// starts (state 13), as a defined function is called, and before each
-// prompt.
+// The profiler's hook (the task state's profile_hook), set only while it
+// collects: told as each line starts (state 13), as a defined function is
+// called, and before each prompt.
 enum ProfileEvent : int { PROFILE_LINE_START, PROFILE_CALL, PROFILE_PROMPT };
-extern void (*profile_hook)(ProfileEvent event, Workspace* ws);
 
 // Runs the machine from `state` until state 18; clears the line-executing
 // bit, ends an open output line and returns 18.

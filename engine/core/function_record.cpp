@@ -31,17 +31,16 @@ struct LineIndexes {
     unsigned last = 0;  // the entry asked about last
 };
 
-thread_local LineIndexes line_indexes;
 
 LineIndex& remember_answer(LineIndex& index) {
-    line_index_detail::last_answer = {index.ws,
-                                      index.header,
-                                      index.generation,
-                                      index.records.data(),
-                                      index.records.size(),
-                                      index.labels.size(),
-                                      &index,
-                                      index.names_read ? &index.names : nullptr};
+    line_index_detail::last_answer() = {index.ws,
+                                        index.header,
+                                        index.generation,
+                                        index.records.data(),
+                                        index.records.size(),
+                                        index.labels.size(),
+                                        &index,
+                                        index.names_read ? &index.names : nullptr};
     return index;
 }
 
@@ -49,7 +48,7 @@ LineIndex& remember_answer(LineIndex& index) {
 // when none holds it as the chains stand now (in place of the entry after
 // the last used).
 [[gnu::noinline]] LineIndex& find_line_index(Workspace* ws, uint64_t h, uint64_t generation) {
-    LineIndexes& indexes = line_indexes;
+    LineIndexes& indexes = task_part<LineIndexes>(PART_LINE_INDEXES);
     auto holds = [&](const LineIndex& index) {
         return index.ws == ws && index.header == h && index.generation == generation;
     };
@@ -80,7 +79,7 @@ LineIndex& remember_answer(LineIndex& index) {
 // The index of the function whose header is `h`.
 LineIndex& line_index_of(Workspace* ws, uint64_t h) {
     uint64_t generation = line_chain_generation();
-    using line_index_detail::last_answer;
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
     if (last_answer.index != nullptr && last_answer.ws == ws && last_answer.header == h && last_answer.generation == generation)
         return *static_cast<LineIndex*>(last_answer.index);
     return find_line_index(ws, h, generation);
@@ -92,8 +91,6 @@ void set_next_line_record(Workspace* ws, uint64_t r, uint64_t next) {
     ws_store<uint64_t>(ws, r + LR_NEXT_LINE, next);
     note_line_chains_changed();
 }
-
-constinit thread_local line_index_detail::LastAnswer line_index_detail::last_answer{};
 
 uint64_t function_line_record_from_index(Workspace* ws, uint64_t h, uint64_t n) {
     if (h == 0) return 0;

@@ -84,8 +84,7 @@ struct FunctionCallNames;
 namespace line_index_detail {
 // The index asked about last, with what it holds: a plain record, so that
 // the common repeated question is answered in line without reaching the
-// indexes (whose thread-local access goes through a guard, as they own
-// vectors).  Every answer updates it, and an index is only rebuilt as an
+// indexes.  Both are the task's.  Every answer updates it, and an index is only rebuilt as an
 // answer, so the index it points at holds what it says.
 struct LastAnswer {
     const Workspace* ws;
@@ -99,11 +98,11 @@ struct LastAnswer {
     // before).
     const FunctionCallNames* names;
 };
-extern constinit thread_local LastAnswer last_answer;
+inline LastAnswer& last_answer() { return task_part<LastAnswer>(PART_LAST_LINE_ANSWER); }
 }  // namespace line_index_detail
 
 inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
-    using line_index_detail::last_answer;
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
     if (last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
         return n < last_answer.count ? last_answer.records[n] : 0;
     return function_line_record_from_index(ws, h, n);
@@ -117,7 +116,7 @@ struct FunctionCallLines {
     uint64_t first_line;
 };
 inline FunctionCallLines function_call_lines(Workspace* ws, uint64_t h) {
-    using line_index_detail::last_answer;
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
     if (h == 0) return {0, 0};
     // An answer from the index makes it the last answer.
     if (!(last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation()))
@@ -134,7 +133,7 @@ struct FunctionLabel {
 // the i-th of them in line order, read from the same index.
 unsigned function_label_count_from_index(Workspace* ws, uint64_t h);
 inline unsigned function_label_count(Workspace* ws, uint64_t h) {
-    using line_index_detail::last_answer;
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
     if (last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
         return unsigned(last_answer.label_count);
     return function_label_count_from_index(ws, h);
@@ -194,7 +193,7 @@ struct FunctionCallNames {
 };
 const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t h);
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
-    using line_index_detail::last_answer;
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
     if (last_answer.names != nullptr && last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
         return *last_answer.names;
     return function_call_names_from_index(ws, h);

@@ -32,8 +32,8 @@ constexpr int TOKENISE_ABANDONED = 12;
 constexpr uint16_t INTERPRETER_PROMPTING = 2;
 constexpr uint16_t PROMPT_SESSION = 2;
 
-// The line queued for immediate execution (one interpreter per process).
-std::vector<uint8_t> queued_line;
+// The task's line queued for immediate execution.
+std::vector<uint8_t>& queued_line() { return task_part<std::vector<uint8_t>>(PART_IMMEDIATE); }
 
 // The definition editor's line prompt: the number of the line being
 // defined in brackets, and a blank.
@@ -55,7 +55,7 @@ void print_class_prompt(Workspace* ws) {
 }
 
 void prompt(Workspace* ws) {
-    if (profile_hook) profile_hook(PROFILE_PROMPT, ws);
+    if (auto hook = task_state().profile_hook) hook(PROFILE_PROMPT, ws);
     if (class_being_defined(ws) && !(ws->state_flags & SF_DEFINING) && trap_word(ws) == 0) print_class_prompt(ws);
     TaskArea& area = task_area(ws);
     area.interpreter_state_word = INTERPRETER_PROMPTING;
@@ -102,7 +102,7 @@ void run_executor_from(int state, Workspace* ws) {
     }
 }
 
-void queue_immediate_line(const uint8_t* text, size_t length) { queued_line.assign(text, text + length); }
+void queue_immediate_line(const uint8_t* text, size_t length) { queued_line().assign(text, text + length); }
 
 void immediate_execution_loop(Workspace* ws) {
     // The heap's failing stress modes count the allocations of the lines
@@ -111,9 +111,9 @@ void immediate_execution_loop(Workspace* ws) {
     int last = TOKENISE_NOTHING;
     std::vector<uint8_t> line;
     for (;;) {
-        if (!queued_line.empty()) {
-            line.swap(queued_line);
-            queued_line.clear();
+        if (std::vector<uint8_t>& queued = queued_line(); !queued.empty()) {
+            line.swap(queued);
+            queued.clear();
         } else {
             if (last != TOKENISE_READ_NEXT) prompt(ws);
             ws->step_mode = 0;

@@ -37,7 +37,7 @@ void keep_summary_for_what_waits(const TaskArea& area) {
     const TaskServices& task = task_services();
     if (task.tick->load(std::memory_order_relaxed) || task.attention->load(std::memory_order_relaxed) ||
         area.pending_interrupts != 0)
-        raise_poll_summary();
+        raise_poll_summary(task_state().poll_summary);
 }
 
 // What the poll's caller holds: given back before an interrupt is acted on,
@@ -97,7 +97,7 @@ struct SummaryKeeper {
 
 void poll_for_interrupt_holding(uint64_t held, GiveBackHeld give_back, Workspace* ws) {
     TaskArea& area = task_area(ws);
-    lower_poll_summary();
+    lower_poll_summary(task_state().poll_summary);
     SummaryKeeper keeper{area};
     HeldBlock holding(held, give_back, ws);
     take_interrupt(area, holding, ws);
@@ -123,7 +123,7 @@ int interrupt_pending() {
 }
 
 void raise_interrupt(Workspace* ws) {
-    if (requests_in_service > 0) throw RequestError{ERR_INTERRUPT};
+    if (task_state().requests_in_service > 0) throw RequestError{ERR_INTERRUPT};
     uint16_t flags = ws->state_flags;
     ws->output_flags = 0;
     ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_PICTURE_MODE));

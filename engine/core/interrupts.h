@@ -8,10 +8,10 @@
 // - The tick flag and the attention bytes are single bytes written by other
 //   threads; they are only set there and only cleared here, so a lost race
 //   delays an interrupt to the next poll and loses none.
-// - The poll summary (common/poll_flags.h) is up whenever the tick, the
-//   attention of the task served or the pending-interrupt count is: setting
-//   a flag raises it, serving another task raises it, and the poll proper
-//   puts it back up for what it leaves waiting.
+// - The task's poll summary (common/poll_flags.h) is up whenever its tick,
+//   its attention or the pending-interrupt count is: setting a flag raises
+//   it, setting the task's services raises it, and the poll proper puts it
+//   back up for what it leaves waiting.
 // - The pending-interrupt count is 0 whenever an interrupt has been acted on.
 #pragma once
 
@@ -19,6 +19,7 @@
 
 #include "common/poll_flags.h"
 #include "engine/runtime/task_area.h"
+#include "engine/runtime/task_state.h"
 #include "engine/runtime/workspace.h"
 
 // The poll proper, for when a tick, an attention or a counted interrupt may
@@ -38,7 +39,7 @@ void poll_for_interrupt_holding(uint64_t held, GiveBackHeld give_back, Workspace
 
 // Whether a tick, an attention or a counted interrupt may wait: the poll
 // proper then has something to look at.
-inline bool interrupt_may_wait() { return poll_summary_up(); }
+inline bool interrupt_may_wait() { return poll_summary_up(task_state().poll_summary); }
 
 // Polls.  With no tick, no attention and no interrupt counted (the common
 // case) it costs one load.

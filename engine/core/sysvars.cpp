@@ -56,8 +56,12 @@ constexpr SymbolEntry INITIAL_SYSVAR_ENTRIES[STORED_SYSVAR_COUNT] = {
     initial_entry('C', 'S', 0),  initial_entry('M', 'C', DEFAULT_MISSING_CHARACTER),
 };
 
-uint16_t task_prompt_replacement = APL_BLANK;
-TabStops task_tab_stops{};
+// The task's prompt replacement and tab stops.
+struct SystemVariableState {
+    uint16_t prompt_replacement = APL_BLANK;
+    TabStops tab_stops{};
+};
+SystemVariableState& system_variable_state() { return task_part<SystemVariableState>(PART_SYSTEM_VARIABLES); }
 
 uint64_t entry_value_slot(unsigned slot) { return sysvar_entry_pos(slot) + offsetof(SymbolEntry, value); }
 
@@ -188,7 +192,7 @@ void sysvar_ct_value(unsigned, Workspace* ws) {
 }
 
 void sysvar_bitset_count(unsigned, Workspace* ws) {
-    const TabStops& set = task_tab_stops;
+    const TabStops& set = system_variable_state().tab_stops;
     int64_t count = 0;
     if (set.any)
         for (uint8_t byte : set.columns) count += std::popcount(byte);
@@ -249,9 +253,9 @@ uint8_t format_control_char(Workspace* ws, unsigned position) {
     return QUAD_FC_DEFAULT[position];
 }
 
-uint16_t prompt_replacement() { return task_prompt_replacement; }
-void set_prompt_replacement(uint16_t code) { task_prompt_replacement = code; }
-TabStops& tab_stops() { return task_tab_stops; }
+uint16_t prompt_replacement() { return system_variable_state().prompt_replacement; }
+void set_prompt_replacement(uint16_t code) { system_variable_state().prompt_replacement = code; }
+TabStops& tab_stops() { return system_variable_state().tab_stops; }
 
 void set_tab_stop(unsigned column, TabStops& set) {
     if (column < 1 || column > TAB_STOP_COLUMNS) return;
@@ -268,7 +272,7 @@ void init_system_variables(Workspace* ws) {
     for (unsigned slot = 0; slot < STORED_SYSVAR_COUNT; ++slot)
         sysvar_entry(ws, slot) = INITIAL_SYSVAR_ENTRIES[slot];
     sysvar_entry(ws, SYSVAR_PW).value = uint16_t(task_services().print_width(task_services().task));
-    sysvar_entry(ws, SYSVAR_PR).value = task_prompt_replacement;
+    sysvar_entry(ws, SYSVAR_PR).value = system_variable_state().prompt_replacement;
     random_link(ws) = CLEAR_RANDOM_LINK;
     ext_ct(ws) = double_to_extended(CLEAR_COMPARISON_TOLERANCE);
     set_missing_character(DEFAULT_MISSING_CHARACTER);
@@ -326,7 +330,7 @@ void set_quad_ht(uint64_t value_slot, Workspace* ws) {
         if (column < 0) domain_error(ws);
         if (column <= int64_t(TAB_STOP_COLUMNS)) set_tab_stop(unsigned(column), set);
     }
-    task_tab_stops = set;
+    system_variable_state().tab_stops = set;
 }
 
 void set_quad_fc(uint64_t value_slot, Workspace* ws) {
@@ -340,7 +344,7 @@ void set_quad_pr(uint64_t value_slot, Workspace* ws) {
     int c = single_character(value_slot, ws);
     uint16_t code = c < 0 ? NO_PROMPT_REPLACEMENT : uint16_t(c);
     sysvar_entry(ws, SYSVAR_PR).value = code;
-    task_prompt_replacement = code;
+    system_variable_state().prompt_replacement = code;
 }
 
 void set_quad_cs(uint64_t value_slot, Workspace* ws) {

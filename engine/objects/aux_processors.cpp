@@ -65,17 +65,17 @@ struct ProcessorTable {
     int64_t next_shared_tie = FIRST_SHARED_TIE;
 };
 
-ProcessorTable table;
+ProcessorTable& table() { return task_part<ProcessorTable>(PART_AUX_PROCESSORS); }
 
 uint32_t note_failure(const char* text, uint32_t code) {
-    table.error_flag = FAILED;
-    table.error_text = text;
+    table().error_flag = FAILED;
+    table().error_text = text;
     return code;
 }
 
 // The slot of `tie`; tie 0 finds a free slot.  Null when there is none.
 AuxProcessorSlot* find_processor_by_tie(int64_t tie) {
-    for (AuxProcessorSlot& s : table.slots)
+    for (AuxProcessorSlot& s : table().slots)
         if (s.tie == tie) return &s;
     return nullptr;
 }
@@ -109,7 +109,7 @@ void raise_answer(uint32_t answer, Workspace* ws) {
 }
 
 int64_t ap_offer(int64_t processor, const std::string& name, int64_t& tie, Workspace* ws) {
-    tie = table.next_shared_tie++;
+    tie = table().next_shared_tie++;
     AuxProcessorSlot* s = find_processor_by_tie(0);
     if (!s) return NOT_COUPLED;
     if (processor == OFFERING_PROCESSOR) {
@@ -269,12 +269,12 @@ void assign_shared_variable(uint64_t rel, uint64_t value, Workspace* ws) {
 void retract_all_shared_variables(Workspace* ws) {
     // Every shared variable of the task is one of this workspace's, global
     // or localised in a frame of its state indicator.
-    for (AuxProcessorSlot& s : table.slots)
+    for (AuxProcessorSlot& s : table().slots)
         if (s.tie >= FIRST_SHARED_TIE) ap_retract(s.tie, ws);
 }
 
 void stop_all_processors(Workspace* ws) {
-    for (AuxProcessorSlot& s : table.slots)
+    for (AuxProcessorSlot& s : table().slots)
         if (s.tie != 0) ap_retract(s.tie, ws);
 }
 
@@ -310,7 +310,7 @@ void release_shared_variable_values(Workspace* ws) {
 
 uint32_t ap_file_dispatch(int64_t operation, int64_t tie, uint64_t value, Workspace* ws) {
     uint32_t answer = ap_file_operation(operation, tie, value, ws);
-    if (answer == 0) table.error_flag = 0;
+    if (answer == 0) table().error_flag = 0;
     return answer;
 }
 
@@ -318,7 +318,7 @@ uint32_t ap_tie_operation(int64_t operation, int64_t tie, int64_t extra, Workspa
     switch (operation) {
         case UNIT_OPEN:
         case UNIT_CLOSE: {
-            std::vector<uint8_t> text = host_to_apl(table.error_text);
+            std::vector<uint8_t> text = host_to_apl(table().error_text);
             if (free_workspace(ws) < KOVA_RESULT_AREA_RESERVE + simple_record_length(WSOBJ_CHAR, 1, text.size()))
                 return ERR_WS_FULL;
             uint8_t* data = push_new_array(TYPE_CHAR, text.size(), {text.size()}, ws);
@@ -332,7 +332,7 @@ uint32_t ap_tie_operation(int64_t operation, int64_t tie, int64_t extra, Workspa
         }
         case UNIT_TIES: {
             std::vector<int64_t> ties;
-            for (const AuxProcessorSlot& s : table.slots)
+            for (const AuxProcessorSlot& s : table().slots)
                 if (s.tie >= FIRST_UNIT_TIE && s.tie <= LAST_UNIT_TIE) ties.push_back(s.tie);
             push_integer_vector(ties.data(), ties.size(), ws);
             return 0;
@@ -340,7 +340,7 @@ uint32_t ap_tie_operation(int64_t operation, int64_t tie, int64_t extra, Workspa
         case UNIT_NAMES: {
             std::vector<std::vector<uint8_t>> names;
             size_t width = 0;
-            for (const AuxProcessorSlot& s : table.slots)
+            for (const AuxProcessorSlot& s : table().slots)
                 if (s.tie >= FIRST_UNIT_TIE && s.tie <= LAST_UNIT_TIE) {
                     names.push_back(host_to_apl(s.library_name));
                     width = std::max(width, names.back().size());
@@ -354,4 +354,4 @@ uint32_t ap_tie_operation(int64_t operation, int64_t tie, int64_t extra, Workspa
     }
 }
 
-std::string processor_error_text() { return table.error_text; }
+std::string processor_error_text() { return table().error_text; }

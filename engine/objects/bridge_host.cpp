@@ -41,7 +41,9 @@ constexpr NamedArchitecture NAMED_ARCHITECTURES[] = {
     {"ruby", 5}, {"r", 6}, {"python", 7},
 };
 
-std::array<std::unique_ptr<ArchitectureLibrary>, ARCHITECTURE_COUNT> bridges;
+// The task's loaded bridges.
+using BridgeTable = std::array<std::unique_ptr<ArchitectureLibrary>, ARCHITECTURE_COUNT>;
+BridgeTable& bridges() { return task_part<BridgeTable>(PART_BRIDGES); }
 
 void store_u64(uint8_t* at, uint64_t v) { std::memcpy(at, &v, 8); }
 uint64_t load_u64(const uint8_t* at) {
@@ -146,7 +148,7 @@ int parse_architecture_name(std::string& name, Workspace* ws) {
 }
 
 ArchitectureLibrary* loaded_bridge(int number) {
-    return number > ARCHITECTURE_RESERVED && number < ARCHITECTURE_COUNT ? bridges[size_t(number)].get() : nullptr;
+    return number > ARCHITECTURE_RESERVED && number < ARCHITECTURE_COUNT ? bridges()[size_t(number)].get() : nullptr;
 }
 
 bool poll_r_bridge_events() {
@@ -172,14 +174,14 @@ void could_not_load_bridge(const std::string& name, Workspace* ws) {
 ArchitectureLibrary* load_architecture_library(int& number, const std::string& name, Workspace* ws) {
     if (number == ARCHITECTURE_UNNAMED) {
         for (int slot = ARCHITECTURE_FIRST_OTHER; slot < ARCHITECTURE_COUNT; ++slot)
-            if (!bridges[size_t(slot)] || bridges[size_t(slot)]->name == name) {
+            if (!bridges()[size_t(slot)] || bridges()[size_t(slot)]->name == name) {
                 number = slot;
                 break;
             }
         if (number == ARCHITECTURE_UNNAMED) return nullptr;
     }
     if (number <= ARCHITECTURE_RESERVED || number >= ARCHITECTURE_COUNT) return nullptr;
-    if (ArchitectureLibrary* lib = bridges[size_t(number)].get()) return lib;
+    if (ArchitectureLibrary* lib = bridges()[size_t(number)].get()) return lib;
     auto lib = std::make_unique<ArchitectureLibrary>();
     lib->name = name;
     std::string file = name == ".net" ? std::string("net") : name;
@@ -199,8 +201,8 @@ ArchitectureLibrary* load_architecture_library(int& number, const std::string& n
         if (answer == OPEN_REFUSED_BY_TASK) raise_error_with_detail(ERR_FILE_LOCKED, ONE_TASK_ONLY, ws);
         return nullptr;
     }
-    bridges[size_t(number)] = std::move(lib);
-    return bridges[size_t(number)].get();
+    bridges()[size_t(number)] = std::move(lib);
+    return bridges()[size_t(number)].get();
 }
 
 BridgeCall::BridgeCall(uint64_t minimum, Workspace* ws) {
@@ -286,7 +288,7 @@ void close_bridge(int arch) {
     ArchitectureLibrary* lib = loaded_bridge(arch);
     if (!lib) return;
     lib->entry<KOVAObj_Close_fn>(BRIDGE_CLOSE)(&lib->state);
-    bridges[size_t(arch)].reset();
+    bridges()[size_t(arch)].reset();
 }
 
 void close_all_bridges(Workspace* ws) {

@@ -76,7 +76,7 @@ constexpr size_t DISPLAYED_ARCHITECTURE_LIMIT = 32;
 constexpr char NAME_ESCAPE = '$';
 
 // The architecture whose event was taken last (0: none).
-int event_architecture = 0;
+int& event_architecture() { return task_part<int>(PART_EVENT_ARCHITECTURE); }
 
 std::string utf8_of_host(const std::string& host) {
     std::vector<uint8_t> apl = host_to_apl(host);
@@ -504,7 +504,7 @@ uint32_t poll_external_events() {
         RecordBuffer area(CLASS_NAME_AREA);
         char message[KOVA_MESSAGE_BYTES] = {};
         if (next(lib->state, area.record(), int64_t(area.size()), &exported_procs, message) == 0) {
-            event_architecture = arch;
+            event_architecture() = arch;
             return 0;
         }
     }
@@ -515,7 +515,7 @@ namespace {
 
 // The current event's target, name or arguments from its bridge.
 bool event_query(BridgeEntry e, bool objects, Workspace* ws) {
-    ArchitectureLibrary* lib = loaded_bridge(event_architecture);
+    ArchitectureLibrary* lib = loaded_bridge(event_architecture());
     if (!lib || !lib->entries[e]) return false;
     BridgeCall call(KOVA_RESULT_AREA_RESERVE, ws);
     uint32_t answer;
@@ -524,7 +524,7 @@ bool event_query(BridgeEntry e, bool objects, Workspace* ws) {
         answer = uint32_t(
             lib->entry<KOVAObj_Event_fn>(e)(lib->state, call.area(), call.size(), &exported_procs, call.message));
     }
-    call.finish(answer, event_architecture, false, objects, ws);
+    call.finish(answer, event_architecture(), false, objects, ws);
     return true;
 }
 
@@ -616,7 +616,8 @@ struct KeptNames {
     uint64_t serial = 0;
     std::vector<KeptMemberName> names;
 };
-thread_local std::unordered_map<uint64_t, KeptNames> kept_names;
+using KeptNamesTable = std::unordered_map<uint64_t, KeptNames>;
+KeptNamesTable& kept_names() { return task_part<KeptNamesTable>(PART_EXTERNAL_OBJECTS); }
 
 // The name lists fetched for a mixin, by the name class each answers:
 // properties, methods, events.
@@ -659,13 +660,13 @@ void keep_member_names(uint64_t n, Workspace* ws) {
         take_name_rows(kind, kept.names, ws);
     }
     kept.serial = record_serial(lookup_object(n, ws), ws);
-    kept_names[n] = std::move(kept);
+    kept_names()[n] = std::move(kept);
 }
 
 const std::vector<KeptMemberName>* kept_member_names(uint64_t n, Workspace* ws) {
-    auto it = kept_names.find(n);
+    auto it = kept_names().find(n);
     uint64_t r = lookup_object(n, ws);
-    if (it == kept_names.end() || r == 0 || it->second.serial != record_serial(r, ws)) return nullptr;
+    if (it == kept_names().end() || r == 0 || it->second.serial != record_serial(r, ws)) return nullptr;
     return &it->second.names;
 }
 
@@ -680,7 +681,7 @@ uint8_t kept_member_kind(uint64_t n, uint16_t token, Workspace* ws) {
     return 0;
 }
 
-void forget_member_names(uint64_t n) { kept_names.erase(n); }
+void forget_member_names(uint64_t n) { kept_names().erase(n); }
 
 namespace {
 

@@ -43,7 +43,7 @@ constexpr uint64_t NATIVE_AREA_MINIMUM = 256;
 constexpr size_t TRANSLATED_TEXT_LIMIT = 999;
 
 // The task's parsed declarations.
-NativeCallTable prepared_calls;
+NativeCallTable& prepared_calls() { return task_part<NativeCallTable>(PART_NATIVE_CALLS); }
 
 // The marshaller's result record made at the record's length.
 class RecordBufferArea final : public NativeResultArea {
@@ -159,12 +159,12 @@ bool renew_native_marks(uint64_t position, uint64_t header, Workspace* ws) {
     return true;
 }
 
-size_t prepared_call_count() { return prepared_calls.size(); }
+size_t prepared_call_count() { return prepared_calls().size(); }
 
 uint32_t marshal_native_call(const std::string& declaration, const uint8_t* right, uint64_t size,
                              RecordBuffer& result) {
     RecordBufferArea made(result);
-    return marshal_native_call(prepared_calls, declaration, right, size, find_native_entry, made);
+    return marshal_native_call(prepared_calls(), declaration, right, size, find_native_entry, made);
 }
 
 int call_native_function(unsigned valence, Workspace* ws) {
@@ -197,7 +197,7 @@ int call_native_function(unsigned valence, Workspace* ws) {
         PluginCallScope scope(ws);
         if (in_engine) {
             RecordBufferArea made(area);
-            answer = marshal_native_call(prepared_calls, host, with_right ? right.bytes() : nullptr, size,
+            answer = marshal_native_call(prepared_calls(), host, with_right ? right.bytes() : nullptr, size,
                                          find_native_entry, made);
             room = area.size();
         } else {

@@ -16,18 +16,20 @@ struct NativeEntry {
     void* address;
 };
 
-std::vector<NativeEntry> found_entries;
-std::vector<void*> held_libraries;
+// The task's entries found so far, and the libraries it opened for them.
+std::vector<NativeEntry>& found_entries() { return task_part<std::vector<NativeEntry>>(PART_NATIVE_ENTRIES); }
+std::vector<void*>& held_libraries() { return task_part<std::vector<void*>>(PART_NATIVE_LIBRARIES); }
 
 bool is_held(void* handle) {
-    return std::find(held_libraries.begin(), held_libraries.end(), handle) != held_libraries.end();
+    const std::vector<void*>& held = held_libraries();
+    return std::find(held.begin(), held.end(), handle) != held.end();
 }
 
 }  // namespace
 
 uint32_t find_native_entry(const std::string& library, const std::string& function, void*& entry) {
     void* handle = nullptr;
-    for (const NativeEntry& e : found_entries) {
+    for (const NativeEntry& e : found_entries()) {
         if (e.library != library) continue;
         if (e.function == function) {
             entry = e.address;
@@ -53,18 +55,18 @@ uint32_t find_native_entry(const std::string& library, const std::string& functi
         if (opened) free_library(handle);
         return ERR_COMPONENT_NOT_IN_FILE;
     }
-    if (opened) held_libraries.push_back(handle);
-    found_entries.push_back(NativeEntry{library, function, handle, address});
+    if (opened) held_libraries().push_back(handle);
+    found_entries().push_back(NativeEntry{library, function, handle, address});
     entry = address;
     return 0;
 }
 
-void forget_native_entries() { found_entries.clear(); }
+void forget_native_entries() { found_entries().clear(); }
 
 void release_native_libraries() {
-    found_entries.clear();
-    for (void* handle : held_libraries) free_library(handle);
-    held_libraries.clear();
+    found_entries().clear();
+    for (void* handle : held_libraries()) free_library(handle);
+    held_libraries().clear();
 }
 
-NativeEntryCounts native_entry_counts() { return NativeEntryCounts{found_entries.size(), held_libraries.size()}; }
+NativeEntryCounts native_entry_counts() { return NativeEntryCounts{found_entries().size(), held_libraries().size()}; }

@@ -109,7 +109,7 @@ std::string printed(const char* format, ...) {
 
 // The host form of the high minus in place of every minus sign.
 std::string with_high_minus(std::string text) {
-    static const std::string minus = apl_to_host(&APL_HIGH_MINUS, 1);
+    const std::string minus = apl_to_host(&APL_HIGH_MINUS, 1);
     std::string out;
     for (char c : text) out += c == '-' ? minus : std::string(1, c);
     return out;

@@ -35,7 +35,7 @@ constexpr uint32_t NO_TEXT_LENGTH = 0;
 // fewer costs less than mapping them.
 constexpr uint64_t MAPPED_RECORD_BYTES = uint64_t(256) << 10;
 
-Workspace* call_workspace = nullptr;
+Workspace*& call_workspace() { return task_part<Workspace*>(PART_PLUGIN_RECORDS); }
 
 int host_to_apl_char(int c) { return AnsiToApl(uint8_t(c)); }
 int apl_to_host_char(int c) { return AplToAnsi(uint8_t(c)); }
@@ -47,16 +47,16 @@ int task_service() {
 }
 
 void put_char(int c) {
-    if (call_workspace) print_char(uint8_t(c), call_workspace);
+    if (Workspace* ws = call_workspace()) print_char(uint8_t(c), ws);
 }
 
 void put_text(const char* text) {
-    if (!call_workspace || !text) return;
+    if (!call_workspace() || !text) return;
     for (const char* p = text; *p; ++p) {
         uint8_t c = uint8_t(*p) & 0x7F;
         if (c == APL_CARRIAGE_RETURN && (uint8_t(p[1]) & 0x7F) == APL_LINE_FEED) ++p;
-        if (c == APL_CARRIAGE_RETURN || c == APL_LINE_FEED) print_newline(call_workspace);
-        else print_char(c, call_workspace);
+        if (c == APL_CARRIAGE_RETURN || c == APL_LINE_FEED) print_newline(call_workspace());
+        else print_char(c, call_workspace());
     }
 }
 
@@ -207,8 +207,8 @@ const _ExportedProcs exported_procs = {
     apl_char_to_unicode,
 };
 
-PluginCallScope::PluginCallScope(Workspace* ws) : previous_(call_workspace) { call_workspace = ws; }
-PluginCallScope::~PluginCallScope() { call_workspace = previous_; }
+PluginCallScope::PluginCallScope(Workspace* ws) : previous_(call_workspace()) { call_workspace() = ws; }
+PluginCallScope::~PluginCallScope() { call_workspace() = previous_; }
 
 RecordBuffer::RecordBuffer(uint64_t bytes) : words_((bytes + 7) / 8 + 1) {
     uint64_t length = 8 * words_;

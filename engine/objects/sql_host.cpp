@@ -77,7 +77,9 @@ struct SqlConnection {
     }
 };
 
-std::list<std::unique_ptr<SqlConnection>> connections;  // newest first
+// The task's connections, newest first.
+using SqlConnections = std::list<std::unique_ptr<SqlConnection>>;
+SqlConnections& connections() { return task_part<SqlConnections>(PART_SQL); }
 
 // One command in progress: its arguments, status, message and value area.
 struct Call {
@@ -118,7 +120,7 @@ std::string host_text(const uint8_t* item, size_t limit, Workspace* ws) {
 }
 
 SqlConnection* find_sql_connection(int64_t tie) {
-    for (auto& c : connections)
+    for (auto& c : connections())
         if (c->tie == tie) return c.get();
     return nullptr;
 }
@@ -260,7 +262,7 @@ uint32_t run_sql_command(int64_t tie, const std::string& command, Call& call, Wo
         auto optional = [&](uint64_t k) { return call.items > k ? texts[k].c_str() : nullptr; };
         uint32_t answer = fresh->entry<KOVA_SQLConnect_fn>(SQL_CONNECT)(SQL_LEAD(*fresh, call), optional(1),
                                                                           optional(2), optional(3));
-        if (call.status[KOVA_SQL_STATUS_KIND] == KOVA_SQL_SUCCESS) connections.push_front(std::move(fresh));
+        if (call.status[KOVA_SQL_STATUS_KIND] == KOVA_SQL_SUCCESS) connections().push_front(std::move(fresh));
         return answer;
     }
     if (command == "disconnect") {
@@ -268,7 +270,7 @@ uint32_t run_sql_command(int64_t tie, const std::string& command, Call& call, Wo
         if (!c) return 0;
         for (Statement& s : c->statements) c->entry<KOVA_SQLStatement_fn>(SQL_CLOSE)(SQL_LEAD(*c, call), s.block);
         uint32_t answer = c->entry<KOVA_SQLPlain_fn>(SQL_DISCONNECT)(SQL_LEAD(*c, call));
-        connections.remove_if([c](const std::unique_ptr<SqlConnection>& x) { return x.get() == c; });
+        connections().remove_if([c](const std::unique_ptr<SqlConnection>& x) { return x.get() == c; });
         return answer;
     }
     if (command == "datasources" || command == "version") {
@@ -372,6 +374,6 @@ int quad_sql_dyadic(Workspace* ws) {
 
 std::vector<int64_t> sql_connection_ties() {
     std::vector<int64_t> ties;
-    for (auto& c : connections) ties.push_back(c->tie);
+    for (auto& c : connections()) ties.push_back(c->tie);
     return ties;
 }

@@ -23,7 +23,7 @@ constexpr uint64_t DELETE_AREA_BYTES = 1024;
 constexpr unsigned CLASS_TEXT_LIMIT = 1023;
 
 // The handle of the last system object made by this task.
-int64_t last_system_handle = 0;
+int64_t& last_system_handle() { return task_part<int64_t>(PART_SYSTEM_OBJECTS); }
 
 // An empty integer vector, for a request that carries no value.
 RecordBuffer empty_value() {
@@ -77,7 +77,7 @@ void new_system_object(Workspace* ws) {
         if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
     int64_t handle = SYSTEM_OBJECT_HANDLE;
     if (lower != SYSTEM_CLASS_NAME) {
-        handle = ++last_system_handle;
+        handle = ++last_system_handle();
         uint32_t answer = gui_set_property_request(MEMBER_NEW, system_object_name(handle), "", right.bytes());
         if (answer != 0) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
     }

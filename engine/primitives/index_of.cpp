@@ -424,7 +424,13 @@ uint64_t free_work_bytes(Workspace* ws) {
     return ws->stack_top > top ? ws->stack_top - top : 0;
 }
 
-bool search_room_outside = true;
+namespace {
+struct SearchSettings {
+    bool room_outside = true;
+};
+}  // namespace
+
+bool& search_room_outside() { return task_part<SearchSettings>(PART_SEARCH_SETTINGS).room_outside; }
 
 bool SearchRoom::take(uint64_t bytes, Workspace* ws, const SearchRoom* after) {
     outside_.reset();
@@ -438,7 +444,7 @@ bool SearchRoom::take(uint64_t bytes, Workspace* ws, const SearchRoom* after) {
     end_ = 0;
     // Bounded by the workspace's own size: a table for operands that fill a
     // large workspace could otherwise ask the system for several times it.
-    if (search_room_outside && bytes <= task_area(ws).workspace_size)
+    if (search_room_outside() && bytes <= task_area(ws).workspace_size)
         outside_.reset(new (std::nothrow) uint64_t[bytes / 8 + 1]);
     at_ = reinterpret_cast<uint8_t*>(outside_.get());
     // A large table is fresh memory that faults in as it is cleared: in

@@ -34,9 +34,10 @@
 // Bytes that a primitive may use above the heap top without allocating.
 uint64_t free_work_bytes(Workspace* ws);
 
-// Whether SearchRoom may take memory outside the workspace; the tests
-// that compare the table paths with the straight ones turn it off.
-extern bool search_room_outside;
+// Whether SearchRoom may take memory outside the workspace (the task's
+// setting, on at first); the tests that compare the table paths with the
+// straight ones turn it off.
+bool& search_room_outside();
 
 // Room for a search's table: in the free area above the heap top (past
 // the room `after` when that lies there too) when the free area holds it,

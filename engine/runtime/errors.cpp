@@ -20,6 +20,7 @@
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/task_services.h"
+#include "engine/runtime/task_state.h"
 
 namespace {
 
@@ -190,7 +191,20 @@ struct TrapJump {
     uint64_t statements = 0;
     bool taken = false;
 };
-TrapJump last_trap_jump;
+
+// The task's trap state.
+struct TrapState {
+    TrapJump last_trap_jump;
+    // Set while the trap path polls (see interrupts_trap_handling).
+    bool trap_path_polling = false;
+    // Set once a trap has left such an INTERRUPT to the user, until the
+    // next error: raised again in a caller, from a function called while a
+    // trap was in force, it is taken by no trap there either, neither the
+    // error-trap line of a function suspended below nor a :Try, and so
+    // stops the work.
+    bool interrupt_leaves_traps = false;
+};
+TrapState& trap_state() { return task_part<TrapState>(PART_ERRORS); }
 
 // Whether the error-trap line of the current function, taken for the same
 // error, failed with it again before it got past its first statement:
@@ -199,9 +213,9 @@ TrapJump last_trap_jump;
 // statement calls a function that fails so).  The statements of the
 // functions it calls are no progress of the trap line's own.
 bool trap_line_fails_again(uint32_t code, uint32_t line, Workspace* ws) {
-    const TrapJump& t = last_trap_jump;
+    const TrapJump& t = trap_state().last_trap_jump;
     if (!t.taken || t.function != ws->current_function || t.line != line || t.code != code) return false;
-    return statements_started - t.statements <= 1 ||
+    return task_state().statements_started - t.statements <= 1 ||
            (ws->line_number == int32_t(line) && above.at_first_statement(ws));
 }
 
@@ -212,15 +226,9 @@ bool trap_line_fails_again(uint32_t code, uint32_t line, Workspace* ws) {
 // fail again and take the trap again.  The trap does not take it, so that
 // an attention always stops a function whose trap keeps being taken,
 // however the trap line and the lines after it fail.
-bool trap_path_polling = false;
-// Set once a trap has left such an INTERRUPT to the user, until the next
-// error: raised again in a caller, from a function called while a trap was
-// in force, it is taken by no trap there either, neither the error-trap
-// line of a function suspended below nor a :Try, and so stops the work.
-bool interrupt_leaves_traps = false;
 bool interrupts_trap_handling(uint32_t code, uint32_t line, bool from_trap_path, Workspace* ws) {
     if (code != ERR_INTERRUPT) return false;
-    const TrapJump& t = last_trap_jump;
+    const TrapJump& t = trap_state().last_trap_jump;
     return from_trap_path ||
            (t.taken && t.function == ws->current_function && t.frame == ws->si_top && t.line == line);
 }
@@ -232,10 +240,11 @@ bool interrupts_trap_handling(uint32_t code, uint32_t line, bool from_trap_path,
 // error, and when the error-trap line is not taken again (it failed again
 // without progress, or an attention stops its handling).
 void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, Workspace* ws) {
-    bool from_trap_path = std::exchange(trap_path_polling, false);
+    TrapState& traps = trap_state();
+    bool from_trap_path = std::exchange(traps.trap_path_polling, false);
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
-    if (code == ERR_INTERRUPT && interrupt_leaves_traps) return;
+    if (code == ERR_INTERRUPT && traps.interrupt_leaves_traps) return;
     if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) above.execute_trap(ws);
     while (ws->state_flags & SF_EXECUTING_TEXT) above.leave_executed_text_level(ws);
     // A :Try that cannot take the error gives back the trap word it saved,
@@ -248,18 +257,19 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
         // Not taken again: the error is reported and the function suspended.
         bool fails_again = trap_line_fails_again(code, uint32_t(line), ws);
         if (fails_again || interrupts_trap_handling(code, uint32_t(line), from_trap_path, ws)) {
-            interrupt_leaves_traps = !fails_again;
-            last_trap_jump.taken = false;
+            traps.interrupt_leaves_traps = !fails_again;
+            traps.last_trap_jump.taken = false;
             return;
         }
     }
     if (line >= 0) {
         // A trap that keeps being taken still answers an attention, with an
         // INTERRUPT that suspends the function where it failed.
-        if (trap_line) trap_path_polling = true;
+        if (trap_line) traps.trap_path_polling = true;
         above.check_interrupt(ws);
-        trap_path_polling = false;
-        last_trap_jump = {ws->current_function, ws->si_top, uint32_t(line), code, statements_started, trap_line};
+        traps.trap_path_polling = false;
+        traps.last_trap_jump = {ws->current_function, ws->si_top, uint32_t(line), code,
+                                task_state().statements_started, trap_line};
         free_line_in_hand(ws);
         ws->line_number = line - 1;
         // An INTERRUPT taken here has been acted on: the lines that handle
@@ -341,9 +351,6 @@ void run_error_cleanups(Workspace* ws) {
 
 }  // namespace
 
-uint64_t statements_started = 0;
-int requests_in_service = 0;
-
 void install_error_routines(const ErrorRoutines& routines) { above = routines; }
 
 void add_error_cleanup(ErrorCleanup cleanup) {
@@ -359,7 +366,7 @@ void signal_error(uint32_t code, Workspace* ws) {
 
 void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message_length, const uint8_t* message,
                            Workspace* ws) {
-    if (requests_in_service > 0) throw RequestError{code & ~uint32_t(3)};
+    if (task_state().requests_in_service > 0) throw RequestError{code & ~uint32_t(3)};
     // The error abandons any value being laid down in the scratch area:
     // what runs next, up to the next token the executor shifts, allocates
     // on the heap.
@@ -376,7 +383,7 @@ void signal_numbered_error(uint32_t code, int32_t error_number, uint32_t message
     task_services().free_output_capture(task_services().task);
     ws->event_number = error_number;
     if (message) ws->aux_flags |= AUX_CUSTOM_MESSAGE;
-    interrupt_leaves_traps = false;
+    trap_state().interrupt_leaves_traps = false;
     handle_error(code, message_length, code, message, ws);
 }
 

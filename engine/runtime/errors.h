@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/error_codes.h"
+#include "engine/runtime/task_state.h"
 #include "engine/runtime/workspace.h"
 
 inline constexpr uint32_t ERROR_CODE_LIMIT = 132;
@@ -79,10 +80,11 @@ inline void set_event(Workspace* ws, EventType event) {
     ws->event_subclass = event.event_subclass;
 }
 
-// Statements started on this interpreter thread, counted by the executor;
-// the error-trap path compares it across a trap to see whether the trap
-// line got anywhere.
-extern uint64_t statements_started;
+// The task state's statements_started is counted by the executor; the
+// error-trap path compares it across a trap to see whether the trap line
+// got anywhere.  Its requests_in_service counts the front end's requests
+// being served; the request that runs the session itself sets it back to 0
+// while it runs.
 
 // Thrown in place of an error's handling while the task serves a request of
 // the front end (requests_in_service above 0): the request is answered with
@@ -91,10 +93,6 @@ extern uint64_t statements_started;
 struct RequestError {
     uint32_t code;
 };
-
-// The front end's requests being served on this interpreter thread; the
-// request that runs the session itself sets it back to 0 while it runs.
-extern int requests_in_service;
 
 // Raisers: each stores its event type and signals; none returns.
 [[noreturn]] void ws_full_error(Workspace* ws);

@@ -414,8 +414,6 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
     return b;
 }
 
-constinit thread_local uint64_t heap_detail::chain_generation = 1;
-
 void free_block(uint64_t b, Workspace* ws) {
     if (free_small_value_block(b, ws)) return;
     while (b != 0) {

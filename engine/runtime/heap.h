@@ -32,6 +32,7 @@
 
 #include "engine/runtime/heap_stress.h"
 #include "engine/runtime/task_area.h"
+#include "engine/runtime/task_state.h"
 #include "engine/runtime/workspace.h"
 
 // Block header layout (offsets from the block start).
@@ -291,12 +292,10 @@ void forget_freed_block_lists(Workspace* ws);
 // A count that changes whenever blocks may have moved (compaction, a moved
 // heap, another workspace made active) or a defined function's chain of
 // line records may have changed (a line or header record freed, a chain
-// relinked), so that offsets cached from a chain are known to be stale.
-namespace heap_detail {
-extern constinit thread_local uint64_t chain_generation;
-}
-inline uint64_t line_chain_generation() { return heap_detail::chain_generation; }
-inline void note_line_chains_changed() { ++heap_detail::chain_generation; }
+// relinked), so that offsets cached from a chain are known to be stale; the
+// task's own.
+inline uint64_t line_chain_generation() { return task_state().chain_generation; }
+inline void note_line_chains_changed() { ++task_state().chain_generation; }
 // The routine compact_heap runs first, every time: the object table's
 // pre-pass, which the layer above installs when the program starts.
 using CompactionPrepass = void (*)(Workspace* ws);

@@ -84,11 +84,10 @@ struct SymbolIndex {
     std::vector<uint64_t> free_groups;
 };
 
-// One index for the process, like the session's workspace it describes:
-// whichever thread serves the session at a moment (the interpreter's, or an
-// in-process front end's calling in for a request) sees the names the
-// other made.
-SymbolIndex symbol_index;
+// One index per task, like the workspace it describes: whichever thread
+// serves the task at a moment (the interpreter's, or an in-process front
+// end's calling in for a request) sees the names the other made.
+SymbolIndex& task_symbol_index() { return task_part<SymbolIndex>(PART_SYMBOL_INDEX); }
 
 bool index_describes(const SymbolIndex& index, const Workspace* ws) {
     return index.ws == ws && index.count == ws->symbol_count && index.bucket_size == ws->bucket_size;
@@ -155,7 +154,7 @@ void build_index(SymbolIndex& index, Workspace* ws) {
 }
 
 SymbolIndex& index_of(Workspace* ws) {
-    SymbolIndex& index = symbol_index;
+    SymbolIndex& index = task_symbol_index();
     if (!index_describes(index, ws)) build_index(index, ws);
     return index;
 }
@@ -190,7 +189,7 @@ uint64_t first_free_entry(const SymbolIndex& index, uint8_t c) {
 // Enters the entry just made at `position` into the index, when the index
 // describes this workspace.
 void note_entry_made(uint64_t position, Workspace* ws) {
-    SymbolIndex& index = symbol_index;
+    SymbolIndex& index = task_symbol_index();
     if (!index_describes(index, ws)) return;
     uint64_t k = user_entry_number(position);
     uint64_t h;
@@ -258,11 +257,12 @@ SymbolLookup lookup_symbol(unsigned n, Workspace* ws) {
 }
 
 void forget_symbol_index(const Workspace* ws) {
-    if (symbol_index.ws == ws) symbol_index.ws = nullptr;
+    SymbolIndex& index = task_symbol_index();
+    if (index.ws == ws) index.ws = nullptr;
 }
 
 void note_symbol_entry_freed(uint64_t position, Workspace* ws) {
-    SymbolIndex& index = symbol_index;
+    SymbolIndex& index = task_symbol_index();
     if (index_describes(index, ws)) mark_free(index, user_entry_number(position));
 }
 
@@ -405,6 +405,7 @@ int check_symbol_table(Workspace* ws) {
         b += size + 8;
     }
     if (ws->first_hole != 0 && holes != ws->freed_bytes) return 14;
-    if (index_describes(symbol_index, ws) && !index_agrees(symbol_index, ws)) return 16;
+    const SymbolIndex& index = task_symbol_index();
+    if (index_describes(index, ws) && !index_agrees(index, ws)) return 16;
     return 0;
 }

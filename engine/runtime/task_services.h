@@ -2,9 +2,9 @@
 // task it serves (session output, typed lines, attentions, the output
 // capture, the print width), each called with the task as its context.
 //
-// The server sets them when a task becomes the one the interpreter serves;
-// until then, and after, the set in force reaches no task: output goes
-// nowhere, reads fail and no attention arrives.
+// The server sets them in the task's state when it binds a task; until then,
+// and after, the set in force reaches no task: output goes nowhere, reads
+// fail and no attention arrives.
 #pragma once
 
 #include <cstddef>
@@ -68,11 +68,13 @@ struct TaskServices {
     const PollFlag* attention;
 };
 
-// The set in force; read through task_services().
-extern TaskServices task_services_in_force;
-inline const TaskServices& task_services() { return task_services_in_force; }
-// Raises the poll summary, since the task now served may have an attention
-// waiting that was raised while another was polled.
+// The set that reaches no task.
+extern const TaskServices NO_TASK_SERVICES;
+// The set in force for the task this thread serves (see task_state.h).
+const TaskServices& task_services();
+// Makes `services` the set of the task this thread serves, and raises its
+// poll summary, since the task may have an attention waiting that was
+// raised before its services were set.
 void set_task_services(const TaskServices& services);
 // Back to the set that reaches no task.
 void clear_task_services();

@@ -113,7 +113,7 @@ int result_or_zero_when_interrupted(int result) { return result == ERR_INTERRUPT
 RequestFamily completion_request_rows() { return COMPLETION_ROWS; }
 
 APLTaskServer* server_task() {
-    EngineTask* t = current_task;
+    EngineTask* t = current_task();
     return t && t->kind == TASK_KIND_SERVER ? static_cast<APLTaskServer*>(t) : nullptr;
 }
 

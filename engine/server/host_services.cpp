@@ -71,7 +71,11 @@ const auto process_start = std::chrono::steady_clock::now();
 void wait_system(uint32_t milliseconds) { wait_with_messages(int(milliseconds)); }
 
 constexpr HostClock SYSTEM_CLOCK = {read_local_clock, wait_system};
-const HostClock* host_clock = &SYSTEM_CLOCK;
+// The task's clock: the system's, or a test's.
+struct ClockChoice {
+    const HostClock* clock = &SYSTEM_CLOCK;
+};
+const HostClock*& host_clock() { return task_part<ClockChoice>(PART_HOST_CLOCK).clock; }
 
 // Each row of the mount table holds the front end's folder of that
 // library, as far as it fits; without a front end the rows are blank.
@@ -95,6 +99,11 @@ TaskData fresh_task_data() {
     return data;
 }
 
+// The task's data, made the first time it is asked for.
+struct TaskDataPart {
+    TaskData data = fresh_task_data();
+};
+
 // Reads a clock until its value changes; the change, or 0 when it does not
 // change (or cannot be read) within the limit.
 int64_t measured_tick(ClockSource source) {
@@ -109,7 +118,7 @@ int64_t measured_tick(ClockSource source) {
 }
 
 bool attention_taken() {
-    EngineTask* t = current_task;
+    EngineTask* t = current_task();
     if (!t) return false;
     poll_attention();
     return t->attention_pending && t->attention_enabled;
@@ -296,10 +305,7 @@ constexpr RequestRow HOST_SERVICE_ROWS[] = {
 
 RequestFamily host_service_request_rows() { return HOST_SERVICE_ROWS; }
 
-TaskData& current_task_data() {
-    static TaskData data = fresh_task_data();
-    return data;
-}
+TaskData& current_task_data() { return task_part<TaskDataPart>(PART_HOST_SERVICES).data; }
 
 std::unique_ptr<ClockRecord> create_clocks() {
     auto record = std::make_unique<ClockRecord>();
@@ -342,7 +348,7 @@ int profile_copy_totals(const TaskData& data, uint32_t& clock, ClockPair (&pairs
     return 0;
 }
 
-void set_host_clock(const HostClock* clock) { host_clock = clock ? clock : &SYSTEM_CLOCK; }
+void set_host_clock(const HostClock* clock) { host_clock() = clock ? clock : &SYSTEM_CLOCK; }
 
 LocalTimeStamp time_stamp_of(const LocalClockReading& r) {
     LocalTimeStamp stamp;
@@ -353,11 +359,11 @@ LocalTimeStamp time_stamp_of(const LocalClockReading& r) {
 
 const LocalTimeStamp* read_local_time() {
     TaskData& data = current_task_data();
-    data.stamp = time_stamp_of(host_clock->read());
+    data.stamp = time_stamp_of(host_clock()->read());
     return &data.stamp;
 }
 
-uint32_t local_time_now() { return time_stamp_of(host_clock->read()).time_of_day; }
+uint32_t local_time_now() { return time_stamp_of(host_clock()->read()).time_of_day; }
 
 void fill_account_info(int64_t (&info)[ACCOUNT_INFO_COUNT], Workspace*) {
     const TaskData& data = current_task_data();
@@ -370,7 +376,7 @@ void fill_account_info(int64_t (&info)[ACCOUNT_INFO_COUNT], Workspace*) {
     info[0] = data.account_number;
     info[1] = cpu;
     info[2] = connect;
-    info[3] = current_task ? int64_t(current_task->keying_time_ms) : 0;
+    info[3] = current_task() ? int64_t(current_task()->keying_time_ms) : 0;
     info[4] = ACCOUNT_INFO_MARK;
     info[5] = cpu;
     info[6] = connect;
@@ -402,7 +408,7 @@ int64_t wait_delay_interruptible(int64_t milliseconds, Workspace* ws) {
         int64_t elapsed = now - start;
         if (now >= end) return elapsed;
         int64_t remaining = end - now;
-        host_clock->wait(uint32_t(remaining < LONGEST_WAIT_MS ? remaining : LONGEST_WAIT_MS));
+        host_clock()->wait(uint32_t(remaining < LONGEST_WAIT_MS ? remaining : LONGEST_WAIT_MS));
         check_interrupt(ws);
         if (ws->state_flags & SF_INTERRUPTED) {
             // The time waited includes this last wait.
@@ -475,7 +481,7 @@ uint32_t host_command_output(const uint8_t* command, size_t length, size_t buffe
         return 0;
     }
     if (length + COMMAND_MARGIN >= buffer_size) {
-        EngineTask* t = current_task;
+        EngineTask* t = current_task();
         uint32_t kept = t ? t->state_flags : 0;
         if (t) t->state_flags |= TASK_STATE_BYPASS_CAPTURE;
         write_session_apl(NO_ROOM_REPORT);

@@ -1,9 +1,10 @@
-// The in-process interpreter library's entries: the process's one session
-// task, with its link in callback mode, and the tasks refused after it.
+// The in-process interpreter library's entries: the library's sessions,
+// each a task with its link in callback mode and its own interpreter state.
 #include "engine/server/in_process.h"
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,39 +15,85 @@
 namespace {
 
 constexpr const char* PROGRAM_NAME = "kova64_server";
-constexpr const char* SECOND_SESSION =
-    "Only one in-process session can run in a program: start further sessions on an engine";
 constexpr uint32_t NO_HANDLE = 0;
-constexpr uint32_t SESSION_HANDLE = 1;
-constexpr uint32_t FIRST_REFUSED_HANDLE = 2;
-constexpr int32_t NOT_OVERTYPED = 0;
 
-// The session's task, made by the first DLLInitTask and never destroyed;
-// `session_over` once the front end has said so.
-APLTaskServer* session_task = nullptr;
-bool session_over = false;
+// A session of the library: its task, whether the front end has said that
+// it is over, and the calls into it under way.  The task is destroyed once
+// the session is over and no call is under way.
+struct InProcessSession {
+    std::unique_ptr<APLTaskServer> task;
+    bool over = false;
+    unsigned calls = 0;
+};
 
-// Tasks refused after the first: only their links, to tell their front end.
-std::vector<std::unique_ptr<FrontEndLink>> refused_links;
-
-FrontEndLink* refused_link(uint32_t handle) {
-    if (handle < FIRST_REFUSED_HANDLE || handle - FIRST_REFUSED_HANDLE >= refused_links.size()) return nullptr;
-    return refused_links[handle - FIRST_REFUSED_HANDLE].get();
-}
+// The library's sessions, by handle (the index plus 1), and the lock under
+// which the table and the sessions' counts change.  A closed session's row
+// stays, empty, so that a handle never names another session.  The table
+// is never destroyed: at the program's exit, sessions its front end has not
+// ended may still have threads inside the library.
+std::mutex sessions_lock;
+union SessionTable {
+    SessionTable() : rows() {}
+    ~SessionTable() {}
+    std::vector<InProcessSession> rows;
+};
+SessionTable session_table;
+std::vector<InProcessSession>& sessions = session_table.rows;
 
 // Preferences as a task process has them: defaults, then the preference
-// file.
+// file; read once, by the first session's start.
+std::once_flag preferences_read;
 void load_engine_preferences() {
     parse_command_line({PROGRAM_NAME}, engine_start_up);
     finish_preferences(engine_start_up);
 }
 
-uint8_t* serve_session_request(APLTaskServer& task, uint8_t* message) {
-    if (session_over) return nullptr;
-    if (!message) {
-        session_over = true;
-        return nullptr;
+// One call into a session: binds the calling thread to the task's state
+// while the call lasts, and destroys the task when the call was the last
+// of a session that is over.
+class SessionCall {
+public:
+    explicit SessionCall(uint32_t handle) {
+        std::lock_guard<std::mutex> hold(sessions_lock);
+        if (handle == NO_HANDLE || handle > sessions.size()) return;
+        InProcessSession& session = sessions[handle - 1];
+        if (!session.task || session.over) return;
+        index_ = handle - 1;
+        task_ = session.task.get();
+        ++session.calls;
+        previous_ = bind_task_state(&task_->state_record);
     }
+    ~SessionCall() {
+        if (!task_) return;
+        bind_task_state(previous_);
+        std::unique_ptr<APLTaskServer> ended;
+        {
+            std::lock_guard<std::mutex> hold(sessions_lock);
+            InProcessSession& session = sessions[index_];
+            if (--session.calls == 0 && session.over) ended = std::move(session.task);
+        }
+        if (ended) {
+            TaskStateBinding ending(&ended->state_record);
+            ended.reset();
+        }
+    }
+    SessionCall(const SessionCall&) = delete;
+    SessionCall& operator=(const SessionCall&) = delete;
+
+    APLTaskServer* task() const { return task_; }
+    // The front end's word that the session is over.
+    void end() {
+        std::lock_guard<std::mutex> hold(sessions_lock);
+        sessions[index_].over = true;
+    }
+
+private:
+    size_t index_ = 0;
+    APLTaskServer* task_ = nullptr;
+    TaskState* previous_ = nullptr;
+};
+
+uint8_t* serve_session_request(APLTaskServer& task, uint8_t* message) {
     try {
         task.link.take_message(message);
         dispatch_request(task, message);
@@ -66,50 +113,23 @@ uint8_t* serve_session_request(APLTaskServer& task, uint8_t* message) {
     return task.link.send_buffer;
 }
 
-// A refused task's start shows why and ends its session; it serves nothing
-// else.
-uint8_t* serve_refused_request(FrontEndLink& link, uint8_t* message) {
-    if (!message) return nullptr;
-    try {
-        link.take_message(message);
-        if (read_message_header(message).code != REQ_START_SESSION) {
-            link.begin_reply(0);
-            link.send_error_reply();
-            return link.send_buffer;
-        }
-        report_console_error(SECOND_SESSION);
-        link.begin_message(ENG_SESSION_OUTPUT, 0);
-        link.put_item(ITEM_STRING, SECOND_SESSION);
-        link.put_item(ITEM_INT32, &NOT_OVERTYPED);
-        link.send_and_wait();
-        link.begin_message(ENG_SESSION_ENDED, 0);
-        link.send_and_wait();
-        link.begin_reply(0);
-    } catch (const LinkFailure& failure) {
-        report_console_error(failure.reason.c_str());
-        return nullptr;
-    }
-    return link.send_buffer;
-}
-
 }  // namespace
 
 extern "C" {
 
 uint32_t DLLInitTask(void* context, LinkCallback callback) {
     try {
-        if (session_task) {
-            auto link = std::make_unique<FrontEndLink>();
-            link->bind_callback(callback, context);
-            refused_links.push_back(std::move(link));
-            return FIRST_REFUSED_HANDLE + uint32_t(refused_links.size() - 1);
-        }
-        load_engine_preferences();
-        auto* task = new APLTaskServer;
+        std::call_once(preferences_read, load_engine_preferences);
+        auto task = std::make_unique<APLTaskServer>();
         task->link.bind_callback(callback, context);
-        set_current_task(task);
-        session_task = task;
-        return SESSION_HANDLE;
+        {
+            // The task's services are set in its state once, here.
+            TaskStateBinding making(nullptr);
+            set_current_task(task.get());
+        }
+        std::lock_guard<std::mutex> hold(sessions_lock);
+        sessions.push_back(InProcessSession{std::move(task)});
+        return uint32_t(sessions.size());
     } catch (const LinkFailure& failure) {
         report_console_error(failure.reason.c_str());
     } catch (const std::exception& fault) {
@@ -119,13 +139,20 @@ uint32_t DLLInitTask(void* context, LinkCallback callback) {
 }
 
 uint8_t* DLLExecuteCommand(uint32_t handle, uint8_t* message) {
-    if (handle == SESSION_HANDLE && session_task) return serve_session_request(*session_task, message);
-    if (FrontEndLink* link = refused_link(handle)) return serve_refused_request(*link, message);
-    return nullptr;
+    SessionCall call(handle);
+    if (!call.task()) return nullptr;
+    if (!message) {
+        call.end();
+        return nullptr;
+    }
+    return serve_session_request(*call.task(), message);
 }
 
 void DLLSetAttentionFlag(uint32_t handle) {
-    if (handle == SESSION_HANDLE && session_task) session_task->link.set_attention_flag();
+    std::lock_guard<std::mutex> hold(sessions_lock);
+    if (handle == NO_HANDLE || handle > sessions.size()) return;
+    InProcessSession& session = sessions[handle - 1];
+    if (session.task && !session.over) session.task->link.set_attention_flag();
 }
 
 }  // extern "C"

@@ -15,9 +15,12 @@
 // - DLLSetAttentionFlag(handle): an attention (interrupt) for the task,
 //   taken by the interpreter at its next poll.
 //
-// The interpreter's state belongs to the process, so one session runs per
-// process: a second task is refused (its start shows why in its session and
-// ends it at once).
+// The library holds any number of tasks at once, each with its own
+// interpreter state: a thread that calls into a task works on that task's
+// state for the length of the call, so the sessions run side by side, each
+// on its front end's worker thread.  A task is destroyed once its front end
+// has said that its session is over and no call into it is under way;
+// the others run on.
 #pragma once
 
 #include <cstdint>

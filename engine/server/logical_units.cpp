@@ -123,13 +123,13 @@ uint8_t translate(int64_t sub_code, uint8_t c) {
     }
 }
 
-// The units' own state, one set per task (one task per process).
+// The units' own state, one set per task.
 struct UnitState {
     uint8_t text[UNIT6_TEXT_LIMIT] = {};
     size_t text_length = 0;
     std::vector<uint8_t> table;   // the unit-1 table: 0s and 1s
 };
-UnitState unit_state;
+UnitState& unit_state() { return task_part<UnitState>(PART_LOGICAL_UNITS); }
 
 struct FreeBlock {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -141,8 +141,13 @@ struct GlobalBlock {
     int64_t handle = 0;     // a movable block's number; 0 for a fixed block
     uint32_t locks = 0;
 };
-std::vector<GlobalBlock> global_blocks;
-int64_t next_handle = FIRST_HANDLE;
+// The task's blocks of global memory, and the number of its next movable
+// one.
+struct GlobalMemory {
+    std::vector<GlobalBlock> blocks;
+    int64_t next_handle = FIRST_HANDLE;
+};
+GlobalMemory& global_memory() { return task_part<GlobalMemory>(PART_GLOBAL_MEMORY); }
 
 int64_t address_of(const GlobalBlock& block) { return int64_t(reinterpret_cast<intptr_t>(block.memory.get())); }
 
@@ -153,13 +158,13 @@ uint8_t* zeroed_memory(uint64_t size) {
 }
 
 GlobalBlock* movable_block(int64_t handle) {
-    for (GlobalBlock& b : global_blocks)
+    for (GlobalBlock& b : global_memory().blocks)
         if (b.handle != 0 && b.handle == handle) return &b;
     return nullptr;
 }
 
 GlobalBlock* fixed_block(int64_t address) {
-    for (GlobalBlock& b : global_blocks)
+    for (GlobalBlock& b : global_memory().blocks)
         if (b.handle == 0 && address_of(b) == address) return &b;
     return nullptr;
 }
@@ -176,7 +181,7 @@ GlobalBlock* any_block(int64_t handle) {
 uint8_t* checked_range(int64_t address, int64_t count) {
     if (count < 0) return nullptr;
     auto n = uint64_t(count);
-    for (GlobalBlock& b : global_blocks) {
+    for (GlobalBlock& b : global_memory().blocks) {
         if (b.handle != 0 && b.locks == 0) continue;
         auto start = uint64_t(address_of(b));
         auto at = uint64_t(address);
@@ -202,15 +207,17 @@ int64_t allocate_global(int64_t size, bool movable) {
     GlobalBlock block;
     block.memory.reset(memory);
     block.size = uint64_t(size);
-    block.handle = movable ? next_handle++ : 0;
-    global_blocks.push_back(std::move(block));
-    return movable ? global_blocks.back().handle : address_of(global_blocks.back());
+    GlobalMemory& global = global_memory();
+    block.handle = movable ? global.next_handle++ : 0;
+    global.blocks.push_back(std::move(block));
+    return movable ? global.blocks.back().handle : address_of(global.blocks.back());
 }
 
 bool free_global(const GlobalBlock* block) {
-    for (auto it = global_blocks.begin(); it != global_blocks.end(); ++it) {
+    std::vector<GlobalBlock>& blocks = global_memory().blocks;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         if (&*it == block) {
-            global_blocks.erase(it);
+            blocks.erase(it);
             return true;
         }
     }
@@ -335,10 +342,10 @@ int lu_write_control(UnitCall& call, Workspace* ws) {
     } else {
         if (n > UNIT1_TABLE_LIMIT || type != TYPE_BOOL) domain_error(ws);
         const auto* words = reinterpret_cast<const uint64_t*>(array_data(ws, b));
-        unit_state.table.resize(n);
-        for (uint64_t i = 0; i < n; ++i) unit_state.table[i] = bool_element(words, i);
+        unit_state().table.resize(n);
+        for (uint64_t i = 0; i < n; ++i) unit_state().table[i] = bool_element(words, i);
         if (n != 1) length_error(ws);
-        account = unit_state.table[0];
+        account = unit_state().table[0];
     }
     if (account != current_task_data().account_number) return leave_status(call, UNIT_REFUSED);
     return UNIT_DONE;
@@ -355,8 +362,8 @@ int lu_read_error_text(UnitCall& call, Workspace* ws) {
 int lu_read_workspace_value(UnitCall& call, Workspace* ws) {
     if (call.code < TRANSLATE_TABLE_B || call.code > TRANSLATE_TABLE_B_TOO) nonce_error(ws);
     uint8_t text[UNIT6_TEXT_LIMIT];
-    size_t n = unit_state.text_length;
-    for (size_t i = 0; i < n; ++i) text[i] = translate(call.code, unit_state.text[i]);
+    size_t n = unit_state().text_length;
+    for (size_t i = 0; i < n; ++i) text[i] = translate(call.code, unit_state().text[i]);
     return push_characters(text, n, ws);
 }
 
@@ -365,8 +372,8 @@ int lu_write_select_code(UnitCall& call, Workspace* ws) {
     if (call.code != STORE_TEXT_CODE || !is_character_vector(b, ws)) nonce_error(ws);
     uint64_t n = array_element_count(ws, b);
     if (n > UNIT6_TEXT_LIMIT) nonce_error(ws);
-    std::memcpy(unit_state.text, array_data(ws, b), n);
-    unit_state.text_length = n;
+    std::memcpy(unit_state().text, array_data(ws, b), n);
+    unit_state().text_length = n;
     return UNIT_DONE;
 }
 

@@ -76,7 +76,7 @@ struct Profile {
     uint32_t sequence = 0;
 };
 
-Profile profile;
+Profile& profile() { return task_part<Profile>(PART_PROFILER); }
 
 ClockRecord* clocks() { return current_task_data().clocks.get(); }
 
@@ -98,10 +98,10 @@ void end_line(Node& n, int64_t now) {
 // The time since the last reading: to the innermost running line, and as
 // time including calls to every running line of the path.
 void charge_time(int64_t now) {
-    uint64_t t = elapsed_since(profile.last_reading, now);
-    profile.last_reading = now;
+    uint64_t t = elapsed_since(profile().last_reading, now);
+    profile().last_reading = now;
     bool innermost = true;
-    for (auto it = profile.path.rbegin(); it != profile.path.rend(); ++it) {
+    for (auto it = profile().path.rbegin(); it != profile().path.rend(); ++it) {
         Node& n = **it;
         if (n.current_line < 0) continue;
         LineTotals& l = n.lines[size_t(n.current_line)];
@@ -112,9 +112,9 @@ void charge_time(int64_t now) {
 }
 
 void free_tree() {
-    profile.roots.clear();
-    profile.path.clear();
-    profile.call_pending = false;
+    profile().roots.clear();
+    profile().path.clear();
+    profile().call_pending = false;
 }
 
 // The name of a context: Class.member for a method (the class of the
@@ -179,7 +179,7 @@ void line_started(Workspace* ws) {
         return;
     }
     std::vector<Node*> path;
-    std::vector<std::unique_ptr<Node>>* list = &profile.roots;
+    std::vector<std::unique_ptr<Node>>* list = &profile().roots;
     Node* parent = nullptr;
     for (Context t : tokens) {
         Node& n = child_of(*list, parent, t, ws);
@@ -189,17 +189,17 @@ void line_started(Workspace* ws) {
     }
     // Levels that are no longer on the path have ended.
     size_t same = 0;
-    while (same < path.size() && same < profile.path.size() && path[same] == profile.path[same]) ++same;
-    for (size_t i = same; i < profile.path.size(); ++i) end_line(*profile.path[i], now);
-    profile.path = path;
+    while (same < path.size() && same < profile().path.size() && path[same] == profile().path[same]) ++same;
+    for (size_t i = same; i < profile().path.size(); ++i) end_line(*profile().path[i], now);
+    profile().path = path;
     if (path.empty()) {
-        profile.call_pending = false;
+        profile().call_pending = false;
         return;
     }
     Node& inner = *path.back();
     end_line(inner, now);
-    if (profile.call_pending) ++inner.count;
-    profile.call_pending = false;
+    if (profile().call_pending) ++inner.count;
+    profile().call_pending = false;
     int line = std::max(ws->line_number, 1) - 1;
     if (inner.lines.size() <= size_t(line)) inner.lines.resize(size_t(line) + 1);
     ++inner.lines[size_t(line)].count;
@@ -210,14 +210,14 @@ void line_started(Workspace* ws) {
 void at_prompt() {
     int64_t now = clock_now();
     charge_time(now);
-    for (Node* n : profile.path) end_line(*n, now);
-    profile.path.clear();
+    for (Node* n : profile().path) end_line(*n, now);
+    profile().path.clear();
 }
 
 void hook(ProfileEvent event, Workspace* ws) {
     switch (event) {
         case PROFILE_LINE_START: line_started(ws); break;
-        case PROFILE_CALL: profile.call_pending = true; break;
+        case PROFILE_CALL: profile().call_pending = true; break;
         case PROFILE_PROMPT: at_prompt(); break;
     }
 }
@@ -313,7 +313,7 @@ void push_profile_data(const std::vector<std::vector<uint8_t>>* only, Workspace*
     if (!c || c->state == PROFILE_STOPPED || c->state == PROFILE_RESET) {
         if (c) profile_control(PROFILE_OP_STOP, 0);
     } else {
-        merge(profile.roots, summaries);
+        merge(profile().roots, summaries);
     }
     std::vector<Summary*> chosen;
     for (auto& [token, s] : summaries)
@@ -349,7 +349,7 @@ void push_state(Workspace* ws) {
             values[2] = c->selected_clock == 1 ? 0 : double(pair.ns_per_unit);
             values[3] = double(pair.resolution);
         }
-        values[4] = double(tree_total(profile.roots));
+        values[4] = double(tree_total(profile().roots));
     }
     uint8_t* data = push_new_array(TYPE_FLOAT, STATE_VALUES, {STATE_VALUES}, ws);
     std::memcpy(data, values, sizeof values);
@@ -457,7 +457,7 @@ std::vector<Node*> numbered_nodes() {
             }
         }
     };
-    Walk::add(profile.roots, out);
+    Walk::add(profile().roots, out);
     return out;
 }
 
@@ -474,7 +474,7 @@ void serve_profile_state(APLTaskServer& task) {
     int32_t clock = profiling ? int32_t(c->selected_clock) : int32_t(CLOCK_COUNT - 1);
     int64_t unit = profiling ? c->pairs[c->selected_clock].ns_per_unit : 1;
     int64_t resolution = profiling ? c->pairs[c->selected_clock].resolution : 1;
-    int32_t sequence = int32_t(++profile.sequence);
+    int32_t sequence = int32_t(++profile().sequence);
     int32_t words[2] = {int32_t(c ? c->profiler_words[0] : 0), int32_t(c ? c->profiler_words[1] : 0)};
     task.link.begin_reply(0);
     task.link.put_item(ITEM_INT32, &nodes);
@@ -517,7 +517,7 @@ void serve_profile_entry(APLTaskServer& task) {
     int32_t parent = number_of(n.parent, nodes);
     int32_t first_child = n.children.empty() ? NO_NODE : number_of(n.children.front().get(), nodes);
     int32_t next_sibling = NO_NODE;
-    const auto& siblings = n.parent ? n.parent->children : profile.roots;
+    const auto& siblings = n.parent ? n.parent->children : profile().roots;
     for (size_t i = 0; i + 1 < siblings.size(); ++i)
         if (siblings[i].get() == &n) next_sibling = number_of(siblings[i + 1].get(), nodes);
     std::string name = apl_to_host(n.name.data(), n.name.size());
@@ -575,7 +575,7 @@ uint32_t profile_control(int operation, int clock) {
     switch (operation) {
         case PROFILE_OP_RESET:
         case PROFILE_OP_STOP:
-            profile_hook = nullptr;
+            task_state().profile_hook = nullptr;
             free_tree();
             c->state = operation == PROFILE_OP_RESET ? PROFILE_RESET : PROFILE_STOPPED;
             return 0;
@@ -595,22 +595,22 @@ uint32_t profile_control(int operation, int clock) {
             c->profiler_words[1] = now->time_of_day;
             c->selected_clock = uint32_t(chosen);
             c->state = PROFILE_STARTED;
-            profile.last_reading = clock_now();
-            profile_hook = hook;
+            profile().last_reading = clock_now();
+            task_state().profile_hook = hook;
             return 0;
         }
         case PROFILE_OP_PAUSE:
             if (c->state == PROFILE_STARTED || c->state == PROFILE_RESUMED) {
                 at_prompt();
                 c->state = PROFILE_PAUSED;
-                profile_hook = nullptr;
+                task_state().profile_hook = nullptr;
             }
             return 0;
         case PROFILE_OP_RESUME:
             if (c->state == PROFILE_PAUSED) {
                 c->state = PROFILE_RESUMED;
-                profile.last_reading = clock_now();
-                profile_hook = hook;
+                profile().last_reading = clock_now();
+                task_state().profile_hook = hook;
             }
             return 0;
         default: return ERR_DOMAIN;

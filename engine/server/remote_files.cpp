@@ -38,7 +38,7 @@ struct LocalSearch {
     bool has_pending = false;
     int error = 0;         // why the last search could not begin
 };
-LocalSearch local_search;
+LocalSearch& local_search() { return task_part<LocalSearch>(PART_REMOTE_FILES); }
 
 bool is_workspace_file(const std::string& name) {
     if (name.size() < SHORTEST_LISTED_NAME) return false;
@@ -49,7 +49,7 @@ bool is_workspace_file(const std::string& name) {
 }
 
 bool next_workspace_file(std::string& name) {
-    while (next_folder_entry(local_search.folder, name))
+    while (next_folder_entry(local_search().folder, name))
         if (is_workspace_file(name)) return true;
     return false;
 }
@@ -121,8 +121,11 @@ std::string client_error_text() {
 constexpr ListingCursor LOCAL_CURSOR = {lib_search_begin, local_next, lib_search_end, lib_search_error_text};
 constexpr ListingCursor CLIENT_CURSOR = {client_first, client_next, request_list_end, client_error_text};
 
-// The side of the last listing that failed, for its error text.
-const ListingCursor* failed_cursor = &LOCAL_CURSOR;
+// The side of the task's last listing that failed, for its error text.
+struct FailedListing {
+    const ListingCursor* cursor = &LOCAL_CURSOR;
+};
+const ListingCursor*& failed_cursor() { return task_part<FailedListing>(PART_FAILED_LISTING).cursor; }
 
 void write_text(const std::string& text) { task_write_output_text(text.c_str()); }
 
@@ -170,7 +173,7 @@ void write_unsorted(const ListingCursor& cursor, const std::string& flag, unsign
 // "io error> " (shown IO ERROR: ) and the failed side's text on a line.
 void report_listing_error() {
     std::string report = apl_to_utf8(reinterpret_cast<const uint8_t*>(IO_ERROR_REPORT.data()), IO_ERROR_REPORT.size());
-    report += failed_cursor->error_text();
+    report += failed_cursor()->error_text();
     report += LINE_FEED;
     write_text(report);
     flush_output();
@@ -220,12 +223,12 @@ bool is_client_side_file_name(std::vector<uint8_t>& name) {
 
 int lib_search_begin(const std::string& folder) {
     lib_search_end();
-    if (!begin_folder_search(local_search.folder, folder)) {
-        local_search.error = errno;
+    if (!begin_folder_search(local_search().folder, folder)) {
+        local_search().error = errno;
         return LIST_FAILED;
     }
-    local_search.has_pending = next_workspace_file(local_search.pending);
-    if (!local_search.has_pending) {
+    local_search().has_pending = next_workspace_file(local_search().pending);
+    if (!local_search().has_pending) {
         lib_search_end();
         return LIST_EMPTY;
     }
@@ -235,9 +238,9 @@ int lib_search_begin(const std::string& folder) {
 std::string lib_search_next(char flag) {
     std::string name;
     for (;;) {
-        if (local_search.has_pending) {
-            name.swap(local_search.pending);
-            local_search.has_pending = false;
+        if (local_search().has_pending) {
+            name.swap(local_search().pending);
+            local_search().has_pending = false;
         } else if (!next_workspace_file(name)) {
             return {};
         }
@@ -246,12 +249,12 @@ std::string lib_search_next(char flag) {
 }
 
 void lib_search_end() {
-    end_folder_search(local_search.folder);
-    local_search.pending.clear();
-    local_search.has_pending = false;
+    end_folder_search(local_search().folder);
+    local_search().pending.clear();
+    local_search().has_pending = false;
 }
 
-std::string lib_search_error_text() { return std::strerror(local_search.error); }
+std::string lib_search_error_text() { return std::strerror(local_search().error); }
 
 int list_workspace_library(const std::vector<uint8_t>& folder, uint8_t flag) {
     std::vector<uint8_t> name = folder;
@@ -264,7 +267,7 @@ int list_workspace_library(const std::vector<uint8_t>& folder, uint8_t flag) {
     int started = cursor.first(host_folder);
     if (started == LIST_EMPTY) return 0;
     if (started != LIST_STARTED) {
-        failed_cursor = &cursor;
+        failed_cursor() = &cursor;
         return started;
     }
     std::vector<std::string> names;
@@ -286,7 +289,7 @@ int list_workspace_library(const std::vector<uint8_t>& folder, uint8_t flag) {
     } else {
         int again = cursor.first(host_folder);
         if (again != LIST_STARTED) {
-            failed_cursor = &cursor;
+            failed_cursor() = &cursor;
             return again == LIST_EMPTY ? 0 : again;
         }
         write_unsorted(cursor, flag_text, width);

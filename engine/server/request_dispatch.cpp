@@ -425,8 +425,8 @@ void restore_served_state(const ServedState& s, Workspace* ws) {
 // Counts a request in service for as long as its routine runs, however it
 // ends.
 struct RequestInService {
-    RequestInService() { ++requests_in_service; }
-    ~RequestInService() { --requests_in_service; }
+    RequestInService() { ++task_state().requests_in_service; }
+    ~RequestInService() { --task_state().requests_in_service; }
     RequestInService(const RequestInService&) = delete;
     RequestInService& operator=(const RequestInService&) = delete;
 };

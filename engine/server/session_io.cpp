@@ -37,9 +37,9 @@ uint8_t to_flag(bool on) { return on ? 1 : 0; }
 // The session's own errors are the interpreter's to handle while the
 // request that starts or ends it runs the session.
 struct SessionOutsideRequests {
-    int held = requests_in_service;
-    SessionOutsideRequests() { requests_in_service = 0; }
-    ~SessionOutsideRequests() { requests_in_service = held; }
+    int held = task_state().requests_in_service;
+    SessionOutsideRequests() { task_state().requests_in_service = 0; }
+    ~SessionOutsideRequests() { task_state().requests_in_service = held; }
     SessionOutsideRequests(const SessionOutsideRequests&) = delete;
     SessionOutsideRequests& operator=(const SessionOutsideRequests&) = delete;
 };
@@ -230,10 +230,10 @@ int read_input_with_keying_time(std::vector<uint8_t>& line, Workspace* ws) {
     flush_output();
     line.clear();
     std::optional<std::vector<uint8_t>> read;
-    if (current_task) {
-        read = current_task->read_input_line();
+    if (current_task()) {
+        read = current_task()->read_input_line();
         auto waited = std::chrono::steady_clock::now() - start;
-        current_task->keying_time_ms += uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+        current_task()->keying_time_ms += uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
     }
     TaskArea& area = task_area(ws);
     area.interpreter_state_word = 0;
@@ -246,8 +246,8 @@ int read_input_with_keying_time(std::vector<uint8_t>& line, Workspace* ws) {
 
 int read_input_for_prompt(uint8_t* buffer, size_t limit, int& length, Workspace* ws) {
     length = 0;
-    if (!current_task) return LINE_NOT_READ;
-    std::string shown = current_task->read_text();
+    if (!current_task()) return LINE_NOT_READ;
+    std::string shown = current_task()->read_text();
     std::vector<uint8_t> prompt(shown.begin(), shown.end());
     if (prompt.size() > limit) prompt.resize(limit);
     std::copy(prompt.begin(), prompt.end(), buffer);

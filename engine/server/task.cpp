@@ -15,15 +15,8 @@
 #include "engine/runtime/workspace.h"
 #include "engine/workspace/component_functions.h"
 
-namespace {
-
-EngineTask* served_task = nullptr;
-
-}  // namespace
-
-EngineTask* const& current_task = served_task;
 EngineTask* task_list = nullptr;
-PollFlag tick_flag{0};
+std::mutex task_list_lock;
 
 namespace {
 
@@ -53,13 +46,16 @@ void capture_char(EngineTask& t, uint8_t c) {
 }  // namespace
 
 EngineTask::EngineTask() {
+    state_record.task = this;
+    std::lock_guard<std::mutex> hold(task_list_lock);
     EngineTask** link = &task_list;
     while (*link) link = &(*link)->next_task;
     *link = this;
 }
 
 EngineTask::~EngineTask() {
-    if (task_services().task == this) clear_task_services();
+    if (&task_state() == &state_record) bind_task_state(nullptr);
+    std::lock_guard<std::mutex> hold(task_list_lock);
     for (EngineTask** link = &task_list; *link; link = &(*link)->next_task) {
         if (*link == this) {
             *link = next_task;
@@ -175,7 +171,8 @@ void start_poll_timer() {
         std::thread([] {
             for (;;) {
                 std::this_thread::sleep_for(POLL_INTERVAL);
-                tick_flag = true;
+                std::lock_guard<std::mutex> hold(task_list_lock);
+                for (EngineTask* task = task_list; task; task = task->next_task) task->state_record.tick = true;
             }
         }).detach();
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -183,16 +180,16 @@ void start_poll_timer() {
 }
 
 void flush_output() {
-    if (current_task) current_task->flush_output();
+    if (current_task()) current_task()->flush_output();
 }
 
-bool poll_attention() { return current_task && current_task->poll_attention(); }
+bool poll_attention() { return current_task() && current_task()->poll_attention(); }
 
 void set_attention(uint8_t v) {
-    if (current_task) current_task->set_attention(v);
+    if (current_task()) current_task()->set_attention(v);
 }
 
-int get_print_width() { return current_task ? current_task->print_width : DEFAULT_PRINT_WIDTH; }
+int get_print_width() { return current_task() ? current_task()->print_width : DEFAULT_PRINT_WIDTH; }
 
 namespace {
 
@@ -222,11 +219,12 @@ bool read_task_line(void* task, std::vector<uint8_t>& line, uint32_t& flags) {
 }
 
 void poll_on_tick(void* task) {
-    if (!tick_flag.load(std::memory_order_relaxed)) return;
     EngineTask& t = task_of(task);
+    PollFlag& tick = t.state_record.tick;
+    if (!tick.load(std::memory_order_relaxed)) return;
     t.send_buffered_output();
     t.poll_attention();
-    tick_flag.store(false, std::memory_order_relaxed);
+    tick.store(false, std::memory_order_relaxed);
 }
 
 bool take_attention(void* task) {
@@ -268,29 +266,28 @@ void set_task_pending_value(void* task, int32_t first, int32_t second) {
 
 }  // namespace
 
+EngineTask* current_task() { return static_cast<EngineTask*>(task_state().task); }
+
 void set_current_task(EngineTask* task) {
-    served_task = task;
-    if (!task) {
-        clear_task_services();
-        return;
-    }
+    bind_task_state(task ? &task->state_record : nullptr);
+    if (!task) return;
     set_task_services(TaskServices{task, send_char, flush_task_output, read_task_line, poll_on_tick, take_attention,
                                    start_task_capture, free_task_capture, task_captured_output,
                                    task_print_width, set_task_print_width, task_workspace, set_task_workspace,
                                    write_task_output_text, set_task_attention_enabled, end_task,
-                                   set_task_pending_value, &tick_flag,
+                                   set_task_pending_value, &task->state_record.tick,
                                    &task->attention_pending});
 }
 
 void start_output_capture() {
-    if (current_task) start_capture(*current_task);
+    if (current_task()) start_capture(*current_task());
 }
 
 void task_write_output_text(const char* text) {
-    if (current_task) current_task->write_output_text(text);
+    if (current_task()) current_task()->write_output_text(text);
 }
 
 void task_write_session_string(const char* text) {
-    if (current_task) current_task->write_session_string(text);
+    if (current_task()) current_task()->write_session_string(text);
 }
 

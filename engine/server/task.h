@@ -1,7 +1,7 @@
 // The engine's task: the object through which the interpreter reaches its
-// front end (session output and input, attention), the current-task
-// pointer the interpreter always works through, the list of the process's
-// tasks, and the 200 ms poll timer.
+// front end (session output and input, attention), with the interpreter
+// state it owns; the current task the interpreter always works through,
+// the list of the process's tasks, and the 200 ms poll timer.
 //
 // EngineTask is the engine's base of the session services
 // (SessionServices): the fields every engine task has and the hooks through
@@ -16,12 +16,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/apl_task.h"
 #include "common/poll_flags.h"
 #include "engine/runtime/task_services.h"
+#include "engine/runtime/task_state.h"
 #include "engine/runtime/workspace.h"
 
 inline constexpr size_t TASK_OUTPUT_BUFFER = 512;
@@ -91,6 +93,10 @@ public:
     // Sets or clears attention pending.
     void set_attention(int flag) { attention_pending = uint8_t(flag != 0); }
 
+    // The task's interpreter state; the thread that serves the task is
+    // bound to it (set_current_task).
+    TaskState state_record;
+
     uint32_t kind = TASK_KIND_BASE;
     uint32_t step_word = 0;          // the flag word of the last input line
     uint32_t image_number = 0;       // reported to APL code as the image number
@@ -114,7 +120,7 @@ public:
     // The pending value ⎕CC hands the task (its column and line).
     int32_t pending_value[2] = {0, 0};
     // Set by an interrupt from any thread; taken by the task's own thread.
-    PollFlag attention_pending{0};
+    PollFlag attention_pending{0, &state_record.poll_summary};
 
 protected:
     // Stores a character in the output buffer after the blanks held back
@@ -124,19 +130,20 @@ protected:
     void store_output(uint8_t c);
 };
 
-// The task the interpreter serves (null when none); read-only, set through
+// The task this thread serves (null when none); set through
 // set_current_task.
-extern EngineTask* const& current_task;
-// Makes `task` (or none, when null) the task the interpreter serves: the
-// current-task pointer and the interpreter's task services both name it.
+EngineTask* current_task();
+// Makes `task` (or none, when null) the task this thread serves: binds the
+// thread to the task's state, whose services then name the task.
 void set_current_task(EngineTask* task);
-// The first of the process's tasks, in order of construction.
+// The first of the process's tasks, in order of construction, and the lock
+// under which the list changes and is walked.
 extern EngineTask* task_list;
-extern PollFlag tick_flag;
+extern std::mutex task_list_lock;
 
-// Starts the process's one poll timer, which sets the tick flag every
-// 200 ms and does nothing else; later calls do nothing.  The timer's thread
-// takes no signals.
+// Starts the process's one poll timer, which sets every task's tick flag
+// every 200 ms and does nothing else; later calls do nothing.  The timer's
+// thread takes no signals.
 void start_poll_timer();
 
 // Sends what is buffered; the reply's width becomes the print width.

@@ -1,17 +1,14 @@
-// The terminal session's task, its tick timer and its attention signal.
+// The terminal session's task and its attention signal.
 #include "engine/server/terminal_task.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "common/apl_chars.h"
@@ -24,7 +21,6 @@
 
 namespace {
 
-constexpr auto TICK_INTERVAL = std::chrono::milliseconds(200);
 constexpr size_t READ_CHUNK = 4096;
 constexpr int STDIN_FD = 0;
 constexpr int STDOUT_FD = 1;
@@ -53,26 +49,6 @@ void write_all(int fd, const char* data, size_t length) {
     }
 }
 
-// One timer for the process, made by the first task: it only sets the tick
-// flag.  It blocks SIGINT so that the signal interrupts the interpreter's
-// own reads.
-void start_tick_timer() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    sigset_t interrupt, previous;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-    std::thread([] {
-        for (;;) {
-            std::this_thread::sleep_for(TICK_INTERVAL);
-            tick_flag = true;
-        }
-    }).detach();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 // SIGINT without restarting reads, so that a read at the prompt sees it.
 void catch_interrupt_signal(PollFlag& attention) {
     attention_target = &attention;
@@ -95,7 +71,7 @@ Workspace* allocate_session_workspace(uint64_t kilobytes) {
 
 }  // namespace
 
-TerminalTask::TerminalTask(bool echo_input) : echo_input_(echo_input) { start_tick_timer(); }
+TerminalTask::TerminalTask(bool echo_input) : echo_input_(echo_input) { start_poll_timer(); }
 
 int TerminalTask::send_output(const uint8_t* text, size_t length, int) {
     std::string out;

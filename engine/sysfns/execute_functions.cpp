@@ -26,12 +26,12 @@ int run_right_text(ExecuteMode mode, Workspace* ws, uint8_t slot_subtag = 0) {
 }
 
 // How many runs of transfer-form text from a system command are under way
-// on this task's thread, one inside the other.
-thread_local unsigned nested_transfer_runs = 0;
+// in this task, one inside the other.
+unsigned& nested_transfer_runs() { return task_part<unsigned>(PART_EXECUTE_FUNCTIONS); }
 
 struct NestedRunCount {
-    NestedRunCount() { ++nested_transfer_runs; }
-    ~NestedRunCount() { --nested_transfer_runs; }
+    NestedRunCount() { ++nested_transfer_runs(); }
+    ~NestedRunCount() { --nested_transfer_runs(); }
     NestedRunCount(const NestedRunCount&) = delete;
     NestedRunCount& operator=(const NestedRunCount&) = delete;
 };
@@ -58,7 +58,7 @@ bool run_transfer_form_text_nested(const std::vector<uint8_t>& text, Workspace* 
     // Each run nests the executor in this one; a text that runs IN again
     // (of its own file, say) would nest without end.  Past the limit the
     // text does not run, and its object is not copied.
-    if (nested_transfer_runs == NESTED_TRANSFER_RUN_LIMIT) return false;
+    if (nested_transfer_runs() == NESTED_TRANSFER_RUN_LIMIT) return false;
     NestedRunCount counted;
     // The caller's lookahead waits on the stack, under the call's three
     // items: the placeholder, the function and the text.

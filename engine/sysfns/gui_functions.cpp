@@ -54,9 +54,9 @@ constexpr uint64_t RIGHT_ITEM_UNDER_SLOT = 48;
 constexpr uint64_t ITEM_BYTES = 16;
 
 // The state-indicator frame of the event handler that ⎕WE started last
-// (0: none), by which ⎕WSELF knows it runs inside that handler.  One
-// interpreter runs in a process.
-uint64_t handler_frame = 0;
+// in this task (0: none), by which ⎕WSELF knows it runs inside that
+// handler.
+uint64_t& handler_frame() { return task_part<uint64_t>(PART_GUI_FUNCTIONS); }
 
 // The free room with the holes counted in, none of them closed.
 uint64_t free_room_with_holes(Workspace* ws) { return ws->stack_top - ws->heap_top + ws->freed_bytes; }
@@ -263,7 +263,7 @@ int run_handler_text(Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_EXECUTE_CONTROLLED);
     execute_mode(ws) = EXECUTE_PRIMITIVE;
     execute_text(ws->stack_top + RIGHT_ITEM_UNDER_SLOT, ws);
-    handler_frame = ws->si_top;
+    handler_frame() = ws->si_top;
     return STATE_FUNCTION_RESULT;
 }
 
@@ -376,8 +376,8 @@ int quad_warg(Workspace* ws) { return current_event_value(QUEUE_CURRENT_DATA, ws
 int quad_wself(Workspace* ws) {
     // The handler's frame is gone once the state indicator has come back
     // above it.
-    if (handler_frame != 0 && ws->si_top > handler_frame) handler_frame = 0;
-    if (handler_frame == 0 || !gui_routines.current_event_object) {
+    if (handler_frame() != 0 && ws->si_top > handler_frame()) handler_frame() = 0;
+    if (handler_frame() == 0 || !gui_routines.current_event_object) {
         push_new_array(TYPE_CHAR, 0, {0}, ws);
         return niladic_result(ws);
     }

@@ -47,8 +47,8 @@ enum ConfItem : int64_t {
     CONF_SECOND_SWITCH = 9,
 };
 
-// Item 8: the task's text setting, for the life of the task process.
-std::vector<uint8_t> text_setting;
+// Item 8: the task's text setting, for the life of the task.
+std::vector<uint8_t>& text_setting() { return task_part<std::vector<uint8_t>>(PART_TERMINAL_CONTROL); }
 
 uint64_t right_array(Workspace* ws) { return cursor_array(ws, RIGHT_CURSOR_POS); }
 
@@ -206,8 +206,8 @@ int quad_conf(Workspace* ws) {
     case CONF_TEXT: {
         std::vector<uint8_t> text = right_text(1, ws);
         if (text.size() > TEXT_SETTING_LIMIT) length_error(ws);
-        push_character_vector(text_setting.data(), text_setting.size(), ws);
-        text_setting = std::move(text);
+        push_character_vector(text_setting().data(), text_setting().size(), ws);
+        text_setting() = std::move(text);
         break;
     }
     case CONF_SECOND_SWITCH: {

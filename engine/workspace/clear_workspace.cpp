@@ -57,12 +57,12 @@ void give_up_session_state(Workspace* ws) {
 namespace {
 
 // The start workspace, until the session's first clear takes it.
-StartWorkspace starting_with;
+StartWorkspace& starting_with() { return task_part<StartWorkspace>(PART_CLEAR_WORKSPACE); }
 
 // The first clear of a session started with a workspace: no message and
 // no name for the front end; the load line, if any, runs first.
 [[noreturn]] void enter_for_start_workspace(Workspace* ws) {
-    StartWorkspace start = std::exchange(starting_with, StartWorkspace{});
+    StartWorkspace start = std::exchange(starting_with(), StartWorkspace{});
     set_interrupt_enable(INTERRUPTS_ON, ws);
     if (!start.load_line.empty()) queue_immediate_line(start.load_line.data(), start.load_line.size());
     throw WorkspaceReplaced{};
@@ -83,7 +83,7 @@ void clear_workspace(Workspace* ws) {
     area.pending_interrupts = 0;
     area.extension_tag = EXTENSION_WORKSPACE;
     set_compaction_threshold(ws);
-    if (starting_with.named) enter_for_start_workspace(ws);
+    if (starting_with().named) enter_for_start_workspace(ws);
 
     check_interrupt(ws);
     print_chars(ws->ws_id + 1, ws->ws_id[0], ws);
@@ -139,7 +139,7 @@ uint64_t resize_workspace(uint64_t bytes) {
 
 void run_session(StartWorkspace start) {
     alloc_file_tables();
-    starting_with = std::move(start);
+    starting_with() = std::move(start);
     bool cleared = false;
     for (;;) {
         try {

@@ -56,6 +56,10 @@ struct BackOff {
     int below;
     uint32_t mask;
 };
+// The task's source of the random part.
+struct HoldBackoff {
+    std::minstd_rand random_bits{uint32_t(::getpid())};
+};
 constexpr BackOff HOLD_BACK_OFF[] = {{5, 0}, {10, 15}, {15, 127}, {HOLD_ROUNDS, 1023}};
 
 constexpr const char* TIE_NOT_FOUND = "File tie number not found";
@@ -728,7 +732,7 @@ int quad_fhold(Workspace* ws) {
             if (pass != e.pass_number) throw FileFault{ERR_FILE_LOCKED};
             entries.push_back(&e);
         }
-        static std::minstd_rand random_bits{uint32_t(::getpid())};
+        std::minstd_rand& random_bits = task_part<HoldBackoff>(PART_COMPONENT_FUNCTIONS).random_bits;
         for (int attempt = 0; !entries.empty(); attempt = (attempt + 1) % HOLD_ROUNDS) {
             bool all = true;
             for (ComponentTieEntry* e : entries) {

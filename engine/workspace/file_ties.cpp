@@ -31,8 +31,8 @@ constexpr uint16_t FILE_EVENT_CLASS = 6;
 constexpr int DAYS_BEFORE_MONTH[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int MARCH = 3;
 
-std::unique_ptr<NativeTieTable> native_table;
-std::unique_ptr<ComponentTieTable> component_table;
+std::unique_ptr<NativeTieTable>& native_table() { return task_part<std::unique_ptr<NativeTieTable>>(PART_NATIVE_TIES); }
+std::unique_ptr<ComponentTieTable>& component_table() { return task_part<std::unique_ptr<ComponentTieTable>>(PART_COMPONENT_TIES); }
 
 void drop_line_ends(std::string& text) {
     for (int i = 0; i < 2 && !text.empty() && (text.back() == '\n' || text.back() == '\r'); ++i) text.pop_back();
@@ -59,42 +59,42 @@ bool is_separator_char(uint8_t c) { return c == APL_SLASH || c == APL_BACKSLASH;
 }  // namespace
 
 void alloc_file_tables() {
-    if (!native_table) {
-        native_table.reset(new (std::nothrow) NativeTieTable);
-        if (!native_table) report_out_of_memory(NATIVE_MEMORY);
+    if (!native_table()) {
+        native_table().reset(new (std::nothrow) NativeTieTable);
+        if (!native_table()) report_out_of_memory(NATIVE_MEMORY);
     }
-    if (!component_table) {
-        component_table.reset(new (std::nothrow) ComponentTieTable);
-        if (!component_table) report_out_of_memory(COMPONENT_MEMORY);
+    if (!component_table()) {
+        component_table().reset(new (std::nothrow) ComponentTieTable);
+        if (!component_table()) report_out_of_memory(COMPONENT_MEMORY);
     }
 }
 
-NativeTieTable* native_tie_table() { return native_table.get(); }
-ComponentTieTable* component_tie_table() { return component_table.get(); }
+NativeTieTable* native_tie_table() { return native_table().get(); }
+ComponentTieTable* component_tie_table() { return component_table().get(); }
 
 void close_all_ties() {
-    if (!native_table) return;
-    for (NativeTieEntry& e : native_table->entries) {
+    if (!native_table()) return;
+    for (NativeTieEntry& e : native_table()->entries) {
         if (e.tie == 0) continue;
         if (e.on_front_end) front_end_files.request_nfile_close(e.handle);
         else if (e.handle >= 0) ::close(e.handle);
         e = NativeTieEntry{};
     }
-    native_table->last_error = 0;
+    native_table()->last_error = 0;
 }
 
 int find_native_tie(int64_t tie) {
-    int i = find_tie(native_table.get(), tie);
-    if (i < 0 && native_table) {
-        native_table->last_error = NATIVE_ERROR_TEXT;
-        std::strncpy(native_table->message, INVALID_TIE, NATIVE_MESSAGE_BYTES - 1);
+    int i = find_tie(native_table().get(), tie);
+    if (i < 0 && native_table()) {
+        native_table()->last_error = NATIVE_ERROR_TEXT;
+        std::strncpy(native_table()->message, INVALID_TIE, NATIVE_MESSAGE_BYTES - 1);
     }
     return i;
 }
 
-int find_component_tie(int64_t tie) { return find_tie(component_table.get(), tie); }
-int64_t next_free_native_tie() { return next_free(native_table.get()); }
-int64_t next_free_component_tie() { return next_free(component_table.get()); }
+int find_component_tie(int64_t tie) { return find_tie(component_table().get(), tie); }
+int64_t next_free_native_tie() { return next_free(native_table().get()); }
+int64_t next_free_component_tie() { return next_free(component_table().get()); }
 
 void signal_file_error_with(uint32_t code, std::string (*error_text)(), Workspace* ws) {
     if (code == ERR_WS_FULL) {
@@ -134,18 +134,18 @@ std::string file_error_text_for_code(int32_t code, const char* own_message) {
 }
 
 std::string native_file_error_text() {
-    if (!native_table) return NO_MESSAGE;
-    return file_error_text_for_code(native_table->last_error, native_table->message);
+    if (!native_table()) return NO_MESSAGE;
+    return file_error_text_for_code(native_table()->last_error, native_table()->message);
 }
 
 std::string component_file_error_text() {
-    if (!component_table) return NO_MESSAGE;
-    if (component_table->text_set) {
-        std::string text = component_table->message;
+    if (!component_table()) return NO_MESSAGE;
+    if (component_table()->text_set) {
+        std::string text = component_table()->message;
         drop_line_ends(text);
         return text;
     }
-    return file_error_text_for_code(component_table->last_error, component_table->message);
+    return file_error_text_for_code(component_table()->last_error, component_table()->message);
 }
 
 uint32_t divide_with_remainder(uint32_t& value, uint32_t n) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
@@ -29,15 +30,19 @@ constexpr uint64_t PIECE_BYTES = 10485760;
 constexpr size_t ERROR_TEXT_BYTES = 256;
 constexpr uint64_t SHORTEST_ID = 1;
 
-std::string last_error;
-int open_stream = -1;
+// The task's text of the last file error, and the stream a load has open.
+struct WorkspaceFileState {
+    std::string last_error;
+    int open_stream = -1;
+};
+WorkspaceFileState& file_state() { return task_part<WorkspaceFileState>(PART_WORKSPACE_FILES); }
 
-void set_error_from_errno(int error) { last_error = std::strerror(error); }
+void set_error_from_errno(int error) { file_state().last_error = std::strerror(error); }
 
 void set_error_from_front_end() {
     char text[ERROR_TEXT_BYTES] = {};
     front_end_files.request_file_error_text(text, sizeof text);
-    last_error = text;
+    file_state().last_error = text;
 }
 
 // The extension of the task's tag: "." and the tag's three letters.
@@ -208,10 +213,10 @@ int delete_ws_family_file(const FilePlace& place) {
     return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
 }
 
-const std::string& last_file_error_text() { return last_error; }
+const std::string& last_file_error_text() { return file_state().last_error; }
 
 void report_file_error(Workspace* ws) {
-    std::string text = IO_ERROR_TEXT + last_error;
+    std::string text = IO_ERROR_TEXT + file_state().last_error;
     print_message_line(text.c_str(), ws);
 }
 
@@ -251,13 +256,12 @@ bool probe_with_marker(const FilePlace& place, const uint8_t lock[8], int& resul
     return probe_workspace_file(place, marked, result, ws);
 }
 
-void remember_open_stream(int descriptor) { open_stream = descriptor; }
-void forget_open_stream() { open_stream = -1; }
+void remember_open_stream(int descriptor) { file_state().open_stream = descriptor; }
+void forget_open_stream() { file_state().open_stream = -1; }
 
 int close_open_stream(Workspace* ws) {
-    if (open_stream < 0) return 0;
-    int fd = open_stream;
-    open_stream = -1;
+    int fd = std::exchange(file_state().open_stream, -1);
+    if (fd < 0) return 0;
     if (::close(fd) == 0) return 0;
     set_error_from_errno(errno);
     report_file_error(ws);

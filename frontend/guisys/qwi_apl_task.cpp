@@ -65,14 +65,6 @@ int next_task_id = 0;
 
 int truncated(double v) { return int(std::trunc(v)); }
 
-// The in-process interpreter holds one session: whether a task of this
-// program has it.
-bool in_process_interpreter_taken() {
-    for (APLTask* t = APLTask::FirstTask(); t; t = t->next_task)
-        if (auto* remote = dynamic_cast<APLTaskRemote*>(t); remote && remote->Link().IsInProcess()) return true;
-    return false;
-}
-
 // On the GUI thread, once the child's worker has its workspace: the
 // session window and its shell, placed as the object says.
 bool open_child_session(APLTaskRemote& task, int64_t workspace_kb) {
@@ -167,14 +159,11 @@ void QwiAPLTask::SessionOpened() {
 
 int QwiAPLTask::OpenChild() {
     if (childTask) return OK;
-    // A child meant for the in-process interpreter while another task holds
-    // it runs on a local engine that this program starts (or finds) at the
-    // port of the preferences, as a session bound to a local engine does.
-    bool local_engine = host.empty() && in_process_interpreter_taken();
+    // A child without a host runs in the interpreter inside this program,
+    // beside the sessions already there.
     APLTaskRemote* child = nullptr;
     try {
-        if (local_engine) child = new APLTaskRemote(LOCAL_HOST, Prefs.values.port);
-        else child = host.empty() ? new APLTaskRemote(LOCAL_HOST, 0) : new APLTaskRemote(host.c_str(), port);
+        child = host.empty() ? new APLTaskRemote(LOCAL_HOST, 0) : new APLTaskRemote(host.c_str(), port);
     } catch (...) {
         return NO_MEMORY;
     }
@@ -192,8 +181,8 @@ int QwiAPLTask::OpenChild() {
     // The worker binds the task and sets its workspace; the session opens
     // on the GUI thread once the size is known.  A child that cannot be
     // bound, or whose workspace is too small, ends there (onClose).
-    child->before_session = [child, bytes, local_engine] {
-        if (!TMainForm::BindTask(*child, local_engine)) return false;
+    child->before_session = [child, bytes] {
+        if (!TMainForm::BindTask(*child, false)) return false;
         int64_t workspace_kb = 0;
         try {
             child->set_ws_size(bytes);

@@ -590,10 +590,7 @@ namespace {
 // area's reach counts as its edge); false when the size is too small.
 bool open_new_session(APLTaskRemote& task, std::optional<int64_t> workspace_kb, QPoint corner) {
     if (!workspace_kb || *workspace_kb < SMALLEST_WS_KB) {
-        // The interpreter inside this program runs one session: a second
-        // one gets no workspace from it.
-        const bool second_in_process = !workspace_kb && task.Link().IsInProcess();
-        QMessageBox::critical(nullptr, ERROR_BOX_TITLE, second_in_process ? IN_PROCESS_ONE_SESSION : NEW_TASK_MEMORY_FAILED);
+        QMessageBox::critical(nullptr, ERROR_BOX_TITLE, NEW_TASK_MEMORY_FAILED);
         return false;
     }
     if (!session_services.open_session) return false;

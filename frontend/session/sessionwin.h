@@ -63,9 +63,6 @@ inline constexpr const char* PACKAGE_IO_MESSAGE =
 inline constexpr const char* ERASE_WARNING = "This will erase all your current workspace contents";
 inline constexpr const char* NEW_TASK_FAILED = "Cannot create new APL task";
 inline constexpr const char* NEW_TASK_MEMORY_FAILED = "Could not get enough memory for new APL task";
-inline constexpr const char* IN_PROCESS_ONE_SESSION =
-    "The interpreter inside this program runs one session only: for another session, "
-    "choose a local or remote engine in Preferences";
 // A new session's window lies this many pixels right of and below the
 // window whose menu made it.
 inline constexpr int NEW_SESSION_OFFSET = 16;

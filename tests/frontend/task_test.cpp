@@ -20,6 +20,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
@@ -352,14 +353,15 @@ protected:
         FrontEndTaskTest::TearDown();
     }
 
-    // Types a line and gives the output up to the next prompt, as UTF-8.
-    std::string run(const std::string& utf8) {
+    // Types a line (into `into`, the fixture's task when null) and gives the
+    // output up to the next prompt, as UTF-8.
+    std::string run(const std::string& utf8, APLTaskRemote* into = nullptr) {
         int prompts = 0;
         log.update([&](SessionLog& s) {
             prompts = s.prompts;
             s.output.clear();
         });
-        type(utf8);
+        (into ? into : task)->supply_input_line(apl_line(utf8).c_str());
         EXPECT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << utf8;
         std::lock_guard lock(log.mutex);
         return shown(log.output);
@@ -538,19 +540,66 @@ TEST_F(InProcessSessionTest, ATypedLineRunsInsideTheLibrary) {
 
 TEST_F(InProcessSessionTest, AttentionStopsARunningLoop) { expect_attention_stops_a_running_loop(); }
 
-// The interpreter's state belongs to the process: a second in-process task
-// is told so in its session, which ends at once; the first runs on.
-TEST_F(InProcessSessionTest, ASecondSessionIsRefusedWithAMessage) {
-    log.update([](SessionLog& s) { s.output.clear(); });
+// Each in-process task has its own interpreter: a second session beside
+// the first keeps its own names, and the first runs on once it has ended.
+TEST_F(InProcessSessionTest, ASecondSessionRunsBesideTheFirst) {
     auto* second = new APLTaskRemote("", 0);
+    second->set_ws_size(WORKSPACE_BYTES);
+    EXPECT_EQ(second->get_ws_size(), WORKSPACE_BYTES);
     second->Resume();
+    ASSERT_TRUE(log.wait([](SessionLog& s) { return s.prompts == 2; })) << "the second session's prompt";
+    run("A←'first'");
+    run("A←'second'", second);
+    EXPECT_EQ(run("A"), "first\r      ");
+    EXPECT_EQ(run("A", second), "second\r      ");
+    second->supply_input_line(apl_line(")OFF").c_str());
     ASSERT_TRUE(log.wait([](SessionLog& s) { return s.ended && s.torn_down; }));
+    log.update([](SessionLog& s) { s.ended = s.torn_down = false; });
+    EXPECT_EQ(run("A"), "first\r      ");
+}
+
+// Three sessions taking turns: the same names hold each session's own
+// values; an error in one and an interrupt in another leave the rest as
+// they were.
+TEST_F(InProcessSessionTest, ThreeSessionsKeepTheirOwnState) {
+    std::vector<APLTaskRemote*> sessions{task};
+    for (int n = 2; n <= 3; ++n) {
+        auto* more = new APLTaskRemote("", 0);
+        more->set_ws_size(WORKSPACE_BYTES);
+        more->Resume();
+        ASSERT_TRUE(log.wait([n](SessionLog& s) { return s.prompts == n; })) << "session " << n;
+        sessions.push_back(more);
+    }
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        run("A←" + std::to_string(i + 1) + "×10", sessions[i]);
+        run("⎕FX 'R←F' 'R←A+" + std::to_string(i + 1) + "'", sessions[i]);
+    }
+    EXPECT_NE(run("÷0", sessions[1]).find("DOMAIN ERROR"), std::string::npos);
+    run("⎕FX 'LOOP' ':While 1' ':EndWhile'", sessions[2]);
+    int prompts = 0, lines = 0;
+    log.update([&](SessionLog& s) {
+        prompts = s.prompts;
+        lines = s.lines_sent;
+        s.output.clear();
+    });
+    sessions[2]->supply_input_line(apl_line("LOOP").c_str());
+    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.lines_sent > lines; }));
+    sessions[2]->set_attention(1);
+    ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << "the loop was not interrupted";
     {
         std::lock_guard lock(log.mutex);
-        EXPECT_NE(log.output.find("Only one in-process session"), std::string::npos) << log.output;
+        EXPECT_NE(shown(log.output).find("INTERRUPT"), std::string::npos) << shown(log.output);
     }
-    log.update([](SessionLog& s) { s.ended = s.torn_down = false; });
-    EXPECT_EQ(run("2×3"), "6\r      ");
+    EXPECT_EQ(run("A,F", sessions[0]), "10 11\r      ");
+    EXPECT_EQ(run("A,F", sessions[1]), "20 22\r      ");
+    EXPECT_EQ(run("A,F", sessions[2]), "30 33\r      ");
+    EXPECT_NE(run("LOOP", sessions[0]).find("VALUE ERROR"), std::string::npos) << "defined in another session";
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        sessions[i]->supply_input_line(apl_line(")OFF").c_str());
+        ASSERT_TRUE(log.wait([](SessionLog& s) { return s.ended && s.torn_down; }));
+        log.update([](SessionLog& s) { s.ended = s.torn_down = false; });
+    }
+    EXPECT_EQ(run("A", sessions[0]), "10\r      ");
 }
 
 }  // namespace

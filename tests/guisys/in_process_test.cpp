@@ -1,8 +1,7 @@
 // The GUI system in a session bound to the interpreter inside this
 // process, as kovawin binds its first session by default.  The program is
 // built beside the engine program and the interpreter library, as kovawin
-// is installed; each test runs in a process of its own (a process holds
-// one in-process session).
+// is installed; each test runs in a process of its own.
 #include <gtest/gtest.h>
 
 #include "frontend/app/preferences.h"
@@ -13,15 +12,13 @@
 using namespace kovawin;
 using namespace kovawin::engine_window;
 
-// The System object has no host; an APL object's child starts on a local
-// engine (the in-process interpreter being taken), executes lines and
+// The System object has no host; an APL object's child runs in the
+// interpreter inside this process beside the session, executes lines and
 // shares the object's user properties both ways.
 TEST(GuiInProcess, ChildTaskRunsAndSharesUserProperties) {
     EngineWindow session(true);
     ASSERT_NE(session.window, nullptr) << "no in-process interpreter";
     InstallGuiSystem();
-    // The child's engine listens on a port of its own.
-    Prefs.values.port = free_port();
     ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
     kova_gui_test::RunTranscript(session, std::string(TRANSCRIPT_FOLDER) + "/in_process_child.apl");
 }

@@ -57,6 +57,8 @@ public:
 
     void start(std::function<void()> work) {
         engine = std::thread([this, work] {
+            // The thread serves the task, as the session's thread does.
+            set_current_task(&task);
             try {
                 work();
             } catch (const LinkFailure& failure) {

@@ -367,6 +367,15 @@ protected:
         client.reset();
     }
 
+    // Runs `work` on the engine's thread, which serves the task.
+    template <typename Work>
+    void serve(Work work) {
+        engine = std::thread([this, work] {
+            set_current_task(task.get());
+            work();
+        });
+    }
+
     std::unique_ptr<APLTaskServer> task;
     std::unique_ptr<ProtocolClient> client;
     std::thread engine;
@@ -382,7 +391,7 @@ TEST_F(FileTransferTest, AWorkspaceOfTwoMillionBytesComesInTwoPieces) {
     constexpr size_t total = 2000000;
     std::vector<uint8_t> buffer(total);
     int status = -1;
-    engine = std::thread([&] { status = request_wsfile_open_ws("↑big", total, buffer.data()); });
+    serve([&] { status = request_wsfile_open_ws("↑big", total, buffer.data()); });
 
     Message open = client->receive();
     ASSERT_EQ(open.code, ENG_WSFILE_OPEN_WS);
@@ -410,7 +419,7 @@ TEST_F(FileTransferTest, AFileThatEndsEarlyEndsTheReadAfterItsPiece) {
     constexpr size_t total = 2105344;
     std::vector<uint8_t> buffer(total);
     int status = -1;
-    engine = std::thread([&] { status = request_wsfile_read(4, total, buffer.data()); });
+    serve([&] { status = request_wsfile_read(4, total, buffer.data()); });
     Message read = client->receive();
     ASSERT_EQ(read.code, ENG_WSFILE_READ);
     EXPECT_EQ(read.items.at(1).as_int(), 1052672);
@@ -424,7 +433,7 @@ TEST_F(FileTransferTest, AnInterruptEndsAReadAndClearsTheHostError) {
     std::vector<uint8_t> buffer(2000000);
     task->host_error_number = -2;
     int status = -1;
-    engine = std::thread([&] { status = request_wsfile_read(4, buffer.size(), buffer.data()); });
+    serve([&] { status = request_wsfile_read(4, buffer.size(), buffer.data()); });
     Message read = client->receive();
     ASSERT_EQ(read.code, ENG_WSFILE_READ);
     client->send(REPLY_DONE, {protocol::int_item(0), protocol::bytes_item(pattern(1052672))}, FLAG_ATTENTION);
@@ -437,7 +446,7 @@ TEST_F(FileTransferTest, AnInterruptEndsAReadAndClearsTheHostError) {
 TEST_F(FileTransferTest, AWriteOfTwoMillionBytesGoesInTwoPieces) {
     Bytes data = pattern(2000000);
     int status = -1;
-    engine = std::thread([&] { status = send_write_block(9, data.size(), data.data()); });
+    serve([&] { status = send_write_block(9, data.size(), data.data()); });
     Bytes received;
     for (size_t expected : {1052672u, 947328u}) {
         Message write = client->receive();

@@ -220,8 +220,8 @@ size_t thread_count() {
     return n;
 }
 
-// The server task starts the one timer of the process; it sets the tick
-// flag again and again (every 200 ms; the limit here only ends a test whose
+// The server task starts the one timer of the process; it sets every
+// task's tick flag again and again (every 200 ms; the limit here only ends a test whose
 // timer never ticks).
 TEST(TaskObjectsTest, OnePollTimerTicks) {
     APLTaskServer first;
@@ -230,11 +230,13 @@ TEST(TaskObjectsTest, OnePollTimerTicks) {
     start_poll_timer();
     EXPECT_EQ(thread_count(), threads);
     for (int tick = 0; tick < 2; ++tick) {
-        tick_flag = false;
+        first.state_record.tick = false;
+        second.state_record.tick = false;
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!tick_flag && std::chrono::steady_clock::now() < limit)
+        while (!(first.state_record.tick && second.state_record.tick) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(tick_flag) << "tick " << tick;
+        EXPECT_TRUE(first.state_record.tick) << "tick " << tick;
+        EXPECT_TRUE(second.state_record.tick) << "tick " << tick;
     }
 }
 

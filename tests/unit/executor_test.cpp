@@ -33,7 +33,7 @@ protected:
         init_system_variables(ws);
     }
     void TearDown() override {
-        tick_flag = false;
+        task_state().tick = false;
         WorkspaceTest::TearDown();
     }
 
@@ -337,9 +337,9 @@ TEST_F(InterruptTest, TickPollsTheFrontEnd) {
     session.attention_arrives = true;
     check_interrupt(ws);  // no tick: the link is not asked
     EXPECT_EQ(session.attention_pending.load(), 0);
-    tick_flag = true;
+    task_state().tick = true;
     EXPECT_THROW(check_interrupt(ws), ExecutorJump);
-    EXPECT_FALSE(tick_flag);
+    EXPECT_FALSE(task_state().tick);
 }
 
 // The block a poll's caller holds is given back when the poll acts, before
@@ -355,9 +355,9 @@ void count_give_back(uint64_t held, Workspace*) {
 TEST_F(InterruptTest, HeldBlockIsGivenBackOnlyWhenThePollActs) {
     area().interrupt_enable = 1;
     give_backs = 0;
-    tick_flag = true;
+    task_state().tick = true;
     poll_for_interrupt_holding(40, count_give_back, ws);  // a tick alone
-    EXPECT_FALSE(tick_flag);
+    EXPECT_FALSE(task_state().tick);
     ws->state_flags |= SF_FIRST_INTERRUPT;
     attention();
     poll_for_interrupt_holding(40, count_give_back, ws);  // counted, not acted on
@@ -406,7 +406,7 @@ TEST_F(InterruptTest, AttentionOfATaskNotServedIsTakenWhenItIsServed) {
 class TickOnOutputTask : public ScriptedTask {
 public:
     int send_output(const uint8_t* text, size_t length, int flag) override {
-        tick_flag = true;
+        state_record.tick = true;
         return ScriptedTask::send_output(text, length, flag);
     }
 };
@@ -420,11 +420,11 @@ TEST_F(InterruptTest, TickDuringThePollIsTakenByTheNext) {
     ticking.put_session_char('x');
     check_interrupt(ws);  // the attention, ignored; its flush ticks
     EXPECT_EQ(ticking.attention_pending.load(), 0);
-    EXPECT_TRUE(tick_flag);
+    EXPECT_TRUE(task_state().tick);
     area().interrupt_enable = 1;
     ticking.attention_arrives = true;
     EXPECT_THROW(check_interrupt(ws), ExecutorJump);
-    EXPECT_FALSE(tick_flag);
+    EXPECT_FALSE(task_state().tick);
     set_current_task(&session);
 }
 

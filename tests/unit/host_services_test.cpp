@@ -79,7 +79,7 @@ LocalClockReading read_fake() {
 void wait_fake(uint32_t ms) {
     EXPECT_LE(ms, 100u) << "a delay waits at most 100 ms at a time";
     fake.waited += ms;
-    if (fake.waited >= fake.interrupt_after && current_task) current_task->attention_pending = 1;
+    if (fake.waited >= fake.interrupt_after && current_task()) current_task()->attention_pending = 1;
     fake.milliseconds += ms;
     if (fake.milliseconds >= MILLISECONDS_PER_DAY) {
         fake.milliseconds -= MILLISECONDS_PER_DAY;

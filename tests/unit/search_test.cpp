@@ -251,7 +251,7 @@ protected:
         std::memset(ws_ptr(ws, watched), SENTINEL, room);
         Outcome out;
         ws->error_code = 0;
-        search_room_outside = !squeeze || outside;
+        search_room_outside() = !squeeze || outside;
         try {
             if (left) {
                 prim_dyadic_dispatch(0, fn, ws);
@@ -262,7 +262,7 @@ protected:
         } catch (const ExecutorJump&) {
             out.error = ws->error_code;
         }
-        search_room_outside = true;
+        search_room_outside() = true;
         for (uint64_t i = 0; i < room; ++i) out.area_used |= ws_ref<uint8_t>(ws, watched + i) != SENTINEL;
         clear_error_info(ws);
         ws->stack_top = stack;

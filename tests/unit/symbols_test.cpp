@@ -149,7 +149,11 @@ TEST_F(SymbolsTest, MemoryTakenAgainIsIndexedAfresh) {
 TEST_F(SymbolsTest, NamesMadeOnAnotherThreadAreFound) {
     add("FIRST");
     uint64_t made = 0;
-    std::thread([&] { made = add("SECOND"); }).join();
+    TaskState* served = &task_state();
+    std::thread([&] {
+        TaskStateBinding serving(served);
+        made = add("SECOND");
+    }).join();
     put_name_in_buffer(utf8_to_apl("SECOND").data(), 6, ws);
     SymbolLookup found = lookup_symbol(6, ws);
     EXPECT_FALSE(found.absent);

@@ -79,9 +79,11 @@ protected:
         set_current_task(&task);
         init_system_variables(ws);
     }
+    // The workspace goes while its task is served, so that the task's
+    // state forgets what it kept of it.
     void TearDown() override {
-        set_current_task(nullptr);
         free_workspace_image(ws);
+        set_current_task(nullptr);
     }
 
     // Everything sent to the session so far (flushed first).

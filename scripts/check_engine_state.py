@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Stops the build at a writable variable of the engine that is not listed.
+
+An interpreter's working state belongs to its task (engine/runtime/
+task_state.h); what the engine keeps at namespace scope besides is
+process-wide and listed, with why, in the allow-list file.  This reads the
+symbol tables of the engine's objects (archives or object files) and fails,
+naming them, when a variable in writable data (initialised, zeroed or
+thread-local) is not in the list.
+
+usage: check_engine_state.py ALLOW_LIST OBJECT...
+"""
+import subprocess
+import sys
+
+WRITABLE = ('.data', '.bss', '.tdata', '.tbss')
+# Data the compiler makes for itself.
+COMPILER_MADE = ('DW.ref.', 'guard variable for ', '__tls_guard', '.hidden DW.ref.')
+
+
+def writable(section):
+    if section.startswith('.data.rel.ro'):
+        return False
+    return any(section == s or section.startswith(s + '.') for s in WRITABLE)
+
+
+def variables(path):
+    listing = subprocess.run(['objdump', '-t', '-C', path], check=True, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        if '\t' not in line:
+            continue
+        head, _, rest = line.partition('\t')
+        fields = head.split()
+        if len(fields) < 3:
+            continue
+        section = fields[-1]
+        flags = head[len(fields[0]):].strip()
+        if flags.startswith('l    d') or flags.startswith('d'):
+            continue  # a section's own symbol
+        if not writable(section):
+            continue
+        name = rest.split(None, 1)[1] if len(rest.split(None, 1)) == 2 else ''
+        if name.startswith('.hidden '):
+            name = name[len('.hidden '):]
+        if not name or name.startswith(COMPILER_MADE):
+            continue
+        yield name
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    allowed = set()
+    with open(sys.argv[1], encoding='utf-8') as listed:
+        for line in listed:
+            line = line.strip()
+            if line and not line.startswith('#'):
+                allowed.add(line)
+    unlisted = sorted({name for path in sys.argv[2:] for name in variables(path)} - allowed)
+    if unlisted:
+        print('The engine keeps mutable state outside its task state (engine/runtime/task_state.h):', file=sys.stderr)
+        for name in unlisted:
+            print('  ' + name, file=sys.stderr)
+        print('Move it into the task state, or list it in %s if it is process-wide and constant '
+              'once the program has started.' % sys.argv[1], file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == '__main__':
+    main()
