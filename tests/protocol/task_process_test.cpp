@@ -136,7 +136,7 @@ TEST(TaskProcessTest, SizesTooSmallOrNotSizesAllocateNothing) {
 TEST(TaskProcessTest, CodesNotServedAreAnsweredNonceError) {
     TaskSide task;
     ProtocolClient& c = *task.client;
-    for (uint16_t code : {uint16_t(0), uint16_t(999), uint16_t(1070), uint16_t(2004), uint16_t(3000), uint16_t(65535)})
+    for (uint16_t code : {uint16_t(0), uint16_t(999), uint16_t(1071), uint16_t(2004), uint16_t(3000), uint16_t(65535)})
         expect_nonce_reply(c.request(code, {protocol::int_item(1)}), code);
     EXPECT_EQ(c.request(REQ_GET_MAX_PATH).items[0].as_int(), 260) << "the link still serves";
 }

@@ -72,12 +72,10 @@ PostgreSQL Core SQL Grammar
       1 ⎕SQL 'fetch' 'Sel'
 1 1005 0 0  Statement name not found
       1 ⎕SQL 'do' 'select * from nosuch'
-3 1 0 0  ERROR: relation "nosuch" does not exist;
-Error while executing the quer
+3 1 0 0  ERROR: relation "nosuch" does not exist; Error while executing the quer
 |      y
       1 ⎕SQL 'do' 'select 1/0'
-3 1 0 0  ERROR: division by zero;
-Error while executing the query
+3 1 0 0  ERROR: division by zero; Error while executing the query
       1 ⎕SQL 'frobnicate'
 NONCE ERROR
 |      1 ⎕SQL 'frobnicate'
