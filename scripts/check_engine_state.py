@@ -14,8 +14,9 @@ import subprocess
 import sys
 
 WRITABLE = ('.data', '.bss', '.tdata', '.tbss')
-# Data the compiler makes for itself.
-COMPILER_MADE = ('DW.ref.', 'guard variable for ', '__tls_guard', '.hidden DW.ref.')
+# Data the compiler makes for itself (the address sanitizer's one-definition
+# markers among it).
+COMPILER_MADE = ('DW.ref.', 'guard variable for ', '__tls_guard', '.hidden DW.ref.', '__odr_asan.')
 
 
 def writable(section):
