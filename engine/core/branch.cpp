@@ -158,7 +158,7 @@ void free_item_value(uint64_t item, Workspace* ws) {
 // vector.
 constexpr uint32_t HEAD_TYPE_ALIKE = ~2u;
 constexpr uint32_t WHOLE_SCALAR_HEAD = TYPE_BOOL;
-constexpr uint32_t WHOLE_VECTOR_HEAD = TYPE_BOOL | 4u << 16;
+constexpr uint32_t WHOLE_VECTOR_HEAD = TYPE_BOOL | 4u << HEADER_RANK_SHIFT;
 
 // → with the value at `item` on a plain function line: a Boolean or
 // integer scalar, or a nonempty vector of them whose first element is the
@@ -170,7 +170,7 @@ constexpr uint32_t WHOLE_VECTOR_HEAD = TYPE_BOOL | 4u << 16;
         return 0;
     uint64_t b = plain_argument_block(item, ws);
     if (b == 0) return 0;
-    uint32_t head = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
+    uint32_t head = array_header_word(ws, b);
     uint64_t data = b + ARRAY_SHAPE;
     if ((head & HEAD_TYPE_ALIKE) == WHOLE_VECTOR_HEAD) {
         if (ws_load<uint64_t>(ws, data) == 0) return 0;
@@ -179,7 +179,7 @@ constexpr uint32_t WHOLE_VECTOR_HEAD = TYPE_BOOL | 4u << 16;
         return 0;
     }
     int64_t target = ws_load<int64_t>(ws, data);
-    if (uint8_t(head) == TYPE_BOOL) target = int64_t(uint64_t(target) >> 63);
+    if (header_type(head) == TYPE_BOOL) target = int64_t(uint64_t(target) >> 63);
     free_item_value(item, ws);
     ws->stack_top = item + 32;
     ws->result_register = StackItem{};
@@ -388,10 +388,10 @@ int branch_to_value(Workspace* ws) {
     if (!token_polls_idle(1, ws) || !push_room_certain(item - 16, ws)) return 0;
     uint64_t b = value.value;
     if (b == 0) return 0;
-    uint32_t head = ws_load<uint32_t>(ws, b + ARRAY_TYPE);
+    uint32_t head = array_header_word(ws, b);
     if ((head & HEAD_TYPE_ALIKE) != WHOLE_SCALAR_HEAD) return 0;
     int64_t target = ws_load<int64_t>(ws, b + ARRAY_SHAPE);
-    if (uint8_t(head) == TYPE_BOOL) target = int64_t(uint64_t(target) >> 63);
+    if (header_type(head) == TYPE_BOOL) target = int64_t(uint64_t(target) >> 63);
     // The statement's start read after the arrow, the shift's state as it
     // starts, then the value and the marker given up as the branch gives
     // them up.

@@ -168,7 +168,7 @@ void check_assignable(uint64_t rel, Workspace* ws) {
 // scalar's twelve (its header word and its element) as two words.
 [[gnu::always_inline]] inline void copy_value_data(uint64_t dest, uint64_t source, uint64_t bytes, Workspace* ws) {
     if (bytes == SCALAR_ITEM_BYTES - BLOCK_DATA) {
-        ws_store<uint32_t>(ws, dest + ARRAY_TYPE, ws_load<uint32_t>(ws, source + ARRAY_TYPE));
+        ws_store<uint32_t>(ws, dest + ARRAY_TYPE, array_header_word(ws, source));
         ws_store<uint64_t>(ws, dest + ARRAY_SHAPE, ws_load<uint64_t>(ws, source + ARRAY_SHAPE));
         return;
     }

@@ -709,8 +709,8 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     if (right == 0) return 0;
     // The type byte, a zero byte and the rank field of each: a Boolean or
     // integer scalar reads 5 or 7.
-    uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
-    uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
+    uint32_t left_head = array_header_word(ws, left);
+    uint32_t right_head = array_header_word(ws, right);
     static_assert((TYPE_BOOL | 2) == TYPE_INT);
     if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return 0;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
@@ -733,7 +733,7 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws) 
     uint64_t right = plain_argument_block(right_item, ws);
     if (right == 0) return 0;
     static_assert(unsigned(CONST_BOOLEAN) == TYPE_BOOL && unsigned(CONST_INTEGER) == TYPE_INT && (TYPE_BOOL | 2) == TYPE_INT);
-    uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
+    uint32_t right_head = array_header_word(ws, right);
     if ((right_head ^ TYPE_BOOL) & ~2u) return 0;
     int64_t a = type == TYPE_BOOL ? int64_t(value >> 63) : int64_t(value);
     int64_t b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
@@ -794,7 +794,7 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     uint8_t name_class = symbol.name_class & 0x7F;
     uint64_t left = symbol.value;
     if ((name_class != NC_VARIABLE && name_class != NC_LABEL) || left == 0) return 0;
-    uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
+    uint32_t left_head = array_header_word(ws, left);
     if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return 0;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
@@ -847,14 +847,14 @@ bool read_vector_of_one(uint64_t b, uint8_t type, int64_t& value, Workspace* ws)
 [[gnu::noinline]] int vector_of_one_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right,
                                          uint32_t left_head, uint32_t right_head, Workspace* ws) {
     // The header word with the types 5 and 7 and the ranks 0 and 1 alike.
-    constexpr uint32_t ALIKE = ~(2u | 4u << 16);
+    constexpr uint32_t ALIKE = ~(2u | 4u << HEADER_RANK_SHIFT);
     if ((left_head & ALIKE) != TYPE_BOOL || (right_head & ALIKE) != TYPE_BOOL || (flags & EF_FLOAT_RESULT)) return dyadic_after_pair(flags, descriptor, left, right, ws);
-    uint8_t left_type = uint8_t(left_head), right_type = uint8_t(right_head);
+    uint8_t left_type = header_type(left_head), right_type = header_type(right_head);
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
     if (left_type == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
     if (right_type == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
-    if ((left_head >> 16) && !read_vector_of_one(left, left_type, a, ws)) return dyadic_after_pair(flags, descriptor, left, right, ws);
-    if ((right_head >> 16) && !read_vector_of_one(right, right_type, b, ws)) return dyadic_after_pair(flags, descriptor, left, right, ws);
+    if ((header_rank_field(left_head)) && !read_vector_of_one(left, left_type, a, ws)) return dyadic_after_pair(flags, descriptor, left, right, ws);
+    if ((header_rank_field(right_head)) && !read_vector_of_one(right, right_type, b, ws)) return dyadic_after_pair(flags, descriptor, left, right, ws);
     uint8_t result_type = (flags & EF_BOOL_RESULT) ? TYPE_BOOL : TYPE_INT;
     uint64_t element;
     if (!exact_pair(function_code(ws) / 4, result_type, (left_type | right_type) == TYPE_BOOL, a, b, element))
@@ -868,8 +868,8 @@ bool read_vector_of_one(uint64_t b, uint8_t type, int64_t& value, Workspace* ws)
 int dyadic_scalar_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64_t right, Workspace* ws) {
     // The type byte, a zero byte and the rank field: a Boolean or integer
     // scalar reads 5 or 7.
-    uint32_t left_head = ws_load<uint32_t>(ws, left + ARRAY_TYPE);
-    uint32_t right_head = ws_load<uint32_t>(ws, right + ARRAY_TYPE);
+    uint32_t left_head = array_header_word(ws, left);
+    uint32_t right_head = array_header_word(ws, right);
     if ((left_head & ~2u) != TYPE_BOOL || (right_head & ~2u) != TYPE_BOOL || (flags & EF_FLOAT_RESULT))
         return vector_of_one_pair(flags, descriptor, left, right, left_head, right_head, ws);
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);

@@ -245,9 +245,9 @@ bool monadic_scalar_single(uint32_t& flags, unsigned rank, Workspace* ws) {
 int monadic_single_direct(uint32_t& flags, uint64_t argument, uint64_t donor, Workspace* ws) {
     // A Boolean or integer scalar (its type byte, a zero byte and a rank
     // field of 0 read 5 or 7) through the commonest functions.
-    uint32_t head = ws_load<uint32_t>(ws, argument + ARRAY_TYPE);
+    uint32_t head = array_header_word(ws, argument);
     if ((head & ~2u) == TYPE_BOOL) {
-        uint8_t result_type = result_element_type(flags, 0, uint8_t(head));
+        uint8_t result_type = result_element_type(flags, 0, header_type(head));
         int64_t a = ws_load<int64_t>(ws, argument + ARRAY_SHAPE);
         if (head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
         uint64_t element;

@@ -634,7 +634,7 @@ bool APLTaskLocal::poll_r_events() { return poll_r_bridge_events(); }
 uint32_t APLTaskLocal::get_value_type(uint32_t entry) {
     uint64_t rel;
     uint64_t b = entry_position(ws, entry, rel) ? variable_block(ws, rel) : 0;
-    return b ? ws_load<uint32_t>(ws, b + ARRAY_TYPE) : 0;
+    return b ? array_header_word(ws, b) : 0;
 }
 
 TaskResult<ChangeStamp> APLTaskLocal::get_timestamp(const char* name) {
