@@ -70,8 +70,8 @@ struct EngineWindow {
     APLTaskRemote* task = nullptr;
     TAPLSessionWin* window = nullptr;
 
-    // With `in_process` the interpreter library already loaded into this
-    // process (a process holds one such session) is bound instead.
+    // With `in_process` a session of the interpreter library loaded into
+    // this process is bound instead.
     explicit EngineWindow(bool in_process = false) {
         offscreen_application();
         SetPreferenceDefaults();
