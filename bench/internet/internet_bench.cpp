@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "frontend/graphics/internet/http_client.h"
-#include "frontend/graphics/internet/socket_core.h"
+#include "frontend/internet/http_client.h"
+#include "frontend/internet/socket_core.h"
 #include "tests/internet/loopback_server.h"
 
 using namespace kovawin::internet;

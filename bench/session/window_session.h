@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
 #include "tests/frontend_session/engine_window.h"
 

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/session/window_session.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/tools/general_edit.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include "frontend/app/library_calls.h"
 #include "frontend/app/native_files.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 
 namespace kovawin {

@@ -18,7 +18,7 @@
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/file_services.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include "frontend/app/app_texts.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 
 namespace kovawin {
 

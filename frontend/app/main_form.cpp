@@ -18,7 +18,7 @@
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 
 namespace kovawin {
 

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/emf_canvas.h"

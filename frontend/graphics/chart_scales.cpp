@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <new>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/draw_records.h"
 

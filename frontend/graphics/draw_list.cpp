@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/graphics/emf_canvas.h"

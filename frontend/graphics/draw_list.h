@@ -22,7 +22,7 @@
 
 #include "frontend/graphics/canvas_wrapper.h"
 #include "frontend/graphics/painter_canvas.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 
 namespace kovawin {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 

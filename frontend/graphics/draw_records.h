@@ -1,6 +1,6 @@
 // Reading drawing commands out of array records, and making the records
 // that drawing words answer with.  The records are those of
-// frontend/app/array_values.h: nested items are stored by offset from the
+// frontend/core/array_values.h: nested items are stored by offset from the
 // record's start, so any item is itself a whole record.
 #pragma once
 

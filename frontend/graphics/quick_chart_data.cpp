@@ -5,10 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 
 namespace kovawin {
 

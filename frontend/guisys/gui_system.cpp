@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/engine_dispatch.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/guisys/control_browser.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_apl_task.h"
@@ -39,7 +39,7 @@
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/sessionwin.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {

@@ -10,10 +10,10 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 
 namespace kovawin {
 

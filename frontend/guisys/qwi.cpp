@@ -15,13 +15,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_system_members.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <map>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
@@ -22,7 +22,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

@@ -24,15 +24,15 @@
 #include <map>
 #include <mutex>
 
-#include "frontend/app/array_values.h"
-#include "frontend/app/task.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "platform/config_store.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {

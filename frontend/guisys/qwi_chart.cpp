@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/session/print_services.h"
 
 using namespace kovawin;

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/qwi.h"

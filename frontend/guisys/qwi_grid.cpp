@@ -16,12 +16,12 @@
 #include <functional>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_viewport.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

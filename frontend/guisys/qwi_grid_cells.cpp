@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/qwi_grid.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

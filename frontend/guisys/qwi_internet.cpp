@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "frontend/app/app_texts.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/graphics/internet/get_mail.h"
-#include "frontend/graphics/internet/http_client.h"
-#include "frontend/graphics/internet/image_wand.h"
-#include "frontend/graphics/internet/send_mail.h"
-#include "frontend/graphics/internet/socket_core.h"
+#include "frontend/internet/get_mail.h"
+#include "frontend/internet/http_client.h"
+#include "frontend/internet/image_wand.h"
+#include "frontend/internet/send_mail.h"
+#include "frontend/internet/socket_core.h"
 #include "common/message_format.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_values.h"
 
 using namespace kovawin;

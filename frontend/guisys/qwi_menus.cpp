@@ -12,14 +12,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_window.h"
 #include "common/message_format.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

@@ -13,11 +13,11 @@
 #include <QSaveFile>
 #include <cstring>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {

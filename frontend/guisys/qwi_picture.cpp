@@ -11,14 +11,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

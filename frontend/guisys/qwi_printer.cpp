@@ -15,13 +15,13 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/session/print_services.h"
 #include "common/message_format.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
@@ -28,7 +28,7 @@
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

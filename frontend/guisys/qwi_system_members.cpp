@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/file_services.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/emf_canvas.h"
 #include "frontend/graphics/emf_player.h"
@@ -35,7 +35,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/clipboard_exchange.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {

@@ -14,10 +14,10 @@
 
 #include "common/apl_chars.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 
 namespace kovawin {
 

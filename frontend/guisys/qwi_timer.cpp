@@ -3,8 +3,8 @@
 
 #include <QTimer>
 
-#include "frontend/app/array_values.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

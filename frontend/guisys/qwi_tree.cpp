@@ -13,11 +13,11 @@
 #include <utility>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_viewport.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;

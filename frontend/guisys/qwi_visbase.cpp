@@ -14,10 +14,10 @@
 #include <cstring>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/gui_ids.h"
 

@@ -9,7 +9,7 @@
 #include "frontend/app/file_services.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/session/debugwin.h"

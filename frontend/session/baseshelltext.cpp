@@ -1,6 +1,5 @@
 // The text-window base: its control, menus, shell messages and word rules.
 #include "frontend/session/baseshelltext.h"
-#include "frontend/tools/compare_setup.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -23,7 +22,7 @@
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/chartdlg.h"
@@ -39,6 +38,7 @@
 #include "frontend/session/searchresults.h"
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/text_undo.h"
+#include "frontend/session/tool_windows.h"
 
 namespace kovawin {
 
@@ -214,7 +214,9 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
     OptionsCompareItem = OptionsMenu->addAction("&Compare...");
     connect(OptionsCompareItem, &QAction::triggered, this,
-            [this] { CompareSetupDialog()->ShowForShell(shell ? shell->task : nullptr); });
+            [this] {
+                if (tool_windows.show_compare_setup) tool_windows.show_compare_setup(shell ? shell->task : nullptr);
+            });
     SpecialScrapbookItem = OptionsMenu->addAction("Scrapbook");
     connect(SpecialScrapbookItem, &QAction::triggered, this, [this] {
         if (name_commands.scrapbook) name_commands.scrapbook(*this);

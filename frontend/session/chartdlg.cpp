@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

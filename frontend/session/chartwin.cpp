@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/sessionwin.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 
 namespace kovawin {
 

@@ -6,7 +6,7 @@
 #include <QTime>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/mrichedit.h"
 

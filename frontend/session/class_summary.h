@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/apl_task.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/syntax_scanner.h"
 
 namespace kovawin {

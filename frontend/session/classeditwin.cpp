@@ -19,17 +19,17 @@
 #include <algorithm>
 
 #include "common/error_codes.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/print_lock.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/sessionwin.h"
-#include "frontend/tools/general_edit.h"
+#include "frontend/session/tool_windows.h"
 
 namespace kovawin {
 
@@ -456,7 +456,8 @@ void TAPLClassOrGeneralEditWin::ShowPropertyInArrayEditor(const EditorLoad& load
     SetModified(false);
     ApplyClassTitle();
     int result = 0;
-    if (shell && shell->task) ShowArrayEditor(*shell->task, load, false, result);
+    if (shell && shell->task && tool_windows.show_array_editor)
+        tool_windows.show_array_editor(*shell->task, load, false, result, nullptr);
     settled_ = true;
     if (afterLoad_) std::exchange(afterLoad_, {})();
 }

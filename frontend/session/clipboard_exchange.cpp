@@ -15,7 +15,7 @@
 #include "common/message_format.h"
 #include "common/textforms/array_image.h"
 #include "common/textforms/text_forms.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 
 namespace kovawin {

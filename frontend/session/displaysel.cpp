@@ -12,7 +12,7 @@
 
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

@@ -13,7 +13,7 @@
 #include "common/apl_chars.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/main_form.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

@@ -19,11 +19,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/breakpointsdlg.h"
@@ -34,8 +34,8 @@
 #include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/shell_popup.h"
+#include "frontend/session/tool_windows.h"
 #include "frontend/session/wsexplorer.h"
-#include "frontend/tools/general_edit.h"
 
 namespace kovawin {
 
@@ -95,8 +95,8 @@ int open_editor_request(APLTask& task, const std::string& host_name, int kind, b
     RunOnGuiThread([&] {
         if (!task.shell || !task.shell->sessionWindow) return;
         if (load.array) {
-            TAPLGeneralEditWin* window = ShowArrayEditor(task, load, modal, result);
-            if (window && modal && result == EDIT_OPENED) closed = window->closed;
+            if (tool_windows.show_array_editor)
+                tool_windows.show_array_editor(task, load, modal, result, modal ? &closed : nullptr);
             return;
         }
         TAPLEditWin* window = ShowEditor(task, load, defaultKind, modal, result);
@@ -125,7 +125,7 @@ bool load_member_array(APLTask& task, EditorLoad& load, int dot, bool asArray) {
     if (name_class == NAME_CLASS_CLASS) {
         std::string member = HostOfUnicode(load.name.mid(dot + 1));
         std::optional<MemberValue> value = task.get_member_value(owner.c_str(), member.c_str());
-        if (value && !asArray && RecordTypeWord(value->value) == CHAR_MATRIX_WORD) return false;
+        if (value && !asArray && ArrayTypeWord(value->value.data()) == CHAR_MATRIX_WORD) return false;
         if (!value) {
             if (!asArray) return false;
             TaskResult<DefinitionInfo> info = task.get_definition_info(host.c_str(), false);
@@ -1159,7 +1159,7 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
             for (const EditorLoad& load : loads) {
                 if (load.array) {
                     int result = 0;
-                    ShowArrayEditor(*t, load, false, result);
+                    if (tool_windows.show_array_editor) tool_windows.show_array_editor(*t, load, false, result, nullptr);
                     continue;
                 }
                 if (TAPLEditWin* open = find_open_editor(shell, load.name)) {

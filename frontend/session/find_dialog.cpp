@@ -18,7 +18,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "frontend/app/main_form.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/mrichedit.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/editor_text.h"

@@ -8,7 +8,7 @@
 
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"

@@ -16,7 +16,7 @@
 #include "frontend/app/context_help.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

@@ -22,7 +22,7 @@
 
 #include "frontend/app/file_services.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/find_dialog.h"

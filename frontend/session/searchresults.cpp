@@ -21,7 +21,7 @@
 
 #include "common/apl_chars.h"
 #include "frontend/app/main_form.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editor_text.h"

@@ -12,7 +12,7 @@
 #include "frontend/app/context_help.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
@@ -29,8 +29,8 @@
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/propertieswin.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/session/tool_windows.h"
 #include "frontend/session/watchwin.h"
-#include "frontend/tools/profilerwin.h"
 
 namespace kovawin {
 
@@ -290,6 +290,8 @@ bool shell_exists() { return ShellList != nullptr; }
 
 }  // namespace
 
+ToolWindows tool_windows;
+
 void InstallSessionServices() {
     InstallAplKeyboard();
     session_services.open_session = open_session;
@@ -308,7 +310,6 @@ void InstallSessionServices() {
     session_services.watch_lines = watch_lines;
     session_services.watch_outputs = watch_outputs;
     InstallEditorServices();
-    session_services.profiler = ProfilerRequest;
     session_services.show_chart = ShowQuickChart;
     name_commands.chart = [](TAPLShellText& window, const NameFacts& facts) {
         ChartVariable(window.shell, HostOfUnicode(facts.name), QRect(), [](bool) {});

@@ -25,7 +25,7 @@
 #include "frontend/app/session_services.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/breakpointsdlg.h"
@@ -35,8 +35,8 @@
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/session_history.h"
 #include "frontend/session/watchwin.h"
+#include "frontend/session/tool_windows.h"
 #include "frontend/session/wsexplorer.h"
-#include "frontend/tools/profilersetupdialog.h"
 
 namespace kovawin {
 
@@ -240,9 +240,11 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     ToolsExplorerItem = OptionsMenu->addAction(EXPLORER_MENU_CAPTION);
     connect(ToolsExplorerItem, &QAction::triggered, this, [this] { ShowExplorer(shell, this); });
     ToolsProfileItem = OptionsMenu->addAction(PROFILE_MENU_CAPTION);
+    ToolsProfileItem->setEnabled(tool_windows.show_profiler_setup != nullptr);
     connect(ToolsProfileItem, &QAction::triggered, this, [this] {
-        if (shell && shell->task)
-            ProfileSetupLater(*shell->task, this, [this](int status) { LabelProfileOn->setVisible(ProfilingOn(status)); });
+        if (shell && shell->task && tool_windows.show_profiler_setup)
+            tool_windows.show_profiler_setup(*shell->task, this,
+                                             [this](int status) { LabelProfileOn->setVisible(ProfilingOn(status)); });
     });
     ToolsControlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
     ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);

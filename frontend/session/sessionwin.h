@@ -19,7 +19,7 @@
 #include <mutex>
 #include <string>
 
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/baseshelltext.h"
 
 namespace kovawin {

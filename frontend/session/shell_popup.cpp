@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "frontend/app/context_help.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

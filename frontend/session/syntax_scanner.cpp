@@ -5,8 +5,8 @@
 
 #include "common/apl_chars.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
-#include "frontend/app/task.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 
 namespace kovawin {

@@ -13,8 +13,8 @@
 #include <unordered_map>
 
 #include "common/apl_chars.h"
-#include "frontend/app/array_values.h"
-#include "frontend/app/task.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

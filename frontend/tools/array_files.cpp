@@ -10,7 +10,7 @@
 
 #include "common/textforms/text_forms.h"
 #include "frontend/app/print_lock.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/clipboard_exchange.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/main_form.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/syntax_scanner.h"

@@ -19,7 +19,7 @@
 #include <algorithm>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/editor_text.h"

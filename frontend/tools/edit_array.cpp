@@ -9,7 +9,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 
 namespace kovawin {
 
@@ -183,7 +183,7 @@ Record CharVectorRecord(const std::string& codes) {
     return r;
 }
 
-uint32_t RecordTypeWord(const Record& record) { return load_le32(record.data() + RECORD_TYPE); }
+uint32_t RecordTypeWord(const Record& record) { return ArrayTypeWord(record.data()); }
 
 std::optional<double> ParseCellNumber(const std::string& codes) {
     if (codes.empty() || codes.size() >= NUMBER_TEXT_LIMIT) return std::nullopt;

@@ -15,7 +15,7 @@
 #include "common/message_format.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/print_lock.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/editorwin.h"

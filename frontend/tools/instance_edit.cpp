@@ -11,7 +11,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "common/error_codes.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"

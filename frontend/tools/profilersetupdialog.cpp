@@ -9,7 +9,7 @@
 
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 
 namespace kovawin {
 

@@ -18,7 +18,6 @@ namespace kovawin {
 
 class APLTask;
 
-inline constexpr const char* PROFILE_MENU_CAPTION = "Performance &Profiling...";
 
 class TAPLProfilerSetupDlg : public TAPLStdDialog {
     Q_OBJECT

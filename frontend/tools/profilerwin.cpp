@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "frontend/app/main_form.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/aplshell.h"

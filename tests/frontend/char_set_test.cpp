@@ -7,7 +7,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "frontend/app/menu_text.h"
+#include "frontend/core/menu_text.h"
 
 namespace {
 

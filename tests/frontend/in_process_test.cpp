@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/message_format.h"
-#include "frontend/app/link.h"
+#include "frontend/core/link.h"
 #include "platform/logon_secret.h"
 #include "protocol_client.h"
 #include "scripted_peer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 
 class QuietTask : public kovawin::APLTask {
 public:

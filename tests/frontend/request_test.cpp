@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "common/message_format.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "protocol_client.h"
 #include "scripted_peer.h"
 

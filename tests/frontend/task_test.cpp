@@ -24,7 +24,7 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "protocol_client.h"
 #include "quiet_task.h"
 

@@ -23,7 +23,7 @@
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "protocol_client.h"
 #include "tests/frontend_app/engine_fixture.h"
 #include "tests/frontend_app/qt_test_support.h"

@@ -16,7 +16,7 @@
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "platform/config_store.h"
 #include "platform/logon_secret.h"
 #include "tests/frontend_app/engine_fixture.h"

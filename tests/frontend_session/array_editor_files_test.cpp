@@ -17,7 +17,7 @@
 #include <QTest>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/context_help.h"
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/find_dialog.h"

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "tests/frontend_session/engine_window.h"
 

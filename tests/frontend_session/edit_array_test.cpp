@@ -5,7 +5,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/tools/edit_array.h"
 
 using namespace kovawin;

@@ -18,11 +18,12 @@
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/session_binding.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/tools/tool_binding.h"
 
 extern char** environ;
 
@@ -78,6 +79,7 @@ struct EngineWindow {
         CheckPreferences();
         InstallFrontEndServices();
         InstallSessionServices();
+        InstallToolWindows();
         if (in_process) {
             task = new APLTaskRemote("", 0);
             Open();

@@ -36,7 +36,7 @@
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 #include "frontend/session/debugwin.h"
 #include "frontend/session/displaywin.h"
 #include "frontend/session/editorwin.h"

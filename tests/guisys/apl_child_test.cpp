@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"

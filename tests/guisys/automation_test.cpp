@@ -25,7 +25,7 @@
 #include <cstring>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/class_info.h"
 #include "frontend/guisys/control_browser.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi.h"

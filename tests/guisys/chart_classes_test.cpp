@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"

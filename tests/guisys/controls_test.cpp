@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"

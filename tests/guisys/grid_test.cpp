@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/qwi_grid.h"

@@ -24,11 +24,11 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"

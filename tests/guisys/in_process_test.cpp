@@ -9,7 +9,7 @@
 #include <set>
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/sessionwin.h"

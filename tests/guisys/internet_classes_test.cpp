@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "frontend/app/preferences.h"
-#include "frontend/graphics/internet/mail_codec.h"
+#include "frontend/internet/mail_codec.h"
 #include "frontend/guisys/gui_system.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/internet/scripted_servers.h"

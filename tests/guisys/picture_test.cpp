@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/emf_canvas.h"
 #include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_printer.h"

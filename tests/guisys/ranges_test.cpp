@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_timer.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/graphics/internet/http_client.h"
-#include "frontend/graphics/internet/net_errors.h"
+#include "frontend/internet/http_client.h"
+#include "frontend/internet/net_errors.h"
 #include "tests/internet/scripted_servers.h"
 
 using namespace kovawin::internet;

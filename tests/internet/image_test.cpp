@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/graphics/internet/image_wand.h"
+#include "frontend/internet/image_wand.h"
 
 using namespace kovawin::internet;
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/graphics/internet/get_mail.h"
-#include "frontend/graphics/internet/mail_codec.h"
-#include "frontend/graphics/internet/net_errors.h"
-#include "frontend/graphics/internet/send_mail.h"
+#include "frontend/internet/get_mail.h"
+#include "frontend/internet/mail_codec.h"
+#include "frontend/internet/net_errors.h"
+#include "frontend/internet/send_mail.h"
 #include "tests/internet/scripted_servers.h"
 
 using namespace kovawin::internet;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/graphics/internet/net_errors.h"
-#include "frontend/graphics/internet/socket_core.h"
+#include "frontend/internet/net_errors.h"
+#include "frontend/internet/socket_core.h"
 
 using namespace kovawin::internet;
 

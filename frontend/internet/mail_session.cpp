@@ -1,7 +1,7 @@
 // Mail connection over libcurl: see mail_session.h.
-#include "frontend/graphics/internet/mail_session.h"
+#include "frontend/internet/mail_session.h"
 
-#include "frontend/graphics/internet/net_errors.h"
+#include "frontend/internet/net_errors.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // Socket error numbers: see net_errors.h.
-#include "frontend/graphics/internet/net_errors.h"
+#include "frontend/internet/net_errors.h"
 
 #include <cerrno>
 #include <utility>

@@ -13,6 +13,7 @@
 #include "frontend/app/main_form.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/session/session_binding.h"
+#include "frontend/tools/tool_binding.h"
 
 int main(int argc, char** argv) {
     // The command line as given, before the application takes its own
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(kovawin::APPLICATION_TITLE);
     QApplication::setQuitOnLastWindowClosed(false);
     kovawin::InstallSessionServices();
+    kovawin::InstallToolWindows();
     kovawin::InstallGuiSystem();
     kovawin::TMainForm form;
     QObject::connect(&form, &kovawin::TMainForm::startFailed, [](int code) { QCoreApplication::exit(code); });

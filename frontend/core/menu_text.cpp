@@ -1,5 +1,5 @@
 // Names in menus and back.
-#include "frontend/app/menu_text.h"
+#include "frontend/core/menu_text.h"
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"

@@ -1,8 +1,8 @@
 // Socket core: see socket_core.h. Waits are served in slices of at most
 // 900 ms so that an attention ends them between two slices.
-#include "frontend/graphics/internet/socket_core.h"
+#include "frontend/internet/socket_core.h"
 
-#include "frontend/graphics/internet/net_errors.h"
+#include "frontend/internet/net_errors.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

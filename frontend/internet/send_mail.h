@@ -5,7 +5,7 @@
 // 3 other failure) with the socket error in `lastMailCode`.
 #pragma once
 
-#include "frontend/graphics/internet/mail_session.h"
+#include "frontend/internet/mail_session.h"
 
 #include <string>
 #include <string_view>

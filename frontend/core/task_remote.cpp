@@ -1,6 +1,6 @@
 // Binding a task to an interpreter, its session loop, and the request
 // operations of the task interface.
-#include "frontend/app/task_remote.h"
+#include "frontend/core/task_remote.h"
 
 #include <dlfcn.h>
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app/link.h"
-#include "frontend/app/task.h"
+#include "frontend/core/link.h"
+#include "frontend/core/task.h"
 
 namespace kovawin {
 

@@ -1,7 +1,7 @@
 // Mail codec: see mail_codec.h. Everything here works on bytes; the only
 // charset work is turning ISO-8859-1/-15 words and bodies into UTF-8 and
 // checking that UTF-8 words are well formed.
-#include "frontend/graphics/internet/mail_codec.h"
+#include "frontend/internet/mail_codec.h"
 
 #include <array>
 #include <cerrno>

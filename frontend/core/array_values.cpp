@@ -1,5 +1,5 @@
 // Making and reading array records, text conversions, names and floats.
-#include "frontend/app/array_values.h"
+#include "frontend/core/array_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/app/result_codes.h"
+#include "frontend/core/result_codes.h"
 
 namespace kovawin {
 
@@ -31,7 +31,6 @@ constexpr uint8_t CHAR_7_BITS = 0x7F;
 constexpr uint8_t APL_DOLLAR_CODE = APL_DOLLAR;
 constexpr size_t FLOAT_TEXT_BYTES = 64;
 
-uint32_t type_word(const uint8_t* rec) { return load_le32(rec + RECORD_TYPE); }
 uint8_t type_of(const uint8_t* rec) { return rec[RECORD_TYPE]; }
 unsigned rank_of(const uint8_t* rec) { return load_le16(rec + RECORD_RANK_FIELD) / 4; }
 uint32_t shape_of(const uint8_t* rec, unsigned axis) { return load_le32(rec + RECORD_SHAPE + 4 * axis); }
@@ -161,7 +160,7 @@ int copy_text(const uint8_t* rec, char* out, uint32_t max, bool empty_of_any_typ
 
 // The element records of a nested vector, by offset.
 bool char_vector_less(const uint8_t* a, const uint8_t* b) {
-    if (type_word(a) != CHAR_VECTOR_WORD || type_word(b) != CHAR_VECTOR_WORD) return false;
+    if (ArrayTypeWord(a) != CHAR_VECTOR_WORD || ArrayTypeWord(b) != CHAR_VECTOR_WORD) return false;
     uint32_t na = shape_of(a, 0), nb = shape_of(b, 0);
     const uint8_t *da = data_of(a), *db = data_of(b);
     for (uint32_t i = 0; i < std::min(na, nb); ++i) {
@@ -180,6 +179,8 @@ bool is_name_character(uint8_t c) {
 char float_text[FLOAT_TEXT_BYTES];
 
 }  // namespace
+
+uint32_t ArrayTypeWord(const uint8_t* rec) { return load_le32(rec + RECORD_TYPE); }
 
 int MakeEmptyMatrix(uint8_t* rec) {
     write_header(rec, MATRIX_DATA, INT_MATRIX_WORD);
@@ -256,7 +257,7 @@ int MakeCharVector(uint8_t* rec, const char* text, uint32_t room) {
 }
 
 void StripLineEnds(uint8_t* rec, bool drop_all) {
-    if (!rec || type_word(rec) != CHAR_VECTOR_WORD) return;
+    if (!rec || ArrayTypeWord(rec) != CHAR_VECTOR_WORD) return;
     uint32_t n = shape_of(rec, 0);
     uint8_t* data = rec + VECTOR_DATA;
     uint32_t kept = 0;
@@ -271,7 +272,7 @@ void StripLineEnds(uint8_t* rec, bool drop_all) {
 }
 
 void SortNestedCharVectors(uint8_t* rec) {
-    if (type_word(rec) != NESTED_VECTOR_WORD) return;
+    if (ArrayTypeWord(rec) != NESTED_VECTOR_WORD) return;
     uint32_t n = shape_of(rec, 0);
     std::vector<uint32_t> offsets(n);
     for (uint32_t i = 0; i < n; ++i) offsets[i] = load_le32(rec + VECTOR_DATA + 4 * i);

@@ -4,8 +4,8 @@
 // inside `savePath` only.
 #pragma once
 
-#include "frontend/graphics/internet/mail_codec.h"
-#include "frontend/graphics/internet/mail_session.h"
+#include "frontend/internet/mail_codec.h"
+#include "frontend/internet/mail_session.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // through pointers bound by name at the first load; the transforms are
 // looked up by name at each call, so a library without one of them
 // still serves the rest.
-#include "frontend/graphics/internet/image_wand.h"
+#include "frontend/internet/image_wand.h"
 
 #include <dlfcn.h>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
 // The front end's end of a task's message link: connecting to an engine,
 // building and sending messages, receiving and checking them, the reply
 // operations of the dispatcher, and attention.
-#include "frontend/app/link.h"
+#include "frontend/core/link.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

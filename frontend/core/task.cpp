@@ -1,6 +1,6 @@
 // The front end's task object: its thread, the task list, the teardown at
 // the end of a session and the reporting of fatal errors.
-#include "frontend/app/task.h"
+#include "frontend/core/task.h"
 
 #include <cstdio>
 #include <cstdlib>

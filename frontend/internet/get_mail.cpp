@@ -1,7 +1,7 @@
 // Getmail component: see get_mail.h. Every command goes over the session
 // that `open` logged in; a message is fetched whole with RETR and its
 // header alone with "TOP n 0".
-#include "frontend/graphics/internet/get_mail.h"
+#include "frontend/internet/get_mail.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -39,6 +39,10 @@ inline constexpr int32_t ELEMENT_NOT_NUMERIC = 0xFADE;
 inline constexpr int32_t ELEMENT_NOT_CHARACTER = 0xFEED;
 inline constexpr int32_t ELEMENT_WANTED_TYPE_UNKNOWN = 0xBEEF;
 
+// The type word of a record (type in the low byte, 4 times the rank from
+// bit 16).
+uint32_t ArrayTypeWord(const uint8_t* rec);
+
 // Makers.
 int MakeEmptyMatrix(uint8_t* rec);
 int MakeEmptyVector(uint8_t* rec);

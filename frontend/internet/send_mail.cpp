@@ -1,9 +1,9 @@
 // Sendmail component: see send_mail.h. Each `sendmessage` gets a
 // Message-Id of its own, so two messages sent by one object are never
 // taken for one by the servers and readers that keep them.
-#include "frontend/graphics/internet/send_mail.h"
+#include "frontend/internet/send_mail.h"
 
-#include "frontend/graphics/internet/mail_codec.h"
+#include "frontend/internet/mail_codec.h"
 
 #include <cctype>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // HTTP component: see http_client.h. One easy handle per object keeps the
 // connection and the cookies between requests; turning cookies off makes
 // a new handle, which forgets them.
-#include "frontend/graphics/internet/http_client.h"
+#include "frontend/internet/http_client.h"
 
-#include "frontend/graphics/internet/net_errors.h"
+#include "frontend/internet/net_errors.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,0 +1,2 @@
+#include <QWidget>
+#include "engine/core/executor.h"
