@@ -179,7 +179,7 @@ APLTaskRemote* CreateTaskByPreferences(TAPLConnectDlg* connect_dialog, bool& sta
         default: break;
     }
     if (!connect_dialog) return nullptr;
-    if (connect_dialog->exec() != QDialog::Accepted) throw QDialog::Rejected;
+    if (connect_dialog->exec() != QDialog::Accepted) throw ConnectCancelled{};
     if (connect_dialog->RadioLocal32->isChecked()) return new APLTaskRemote(LOCAL_HOST, 0);
     int port = connect_dialog->PortNumber();
     if (connect_dialog->RadioLocal64->isChecked()) {
@@ -228,7 +228,7 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     connect_dialog_ = new TAPLConnectDlg(this);
     try {
         first_task_ = CreateTaskByPreferences(connect_dialog_, start_engine_);
-    } catch (QDialog::DialogCode) {
+    } catch (const ConnectCancelled&) {
         return 0;
     } catch (...) {
         first_task_ = nullptr;

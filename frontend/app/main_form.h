@@ -25,6 +25,10 @@ inline constexpr double KILOBYTE = 1024.0;
 // The smallest workspace a session starts with, in KB.
 inline constexpr int SMALLEST_WS_KB = 100;
 
+// Thrown by CreateTaskByPreferences when the user cancels the connect
+// dialog.
+struct ConnectCancelled {};
+
 // A new task by the preferences or the connect dialog (see main_form.cpp).
 APLTaskRemote* CreateTaskByPreferences(TAPLConnectDlg* connect_dialog, bool& start_engine);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 
 namespace kovawin {
@@ -49,6 +50,13 @@ uint8_t host_byte_of(QChar c) {
 }  // namespace
 
 QChar UnicodeOfAplCode(uint8_t code) { return QChar(apl_to_unicode(code)); }
+
+QString NameToMenuText(const QString& name) {
+    QString text = name.left(MENU_TEXT_LIMIT);
+    text.replace(UnicodeOfAplCode(APL_DELTA), QChar(MENU_DELTA));
+    text.replace(UnicodeOfAplCode(APL_DELTA_UNDERBAR), QChar(MENU_DELTA_UNDERBAR));
+    return text;
+}
 
 QString UnicodeOfHost(std::string_view host) {
     QString text;

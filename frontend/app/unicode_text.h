@@ -30,6 +30,14 @@ QString UnicodeOfHost(std::string_view host);
 QString UnicodeOfApl(std::string_view apl);
 QChar UnicodeOfAplCode(uint8_t code);
 
+// Names in menus and captions, which are not drawn in the APL font: delta
+// and delta-underbar are written "^" and "#" there, and a name is cut to
+// its first MENU_TEXT_LIMIT characters.
+inline constexpr qsizetype MENU_TEXT_LIMIT = 100;
+inline constexpr char16_t MENU_DELTA = u'^';
+inline constexpr char16_t MENU_DELTA_UNDERBAR = u'#';
+QString NameToMenuText(const QString& name);
+
 // The APL character code of a character (a line end or a carriage return:
 // that of the host's carriage return), and of each character of a text.
 // A character without an APL character gives what the host text would

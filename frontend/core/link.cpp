@@ -53,7 +53,7 @@ void EngineLink::Close() {
     socket_ = -1;
 }
 
-void EngineLink::Fail() { throw this; }
+void EngineLink::Fail() { throw LinkFailure(*this); }
 
 void EngineLink::TakeDefaultReceiveBuffer() {
     if (default_receive_.empty()) default_receive_.resize(MESSAGE_BUFFER_BYTES);
@@ -449,7 +449,7 @@ void EngineLink::SendAttention() {
     header[HEADER_FLAGS] = FLAG_ATTENTION;
     try {
         SendAll(header, MESSAGE_HEADER_BYTES);
-    } catch (EngineLink*) {
+    } catch (const LinkFailure&) {
         // The worker finds the failure on its next read.
     }
 }

@@ -23,13 +23,14 @@
 //   so an attention never interleaves with a message on the stream and is
 //   never lost on a reply that is being sent.
 //
-// A link failure is thrown as a pointer to the link.
+// A link failure is thrown as a LinkFailure naming the link.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <stdexcept>
 #include <vector>
 
 #include "common/message_format.h"
@@ -167,6 +168,14 @@ private:
     bool reply_open_ = false;
     // The engine request being answered came through LockAndReceive.
     bool reply_holds_lock_ = false;
+};
+
+// Thrown by a link whose engine is gone, or whose message cannot be sent or
+// read: the operation on the link stops there.
+class LinkFailure : public std::runtime_error {
+public:
+    explicit LinkFailure(const EngineLink& failed) : std::runtime_error("the link to the engine failed"), link(&failed) {}
+    const EngineLink* link;
 };
 
 }  // namespace kovawin

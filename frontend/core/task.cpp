@@ -88,10 +88,14 @@ void APLTask::Execute() {
     try {
         if (!before_session || before_session()) start_session(workspace_to_load.c_str());
     } catch (...) {
+        // A failed link, a fatal error or the end of the interpreter ends
+        // the session alike; what failed has been said where it failed.
     }
     if (front_end_services.release_engine_handles) front_end_services.release_engine_handles(*this);
     if (child_task && child_task_services.ended) RunOnGuiThread([this] { child_task_services.ended(*this); });
     current_task = nullptr;
+    // The worker owns its task: nothing else holds it once the session is
+    // over (the shell and the GUI system let go of it above).
     delete this;
     running_threads.fetch_sub(1);
     running_threads.notify_all();
@@ -154,7 +158,7 @@ void APLTask::ReportFatal(const char* text, int severity) {
     std::snprintf(message, sizeof message, FATAL_ERROR_FORMAT, text);
     FatalErrorBox(message);
     if (severity == FATAL_EXIT) std::exit(FATAL_EXIT_STATUS);
-    if (severity == FATAL_THROW) throw text;
+    if (severity == FATAL_THROW) throw FatalFailure(text);
 }
 
 void FatalError(const char* text, int severity) {

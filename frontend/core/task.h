@@ -34,6 +34,7 @@
 #include <functional>
 #include <mutex>
 #include <semaphore>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,13 @@ inline constexpr int TASK_SEMAPHORE_MAXIMUM = 99;
 
 // Severities of FatalError.
 enum FatalSeverity : int { FATAL_EXIT = 1, FATAL_CONTINUE = 2, FATAL_THROW = 4 };
+
+// What FatalError throws at FATAL_THROW, after its box: the operation that
+// failed is given up.
+class FatalFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The application's services to the task layer.
 struct FrontEndServices {

@@ -96,7 +96,7 @@ uint8_t* EngineCallback(void* task, uint8_t* message) {
 APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : ""), port_(port) {
     task_kind = TASK_KIND_REMOTE;
     std::snprintf(task_name, sizeof task_name, "%s", CLEAR_WORKSPACE_NAME);
-    connection_ = new EngineLink;
+    connection_ = std::make_unique<EngineLink>();
     if (port != 0) return;
     own_engine_ = true;
     void* library = open_in_process_library();
@@ -108,15 +108,14 @@ APLTaskRemote::APLTaskRemote(const char* host, int port) : host_(host ? host : "
     if (library && (!init || !execute || !attention)) failure = NO_ENTRY_POINTS_TEXT;
     if (failure) {
         FatalErrorBox(failure);
-        delete connection_;
-        connection_ = nullptr;
+        connection_.reset();
         Unlink();
-        throw this;
+        throw EngineLibraryFailure(failure);
     }
     connection_->BindInProcess(execute, attention, init(this, EngineCallback));
 }
 
-APLTaskRemote::~APLTaskRemote() { delete connection_; }
+APLTaskRemote::~APLTaskRemote() = default;
 
 void APLTaskRemote::Connect(bool started_here) {
     connection_->ConnectEngine(host_.c_str(), port_);

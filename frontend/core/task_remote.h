@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,18 @@ struct DefinitionStamp {
 // (a year below 70 is of the 2000s, so 70 is 1970).
 DefinitionStamp LookupStamp(const DefinitionText& text);
 
+// Thrown by a task of the in-process interpreter whose library cannot be
+// loaded or bound, after the error box has said so.
+class EngineLibraryFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class APLTaskRemote : public APLTask {
 public:
     // Port 0 binds the in-process library at once: a library that cannot
-    // be bound is shown in the error box and leaves as a pointer to the
-    // half-made task (it and its link are gone).  Any other port names the
+    // be bound is shown in the error box and leaves by EngineLibraryFailure
+    // (the half-made task and its link are gone).  Any other port names the
     // engine at host and port, which Connect reaches later.
     APLTaskRemote(const char* host, int port);
     ~APLTaskRemote() override;
@@ -229,7 +237,7 @@ private:
     // code is 0.
     TaskResult<ArrayCopy> CopiedReply();
 
-    EngineLink* connection_ = nullptr;
+    std::unique_ptr<EngineLink> connection_;
     std::string host_;
     bool own_engine_ = false;
     int port_ = 0;

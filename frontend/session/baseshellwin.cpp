@@ -16,7 +16,6 @@
 #include "common/apl_chars.h"
 #include "frontend/app/about_box.h"
 #include "frontend/app/context_help.h"
-#include "frontend/core/menu_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
@@ -68,12 +67,7 @@ void set_frame_geometry(QWidget* window, const QRect& frame) {
 // Titles hold names as the task gives them, in host text.
 // A title fit for captions and menus: delta and delta-underbar written as
 // menus write them.
-QString caption_of(const QString& title) {
-    QString caption = title.left(qsizetype(MENU_TEXT_LIMIT));
-    caption.replace(UnicodeOfAplCode(APL_DELTA), QChar(MENU_DELTA));
-    caption.replace(UnicodeOfAplCode(APL_DELTA_UNDERBAR), QChar(MENU_DELTA_UNDERBAR));
-    return caption;
-}
+QString caption_of(const QString& title) { return NameToMenuText(title); }
 
 }  // namespace
 

@@ -618,7 +618,7 @@ void TAPLSessionWin::FileNewTaskItemClick() {
     APLTaskRemote* task = nullptr;
     try {
         task = CreateTaskByPreferences(MainForm ? MainForm->ConnectDialog() : nullptr, start_engine);
-    } catch (QDialog::DialogCode) {
+    } catch (const ConnectCancelled&) {
         return;
     } catch (...) {
         task = nullptr;

@@ -7,7 +7,6 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "frontend/core/menu_text.h"
 
 namespace {
 
@@ -112,18 +111,6 @@ TEST_F(CharSetTest, UnicodeFontPatchMovesSymbolsInTheSelectedPair) {
     for (const Entry& e : to_apl) EXPECT_EQ(AnsiToApl(e.index), e.value) << std::hex << int(e.index);
     select_character_set(CharacterSet::M);
     EXPECT_EQ(AplToAnsi(0x7C), untouched) << "only the selected pair changes";
-}
-
-TEST_F(CharSetTest, NamesInMenus) {
-    std::string delta(1, char(AplToAnsi(APL_DELTA)));
-    std::string delta_underbar(1, char(AplToAnsi(APL_DELTA_UNDERBAR)));
-    std::string name = delta + "ABC" + delta_underbar;
-    EXPECT_EQ(std::string(kovawin::NameToMenuText(name.c_str())), "^ABC#");
-    EXPECT_EQ(std::string(kovawin::MenuTextToName("&^AB&C#")), name);
-    std::string long_name(120, 'A');
-    EXPECT_EQ(std::string(kovawin::NameToMenuText(long_name.c_str())).size(), 100u);
-    std::string marked = std::string(50, '&') + std::string(120, 'B');
-    EXPECT_EQ(std::string(kovawin::MenuTextToName(marked.c_str())), std::string(100, 'B'));
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ template <typename F>
 bool fails_the_link(EngineLink& link, F&& f) {
     try {
         f();
-    } catch (EngineLink* failed) {
-        return failed == &link;
+    } catch (const kovawin::LinkFailure& failed) {
+        return failed.link == &link;
     }
     return false;
 }
@@ -99,7 +99,7 @@ bool connect_to_peer(EngineLink& link, Script script, std::string& received) {
         try {
             link.ConnectEngine("127.0.0.1", peer.port);
             return true;
-        } catch (EngineLink*) {
+        } catch (const kovawin::LinkFailure&) {
             return false;
         }
     });

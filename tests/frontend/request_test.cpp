@@ -173,8 +173,8 @@ TEST_F(RequestTest, ALinkFailureLeavesTheOperation) {
     bool failed = false;
     try {
         task->get_print_width();
-    } catch (kovawin::EngineLink* link) {
-        failed = link == &task->Link();
+    } catch (const kovawin::LinkFailure& failure) {
+        failed = failure.link == &task->Link();
     }
     EXPECT_TRUE(failed);
 }

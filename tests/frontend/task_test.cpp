@@ -631,8 +631,8 @@ TEST(FrontEndTaskObjectTest, FatalErrorsBySeverity) {
         std::string thrown;
         try {
             kovawin::FatalError("Cannot create popup menu", kovawin::FATAL_THROW);
-        } catch (const char* text) {
-            thrown = text;
+        } catch (const kovawin::FatalFailure& failure) {
+            thrown = failure.what();
         }
         EXPECT_EQ(thrown, "Cannot create popup menu");
         EXPECT_EXIT(kovawin::FatalError("Cannot create APL shell", kovawin::FATAL_EXIT), ::testing::ExitedWithCode(255),
@@ -653,7 +653,7 @@ TEST(FrontEndTaskObjectTest, AMissingInProcessLibraryIsReportedAndThrown) {
     bool thrown = false;
     try {
         APLTaskRemote task("", 0);
-    } catch (APLTaskRemote*) {
+    } catch (const kovawin::EngineLibraryFailure&) {
         thrown = true;
     }
     EXPECT_TRUE(thrown);

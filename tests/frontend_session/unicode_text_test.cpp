@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "frontend/app/unicode_text.h"
 
@@ -57,4 +58,11 @@ TEST(LinkText, LineEndsLookAlikesAndRefusedCharacters) {
         EXPECT_EQ(FirstCharWithoutApl(QString::fromUtf8(c.text), refused), c.refused != 0) << c.text;
         EXPECT_EQ(refused, c.refused) << c.text;
     }
+}
+
+TEST(LinkText, NamesInMenusWriteDeltasPlainlyAndStopAtTheLimit) {
+    const QString delta = UnicodeOfAplCode(APL_DELTA), delta_underbar = UnicodeOfAplCode(APL_DELTA_UNDERBAR);
+    EXPECT_EQ(NameToMenuText(delta + "ABC" + delta_underbar), "^ABC#");
+    EXPECT_EQ(NameToMenuText(QString(120, u'A')).size(), MENU_TEXT_LIMIT);
+    EXPECT_EQ(NameToMenuText(QString()), QString());
 }
