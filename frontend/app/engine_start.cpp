@@ -18,7 +18,9 @@
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/file_services.h"
+#include "frontend/app/gui_thread.h"
 #include "frontend/core/task.h"
+#include "frontend/core/task_remote.h"
 
 extern char** environ;
 
@@ -101,6 +103,39 @@ int StartEngineProcess(int port) {
     engine_process = pid;
     reap_when_ended(pid);
     return 0;
+}
+
+bool BindTask(APLTaskRemote& task, bool start_engine) {
+    if (task.Link().IsInProcess()) return true;
+    try {
+        if (start_engine && StartEngineProcess(task.Port()) != 0) return false;
+        task.Connect(start_engine && EngineStartedHere());
+        return true;
+    } catch (const LinkFailure&) {
+        return false;
+    }
+}
+
+void PrepareSessionStart(APLTaskRemote& task, bool start_engine, double workspace_bytes, std::function<void()> failed,
+                         std::function<bool(std::optional<int64_t> workspace_kb)> open) {
+    APLTaskRemote* starting = &task;
+    task.before_session = [starting, start_engine, workspace_bytes, failed = std::move(failed),
+                           open = std::move(open)] {
+        if (!BindTask(*starting, start_engine)) {
+            failed();
+            return false;
+        }
+        std::optional<int64_t> workspace_kb;
+        try {
+            starting->set_ws_size(workspace_bytes);
+            workspace_kb = int64_t(starting->get_ws_size() / KILOBYTE);
+        } catch (const LinkFailure&) {
+            // The engine went or broke the protocol: no answer to give.
+        }
+        bool opened = false;
+        RunOnGuiThreadBlocking([&] { opened = open(workspace_kb); });
+        return opened;
+    };
 }
 
 }  // namespace kovawin

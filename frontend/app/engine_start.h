@@ -5,7 +5,13 @@
 // and still running, is used again.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 namespace kovawin {
+
+class APLTaskRemote;
 
 inline constexpr const char* ENGINE_PROGRAM = "kova64_server";
 
@@ -29,5 +35,23 @@ bool EngineStartedHere();
 // and is asked for its status only, which starts no task.  Waits up to two
 // seconds for the greeting: not for the GUI thread.
 bool EngineAnswers(int port);
+
+// On a task's worker: starts the local engine when asked and connects to
+// the engine (nothing to do in-process).  False when there is no engine to
+// talk to.
+bool BindTask(APLTaskRemote& task, bool start_engine);
+
+// The smallest workspace a session starts with, in KB.
+inline constexpr int SMALLEST_WS_KB = 100;
+inline constexpr double KILOBYTE = 1024.0;
+
+// Readies a new task's session start, which its worker runs when resumed:
+// the task is bound to its engine (`failed` runs on the worker when it
+// cannot be), the workspace size `workspace_bytes` is set and read back,
+// and `open` gets the size in KB on the GUI thread (none when the engine
+// gave no answer) and says whether the session starts.
+// The GUI thread never waits for the engine on the way.
+void PrepareSessionStart(APLTaskRemote& task, bool start_engine, double workspace_bytes, std::function<void()> failed,
+                         std::function<bool(std::optional<int64_t> workspace_kb)> open);
 
 }  // namespace kovawin

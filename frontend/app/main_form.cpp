@@ -191,20 +191,6 @@ APLTaskRemote* CreateTaskByPreferences(TAPLConnectDlg* connect_dialog, bool& sta
     return new APLTaskRemote(connect_dialog->EditHost->text().trimmed().toLocal8Bit().constData(), port);
 }
 
-// On a task's worker: starts the local engine when asked and
-// connects to the engine (nothing to do in-process).  False when there is
-// no engine to talk to.
-bool TMainForm::BindTask(APLTaskRemote& task, bool start_engine) {
-    if (task.Link().IsInProcess()) return true;
-    try {
-        if (start_engine && StartEngineProcess(task.Port()) != 0) return false;
-        task.Connect(start_engine && EngineStartedHere());
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // On the GUI thread, when the first task could not be bound: the error box,
 // and the program is to end with status 1.  The task's worker ends after
 // this and frees the task.
@@ -246,23 +232,10 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     // The start request names the start workspace, which the session then
     // loads at its first prompt.
     task->workspace_to_load = Prefs.values.loadws;
-    double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
-    task->before_session = [this, task, workspace_bytes, start_engine = start_engine_] {
-        if (!BindTask(*task, start_engine)) {
-            RunOnGuiThreadBlocking([this] { FirstTaskFailed(); });
-            return false;
-        }
-        std::optional<int64_t> workspace_kb;
-        try {
-            task->set_ws_size(workspace_bytes);
-            workspace_kb = int64_t(task->get_ws_size() / KILOBYTE);
-        } catch (...) {
-            // The engine went or broke the protocol: no answer to give.
-        }
-        bool opened = false;
-        RunOnGuiThreadBlocking([&] { opened = OpenFirstSession(workspace_kb); });
-        return opened;
-    };
+    PrepareSessionStart(
+        *task, start_engine_, double(Prefs.values.wssize) * KILOBYTE,
+        [this] { RunOnGuiThreadBlocking([this] { FirstTaskFailed(); }); },
+        [this](std::optional<int64_t> workspace_kb) { return OpenFirstSession(workspace_kb); });
     task->Resume();
     return std::nullopt;
 }

@@ -21,10 +21,6 @@ namespace kovawin {
 class APLTaskRemote;
 class TAPLConnectDlg;
 
-inline constexpr double KILOBYTE = 1024.0;
-// The smallest workspace a session starts with, in KB.
-inline constexpr int SMALLEST_WS_KB = 100;
-
 // Thrown by CreateTaskByPreferences when the user cancels the connect
 // dialog.
 struct ConnectCancelled {};
@@ -65,9 +61,6 @@ public:
     // The first task, once FormCreate made it.
     APLTaskRemote* FirstTask() const { return first_task_; }
     TAPLConnectDlg* ConnectDialog() const { return connect_dialog_; }
-
-    // On a task's worker: binds the task to its engine (see main_form.cpp).
-    static bool BindTask(APLTaskRemote& task, bool start_engine);
 
     QFont GetDialogFont() const;
     QFont GetStatusFont() const;

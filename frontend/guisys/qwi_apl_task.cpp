@@ -10,6 +10,7 @@
 #include <map>
 
 #include "frontend/core/array_values.h"
+#include "frontend/app/engine_start.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
@@ -182,7 +183,7 @@ int QwiAPLTask::OpenChild() {
     // on the GUI thread once the size is known.  A child that cannot be
     // bound, or whose workspace is too small, ends there (onClose).
     child->before_session = [child, bytes] {
-        if (!TMainForm::BindTask(*child, false)) return false;
+        if (!BindTask(*child, false)) return false;
         int64_t workspace_kb = 0;
         try {
             child->set_ws_size(bytes);

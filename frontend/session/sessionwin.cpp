@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/char_tables.h"
+#include "frontend/app/engine_start.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/main_form.h"
@@ -630,7 +631,7 @@ void TAPLSessionWin::FileNewTaskItemClick() {
     QPoint corner = frameGeometry().topLeft();
     double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
     task->before_session = [task, start_engine, workspace_bytes, corner] {
-        if (!TMainForm::BindTask(*task, start_engine)) {
+        if (!BindTask(*task, start_engine)) {
             ShowErrorBox(ERROR_BOX_TITLE, NEW_TASK_FAILED);
             return false;
         }

@@ -18,6 +18,7 @@
 
 #include <QTimer>
 
+#include "frontend/app/engine_start.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
@@ -181,7 +182,7 @@ std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like) {
     // be bound or gets too small a workspace is taken off its shell on the
     // GUI thread and ends.
     task->before_session = [task, handle, bytes, startEngine] {
-        bool bound = TMainForm::BindTask(*task, startEngine);
+        bool bound = BindTask(*task, startEngine);
         if (bound) {
             try {
                 task->set_ws_size(bytes);

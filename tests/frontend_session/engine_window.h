@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/app/engine_start.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
@@ -32,7 +33,6 @@ namespace kovawin::engine_window {
 inline constexpr const char* PROMPT = "      ";
 inline constexpr int CONNECT_ATTEMPTS = 250;
 inline constexpr int CONNECT_RETRY_MS = 20;
-inline constexpr double KILOBYTE = 1024.0;
 
 inline pid_t spawn_program(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions) {
     std::vector<char*> argv;
