@@ -772,16 +772,6 @@ void unwind_newest_level(Workspace* ws) {
 
 // ------------------------------------------------------------ frames
 
-uint64_t newest_si_frame(Workspace* ws) {
-    uint64_t link = ws->si_top;
-    return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
-}
-
-uint64_t older_si_frame(uint64_t frame, Workspace* ws) {
-    uint64_t link = ws_u64(ws, frame + SI_FRAME_BYTES);
-    return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
-}
-
 uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) { return push_frame(room, records, 0, ws); }
 
 uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws); }

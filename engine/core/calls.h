@@ -140,8 +140,14 @@ inline constexpr uint16_t NO_FUNCTION_TOKEN = 0xFFFF;
 
 // The state indicator: the newest frame's start, 0 when there is none; the
 // next older frame's start, 0 at the end.
-uint64_t newest_si_frame(Workspace* ws);
-uint64_t older_si_frame(uint64_t frame, Workspace* ws);
+inline uint64_t newest_si_frame(Workspace* ws) {
+    uint64_t link = ws->si_top;
+    return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
+}
+inline uint64_t older_si_frame(uint64_t frame, Workspace* ws) {
+    uint64_t link = ws_u64(ws, frame + SI_FRAME_BYTES);
+    return ws_u64(ws, link) != 0 ? link - SI_FRAME_BYTES : 0;
+}
 inline bool state_indicator_empty(Workspace* ws) { return newest_si_frame(ws) == 0; }
 
 inline uint16_t frame_record_count(Workspace* ws, uint64_t frame) { return ws_load<uint16_t>(ws, frame + SIF_RECORD_COUNT); }

@@ -123,22 +123,30 @@ int next_statement_step(Workspace* ws) {
 // encoded-line flag; lines typed or executed as text keep it.
 bool running_function_line(Workspace* ws) { return !(block_flags(ws, ws->current_line) & BF_ENCODED_LINE); }
 
-// Where the current statement stands among the line's structures.  A line
-// typed or executed as text holds all its structures within itself; a
-// function line without structures of its own has all its clauses on
-// other lines and uses its stored slot throughout.
-StatementPlace current_place(Workspace* ws) {
+// The place of the current statement of a running function line that holds
+// structures of its own, whose stored slot is `stored`; kept out of line so
+// that the common places, built in registers, never wait on its frame.
+[[gnu::noinline]] StatementPlace place_within_own_structures(int stored, Workspace* ws) {
     uint64_t line = ws->current_line;
-    int stored = line_slot(ws, line);
-    bool own = block_flags(ws, line) & BF_CONTROL_COMPLETE;
-    if (!running_function_line(ws)) return StatementPlace{stored, own ? INT_MIN : INT_MAX, false};
-    if (!own) return StatementPlace{stored, INT_MAX, false};
     uint64_t here = current_statement(ws).record;
     LineStructures ls = line_structures(line, ws);
     auto at = std::find(ls.statements.begin(), ls.statements.end(), here);
     if (at == ls.statements.end()) return StatementPlace{stored, INT_MAX, false};
     std::vector<StatementPlace> places = statement_places(ls, line_entry_depth(ls, stored));
     return places[size_t(at - ls.statements.begin())];
+}
+
+// Where the current statement stands among the line's structures.  A line
+// typed or executed as text holds all its structures within itself; a
+// function line without structures of its own has all its clauses on
+// other lines and uses its stored slot throughout.
+[[gnu::always_inline]] inline StatementPlace current_place(Workspace* ws) {
+    uint64_t line = ws->current_line;
+    int stored = line_slot(ws, line);
+    bool own = block_flags(ws, line) & BF_CONTROL_COMPLETE;
+    if (!running_function_line(ws)) return StatementPlace{stored, own ? INT_MIN : INT_MAX, false};
+    if (!own) return StatementPlace{stored, INT_MAX, false};
+    return place_within_own_structures(stored, ws);
 }
 
 // Whether the structure of the current statement's control word runs
