@@ -24,6 +24,7 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/tools/profile_line_model.h"
 
 namespace kovawin {
 
@@ -31,29 +32,14 @@ namespace {
 
 constexpr int REF_ROLE = Qt::UserRole + 1;     // the row's ProfileRowRef (lists) or record (tree)
 constexpr int OWN_ROW_ROLE = Qt::UserRole + 2;  // a call-tree row of the record's own time
-constexpr int NO_KEY = -1;
-constexpr int COLUMN_COUNT = 8;
 constexpr int BAD_KIND = 12;
 constexpr int NO_WINDOW = 68;
-constexpr int LINE_TEXT_LIMIT = 498;
 constexpr double CHART_SHARE = 0.05;
 constexpr uint32_t PIE_CLEARED_STYLE = 0x0A;
 constexpr uint32_t PIE_LABEL_STYLE = 0x180;
-constexpr char16_t APL_LINE_SEPARATOR = 13;
-
-struct ColumnInfo {
-    const char* title;
-    int width;
-    int key;
-};
-constexpr ColumnInfo COLUMNS[COLUMN_COUNT] = {
-    {"Name", 250, SORT_BY_NAME},      {"Text", 150, NO_KEY},         {"Count", 80, PT_COUNT},
-    {"Self Only", 150, PT_SELF},      {"Self+Children", 150, PT_SELF_CHILDREN},
-    {"Average Self", 100, PT_AVERAGE}, {"Maximum", 90, PT_MAXIMUM}, {"Minimum", 90, PT_MINIMUM},
-};
 constexpr int SELF_COLUMN = 3;
 
-QTreeView* make_list(QWidget* parent, QStandardItemModel* model, bool tree) {
+QTreeView* make_list(QWidget* parent, QAbstractItemModel* model, bool tree) {
     auto* view = new QTreeView(parent);
     view->setModel(model);
     view->setRootIsDecorated(tree);
@@ -65,14 +51,16 @@ QTreeView* make_list(QWidget* parent, QStandardItemModel* model, bool tree) {
     return view;
 }
 
+// The columns' titles (the line model has its own), widths and headings.
 void set_columns(QStandardItemModel* model, QTreeView* view) {
-    QStringList titles;
-    for (const ColumnInfo& c : COLUMNS) titles << c.title;
-    model->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < COLUMN_COUNT; ++i) {
-        view->setColumnWidth(i, COLUMNS[i].width);
-        if (i >= 2) model->horizontalHeaderItem(i)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (model) {
+        QStringList titles;
+        for (const ProfileColumn& c : PROFILE_COLUMNS) titles << c.title;
+        model->setHorizontalHeaderLabels(titles);
+        for (int i = PROFILE_FIRST_NUMBER_COLUMN; i < PROFILE_COLUMN_COUNT; ++i)
+            model->horizontalHeaderItem(i)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) view->setColumnWidth(i, PROFILE_COLUMNS[i].width);
     view->header()->setSectionsClickable(true);
     view->header()->setSortIndicatorShown(true);
     view->header()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -88,43 +76,17 @@ QStandardItem* plain(const QString& text, bool right = false) {
     return item;
 }
 
-QString line_caption(const ProfileRecord& f, uint32_t line) {
-    return UnicodeOfHost(f.name) + QString("[%1]").arg(line + 1);
-}
-
 }  // namespace
 
-std::unique_ptr<LoadedProfile> LoadProfile(APLTaskRemote& task) {
-    auto loaded = std::make_unique<LoadedProfile>();
-    ProfileState state = task.get_profile_state();
-    std::vector<ProfileEntry> nodes;
-    for (int i = 0; i < state.nodes; ++i) {
-        std::optional<ProfileEntry> node = task.get_profile_entry(i);
-        if (!node) return nullptr;
-        nodes.push_back(std::move(*node));
-    }
-    loaded->data.Load(state, nodes);
-    loaded->task_name = UnicodeOfHost(task.task_name);
-    loaded->session_caption = UnicodeOfHost(task.get_session_caption());
-    for (ProfileRecord* f = loaded->data.functions; f; f = f->link3) {
-        if (f->id < 1 || f->lines.empty()) continue;
-        DefinitionText text = task.lookup_name(f->name.c_str(), false);
-        if (text.kind != DEFINITION_KIND_FUNCTION) continue;
-        QStringList pieces = UnicodeOfApl(text.text).split(QChar(APL_LINE_SEPARATOR));
-        std::vector<QString>& lines = loaded->line_texts[f->name];
-        for (qsizetype i = 1; i < pieces.size(); ++i) lines.push_back(pieces[i].left(LINE_TEXT_LIMIT));
-    }
-    return loaded;
-}
-
-TAPLProfilerWin::TAPLProfilerWin(QWidget* owner) : TAPLShellWindow(owner) {
+TAPLProfilerWin::TAPLProfilerWin(QWidget* owner)
+    : TAPLShellWindow(owner), controller_(new ProfilerController(this)) {
     WindowKind = KIND_PROFILER;
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1098, 569);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     PageControl1 = new QTabWidget(central);
-    LineModel = new QStandardItemModel(this);
+    LineModel = new ProfileLineModel(this);
     FunctionModel = new QStandardItemModel(this);
     TimeModel = new QStandardItemModel(this);
     LineView = make_list(PageControl1, LineModel, false);
@@ -132,7 +94,7 @@ TAPLProfilerWin::TAPLProfilerWin(QWidget* owner) : TAPLShellWindow(owner) {
     TimeView = make_list(PageControl1, TimeModel, true);
     TimeView->setHeaderHidden(true);
     TimeView->setIndentation(19);
-    set_columns(LineModel, LineView);
+    set_columns(nullptr, LineView);
     set_columns(FunctionModel, FunctionView);
     PageControl1->addTab(LineView, "By Line");
     PageControl1->addTab(FunctionView, "By Function");
@@ -166,6 +128,7 @@ TAPLProfilerWin::~TAPLProfilerWin() = default;
 
 void TAPLProfilerWin::ShowProfile(std::unique_ptr<LoadedProfile> profile) {
     profile_ = std::move(profile);
+    LineModel->SetProfile(profile_.get());
     SetTitle(QString::asprintf(PROFILE_TITLE, profile_->data.header.number, "%1").arg(profile_->task_name));
     if (profile_->data.root) {
         function_sort_.column = -1;
@@ -197,31 +160,22 @@ void TAPLProfilerWin::UpdateSummary() {
 }
 
 QString TAPLProfilerWin::LineText(const ProfileRecord& f, uint32_t line) const {
-    if (f.id < 1 || !profile_) return {};
-    auto it = profile_->line_texts.find(f.name);
-    if (it == profile_->line_texts.end() || line >= it->second.size()) return {};
-    return it->second[line];
+    return profile_ ? ProfileLineText(*profile_, f, line) : QString();
 }
 
 QList<QStandardItem*> TAPLProfilerWin::TimeRow(const QString& name, const QString& text, const ProfileTimes& t,
                                                 const void* ref) {
     const TimeScale scale = profile_->data.Scale();
-    auto time = [&](int i, bool percent) {
-        return plain(QString::fromStdString(FormatTime(scale, false, percent, true, double(t[size_t(i)]))), true);
-    };
-    QList<QStandardItem*> row{plain(name),           plain(text),           plain(QString::number(t[PT_COUNT]), true),
-                              time(PT_SELF, true),   time(PT_SELF_CHILDREN, true), time(PT_AVERAGE, false),
-                              time(PT_MAXIMUM, false), time(PT_MINIMUM, false)};
+    QList<QStandardItem*> row{plain(name), plain(text)};
+    for (int column = PROFILE_FIRST_NUMBER_COLUMN; column < PROFILE_COLUMN_COUNT; ++column)
+        row << plain(ProfileTimeCell(scale, t, column), true);
     row[0]->setData(QVariant::fromValue(reinterpret_cast<quintptr>(ref)), REF_ROLE);
     return row;
 }
 
-bool TAPLProfilerWin::SortBy(SortState& state, int column) {
-    if (column < 0 || column >= COLUMN_COUNT || COLUMNS[column].key == NO_KEY || !profile_) return false;
-    int direction = COLUMNS[column].key == SORT_BY_NAME ? SORT_ASCENDING : SORT_DESCENDING;
-    if (column == state.column) direction = -state.direction;
-    state = {column, COLUMNS[column].key, direction};
-    return true;
+bool TAPLProfilerWin::SortBy(ProfileSort& state, int column) {
+    if (column < 0 || column >= PROFILE_COLUMN_COUNT || !profile_) return false;
+    return NextProfileSort(state, column, PROFILE_COLUMNS[column].key);
 }
 
 void TAPLProfilerWin::LineViewColumnClick(int column) {
@@ -229,27 +183,18 @@ void TAPLProfilerWin::LineViewColumnClick(int column) {
         LineView->header()->setSortIndicator(line_sort_.column, indicator_order(line_sort_.direction));
         return;
     }
-    const ProfileRowRef* selected = nullptr;
-    if (QModelIndex i = LineView->currentIndex(); i.isValid())
-        selected = reinterpret_cast<const ProfileRowRef*>(LineModel->index(i.row(), 0).data(REF_ROLE).value<quintptr>());
+    const ProfileRowRef* selected = LineModel->RefAt(LineView->currentIndex().row());
     ProfileRowRef kept = selected ? *selected : ProfileRowRef{};
     profile_->data.SortLineList(line_sort_.key, line_sort_.direction);
     FillLineView();
-    if (selected)
-        for (int r = 0; r < LineModel->rowCount(); ++r) {
-            auto* ref = reinterpret_cast<const ProfileRowRef*>(LineModel->index(r, 0).data(REF_ROLE).value<quintptr>());
-            if (ref->entry == kept.entry && ref->line == kept.line) {
-                LineView->setCurrentIndex(LineModel->index(r, 0));
-                LineView->scrollTo(LineModel->index(r, 0));
-                break;
-            }
-        }
+    if (const int row = selected ? LineModel->RowOf(kept) : -1; row >= 0) {
+        LineView->setCurrentIndex(LineModel->index(row, 0));
+        LineView->scrollTo(LineModel->index(row, 0));
+    }
 }
 
 void TAPLProfilerWin::FillLineView() {
-    LineModel->removeRows(0, LineModel->rowCount());
-    for (const ProfileRowRef& ref : profile_->data.lines)
-        LineModel->appendRow(TimeRow(line_caption(*ref.entry, ref.line), LineText(*ref.entry, ref.line), ref.Times(), &ref));
+    LineModel->Refresh();
     LineView->header()->setSortIndicator(line_sort_.column, indicator_order(line_sort_.direction));
 }
 
@@ -290,7 +235,7 @@ void TAPLProfilerWin::AddFunctionDetails(QStandardItem* row, ProfileRecord* f) {
     std::stable_sort(lines.begin(), lines.end(),
                      [&](const ProfileRowRef& a, const ProfileRowRef& b) { return LineRefBefore(a, b, key, direction); });
     for (const ProfileRowRef& l : lines)
-        row->appendRow(TimeRow(line_caption(*f, l.line), LineText(*f, l.line), l.Times(), ref(ROW_LINE, f, nullptr, l.line)));
+        row->appendRow(TimeRow(ProfileLineCaption(*f, l.line), LineText(*f, l.line), l.Times(), ref(ROW_LINE, f, nullptr, l.line)));
     auto group = [&](const char* title, uint32_t heading, uint32_t kind, ProfileRecord*& list) {
         if (!list) return;
         auto* head = plain(title);
@@ -406,7 +351,7 @@ void TAPLProfilerWin::TimeViewExpanded(const QModelIndex& index) {
     for (const ProfileRowRef& l : lines) {
         QString number = QString::number(l.line + 1);
         QString text = QString::fromStdString(FormatTime(scale, true, true, true, double(l.Times()[PT_SELF]))) + " " +
-                       line_caption(*record, l.line) + QString(digits - int(number.size()), ' ') + " : " +
+                       ProfileLineCaption(*record, l.line) + QString(digits - int(number.size()), ' ') + " : " +
                        LineText(*record, l.line);
         auto* item = new QStandardItem(text);
         item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(record)), REF_ROLE);
@@ -423,6 +368,10 @@ void TAPLProfilerWin::TimeViewCollapsed(const QModelIndex& index) {
 TAPLProfilerWin::Target TAPLProfilerWin::TargetOf(const QModelIndex& index) const {
     Target t;
     if (!index.isValid()) return t;
+    if (index.model() == LineModel) {
+        if (const ProfileRowRef* ref = LineModel->RefAt(index.row())) t = {ref->entry, ref->line};
+        return t;
+    }
     const QModelIndex first = index.siblingAtColumn(0);
     quintptr data = first.data(REF_ROLE).value<quintptr>();
     if (!data) return t;
@@ -440,9 +389,8 @@ TAPLProfilerWin::Target TAPLProfilerWin::TargetOf(const QModelIndex& index) cons
 }
 
 void TAPLProfilerWin::OpenEditorAt(const QModelIndex& index) {
-    Target t = TargetOf(index);
-    if (!t.record || t.record->Level() || t.record->id < 0 || !shell || !shell->task) return;
-    EditNameLater(*shell->task, UnicodeOfHost(t.record->name), EDIT_FUNCTION, int(t.line) + 1);
+    const Target t = TargetOf(index);
+    if (t.record) controller_->OpenEditor(*t.record, t.line);
 }
 
 void TAPLProfilerWin::BuildLineChart() {
@@ -537,6 +485,7 @@ int ProfilerRequest(APLTaskRemote& task, const std::string* file_name, int kind)
         if (!task.shell || !task.shell->sessionWindow) return;
         auto* window = new TAPLProfilerWin(task.shell->sessionWindow);
         window->shell = task.shell;
+        window->Controller()->SetShell(task.shell);
         window->ShowProfile(std::move(loaded));
         if (file_name) {
             result = window->SaveHtmlReport(*file_name, kind);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +23,7 @@
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/tools/profilersetupdialog.h"
+#include "frontend/tools/profile_line_model.h"
 #include "frontend/tools/profilerwin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -66,7 +68,7 @@ protected:
             if (auto* p = qobject_cast<TAPLProfilerWin*>(w); p && p->isVisible()) found.push_back(p);
         return found;
     }
-    QString Cell(QStandardItemModel* m, int row, int column) const { return m->index(row, column).data().toString(); }
+    QString Cell(QAbstractItemModel* m, int row, int column) const { return m->index(row, column).data().toString(); }
 
     EngineWindow session;
 };
@@ -82,7 +84,7 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
     EXPECT_EQ(w->windowTitle(), "Kova Performance Profile 1: CLEAR WS");
 
     // By Line: every line of the three functions, by self time, descending.
-    QStandardItemModel* lines = w->LineModel;
+    QAbstractItemModel* lines = w->LineModel;
     ASSERT_EQ(lines->rowCount(), 3 + 1 + 3);
     const ProfileData* data = w->Data();
     ASSERT_NE(data, nullptr);
@@ -102,6 +104,7 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
     w->LineView->header()->sectionClicked(0);
     EXPECT_EQ(Cell(lines, 0, 0), "F[1]") << "by name, ascending, lines in order";
     EXPECT_EQ(Cell(lines, 1, 0), "F[2]");
+    if (const char* picture = std::getenv("KOVA_PROFILER_LINES_PICTURE")) w->grab().save(picture);
 
     // By Function: one row per function; F was called 6 times, 5 by itself.
     QStandardItemModel* functions = w->FunctionModel;
