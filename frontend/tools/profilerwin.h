@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -22,8 +23,6 @@
 
 class QLabel;
 class QModelIndex;
-class QStandardItem;
-class QStandardItemModel;
 class QTabWidget;
 class QTreeView;
 
@@ -32,6 +31,7 @@ namespace kovawin {
 class APLTaskRemote;
 class MChart;
 class ProfileLineModel;
+class ProfileTreeModel;
 
 inline constexpr int KIND_PROFILER = 0x8000;
 
@@ -56,8 +56,8 @@ public:
     MChart* LineChart = nullptr;
     MChart* FunctionChart = nullptr;
     ProfileLineModel* LineModel;
-    QStandardItemModel* FunctionModel;
-    QStandardItemModel* TimeModel;
+    ProfileTreeModel* FunctionModel;
+    ProfileTreeModel* TimeModel;
 
     ProfilerController* Controller() const { return controller_; }
 
@@ -78,8 +78,8 @@ public:
 private:
     void FillLineView();
     void FillFunctionView();
-    void AddFunctionDetails(QStandardItem* row, ProfileRecord* f);
-    void FillCallTree(QStandardItem* parent_row, ProfileRecord* first, ProfileRecord* parent);
+    void AddFunctionDetails(const QModelIndex& row, ProfileRecord* f);
+    void FillCallTree(const QModelIndex& parent_row, ProfileRecord* first, ProfileRecord* parent);
     void TimeViewExpanded(const QModelIndex& index);
     void TimeViewCollapsed(const QModelIndex& index);
     void FunctionViewExpansion(const QModelIndex& index, bool expanded);
@@ -89,7 +89,10 @@ private:
     void UpdateSummary();
     void OpenEditorAt(const QModelIndex& index);
     QString LineText(const ProfileRecord& f, uint32_t line) const;
-    QList<QStandardItem*> TimeRow(const QString& name, const QString& text, const ProfileTimes& t, const void* ref);
+    // The cells of a list row: name, text, count and times.
+    QStringList TimeRow(const QString& name, const QString& text, const ProfileTimes& t) const;
+    // The line reference a row of the By Function tree stands for.
+    const ProfileRowRef* RowRefOf(const QModelIndex& row) const;
     bool SortBy(ProfileSort& state, int column);
 
     std::unique_ptr<LoadedProfile> profile_;

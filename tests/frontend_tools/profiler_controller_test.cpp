@@ -1,8 +1,9 @@
 // The profiler's decisions without windows: the sort a heading click
-// gives, and which rows open an editor.
+// gives, which rows open an editor, and the trees' upkeep.
 #include <gtest/gtest.h>
 
 #include "frontend/tools/profile_line_model.h"
+#include "frontend/tools/profile_tree_model.h"
 #include "frontend/tools/profiler_controller.h"
 
 using namespace kovawin;
@@ -50,6 +51,33 @@ TEST(ProfilerController, OnlyFunctionsOpenAnEditor) {
     ProfileRecord f;
     f.id = 5;
     controller.OpenEditor(f, 0);
+}
+
+TEST(ProfileTreeModel, RowsKeepWhatTheyStandForAndTheirPlaceholders) {
+    ProfileTreeModel tree(PROFILE_COLUMN_COUNT);
+    ProfileRecord main, g;
+    const QModelIndex top = tree.AddRow({}, {"MAIN", "", "1", "5%"}, &main);
+    const QModelIndex placeholder = tree.AddRow(top, {});
+    EXPECT_EQ(tree.rowCount(), 1);
+    EXPECT_EQ(tree.rowCount(top), 1);
+    EXPECT_EQ(tree.RefOf(placeholder), nullptr);
+    EXPECT_EQ(tree.parent(placeholder), top);
+    // Expanding replaces the placeholder by the rows below.
+    tree.RemoveChildren(top.siblingAtColumn(3));
+    EXPECT_EQ(tree.rowCount(top), 0);
+    const QModelIndex own = tree.AddRow(top, {"MAIN itself"}, &main, true);
+    const QModelIndex child = tree.AddRow(top, {"G and children"}, &g);
+    EXPECT_TRUE(tree.IsOwnRow(own));
+    EXPECT_FALSE(tree.IsOwnRow(child));
+    EXPECT_EQ(tree.RefOf(tree.index(1, 5, top)), &g) << "any column of the row";
+    EXPECT_EQ(tree.index(0, 3).data().toString(), "5%");
+    EXPECT_EQ(tree.index(0, 7).data().toString(), "") << "cells not given are empty";
+    EXPECT_EQ(tree.index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(tree.index(0, 1).data(Qt::TextAlignmentRole).isValid());
+    EXPECT_EQ(tree.headerData(3, Qt::Horizontal).toString(), "Self Only");
+    EXPECT_EQ(tree.rowCount(tree.index(0, 2)), 0) << "only the first column has children";
+    tree.Clear();
+    EXPECT_EQ(tree.rowCount(), 0);
 }
 
 }  // namespace
