@@ -293,25 +293,24 @@ void CompareResultsController::ListInto(int side, APLTask& task, Gather gather, 
     });
 }
 
+bool CompareResultsController::StartListing(int side, const APLTask& task, const QString& busy,
+                                            const std::function<void(int)>& done) {
+    Tree(side)->Clear();
+    if (TaskCanList(task)) return true;
+    emit Error(busy);
+    done(COMPARE_BUSY);
+    return false;
+}
+
 void CompareResultsController::ListWorkspace(int side, APLTask& task, const QString& workspaceName,
                                              std::function<void(int)> done) {
-    Tree(side)->Clear();
-    if (!TaskCanList(task)) {
-        emit Error(QString(COMPARE_WS_BUSY).arg(workspaceName));
-        done(COMPARE_BUSY);
-        return;
-    }
+    if (!StartListing(side, task, QString(COMPARE_WS_BUSY).arg(workspaceName), done)) return;
     ListInto(side, task, [](APLTask& t) { return gather_workspace(t); }, std::move(done));
 }
 
 void CompareResultsController::ListClass(int side, const QString& className, APLTask& task,
                                          std::function<void(int)> done) {
-    Tree(side)->Clear();
-    if (!TaskCanList(task)) {
-        emit Error(QString(COMPARE_CLASS_BUSY).arg(className));
-        done(COMPARE_BUSY);
-        return;
-    }
+    if (!StartListing(side, task, QString(COMPARE_CLASS_BUSY).arg(className), done)) return;
     ListInto(side, task, [className](APLTask& t) { return gather_class(t, className); }, std::move(done));
 }
 

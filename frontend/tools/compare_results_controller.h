@@ -112,6 +112,8 @@ signals:
     void Error(const QString& text);
 
 private:
+    // Empties the tree; false after telling that the task is busy.
+    bool StartListing(int side, const APLTask& task, const QString& busy, const std::function<void(int)>& done);
     template <class Gather>
     void ListInto(int side, APLTask& task, Gather gather, std::function<void(int)> done);
     void AddToBothTree(ItemInfo* s, ItemInfo* d);
