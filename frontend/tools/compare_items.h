@@ -23,6 +23,12 @@
 
 namespace kovawin {
 
+// Results of starting a comparison.
+inline constexpr int COMPARE_DONE = 0;
+inline constexpr int COMPARE_BUSY = 24;
+inline constexpr int COMPARE_NO_MEMORY = 68;
+inline constexpr int COMPARE_NO_ITEM = 112;
+
 // Kinds of listed items.
 inline constexpr int ITEM_KIND_VARIABLE = 2;
 inline constexpr int ITEM_KIND_FUNCTION = 3;

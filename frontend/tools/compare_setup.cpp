@@ -1,6 +1,5 @@
 #include "frontend/tools/compare_setup.h"
 
-#include <cstring>
 #include <new>
 
 #include <QCheckBox>
@@ -16,14 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <QTimer>
 
-#include "frontend/app/engine_start.h"
-#include "frontend/app/gui_thread.h"
-#include "frontend/app/main_form.h"
-#include "frontend/app/preferences.h"
-#include "frontend/core/task_remote.h"
-#include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/sessionwin.h"
@@ -37,10 +29,7 @@ namespace {
 
 constexpr int GRANULARITY_CHOICES = 10;
 constexpr int GRANULARITY_DEFAULT_INDEX = 2;
-// How often the GUI thread looks whether the second task waits for input.
-constexpr int SECOND_TASK_POLL_MS = 20;
 constexpr int FILE_NAME_LIMIT = 1000;
-constexpr const char* TOLERANCE_NAME = "\u2395ct";
 
 int box(QWidget* owner, const QString& title, const QString& text) {
     if (editor_boxes.ask) return editor_boxes.ask(owner, title, text, QMessageBox::Ok);
@@ -128,22 +117,9 @@ TAPLCompareResultList* CreateCompareResultList(APLTask& task) {
     }
     window->shell = task.shell;
     if (task.shell) task.shell->AddWindow(window);
-    // The tolerance is read by the task's worker; it arrives before the
-    // listings, which the worker serves after it.
     QPointer<TAPLCompareResultList> target(window);
-    APLTask* t = &task;
-    task.PostErrand([t, target] {
-        std::optional<ArrayCopy> value = t->get_ws_settings(TOLERANCE_NAME);
-        double tolerance = 0;
-        bool known = false;
-        if (value && value->size() >= 20 && (*value)[8] == 9) {
-            std::memcpy(&tolerance, value->data() + 12 + 4 * ((*value)[10] / 4), sizeof tolerance);
-            known = (*value)[10] == 0;
-        }
-        if (known)
-            PostToGuiThread([target, tolerance] {
-                if (target) target->SetTolerance(tolerance);
-            });
+    FetchTolerance(task, window, [target](double tolerance) {
+        if (target) target->SetTolerance(tolerance);
     });
     return window;
 }
@@ -155,88 +131,10 @@ void DestroyCompareResultList(TAPLCompareResultList* window) {
     window->deleteLater();
 }
 
-std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like) {
-    auto* remote = dynamic_cast<APLTaskRemote*>(&like);
-    // The in-process interpreter holds one session: the second task then
-    // talks to the local engine, started when none answers.
-    const bool startEngine = !remote || remote->Link().IsInProcess();
-    APLTaskRemote* task = nullptr;
-    try {
-        task = startEngine ? new APLTaskRemote(LOCAL_HOST, Prefs.values.port)
-                           : new APLTaskRemote(remote->Host().c_str(), remote->Port());
-    } catch (...) {
-        task = nullptr;
-    }
-    if (!task) {
-        AskEditorBox(nullptr, ERROR_BOX_TITLE, COMPARE_OUT_OF_MEMORY_TEXT, QMessageBox::Ok);
-        return nullptr;
-    }
-    auto* shell = new APLShell(task);
-    task->shell = shell;
-    task->session_number = shell->number;
-    shell->Link();
-    auto handle = std::make_shared<SecondTaskHandle>();
-    handle->task = task;
-    const double bytes = double(Prefs.values.wssize) * KILOBYTE;
-    // The worker binds the task and sets its workspace; a task that cannot
-    // be bound or gets too small a workspace is taken off its shell on the
-    // GUI thread and ends.
-    task->before_session = [task, handle, bytes, startEngine] {
-        bool bound = BindTask(*task, startEngine);
-        if (bound) {
-            try {
-                task->set_ws_size(bytes);
-                bound = task->get_ws_size() / KILOBYTE >= COMPARE_SMALLEST_WS_KB;
-            } catch (...) {
-                bound = false;
-            }
-        }
-        if (bound) return true;
-        RunOnGuiThreadBlocking([task, handle] {
-            handle->startFailed = true;
-            task->CloseSession();
-        });
-        PostToGuiThread([] { AskEditorBox(nullptr, ERROR_BOX_TITLE, COMPARE_OUT_OF_MEMORY_TEXT, QMessageBox::Ok); });
-        return false;
-    };
-    task->Resume();
-    return handle;
-}
-
-void LoadSourceWorkspace(QWidget* owner, std::shared_ptr<SecondTaskHandle> task, const QString& name,
-                         std::function<void(int)> done) {
-    QString line = QString(LOAD_WORKSPACE_LINE).arg(name).left(LOAD_LINE_LIMIT);
-    auto* timer = new QTimer(owner);
-    // Waiting for the first prompt, then for the one after the line.
-    auto lineGiven = std::make_shared<bool>(false);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, task, line, lineGiven, done, owner] {
-        if (!task->Live()) {
-            timer->deleteLater();
-            if (!task->startFailed) AskEditorBox(owner, ERROR_BOX_TITLE, COMPARE_LOAD_FAILED, QMessageBox::Ok);
-            done(COMPARE_NO_MEMORY);
-            return;
-        }
-        if (!task->task->IsAwaitingInput()) return;
-        task->prompted = true;
-        if (!*lineGiven) {
-            *lineGiven = true;
-            task->task->supply_input_line(AplOfUnicode(line).c_str());
-            return;
-        }
-        timer->deleteLater();
-        if (task->task->get_workspace_name() == CLEAR_WORKSPACE_NAME) {
-            AskEditorBox(owner, ERROR_BOX_TITLE, COMPARE_LOAD_FAILED, QMessageBox::Ok);
-            done(COMPARE_NO_MEMORY);
-            return;
-        }
-        done(COMPARE_DONE);
-    });
-    timer->start(SECOND_TASK_POLL_MS);
-}
-
 // ---- the dialog
 
-TAPLCompareSetupDialog::TAPLCompareSetupDialog(QWidget* owner) : QDialog(owner) {
+TAPLCompareSetupDialog::TAPLCompareSetupDialog(QWidget* owner)
+    : QDialog(owner), controller_(new CompareSetupController(this)) {
     setWindowTitle(COMPARE_SETUP_TITLE);
     auto* layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget;
@@ -362,33 +260,27 @@ void TAPLCompareSetupDialog::PageChanged(int page) {
 }
 
 void TAPLCompareSetupDialog::UpdateCompareButton() {
-    int page = PageControl1->currentIndex();
-    if (page == PAGE_WORKSPACES) {
-        OKBtn->setEnabled(!EditSourceWorkspace->text().trimmed().isEmpty());
-        return;
-    }
+    const int page = PageControl1->currentIndex();
     QLineEdit* fields[][2] = {{EditSourceFunction, EditDestinationFunction},
                               {EditSourceVariable, EditDestinationVariable},
                               {EditSourceClass, EditDestinationClass},
-                              {nullptr, nullptr},
+                              {EditSourceWorkspace, nullptr},
                               {EditSourceFile, EditDestinationFile}};
-    QString a = fields[page][0]->text().trimmed(), b = fields[page][1]->text().trimmed();
-    Qt::CaseSensitivity cs = page == PAGE_TEXT_FILES ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    OKBtn->setEnabled(!a.isEmpty() && !b.isEmpty() && a.compare(b, cs) != 0);
+    const QString destination = fields[page][1] ? fields[page][1]->text() : QString();
+    OKBtn->setEnabled(CompareSetupController::CompareEnabled(page, fields[page][0]->text(), destination));
 }
 
 void TAPLCompareSetupDialog::UpdateTitle() {
-    TAPLSessionWin* session = task_ && task_->shell ? task_->shell->sessionWindow : nullptr;
+    APLTask* task = controller_->Task();
+    TAPLSessionWin* session = task && task->shell ? task->shell->sessionWindow : nullptr;
     LabelCurrentWorkspace->setText(session ? session->GetTitle() : QString());
 }
 
 void TAPLCompareSetupDialog::ShowForShell(APLTask* task) {
-    task_ = task;
-    if (task != lastTask_)
+    if (controller_->UseTask(task))
         for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable,
                                  EditSourceClass, EditDestinationClass, EditSourceWorkspace})
             field->clear();
-    lastTask_ = task;
     UpdateTitle();
     show();
     raise();
@@ -414,11 +306,11 @@ void TAPLCompareSetupDialog::ChooseWorkspace() {
 }
 
 void TAPLCompareSetupDialog::ChooseAPLItemClick(QLineEdit* field, int kind) {
-    if (!task_ || (!task_->IsAwaitingInput() && (task_->Status().state & TASK_BUSY_STATE_BITS) == 0)) {
+    if (!controller_->CanListItems()) {
         AskEditorBox(this, ERROR_BOX_TITLE, ITEM_LIST_BUSY, QMessageBox::Ok);
         return;
     }
-    Chooser->Setup(task_, kind);
+    Chooser->Setup(controller_->Task(), kind);
     if (Chooser->exec() == QDialog::Accepted) field->setText(Chooser->ChosenItem);
     UpdateCompareButton();
 }
@@ -426,17 +318,19 @@ void TAPLCompareSetupDialog::ChooseAPLItemClick(QLineEdit* field, int kind) {
 void TAPLCompareSetupDialog::OKBtnClick() { Start({}); }
 
 void TAPLCompareSetupDialog::Start(std::function<void(int)> done) {
-    if (!task_) return;
+    APLTask* task = controller_->Task();
+    if (!task) return;
     const int page = PageControl1->currentIndex();
     auto report = [done](int code) {
         if (done) done(code);
     };
     if (page == PAGE_CLASSES || page == PAGE_WORKSPACES) {
-        TAPLCompareResultList* window = CreateCompareResultList(*task_);
+        TAPLCompareResultList* window = CreateCompareResultList(*task);
         if (!window) return report(COMPARE_NO_MEMORY);
-        window->CaseSensitive = CaseSensitive->isChecked();
-        window->IgnoreExtraSpace = IgnoreExtraSpace->isChecked();
-        window->Granularity = Granularity->currentIndex();
+        CompareResultsController* results = window->Controller();
+        results->CaseSensitive = CaseSensitive->isChecked();
+        results->IgnoreExtraSpace = IgnoreExtraSpace->isChecked();
+        results->Granularity = Granularity->currentIndex();
         QPointer<TAPLCompareResultList> target(window);
         auto finish = [target, report](int code) {
             if (code != COMPARE_DONE) DestroyCompareResultList(target);
@@ -446,7 +340,7 @@ void TAPLCompareSetupDialog::Start(std::function<void(int)> done) {
         else CompareWorkspaces(window, finish);
         return;
     }
-    TAPLCompareWin* window = CreateCompareWindow(*task_);
+    TAPLCompareWin* window = CreateCompareWindow(*task);
     if (page == PAGE_TEXT_VARIABLES) {
         window->CaseSensitive = true;
         window->IgnoreExtraSpace = false;
@@ -458,11 +352,11 @@ void TAPLCompareSetupDialog::Start(std::function<void(int)> done) {
     }
     switch (page) {
     case PAGE_FUNCTIONS:
-        CompareWorkspaceItems(window, *task_, EditSourceFunction->text().trimmed(),
+        CompareWorkspaceItems(window, *task, EditSourceFunction->text().trimmed(),
                               EditDestinationFunction->text().trimmed(), false, report);
         break;
     case PAGE_TEXT_VARIABLES:
-        CompareWorkspaceItems(window, *task_, EditSourceVariable->text().trimmed(),
+        CompareWorkspaceItems(window, *task, EditSourceVariable->text().trimmed(),
                               EditDestinationVariable->text().trimmed(), true, report);
         break;
     default: {
@@ -479,7 +373,7 @@ void TAPLCompareSetupDialog::CompareClasses(TAPLCompareResultList* window, std::
     const bool only = OnlyListDifferencesClass->isChecked(), exact = RequireExactMatchClass->isChecked();
     window->SetTitle("Compare Classes " + source + " and " + destination);
     QPointer<TAPLCompareResultList> target(window);
-    APLTask* task = task_;
+    APLTask* task = controller_->Task();
     window->ListClass(window->TreeViewSourceOnly, source, *task, [=](int code) {
         if (!target || code != COMPARE_DONE) return done(code ? code : COMPARE_NO_MEMORY);
         target->ListClass(target->TreeViewDestinationOnly, destination, *task, [=](int code2) {
@@ -492,28 +386,33 @@ void TAPLCompareSetupDialog::CompareClasses(TAPLCompareResultList* window, std::
 }
 
 void TAPLCompareSetupDialog::CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done) {
-    std::shared_ptr<SecondTaskHandle> second = CreateCompareTask(*task_);
+    std::shared_ptr<SecondTaskHandle> second = CreateCompareTask(*controller_->Task(), ErrorBox(nullptr));
     if (!second) return done(COMPARE_NO_MEMORY);
     window->SetSecondTask(second);
     const QString name = EditSourceWorkspace->text().trimmed();
     const QString title = LabelCurrentWorkspace->text();
     const bool only = OnlyListDifferencesWorkspace->isChecked(), exact = RequireExactMatchWorkspace->isChecked();
     QPointer<TAPLCompareResultList> target(window);
-    APLTask* task = task_;
-    LoadSourceWorkspace(window, second, name, [=](int code) {
+    APLTask* task = controller_->Task();
+    LoadSourceWorkspace(window, second, name, ErrorBox(window), [=](int code) {
         if (!target || code != COMPARE_DONE || !second->Live()) return done(code ? code : COMPARE_NO_MEMORY);
         target->ListWorkspace(target->TreeViewSourceOnly, *second->task, name, [=](int code2) {
             if (!target || code2 != COMPARE_DONE) return done(code2 ? code2 : COMPARE_NO_MEMORY);
             target->ListWorkspace(target->TreeViewDestinationOnly, *task, title, [=](int code3) {
                 if (!target || code3 != COMPARE_DONE) return done(code3 ? code3 : COMPARE_NO_MEMORY);
                 target->Compare(3, only, exact);
-                QString workspace = second->Live() ? UnicodeOfHost(second->task->get_workspace_name()) : name;
+                const QString workspace = CompareSetupController::SourceWorkspaceName(*second, name);
                 target->SetTitle("Compare " + workspace + " and " + title);
                 target->show();
                 done(COMPARE_DONE);
             });
         });
     });
+}
+
+CompareErrorReport TAPLCompareSetupDialog::ErrorBox(QWidget* owner) {
+    QPointer<QWidget> parent(owner);
+    return [parent](const QString& text) { AskEditorBox(parent, ERROR_BOX_TITLE, text, QMessageBox::Ok); };
 }
 
 TAPLCompareSetupDialog* CompareSetupDialog() {

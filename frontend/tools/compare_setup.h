@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "frontend/tools/compare_setup_controller.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -27,7 +29,6 @@ class APLTask;
 class TAPLCompareChooser;
 class TAPLCompareResultList;
 class TAPLCompareWin;
-struct SecondTaskHandle;
 
 inline constexpr const char* COMPARE_SETUP_TITLE = "Compare Setup";
 inline constexpr const char* COMPARE_RESULT_TITLE = "Compare Result";
@@ -37,19 +38,6 @@ inline constexpr const char* FILE_OPEN_FAILED = "Could not open file %1\r\n\r\n%
 inline constexpr const char* FILE_READ_FAILED = "Could not read file %1\r\n\r\n%2";
 inline constexpr const char* FILE_WRITE_FAILED = "Error during write to file %1\r\n\r\n%2";
 inline constexpr const char* ITEM_LIST_BUSY = "Error getting item list - function executing";
-inline constexpr const char* LOAD_WORKSPACE_LINE = ")xload '%1'";
-// The line that loads the source workspace holds at most this many characters.
-inline constexpr int LOAD_LINE_LIMIT = 1020;
-// A second task's workspace below this many kilobytes is refused.
-inline constexpr int COMPARE_SMALLEST_WS_KB = 100;
-// The page numbers of the dialog.
-enum ComparePage : int {
-    PAGE_FUNCTIONS = 0,
-    PAGE_TEXT_VARIABLES = 1,
-    PAGE_CLASSES = 2,
-    PAGE_WORKSPACES = 3,
-    PAGE_TEXT_FILES = 4
-};
 
 // A file read whole: 0, or 68 after a failure it reported in a box.
 int ReadFileForCompare(QWidget* owner, const QString& name, QByteArray& bytes);
@@ -68,17 +56,6 @@ int CompareTextFiles(TAPLCompareWin* window, const QString& source, const QStrin
 // of the task's workspace when its status has one.
 TAPLCompareResultList* CreateCompareResultList(APLTask& task);
 void DestroyCompareResultList(TAPLCompareResultList* window);
-// Starts a second task bound as `like` is, with its own shell and no
-// session window; null after the "Out of memory" box.  `ready` runs on the
-// GUI thread when the task first waits for input (true), or when it could
-// not start (false, after the box); the task has ended then.
-std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like, std::function<void(bool)> ready);
-// Hands the task the line that loads the workspace and waits, without
-// holding the GUI thread, until it waits for input again: `done` gets 0,
-// or 68 after "Could not load source workspace".
-void LoadSourceWorkspace(QWidget* owner, std::shared_ptr<SecondTaskHandle> task, const QString& name,
-                         std::function<void(int)> done);
-
 class TAPLCompareSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -98,7 +75,8 @@ public:
     // Fills the field from the chooser of the kind (0 functions, 1 text
     // variables, 2 classes), shown modally.
     void ChooseAPLItemClick(QLineEdit* field, int kind);
-    APLTask* Task() const { return task_; }
+    APLTask* Task() const { return controller_->Task(); }
+    CompareSetupController* Controller() const { return controller_; }
 
     QTabWidget* PageControl1;
     QLineEdit* EditSourceFunction;
@@ -130,8 +108,10 @@ private:
     void CompareClasses(TAPLCompareResultList* window, std::function<void(int)> done);
     void CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done);
 
-    APLTask* task_ = nullptr;
-    APLTask* lastTask_ = nullptr;
+    // A failure's text in a box, owned by `owner`.
+    static CompareErrorReport ErrorBox(QWidget* owner);
+
+    CompareSetupController* controller_;
 };
 
 // The program's one setup dialog, made on first use.

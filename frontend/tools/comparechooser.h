@@ -2,22 +2,23 @@
 // workspace for the compare setup dialog, from a tree grouped by sort of
 // item: functions, operators and class methods (kind 0), text variables
 // and class properties holding text (kind 1), or classes (kind 2).  The
-// names are read by the task's worker; the tree fills when they arrive.
+// window shows its controller's tree; the names are read by the task's
+// worker and the tree fills when they arrive.
 #pragma once
 
 #include <QDialog>
 
+#include "frontend/tools/compare_chooser_controller.h"
+
 class QLabel;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace kovawin {
 
 class APLTask;
 
 inline constexpr const char* COMPARE_CHOOSER_CAPTION = "Compare Selector";
-enum ChooserKind : int { CHOOSE_FUNCTIONS = 0, CHOOSE_TEXT_VARIABLES = 1, CHOOSE_CLASSES = 2 };
 
 class TAPLCompareChooser : public QDialog {
     Q_OBJECT
@@ -30,18 +31,19 @@ public:
     // OK is enabled exactly when a node without children is selected.
     void TreeViewObjectsClick();
     // Whether the candidates have arrived since the last Setup.
-    bool Filled() const { return filled_; }
+    bool Filled() const { return controller_->IsFilled(); }
+    CompareChooserController* Controller() const { return controller_; }
 
     QString ChosenItem;
     QLabel* LabelChoose;
-    QTreeWidget* TreeViewObjects;
+    QTreeView* TreeViewObjects;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
 private:
-    APLTask* task_ = nullptr;
-    int generation_ = 0;  // answers of an earlier Setup are dropped
-    bool filled_ = false;
+    void ShowCandidates();
+
+    CompareChooserController* controller_;
 };
 
 }  // namespace kovawin

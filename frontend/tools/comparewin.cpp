@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -25,6 +25,8 @@
 #include "frontend/session/editor_text.h"
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/tools/compare_difference_model.h"
+#include "frontend/tools/compare_win_controller.h"
 
 namespace kovawin {
 
@@ -43,11 +45,6 @@ int box(QWidget* owner, const QString& title, const QString& text, int buttons) 
     QMessageBox message(icon, title, text, QMessageBox::StandardButtons(buttons), owner);
     return message.exec();
 }
-
-// The kinds of item a comparison takes: functions and operators, text
-// variables, and the methods and properties of classes.
-bool is_member_kind(int kind) { return kind == EDIT_METHOD || kind == EDIT_MEMBER_VARIABLE; }
-bool comparable_kind(int kind) { return kind == EDIT_FUNCTION || kind == EDIT_CHARACTERS || is_member_kind(kind); }
 
 // A member's attribute bits in words: its scope, and for a property its
 // access and storage.
@@ -71,18 +68,17 @@ std::vector<std::u16string_view> PaneLines(const std::u16string& text) { return 
 // Whether the list item is drawn for an applied difference (italics).
 class DifferenceItemDelegate : public QStyledItemDelegate {
 public:
-    DifferenceItemDelegate(TAPLCompareWin* window) : QStyledItemDelegate(window), window_(window) {}
+    DifferenceItemDelegate(DifferenceListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        const auto& items = window_->Differences.items;
-        if (index.row() < int(items.size()) && items[index.row()].Applied) option->font.setItalic(true);
+        if (model_->IsApplied(index.row())) option->font.setItalic(true);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {QStyledItemDelegate::sizeHint(option, index).width(), COMPARE_ITEM_HEIGHT};
     }
 
 private:
-    TAPLCompareWin* window_;
+    DifferenceListModel* model_;
 };
 
 }  // namespace
@@ -188,10 +184,13 @@ TAPLCompareWin::TAPLCompareWin(QWidget* owner) : TAPLEditWin(owner) {
     buttons->addWidget(ButtonUnapply);
     buttons->addWidget(LabelDifferenceCount, 1);
     bottomLayout->addLayout(buttons);
-    ListBox = new QListWidget;
+    DifferenceModel = new DifferenceListModel(Differences, this);
+    ListBox = new QListView;
+    ListBox->setModel(DifferenceModel);
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->setUniformItemSizes(true);
-    ListBox->setItemDelegate(new DifferenceItemDelegate(this));
+    ListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox->setItemDelegate(new DifferenceItemDelegate(DifferenceModel, ListBox));
     bottomLayout->addWidget(ListBox, 1);
     VerticalSplitter->addWidget(bottom);
     VerticalSplitter->setStretchFactor(0, 4);
@@ -209,9 +208,10 @@ TAPLCompareWin::TAPLCompareWin(QWidget* owner) : TAPLEditWin(owner) {
     ButtonApply->setEnabled(false);
     ButtonUnapply->setEnabled(false);
 
-    connect(ListBox, &QListWidget::currentRowChanged, this, &TAPLCompareWin::SelectDifference);
-    connect(ButtonApply, &QPushButton::clicked, this, &TAPLCompareWin::ApplyClick);
-    connect(ButtonUnapply, &QPushButton::clicked, this, &TAPLCompareWin::UnapplyClick);
+    connect(ListBox->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { SelectDifference(current.row()); });
+    connect(ButtonApply, &QPushButton::clicked, this, &TAPLCompareWin::ApplyDifference);
+    connect(ButtonUnapply, &QPushButton::clicked, this, &TAPLCompareWin::UnapplyDifference);
     connect(VerticalScrollBar, &QScrollBar::valueChanged, this, &TAPLCompareWin::VerticalScrollBarScroll);
     connect(HorizontalScrollBar, &QScrollBar::valueChanged, this, &TAPLCompareWin::HorizontalScrollBarScroll);
     connect(HorizontalSplitter, &QSplitter::splitterMoved, this, [this] { UpdateScrollBars(); });
@@ -361,7 +361,7 @@ int TAPLCompareWin::RunComparison() {
         pane->horizontalScrollBar()->setValue(0);
     }
     RefreshList();
-    if (!Differences.items.empty()) ListBox->setCurrentRow(0);
+    if (!Differences.items.empty()) ListBox->setCurrentIndex(DifferenceModel->index(0));
     UpdateButtons();
     UpdateScrollBars();
     InvalidatePanes();
@@ -384,14 +384,9 @@ void TAPLCompareWin::ShowResults() {
 // ---- the list and its buttons
 
 void TAPLCompareWin::RefreshList() {
-    const QSignalBlocker quiet(ListBox);
-    while (ListBox->count() > int(Differences.items.size())) delete ListBox->takeItem(ListBox->count() - 1);
-    for (int k = 0; k < int(Differences.items.size()); ++k) {
-        QString text = DescribeDifference(Differences.items[k]);
-        if (k < ListBox->count()) ListBox->item(k)->setText(text);
-        else ListBox->addItem(text);
-    }
-    ListBox->setCurrentRow(Differences.selected);
+    const QSignalBlocker quiet(ListBox->selectionModel());
+    DifferenceModel->Refresh();
+    ListBox->setCurrentIndex(DifferenceModel->index(Differences.selected));
     ListBox->viewport()->update();
     LabelDifferenceCount->setText(QString::fromStdString(Differences.CountText()));
 }
@@ -433,7 +428,7 @@ void TAPLCompareWin::ReplaceDestination(int start, int length, QString text) {
     shadow_ = Contents->GetText();
 }
 
-void TAPLCompareWin::ApplyClick() {
+void TAPLCompareWin::ApplyDifference() {
     int k = Differences.selected;
     if (k < 0 || k >= int(Differences.items.size())) return;
     Difference& d = Differences.items[k];
@@ -450,7 +445,7 @@ void TAPLCompareWin::ApplyClick() {
     AfterApply();
 }
 
-void TAPLCompareWin::UnapplyClick() {
+void TAPLCompareWin::UnapplyDifference() {
     int k = Differences.selected;
     if (k < 0 || k >= int(Differences.items.size())) return;
     Difference& d = Differences.items[k];
@@ -821,78 +816,60 @@ void CompareWorkspaceItems(TAPLCompareWin* window, APLTask& task, APLTask& desti
         if (code != COMPARE_DONE) DestroyCompareWindow(target);
         if (done) done(code);
     };
-    auto busy = [](APLTask& t) { return !t.IsAwaitingInput() && (t.Status().state & TASK_BUSY_STATE_BITS) == 0; };
-    for (auto [t, name] : {std::pair{&task, sourceName}, std::pair{&destinationTask, destinationName}})
-        if (busy(*t)) {
-            box(window, ERROR_BOX_TITLE, QString(COMPARE_BUSY_FORMAT).arg(name), QMessageBox::Ok);
-            finish(COMPARE_BUSY);
+    if (const QString busy = BusyComparedItem(task, sourceName, destinationTask, destinationName); !busy.isEmpty()) {
+        box(window, ERROR_BOX_TITLE, QString(COMPARE_BUSY_FORMAT).arg(busy), QMessageBox::Ok);
+        finish(COMPARE_BUSY);
+        return;
+    }
+    APLShell* destinationShell = destinationTask.shell;
+    auto loaded = [target, textVariables, finish, destinationShell](const EditorLoad& source,
+                                                                     const EditorLoad& destination) {
+        TAPLCompareWin* window = target;
+        const int defaultKind = textVariables ? EDIT_CHARACTERS : EDIT_FUNCTION;
+        // Either item must be a function, a text variable or a member.
+        auto refused = [&](const EditorLoad& item) {
+            const char* format = RefusalOf(item, textVariables);
+            if (format) box(window, ERROR_BOX_TITLE, QString(format).arg(item.name), QMessageBox::Ok);
+            return format != nullptr;
+        };
+        if (refused(source)) {
+            finish(COMPARE_NO_ITEM);
             return;
         }
-    // The source is read by its task's worker, then the destination by
-    // its own (the same worker when both are of one task).
-    APLTask* t = &destinationTask;
-    auto readDestination = [t, target, destinationName, textVariables, finish](EditorLoad source) {
-        t->PostErrand([t, target, source, destinationName, textVariables, finish] {
-            EditorLoad destination = LoadEditorObject(*t, destinationName);
-            PostToGuiThread([t, target, source, destination, textVariables, finish] {
-                if (!target) return;
-                TAPLCompareWin* window = target;
-                const int defaultKind = textVariables ? EDIT_CHARACTERS : EDIT_FUNCTION;
-                // Either item must be a function, a text variable or a member.
-                auto refused = [&](const EditorLoad& item) {
-                    const char* format = nullptr;
-                    if (item.kind == DEFINITION_KIND_NONE)
-                        format = textVariables ? COMPARE_INVALID_VARIABLE : COULD_NOT_OPEN_FORMAT;
-                    else if (!comparable_kind(item.kind))
-                        format = COMPARE_WRONG_TYPE;
-                    if (format) box(window, ERROR_BOX_TITLE, QString(format).arg(item.name), QMessageBox::Ok);
-                    return format != nullptr;
-                };
-                if (refused(source)) {
-                    finish(COMPARE_NO_ITEM);
-                    return;
-                }
-                if (source.text.isEmpty()) {
-                    box(window, ERROR_BOX_TITLE,
-                        QString(textVariables ? COMPARE_NOT_FOUND_VARIABLE : COMPARE_NOT_FOUND_FUNCTION).arg(source.name),
-                        QMessageBox::Ok);
-                    finish(COMPARE_NO_ITEM);
-                    return;
-                }
-                // A text variable's first line holds its name; its rows follow.
-                QString text = source.text;
-                bool rows = source.kind == EDIT_CHARACTERS || source.kind == EDIT_MEMBER_VARIABLE;
-                if (rows) text = text.mid(text.indexOf(u'\n') + 1);
-                window->SetSourceText(source.name, text, source.kind);
-                if (refused(destination)) {
-                    finish(COMPARE_NO_ITEM);
-                    return;
-                }
-                if (is_member_kind(source.kind) && is_member_kind(destination.kind) &&
-                    source.attributes != destination.attributes)
-                    box(window, WARNING_BOX_TITLE,
-                        QString(COMPARE_ATTRIBUTES_DIFFER)
-                            .arg(member_attributes_text(source.kind, source.attributes),
-                                 member_attributes_text(destination.kind, destination.attributes)),
-                        QMessageBox::Ok);
-                window->LabelDestination->setText(destination.name);
-                int opened = window->OpenObject(destination, rows ? EDIT_CHARACTERS : defaultKind, t->shell);
-                if (opened != EDIT_OPENED) {
-                    finish(COMPARE_NO_ITEM);
-                    return;
-                }
-                window->setWindowTitle(COMPARE_TITLE);
-                window->RunComparison();
-                window->ShowResults();
-                finish(COMPARE_DONE);
-            });
-        });
+        if (source.text.isEmpty()) {
+            box(window, ERROR_BOX_TITLE,
+                QString(textVariables ? COMPARE_NOT_FOUND_VARIABLE : COMPARE_NOT_FOUND_FUNCTION).arg(source.name),
+                QMessageBox::Ok);
+            finish(COMPARE_NO_ITEM);
+            return;
+        }
+        // A text variable's first line holds its name; its rows follow.
+        QString text = source.text;
+        bool rows = source.kind == EDIT_CHARACTERS || source.kind == EDIT_MEMBER_VARIABLE;
+        if (rows) text = text.mid(text.indexOf(u'\n') + 1);
+        window->SetSourceText(source.name, text, source.kind);
+        if (refused(destination)) {
+            finish(COMPARE_NO_ITEM);
+            return;
+        }
+        if (IsMemberKind(source.kind) && IsMemberKind(destination.kind) && source.attributes != destination.attributes)
+            box(window, WARNING_BOX_TITLE,
+                QString(COMPARE_ATTRIBUTES_DIFFER)
+                    .arg(member_attributes_text(source.kind, source.attributes),
+                         member_attributes_text(destination.kind, destination.attributes)),
+                QMessageBox::Ok);
+        window->LabelDestination->setText(destination.name);
+        int opened = window->OpenObject(destination, rows ? EDIT_CHARACTERS : defaultKind, destinationShell);
+        if (opened != EDIT_OPENED) {
+            finish(COMPARE_NO_ITEM);
+            return;
+        }
+        window->setWindowTitle(COMPARE_TITLE);
+        window->RunComparison();
+        window->ShowResults();
+        finish(COMPARE_DONE);
     };
-    APLTask* s = &task;
-    task.PostErrand([s, sourceName, readDestination] {
-        EditorLoad source = LoadEditorObject(*s, sourceName);
-        PostToGuiThread([source, readDestination] { readDestination(source); });
-    });
+    LoadComparePair(task, destinationTask, sourceName, destinationName, window, loaded);
 }
 
 }  // namespace kovawin

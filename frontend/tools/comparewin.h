@@ -14,14 +14,16 @@
 #include <functional>
 
 #include "frontend/session/editorwin.h"
+#include "frontend/tools/compare_items.h"
 #include "frontend/tools/compare_lines.h"
 
-class QListWidget;
+class QListView;
 class QPushButton;
 class QScrollBar;
 
 namespace kovawin {
 
+class DifferenceListModel;
 class TAPLCompareWin;
 
 inline constexpr const char* COMPARE_TITLE = "Compare results";
@@ -40,11 +42,6 @@ inline constexpr int COMPARE_GUTTER_WIDTH = 34;
 inline constexpr int COMPARE_ITEM_HEIGHT = 16;
 // The kind of a text that is a file (beside the editor's object kinds).
 inline constexpr int COMPARE_TEXT_FILE = 5;
-// Results of starting a comparison.
-inline constexpr int COMPARE_DONE = 0;
-inline constexpr int COMPARE_BUSY = 24;
-inline constexpr int COMPARE_NO_MEMORY = 68;
-inline constexpr int COMPARE_NO_ITEM = 112;
 
 // The gutter between the panes, on which the links are painted.
 class CompareGutter : public QSplitterHandle {
@@ -99,8 +96,9 @@ public:
     int RunComparison();
     void ShowResults();
 
-    void ApplyClick();
-    void UnapplyClick();
+    // The selected difference turned into the source's lines, and back.
+    void ApplyDifference();
+    void UnapplyDifference();
     void SelectDifference(int index);
 
     // Pane alignment and scrolling.
@@ -144,7 +142,8 @@ public:
     QPushButton* ButtonApply;
     QPushButton* ButtonUnapply;
     QLabel* LabelDifferenceCount;
-    QListWidget* ListBox;
+    QListView* ListBox;
+    DifferenceListModel* DifferenceModel;
 
     QColor DifferenceColour{224, 224, 224};
     QColor SelectedDifferenceColour{192, 192, 192};

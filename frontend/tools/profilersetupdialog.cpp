@@ -7,9 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "frontend/app/gui_thread.h"
-#include "frontend/app/session_services.h"
-#include "frontend/core/task.h"
+#include "frontend/tools/profiler_controller.h"
 
 namespace kovawin {
 
@@ -62,23 +60,10 @@ int TAPLProfilerSetupDlg::ChosenClock() const {
 void ProfileSetupLater(APLTask& task, QWidget* owner, std::function<void(int status)> started) {
     APLTask* t = &task;
     QPointer<QWidget> window(owner);
-    task.PostErrand([t, window, started] {
-        ProfileTotals totals = t->get_profile_totals();
-        PostToGuiThreadQueued([t, window, totals, started] {
-            if (!window) return;
-            TAPLProfilerSetupDlg dialog(window, totals);
-            if (dialog.exec() != QDialog::Accepted) return;
-            int clock = dialog.ChosenClock();
-            t->PostErrand([t, clock, window, started] {
-                t->control_profiler(PROFILE_ACTION_STOP, 0);
-                t->control_profiler(PROFILE_ACTION_START, clock);
-                int status = t->profile_status = t->get_profile_status();
-                if (started)
-                    PostToGuiThreadQueued([window, started, status] {
-                        if (window) started(status);
-                    });
-            });
-        });
+    ReadProfileTotals(task, owner, [t, window, started](const ProfileTotals& totals) {
+        TAPLProfilerSetupDlg dialog(window, totals);
+        if (dialog.exec() != QDialog::Accepted) return;
+        StartProfiling(*t, dialog.ChosenClock(), window, started);
     });
 }
 

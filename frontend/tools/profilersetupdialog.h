@@ -18,7 +18,6 @@ namespace kovawin {
 
 class APLTask;
 
-
 class TAPLProfilerSetupDlg : public TAPLStdDialog {
     Q_OBJECT
 public:
@@ -44,7 +43,8 @@ private:
 // The session's profile command: the worker reads the clocks, the dialog
 // is shown, and on OK the worker stops profiling (discarding the profile)
 // and starts it with the chosen clock; `started` then hears the
-// interpreter's profiler status, on the GUI thread.
+// interpreter's profiler status, on the GUI thread (the requests are the
+// profiler controller's).
 void ProfileSetupLater(APLTask& task, QWidget* owner, std::function<void(int status)> started = {});
 
 }  // namespace kovawin

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTime>
 #include <QTreeView>
@@ -24,36 +23,21 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/tools/profile_line_model.h"
+#include "frontend/tools/profile_tree_model.h"
 
 namespace kovawin {
 
 namespace {
 
-constexpr int REF_ROLE = Qt::UserRole + 1;     // the row's ProfileRowRef (lists) or record (tree)
-constexpr int OWN_ROW_ROLE = Qt::UserRole + 2;  // a call-tree row of the record's own time
-constexpr int NO_KEY = -1;
-constexpr int COLUMN_COUNT = 8;
 constexpr int BAD_KIND = 12;
 constexpr int NO_WINDOW = 68;
-constexpr int LINE_TEXT_LIMIT = 498;
 constexpr double CHART_SHARE = 0.05;
 constexpr uint32_t PIE_CLEARED_STYLE = 0x0A;
 constexpr uint32_t PIE_LABEL_STYLE = 0x180;
-constexpr char16_t APL_LINE_SEPARATOR = 13;
-
-struct ColumnInfo {
-    const char* title;
-    int width;
-    int key;
-};
-constexpr ColumnInfo COLUMNS[COLUMN_COUNT] = {
-    {"Name", 250, SORT_BY_NAME},      {"Text", 150, NO_KEY},         {"Count", 80, PT_COUNT},
-    {"Self Only", 150, PT_SELF},      {"Self+Children", 150, PT_SELF_CHILDREN},
-    {"Average Self", 100, PT_AVERAGE}, {"Maximum", 90, PT_MAXIMUM}, {"Minimum", 90, PT_MINIMUM},
-};
 constexpr int SELF_COLUMN = 3;
 
-QTreeView* make_list(QWidget* parent, QStandardItemModel* model, bool tree) {
+QTreeView* make_list(QWidget* parent, QAbstractItemModel* model, bool tree) {
     auto* view = new QTreeView(parent);
     view->setModel(model);
     view->setRootIsDecorated(tree);
@@ -65,14 +49,9 @@ QTreeView* make_list(QWidget* parent, QStandardItemModel* model, bool tree) {
     return view;
 }
 
-void set_columns(QStandardItemModel* model, QTreeView* view) {
-    QStringList titles;
-    for (const ColumnInfo& c : COLUMNS) titles << c.title;
-    model->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < COLUMN_COUNT; ++i) {
-        view->setColumnWidth(i, COLUMNS[i].width);
-        if (i >= 2) model->horizontalHeaderItem(i)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
+// The columns' widths and clickable headings (the models give the titles).
+void set_columns(QTreeView* view) {
+    for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) view->setColumnWidth(i, PROFILE_COLUMNS[i].width);
     view->header()->setSectionsClickable(true);
     view->header()->setSortIndicatorShown(true);
     view->header()->setSortIndicator(-1, Qt::DescendingOrder);
@@ -82,58 +61,26 @@ void set_columns(QStandardItemModel* model, QTreeView* view) {
 // draws its down triangle for Qt's ascending order.
 Qt::SortOrder indicator_order(int direction) { return direction < 0 ? Qt::AscendingOrder : Qt::DescendingOrder; }
 
-QStandardItem* plain(const QString& text, bool right = false) {
-    auto* item = new QStandardItem(text);
-    if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-QString line_caption(const ProfileRecord& f, uint32_t line) {
-    return UnicodeOfHost(f.name) + QString("[%1]").arg(line + 1);
-}
-
 }  // namespace
 
-std::unique_ptr<LoadedProfile> LoadProfile(APLTaskRemote& task) {
-    auto loaded = std::make_unique<LoadedProfile>();
-    ProfileState state = task.get_profile_state();
-    std::vector<ProfileEntry> nodes;
-    for (int i = 0; i < state.nodes; ++i) {
-        std::optional<ProfileEntry> node = task.get_profile_entry(i);
-        if (!node) return nullptr;
-        nodes.push_back(std::move(*node));
-    }
-    loaded->data.Load(state, nodes);
-    loaded->task_name = UnicodeOfHost(task.task_name);
-    loaded->session_caption = UnicodeOfHost(task.get_session_caption());
-    for (ProfileRecord* f = loaded->data.functions; f; f = f->link3) {
-        if (f->id < 1 || f->lines.empty()) continue;
-        DefinitionText text = task.lookup_name(f->name.c_str(), false);
-        if (text.kind != DEFINITION_KIND_FUNCTION) continue;
-        QStringList pieces = UnicodeOfApl(text.text).split(QChar(APL_LINE_SEPARATOR));
-        std::vector<QString>& lines = loaded->line_texts[f->name];
-        for (qsizetype i = 1; i < pieces.size(); ++i) lines.push_back(pieces[i].left(LINE_TEXT_LIMIT));
-    }
-    return loaded;
-}
-
-TAPLProfilerWin::TAPLProfilerWin(QWidget* owner) : TAPLShellWindow(owner) {
+TAPLProfilerWin::TAPLProfilerWin(QWidget* owner)
+    : TAPLShellWindow(owner), controller_(new ProfilerController(this)) {
     WindowKind = KIND_PROFILER;
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1098, 569);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     PageControl1 = new QTabWidget(central);
-    LineModel = new QStandardItemModel(this);
-    FunctionModel = new QStandardItemModel(this);
-    TimeModel = new QStandardItemModel(this);
+    LineModel = new ProfileLineModel(this);
+    FunctionModel = new ProfileTreeModel(PROFILE_COLUMN_COUNT, this);
+    TimeModel = new ProfileTreeModel(1, this);
     LineView = make_list(PageControl1, LineModel, false);
     FunctionView = make_list(PageControl1, FunctionModel, true);
     TimeView = make_list(PageControl1, TimeModel, true);
     TimeView->setHeaderHidden(true);
     TimeView->setIndentation(19);
-    set_columns(LineModel, LineView);
-    set_columns(FunctionModel, FunctionView);
+    set_columns(LineView);
+    set_columns(FunctionView);
     PageControl1->addTab(LineView, "By Line");
     PageControl1->addTab(FunctionView, "By Function");
     PageControl1->addTab(TimeView, "By Call Chain");
@@ -166,13 +113,14 @@ TAPLProfilerWin::~TAPLProfilerWin() = default;
 
 void TAPLProfilerWin::ShowProfile(std::unique_ptr<LoadedProfile> profile) {
     profile_ = std::move(profile);
+    LineModel->SetProfile(profile_.get());
     SetTitle(QString::asprintf(PROFILE_TITLE, profile_->data.header.number, "%1").arg(profile_->task_name));
     if (profile_->data.root) {
         function_sort_.column = -1;
         FunctionViewColumnClick(SELF_COLUMN);
         line_sort_.column = -1;
         LineViewColumnClick(SELF_COLUMN);
-        FillCallTree(nullptr, profile_->data.root, nullptr);
+        FillCallTree({}, profile_->data.root, nullptr);
         BuildLineChart();
         BuildFunctionChart();
     }
@@ -197,31 +145,20 @@ void TAPLProfilerWin::UpdateSummary() {
 }
 
 QString TAPLProfilerWin::LineText(const ProfileRecord& f, uint32_t line) const {
-    if (f.id < 1 || !profile_) return {};
-    auto it = profile_->line_texts.find(f.name);
-    if (it == profile_->line_texts.end() || line >= it->second.size()) return {};
-    return it->second[line];
+    return profile_ ? ProfileLineText(*profile_, f, line) : QString();
 }
 
-QList<QStandardItem*> TAPLProfilerWin::TimeRow(const QString& name, const QString& text, const ProfileTimes& t,
-                                                const void* ref) {
+QStringList TAPLProfilerWin::TimeRow(const QString& name, const QString& text, const ProfileTimes& t) const {
     const TimeScale scale = profile_->data.Scale();
-    auto time = [&](int i, bool percent) {
-        return plain(QString::fromStdString(FormatTime(scale, false, percent, true, double(t[size_t(i)]))), true);
-    };
-    QList<QStandardItem*> row{plain(name),           plain(text),           plain(QString::number(t[PT_COUNT]), true),
-                              time(PT_SELF, true),   time(PT_SELF_CHILDREN, true), time(PT_AVERAGE, false),
-                              time(PT_MAXIMUM, false), time(PT_MINIMUM, false)};
-    row[0]->setData(QVariant::fromValue(reinterpret_cast<quintptr>(ref)), REF_ROLE);
+    QStringList row{name, text};
+    for (int column = PROFILE_FIRST_NUMBER_COLUMN; column < PROFILE_COLUMN_COUNT; ++column)
+        row << ProfileTimeCell(scale, t, column);
     return row;
 }
 
-bool TAPLProfilerWin::SortBy(SortState& state, int column) {
-    if (column < 0 || column >= COLUMN_COUNT || COLUMNS[column].key == NO_KEY || !profile_) return false;
-    int direction = COLUMNS[column].key == SORT_BY_NAME ? SORT_ASCENDING : SORT_DESCENDING;
-    if (column == state.column) direction = -state.direction;
-    state = {column, COLUMNS[column].key, direction};
-    return true;
+bool TAPLProfilerWin::SortBy(ProfileSort& state, int column) {
+    if (column < 0 || column >= PROFILE_COLUMN_COUNT || !profile_) return false;
+    return NextProfileSort(state, column, PROFILE_COLUMNS[column].key);
 }
 
 void TAPLProfilerWin::LineViewColumnClick(int column) {
@@ -229,27 +166,18 @@ void TAPLProfilerWin::LineViewColumnClick(int column) {
         LineView->header()->setSortIndicator(line_sort_.column, indicator_order(line_sort_.direction));
         return;
     }
-    const ProfileRowRef* selected = nullptr;
-    if (QModelIndex i = LineView->currentIndex(); i.isValid())
-        selected = reinterpret_cast<const ProfileRowRef*>(LineModel->index(i.row(), 0).data(REF_ROLE).value<quintptr>());
+    const ProfileRowRef* selected = LineModel->RefAt(LineView->currentIndex().row());
     ProfileRowRef kept = selected ? *selected : ProfileRowRef{};
     profile_->data.SortLineList(line_sort_.key, line_sort_.direction);
     FillLineView();
-    if (selected)
-        for (int r = 0; r < LineModel->rowCount(); ++r) {
-            auto* ref = reinterpret_cast<const ProfileRowRef*>(LineModel->index(r, 0).data(REF_ROLE).value<quintptr>());
-            if (ref->entry == kept.entry && ref->line == kept.line) {
-                LineView->setCurrentIndex(LineModel->index(r, 0));
-                LineView->scrollTo(LineModel->index(r, 0));
-                break;
-            }
-        }
+    if (const int row = selected ? LineModel->RowOf(kept) : -1; row >= 0) {
+        LineView->setCurrentIndex(LineModel->index(row, 0));
+        LineView->scrollTo(LineModel->index(row, 0));
+    }
 }
 
 void TAPLProfilerWin::FillLineView() {
-    LineModel->removeRows(0, LineModel->rowCount());
-    for (const ProfileRowRef& ref : profile_->data.lines)
-        LineModel->appendRow(TimeRow(line_caption(*ref.entry, ref.line), LineText(*ref.entry, ref.line), ref.Times(), &ref));
+    LineModel->Refresh();
     LineView->header()->setSortIndicator(line_sort_.column, indicator_order(line_sort_.direction));
 }
 
@@ -264,7 +192,7 @@ void TAPLProfilerWin::FunctionViewColumnClick(int column) {
 }
 
 void TAPLProfilerWin::FillFunctionView() {
-    FunctionModel->removeRows(0, FunctionModel->rowCount());
+    FunctionModel->Clear();
     function_refs_.clear();
     auto ref = [this](uint32_t kind, ProfileRecord* entry, ProfileRecord* owner, uint32_t line) {
         function_refs_.push_back(std::make_unique<ProfileRowRef>(ProfileRowRef{kind, entry, owner, line}));
@@ -272,15 +200,14 @@ void TAPLProfilerWin::FillFunctionView() {
     };
     for (ProfileRecord* f = profile_->data.functions; f; f = f->link3) {
         QString name = UnicodeOfHost(f->name) + (f->Locked() ? " (locked)" : "");
-        QList<QStandardItem*> row = TimeRow(name, {}, f->totals, ref(ROW_FUNCTION, f, nullptr, 0));
-        FunctionModel->appendRow(row);
-        if (!f->Locked()) AddFunctionDetails(row[0], f);
+        const QModelIndex row = FunctionModel->AddRow({}, TimeRow(name, {}, f->totals), ref(ROW_FUNCTION, f, nullptr, 0));
+        if (!f->Locked()) AddFunctionDetails(row, f);
     }
     FunctionView->header()->setSortIndicator(function_sort_.column, indicator_order(function_sort_.direction));
     RestoreFunctionExpansion();
 }
 
-void TAPLProfilerWin::AddFunctionDetails(QStandardItem* row, ProfileRecord* f) {
+void TAPLProfilerWin::AddFunctionDetails(const QModelIndex& row, ProfileRecord* f) {
     auto ref = [this](uint32_t kind, ProfileRecord* entry, ProfileRecord* owner, uint32_t line) {
         function_refs_.push_back(std::make_unique<ProfileRowRef>(ProfileRowRef{kind, entry, owner, line}));
         return function_refs_.back().get();
@@ -290,19 +217,17 @@ void TAPLProfilerWin::AddFunctionDetails(QStandardItem* row, ProfileRecord* f) {
     std::stable_sort(lines.begin(), lines.end(),
                      [&](const ProfileRowRef& a, const ProfileRowRef& b) { return LineRefBefore(a, b, key, direction); });
     for (const ProfileRowRef& l : lines)
-        row->appendRow(TimeRow(line_caption(*f, l.line), LineText(*f, l.line), l.Times(), ref(ROW_LINE, f, nullptr, l.line)));
+        FunctionModel->AddRow(row, TimeRow(ProfileLineCaption(*f, l.line), LineText(*f, l.line), l.Times()),
+                              ref(ROW_LINE, f, nullptr, l.line));
     auto group = [&](const char* title, uint32_t heading, uint32_t kind, ProfileRecord*& list) {
         if (!list) return;
-        auto* head = plain(title);
-        head->setData(QVariant::fromValue(reinterpret_cast<quintptr>(ref(heading, f, nullptr, 0))), REF_ROLE);
-        row->appendRow(head);
+        const QModelIndex head = FunctionModel->AddRow(row, {title}, ref(heading, f, nullptr, 0));
         list = ProfileData::SortEntryList(list, key, direction);
         for (ProfileRecord* r = list; r; r = r->link3) {
             const ProfileRecord* own = kind == ROW_CALLER ? f : profile_->data.FunctionOf(*r);
             uint64_t all = own ? own->totals[PT_COUNT] : 0;
-            auto* name = plain(UnicodeOfHost(r->name));
-            name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(ref(kind, r, f, 0))), REF_ROLE);
-            head->appendRow({name, plain({}), plain(QString("%1/%2").arg(r->totals[PT_COUNT]).arg(all), true)});
+            FunctionModel->AddRow(head, {UnicodeOfHost(r->name), {}, QString("%1/%2").arg(r->totals[PT_COUNT]).arg(all)},
+                                  ref(kind, r, f, 0));
         }
     };
     group("Called by", ROW_CALLED_BY, ROW_CALLER, f->link1);
@@ -312,15 +237,15 @@ void TAPLProfilerWin::AddFunctionDetails(QStandardItem* row, ProfileRecord* f) {
 void TAPLProfilerWin::RestoreFunctionExpansion() {
     restoring_ = true;
     for (int r = 0; r < FunctionModel->rowCount(); ++r) {
-        QStandardItem* row = FunctionModel->item(r, 0);
-        auto* ref = reinterpret_cast<const ProfileRowRef*>(row->data(REF_ROLE).value<quintptr>());
-        uint8_t view = ref->entry->view;
+        const QModelIndex row = FunctionModel->index(r, 0);
+        uint8_t view = RowRefOf(row)->entry->view;
         if (!(view & VIEW_EXPANDED)) continue;
-        FunctionView->expand(row->index());
-        for (int c = 0; c < row->rowCount(); ++c) {
-            auto* child = reinterpret_cast<const ProfileRowRef*>(row->child(c, 0)->data(REF_ROLE).value<quintptr>());
+        FunctionView->expand(row);
+        for (int c = 0; c < FunctionModel->rowCount(row); ++c) {
+            const QModelIndex childRow = FunctionModel->index(c, 0, row);
+            const ProfileRowRef* child = RowRefOf(childRow);
             if ((child->kind == ROW_CALLED_BY && (view & VIEW_CALLERS)) || (child->kind == ROW_CALLS && (view & VIEW_CALLEES)))
-                FunctionView->expand(row->child(c, 0)->index());
+                FunctionView->expand(childRow);
         }
     }
     restoring_ = false;
@@ -328,7 +253,8 @@ void TAPLProfilerWin::RestoreFunctionExpansion() {
 
 void TAPLProfilerWin::FunctionViewExpansion(const QModelIndex& index, bool expanded) {
     if (restoring_) return;
-    auto* ref = reinterpret_cast<const ProfileRowRef*>(FunctionModel->itemFromIndex(index.siblingAtColumn(0))->data(REF_ROLE).value<quintptr>());
+    const QModelIndex row = index.siblingAtColumn(0);
+    const ProfileRowRef* ref = RowRefOf(row);
     if (!ref) return;
     uint8_t bit = ref->kind == ROW_FUNCTION ? VIEW_EXPANDED : ref->kind == ROW_CALLED_BY ? VIEW_CALLERS : VIEW_CALLEES;
     ProfileRecord* f = ref->entry;
@@ -340,9 +266,8 @@ void TAPLProfilerWin::FunctionViewExpansion(const QModelIndex& index, bool expan
     // Collapsing a function collapses its groups too.
     if (ref->kind == ROW_FUNCTION) {
         f->view &= uint8_t(~(VIEW_CALLERS | VIEW_CALLEES));
-        QStandardItem* row = FunctionModel->itemFromIndex(index.siblingAtColumn(0));
         restoring_ = true;
-        for (int c = 0; c < row->rowCount(); ++c) FunctionView->collapse(row->child(c, 0)->index());
+        for (int c = 0; c < FunctionModel->rowCount(row); ++c) FunctionView->collapse(FunctionModel->index(c, 0, row));
         restoring_ = false;
     }
 }
@@ -351,14 +276,12 @@ void TAPLProfilerWin::FunctionViewExpansion(const QModelIndex& index, bool expan
 // execution and system-function levels (their callees stand in their
 // place), and a level below a record holds the record's own row where its
 // self time ranks among its callees' times.
-void TAPLProfilerWin::FillCallTree(QStandardItem* parent_row, ProfileRecord* first, ProfileRecord* parent) {
+void TAPLProfilerWin::FillCallTree(const QModelIndex& parent_row, ProfileRecord* first, ProfileRecord* parent) {
     const TimeScale scale = profile_->data.Scale();
-    auto add = [&](QStandardItem* item) {
-        if (parent_row) parent_row->appendRow(item);
-        else TimeModel->appendRow(item);
-    };
-    auto expandable = [&](QStandardItem* item, bool can) {
-        if (can) item->appendRow(new QStandardItem);
+    // A row that can be expanded holds a placeholder until it is.
+    auto add = [&](const QString& text, ProfileRecord* record, bool own, bool expandable) {
+        const QModelIndex row = TimeModel->AddRow(parent_row, {text}, record, own);
+        if (expandable) TimeModel->AddRow(row, {});
     };
     bool own_done = false;
     ProfileRecord* p = first;
@@ -370,31 +293,23 @@ void TAPLProfilerWin::FillCallTree(QStandardItem* parent_row, ProfileRecord* fir
         if (parent && !own_done && (!p || parent->totals[PT_SELF] >= p->totals[PT_INCLUSIVE])) {
             QString text = QString::fromStdString(FormatTime(scale, true, true, true, double(parent->totals[PT_SELF]))) + " " +
                            UnicodeOfHost(parent->name) + " itself" + (parent->Locked() ? " (locked)" : "");
-            auto* own = new QStandardItem(text);
-            own->setData(QVariant::fromValue(reinterpret_cast<quintptr>(parent)), REF_ROLE);
-            own->setData(true, OWN_ROW_ROLE);
-            expandable(own, !parent->Locked() && !parent->lines.empty());
-            add(own);
+            add(text, parent, true, !parent->Locked() && !parent->lines.empty());
             own_done = true;
         }
         if (!p) break;
         QString text = QString::fromStdString(FormatTime(scale, true, true, true, double(p->totals[PT_INCLUSIVE]))) + " " +
                        UnicodeOfHost(p->name) + " and children";
-        auto* child = new QStandardItem(text);
-        child->setData(QVariant::fromValue(reinterpret_cast<quintptr>(p)), REF_ROLE);
-        expandable(child, p->link2 || !p->lines.empty());
-        add(child);
+        add(text, p, false, p->link2 || !p->lines.empty());
         p = p->link3;
     }
 }
 
 void TAPLProfilerWin::TimeViewExpanded(const QModelIndex& index) {
-    QStandardItem* row = TimeModel->itemFromIndex(index);
-    auto* record = reinterpret_cast<ProfileRecord*>(row->data(REF_ROLE).value<quintptr>());
+    auto* record = static_cast<ProfileRecord*>(const_cast<void*>(TimeModel->RefOf(index)));
     if (!record) return;
-    row->removeRows(0, row->rowCount());
-    if (!row->data(OWN_ROW_ROLE).toBool()) {
-        FillCallTree(row, record->link2, record);
+    TimeModel->RemoveChildren(index);
+    if (!TimeModel->IsOwnRow(index)) {
+        FillCallTree(index, record->link2, record);
         return;
     }
     std::vector<ProfileRowRef> lines = ProfileData::LineRefs(record);
@@ -406,43 +321,47 @@ void TAPLProfilerWin::TimeViewExpanded(const QModelIndex& index) {
     for (const ProfileRowRef& l : lines) {
         QString number = QString::number(l.line + 1);
         QString text = QString::fromStdString(FormatTime(scale, true, true, true, double(l.Times()[PT_SELF]))) + " " +
-                       line_caption(*record, l.line) + QString(digits - int(number.size()), ' ') + " : " +
+                       ProfileLineCaption(*record, l.line) + QString(digits - int(number.size()), ' ') + " : " +
                        LineText(*record, l.line);
-        auto* item = new QStandardItem(text);
-        item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(record)), REF_ROLE);
-        row->appendRow(item);
+        TimeModel->AddRow(index, {text}, record);
     }
 }
 
 void TAPLProfilerWin::TimeViewCollapsed(const QModelIndex& index) {
-    QStandardItem* row = TimeModel->itemFromIndex(index);
-    row->removeRows(0, row->rowCount());
-    row->appendRow(new QStandardItem);
+    TimeModel->RemoveChildren(index);
+    TimeModel->AddRow(index, {});
 }
 
 TAPLProfilerWin::Target TAPLProfilerWin::TargetOf(const QModelIndex& index) const {
     Target t;
     if (!index.isValid()) return t;
+    if (index.model() == LineModel) {
+        if (const ProfileRowRef* ref = LineModel->RefAt(index.row())) t = {ref->entry, ref->line};
+        return t;
+    }
     const QModelIndex first = index.siblingAtColumn(0);
-    quintptr data = first.data(REF_ROLE).value<quintptr>();
-    if (!data) return t;
     if (index.model() == TimeModel) {
-        t.record = reinterpret_cast<const ProfileRecord*>(data);
+        t.record = static_cast<const ProfileRecord*>(TimeModel->RefOf(first));
+        if (!t.record) return t;
         QString text = first.data().toString();
         qsizetype bracket = text.indexOf('[');
         if (bracket >= 0) t.line = uint32_t(std::max(0, text.mid(bracket + 1).section(']', 0, 0).toInt() - 1));
         return t;
     }
-    auto* ref = reinterpret_cast<const ProfileRowRef*>(data);
+    const ProfileRowRef* ref = RowRefOf(first);
+    if (!ref) return t;
     t.record = ref->entry;
     t.line = ref->kind == ROW_LINE ? ref->line : 0;
     return t;
 }
 
+const ProfileRowRef* TAPLProfilerWin::RowRefOf(const QModelIndex& row) const {
+    return static_cast<const ProfileRowRef*>(FunctionModel->RefOf(row));
+}
+
 void TAPLProfilerWin::OpenEditorAt(const QModelIndex& index) {
-    Target t = TargetOf(index);
-    if (!t.record || t.record->Level() || t.record->id < 0 || !shell || !shell->task) return;
-    EditNameLater(*shell->task, UnicodeOfHost(t.record->name), EDIT_FUNCTION, int(t.line) + 1);
+    const Target t = TargetOf(index);
+    if (t.record) controller_->OpenEditor(*t.record, t.line);
 }
 
 void TAPLProfilerWin::BuildLineChart() {
@@ -537,6 +456,7 @@ int ProfilerRequest(APLTaskRemote& task, const std::string* file_name, int kind)
         if (!task.shell || !task.shell->sessionWindow) return;
         auto* window = new TAPLProfilerWin(task.shell->sessionWindow);
         window->shell = task.shell;
+        window->Controller()->SetShell(task.shell);
         window->ShowProfile(std::move(loaded));
         if (file_name) {
             result = window->SaveHtmlReport(*file_name, kind);

@@ -6,10 +6,11 @@
 // the function's editor at the line, and the File menu saves the profile
 // as a web page.  The profile and the text of its lines are read by the
 // task's worker before the window is made, so the window never asks the
-// engine anything.
+// engine anything; its controller decides the sorts and opens editors.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -18,11 +19,10 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/tools/profile_data.h"
 #include "frontend/tools/profile_report.h"
+#include "frontend/tools/profiler_controller.h"
 
 class QLabel;
 class QModelIndex;
-class QStandardItem;
-class QStandardItemModel;
 class QTabWidget;
 class QTreeView;
 
@@ -30,21 +30,10 @@ namespace kovawin {
 
 class APLTaskRemote;
 class MChart;
+class ProfileLineModel;
+class ProfileTreeModel;
 
 inline constexpr int KIND_PROFILER = 0x8000;
-
-// A profile as the worker reads it: the data, the task's name and
-// caption, and the text of every line of its functions (Unicode).
-struct LoadedProfile {
-    ProfileData data;
-    QString task_name;
-    QString session_caption;
-    std::map<std::string, std::vector<QString>> line_texts;  // by function name
-};
-
-// Reads the task's profile (requests 1062 and 1063) and its functions'
-// lines; on the task's worker.
-std::unique_ptr<LoadedProfile> LoadProfile(APLTaskRemote& task);
 
 class TAPLProfilerWin : public TAPLShellWindow {
     Q_OBJECT
@@ -66,9 +55,11 @@ public:
     QLabel* LabelSummary;
     MChart* LineChart = nullptr;
     MChart* FunctionChart = nullptr;
-    QStandardItemModel* LineModel;
-    QStandardItemModel* FunctionModel;
-    QStandardItemModel* TimeModel;
+    ProfileLineModel* LineModel;
+    ProfileTreeModel* FunctionModel;
+    ProfileTreeModel* TimeModel;
+
+    ProfilerController* Controller() const { return controller_; }
 
     // Column clicks of the two lists (also the heading's click).
     void LineViewColumnClick(int column);
@@ -85,15 +76,10 @@ public:
     Target TargetOf(const QModelIndex& index) const;
 
 private:
-    struct SortState {
-        int column = -1;
-        int key = PT_SELF;
-        int direction = SORT_DESCENDING;
-    };
     void FillLineView();
     void FillFunctionView();
-    void AddFunctionDetails(QStandardItem* row, ProfileRecord* f);
-    void FillCallTree(QStandardItem* parent_row, ProfileRecord* first, ProfileRecord* parent);
+    void AddFunctionDetails(const QModelIndex& row, ProfileRecord* f);
+    void FillCallTree(const QModelIndex& parent_row, ProfileRecord* first, ProfileRecord* parent);
     void TimeViewExpanded(const QModelIndex& index);
     void TimeViewCollapsed(const QModelIndex& index);
     void FunctionViewExpansion(const QModelIndex& index, bool expanded);
@@ -103,11 +89,15 @@ private:
     void UpdateSummary();
     void OpenEditorAt(const QModelIndex& index);
     QString LineText(const ProfileRecord& f, uint32_t line) const;
-    QList<QStandardItem*> TimeRow(const QString& name, const QString& text, const ProfileTimes& t, const void* ref);
-    bool SortBy(SortState& state, int column);
+    // The cells of a list row: name, text, count and times.
+    QStringList TimeRow(const QString& name, const QString& text, const ProfileTimes& t) const;
+    // The line reference a row of the By Function tree stands for.
+    const ProfileRowRef* RowRefOf(const QModelIndex& row) const;
+    bool SortBy(ProfileSort& state, int column);
 
     std::unique_ptr<LoadedProfile> profile_;
-    SortState line_sort_, function_sort_;
+    ProfilerController* controller_;
+    ProfileSort line_sort_, function_sort_;
     std::vector<std::unique_ptr<ProfileRowRef>> function_refs_;
     bool restoring_ = false;
 };

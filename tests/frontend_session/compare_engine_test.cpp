@@ -8,7 +8,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QFile>
@@ -54,7 +54,8 @@ std::vector<Span> Spans(const TAPLCompareWin& window) {
 }
 QStringList ListTexts(const TAPLCompareWin& window) {
     QStringList texts;
-    for (int k = 0; k < window.ListBox->count(); ++k) texts << window.ListBox->item(k)->text();
+    QAbstractItemModel* model = window.ListBox->model();
+    for (int k = 0; k < model->rowCount(); ++k) texts << model->index(k, 0).data().toString();
     return texts;
 }
 
@@ -111,20 +112,20 @@ TEST_F(CompareSession, TwoFunctionsApplyUnapplyAndEdits) {
     EXPECT_EQ(ListTexts(*window),
               (QStringList{"Nonmatching lines", "Nonmatching lines", "Lines inserted in destination"}));
     EXPECT_EQ(window->LabelDifferenceCount->text(), "3 Differences: 0 Applied, 3 Unapplied");
-    EXPECT_EQ(window->ListBox->currentRow(), 0);
+    EXPECT_EQ(window->ListBox->currentIndex().row(), 0);
     EXPECT_TRUE(window->ButtonApply->isEnabled());
     EXPECT_FALSE(window->ButtonUnapply->isEnabled());
     if (const char* picture = std::getenv("KOVA_COMPARE_PICTURE")) {
         window->resize(900, 520);
-        window->ListBox->setCurrentRow(1);
+        window->ListBox->setCurrentIndex(window->ListBox->model()->index(1, 0));
         QTest::qWait(50);
         window->grab().save(picture);
-        window->ListBox->setCurrentRow(0);
+        window->ListBox->setCurrentIndex(window->ListBox->model()->index(0, 0));
     }
     const QString original = window->Contents->GetText();
 
     // A changed line: applied, then put back.
-    window->ListBox->setCurrentRow(1);
+    window->ListBox->setCurrentIndex(window->ListBox->model()->index(1, 0));
     window->ButtonApply->click();
     EXPECT_EQ(window->Contents->GetLine(2, 80), "Z←Z×2");
     EXPECT_EQ(window->LabelDifferenceCount->text(), "3 Differences: 1 Applied, 2 Unapplied");
@@ -135,7 +136,7 @@ TEST_F(CompareSession, TwoFunctionsApplyUnapplyAndEdits) {
     EXPECT_FALSE(window->Differences.items[1].Applied);
 
     // Lines the source lacks at the end: removed, then brought back.
-    window->ListBox->setCurrentRow(2);
+    window->ListBox->setCurrentIndex(window->ListBox->model()->index(2, 0));
     window->ButtonApply->click();
     EXPECT_EQ(window->Contents->GetLineCount(), 8);
     EXPECT_EQ(Spans(*window)[2], (Span{8, 0, 8, 0}));
@@ -228,12 +229,12 @@ TEST_F(CompareSession, TextsWithMixedLineEndsAndAnInsertionAtTheEnd) {
     EXPECT_EQ(Spans(*window), (std::vector<Span>{{1, 1, 1, 1}, {3, 1, 3, 0}}));
     // The missing last line goes in after a new line end, and comes out
     // with it again.
-    window->ListBox->setCurrentRow(1);
+    window->ListBox->setCurrentIndex(window->ListBox->model()->index(1, 0));
     window->ButtonApply->click();
     EXPECT_EQ(window->Contents->GetText(), "a\nB\nc\nd");
     window->ButtonUnapply->click();
     EXPECT_EQ(window->Contents->GetText(), "a\nB\nc");
-    window->ListBox->setCurrentRow(0);
+    window->ListBox->setCurrentIndex(window->ListBox->model()->index(0, 0));
     window->ButtonApply->click();
     EXPECT_EQ(window->Contents->GetText(), "a\nb\nc");
     window->SetModified(false);

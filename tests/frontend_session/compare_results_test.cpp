@@ -1,8 +1,9 @@
 // Workspace comparison against real engines: a workspace saved by the test
 // is loaded into a second task and compared with the session's own; the
 // result window's trees, descriptions and marks; a workspace that does not
-// load; the second task ending with the window.  With
-// KOVA_COMPARE_RESULTS_PICTURE set, the result window is saved there.
+// load; the second task ending with the window; the chooser.  With
+// KOVA_COMPARE_RESULTS_PICTURE (KOVA_COMPARE_CHOOSER_PICTURE) set, the
+// result window (the chooser) is saved there.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,9 +17,10 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "frontend/tools/compare_setup.h"
+#include "frontend/tools/compare_tree_model.h"
 #include "frontend/tools/comparechooser.h"
 #include "frontend/tools/compareresultlist.h"
 #include "frontend/tools/comparewin.h"
@@ -51,29 +53,21 @@ int shell_count() {
     return n;
 }
 
-QTreeWidgetItem* find_node(QTreeWidget* tree, const QStringList& path) {
-    QTreeWidgetItem* node = nullptr;
-    for (const QString& text : path) {
-        QTreeWidgetItem* found = nullptr;
-        int count = node ? node->childCount() : tree->topLevelItemCount();
-        for (int k = 0; k < count && !found; ++k) {
-            QTreeWidgetItem* child = node ? node->child(k) : tree->topLevelItem(k);
-            if (child->text(0) == text) found = child;
-        }
-        if (!found) return nullptr;
-        node = found;
-    }
-    return node;
+// The node under the path of texts in a tree view of the compare tool.
+QModelIndex find_node(QTreeView* tree, const QStringList& path) {
+    auto* model = static_cast<CompareTreeModel*>(tree->model());
+    return model->Find(std::vector<QString>(path.begin(), path.end()));
 }
 
-QStringList leaves(QTreeWidget* tree) {
+QStringList leaves(QTreeView* tree) {
     QStringList out;
-    std::function<void(QTreeWidgetItem*, QString)> walk = [&](QTreeWidgetItem* node, QString path) {
-        path += "/" + node->text(0);
-        if (node->childCount() == 0) out << path;
-        for (int k = 0; k < node->childCount(); ++k) walk(node->child(k), path);
+    QAbstractItemModel* model = tree->model();
+    std::function<void(const QModelIndex&, QString)> walk = [&](const QModelIndex& node, QString path) {
+        path += "/" + node.data().toString();
+        if (model->rowCount(node) == 0) out << path;
+        for (int k = 0; k < model->rowCount(node); ++k) walk(model->index(k, 0, node), path);
     };
-    for (int k = 0; k < tree->topLevelItemCount(); ++k) walk(tree->topLevelItem(k), "");
+    for (int k = 0; k < model->rowCount(); ++k) walk(model->index(k, 0), "");
     return out;
 }
 
@@ -116,9 +110,9 @@ protected:
     }
     // The description box's lines for a node of the Both tree.
     QStringList Describe(TAPLCompareResultList* window, const QStringList& path) {
-        QTreeWidgetItem* node = find_node(window->TreeViewBoth, path);
-        if (!node) return {"no node " + path.join("/")};
-        window->TreeViewBoth->setCurrentItem(node);
+        QModelIndex node = find_node(window->TreeViewBoth, path);
+        if (!node.isValid()) return {"no node " + path.join("/")};
+        window->TreeViewBoth->setCurrentIndex(node);
         return {window->ItemDescription->text(), window->DifferenceDescription1->text(),
                 window->DifferenceDescription2->text()};
     }
@@ -180,21 +174,21 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
         EXPECT_EQ(Describe(window, row.path).mid(0, row.lines.size()), row.lines) << row.path.join("/").toStdString();
     EXPECT_TRUE(window->HasDifferences(find_node(window->TreeViewBoth, {"Functions"})));
     EXPECT_FALSE(window->HasDifferences(find_node(window->TreeViewBoth, {"Functions", "F"})));
-    window->TreeViewSourceOnly->setCurrentItem(find_node(window->TreeViewSourceOnly, {"Variables", "ONLYSOURCE"}));
+    window->TreeViewSourceOnly->setCurrentIndex(find_node(window->TreeViewSourceOnly, {"Variables", "ONLYSOURCE"}));
     EXPECT_EQ(window->DifferenceDescription1->text(), "In Source only");
 
     if (const char* picture = std::getenv("KOVA_COMPARE_RESULTS_PICTURE")) {
-        window->TreeViewBoth->setCurrentItem(find_node(window->TreeViewBoth, {"Variables", "V"}));
+        window->TreeViewBoth->setCurrentIndex(find_node(window->TreeViewBoth, {"Variables", "V"}));
         QTest::qWait(50);
         window->grab().save(picture);
     }
 
     // A pair that cannot be shown side by side gives the note; two
     // definitions open in a compare window, the source from the second task.
-    window->TreeViewBoth->setCurrentItem(find_node(window->TreeViewBoth, {"Variables", "V"}));
+    window->TreeViewBoth->setCurrentIndex(find_node(window->TreeViewBoth, {"Variables", "V"}));
     window->TreeViewBothDblClick();
     EXPECT_EQ(boxes.value(0), "Sorry, these items cannot be compared side-by-side\r\n\r\nDifferences:  Items differ in rank");
-    window->TreeViewBoth->setCurrentItem(find_node(window->TreeViewBoth, {"Functions", "G"}));
+    window->TreeViewBoth->setCurrentIndex(find_node(window->TreeViewBoth, {"Functions", "G"}));
     window->TreeViewBothDblClick();
     TAPLCompareWin* pair = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&pair, this] {
@@ -300,10 +294,11 @@ TEST_F(CompareResults, ChooserListsTheCandidatesOfItsKind) {
     }
     chooser.Setup(session.task, CHOOSE_FUNCTIONS);
     ASSERT_TRUE(QTest::qWaitFor([&chooser] { return chooser.Filled(); }, WAIT_MS));
-    chooser.TreeViewObjects->setCurrentItem(chooser.TreeViewObjects->topLevelItem(0));
+    chooser.TreeViewObjects->setCurrentIndex(chooser.TreeViewObjects->model()->index(0, 0));
     EXPECT_FALSE(chooser.OKBtn->isEnabled()) << "a group is no item";
-    chooser.TreeViewObjects->setCurrentItem(find_node(chooser.TreeViewObjects, {"Functions", "F"}));
+    chooser.TreeViewObjects->setCurrentIndex(find_node(chooser.TreeViewObjects, {"Functions", "F"}));
     EXPECT_TRUE(chooser.OKBtn->isEnabled());
+    if (const char* picture = std::getenv("KOVA_COMPARE_CHOOSER_PICTURE")) chooser.grab().save(picture);
     chooser.OKBtnClick();
     EXPECT_EQ(chooser.ChosenItem, "F");
     EXPECT_EQ(chooser.result(), QDialog::Accepted);

@@ -7,13 +7,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStandardItemModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +23,8 @@
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/tools/profilersetupdialog.h"
+#include "frontend/tools/profile_line_model.h"
+#include "frontend/tools/profile_tree_model.h"
 #include "frontend/tools/profilerwin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -66,7 +69,7 @@ protected:
             if (auto* p = qobject_cast<TAPLProfilerWin*>(w); p && p->isVisible()) found.push_back(p);
         return found;
     }
-    QString Cell(QStandardItemModel* m, int row, int column) const { return m->index(row, column).data().toString(); }
+    QString Cell(QAbstractItemModel* m, int row, int column) const { return m->index(row, column).data().toString(); }
 
     EngineWindow session;
 };
@@ -82,7 +85,7 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
     EXPECT_EQ(w->windowTitle(), "Kova Performance Profile 1: CLEAR WS");
 
     // By Line: every line of the three functions, by self time, descending.
-    QStandardItemModel* lines = w->LineModel;
+    QAbstractItemModel* lines = w->LineModel;
     ASSERT_EQ(lines->rowCount(), 3 + 1 + 3);
     const ProfileData* data = w->Data();
     ASSERT_NE(data, nullptr);
@@ -102,9 +105,10 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
     w->LineView->header()->sectionClicked(0);
     EXPECT_EQ(Cell(lines, 0, 0), "F[1]") << "by name, ascending, lines in order";
     EXPECT_EQ(Cell(lines, 1, 0), "F[2]");
+    if (const char* picture = std::getenv("KOVA_PROFILER_LINES_PICTURE")) w->grab().save(picture);
 
     // By Function: one row per function; F was called 6 times, 5 by itself.
-    QStandardItemModel* functions = w->FunctionModel;
+    QAbstractItemModel* functions = w->FunctionModel;
     ASSERT_EQ(functions->rowCount(), 3);
     EXPECT_EQ(Cell(functions, 0, 0), "G");
     int f_row = -1;
@@ -112,46 +116,55 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
         if (Cell(functions, r, 0) == "F") f_row = r;
     ASSERT_GE(f_row, 0);
     EXPECT_EQ(Cell(functions, f_row, 2), "6");
-    QStandardItem* f = functions->item(f_row, 0);
-    ASSERT_EQ(f->rowCount(), 3 + 2) << "three lines, Called by and Calls";
-    EXPECT_EQ(f->child(3, 0)->text(), "Called by");
-    EXPECT_EQ(f->child(4, 0)->text(), "Calls");
+    const QModelIndex f = functions->index(f_row, 0);
+    ASSERT_EQ(functions->rowCount(f), 3 + 2) << "three lines, Called by and Calls";
+    EXPECT_EQ(functions->index(3, 0, f).data().toString(), "Called by");
+    EXPECT_EQ(functions->index(4, 0, f).data().toString(), "Calls");
     QStringList callers;
-    for (int c = 0; c < f->child(3, 0)->rowCount(); ++c)
-        callers << f->child(3, 0)->child(c, 0)->text() + " " + f->child(3, 0)->child(c, 2)->text();
+    const QModelIndex called_by = functions->index(3, 0, f);
+    for (int c = 0; c < functions->rowCount(called_by); ++c)
+        callers << functions->index(c, 0, called_by).data().toString() + " " +
+                       functions->index(c, 2, called_by).data().toString();
     callers.sort();
     EXPECT_EQ(callers, QStringList({"F 5/6", "MAIN 1/6"}));
     // Expansion is kept across a re-sort.
-    w->FunctionView->expand(f->index());
+    w->FunctionView->expand(f);
     w->FunctionView->header()->sectionClicked(0);
     ASSERT_EQ(Cell(functions, 0, 0), "F");
     EXPECT_TRUE(w->FunctionView->isExpanded(functions->index(0, 0)));
 
     // The call tree: MAIN at the top (no row for the session level); its
     // level holds G, F and MAIN's own row.
-    QStandardItemModel* tree = w->TimeModel;
+    QAbstractItemModel* tree = w->TimeModel;
     ASSERT_EQ(tree->rowCount(), 1);
     EXPECT_TRUE(Cell(tree, 0, 0).endsWith(" MAIN and children")) << Cell(tree, 0, 0).toStdString();
     w->TimeView->expand(tree->index(0, 0));
-    QStandardItem* main = tree->item(0);
-    ASSERT_EQ(main->rowCount(), 3) << "F, G (called twice: one node) and MAIN itself";
+    const QModelIndex main = tree->index(0, 0);
+    auto text = [tree](const QModelIndex& parent, int row) { return tree->index(row, 0, parent).data().toString(); };
+    ASSERT_EQ(tree->rowCount(main), 3) << "F, G (called twice: one node) and MAIN itself";
     bool own = false;
-    for (int c = 0; c < main->rowCount(); ++c) own = own || main->child(c)->text().endsWith(" MAIN itself");
+    for (int c = 0; c < tree->rowCount(main); ++c) own = own || text(main, c).endsWith(" MAIN itself");
     EXPECT_TRUE(own);
-    EXPECT_TRUE(main->child(0)->text().endsWith(" G and children"));
+    EXPECT_TRUE(text(main, 0).endsWith(" G and children"));
     // Line rows of G's own row, padded, with the line's text.
-    w->TimeView->expand(main->child(0)->index());
-    QStandardItem* g = main->child(0);
-    QStandardItem* g_itself = nullptr;
-    for (int c = 0; c < g->rowCount(); ++c)
-        if (g->child(c)->text().endsWith(" G itself")) g_itself = g->child(c);
-    ASSERT_NE(g_itself, nullptr);
-    w->TimeView->expand(g_itself->index());
-    ASSERT_EQ(g_itself->rowCount(), 1);
-    EXPECT_TRUE(g_itself->child(0)->text().endsWith(" G[1] : R←+/⍳N")) << g_itself->child(0)->text().toStdString();
-    TAPLProfilerWin::Target target = w->TargetOf(g_itself->child(0)->index());
+    const QModelIndex g = tree->index(0, 0, main);
+    w->TimeView->expand(g);
+    QModelIndex g_itself;
+    for (int c = 0; c < tree->rowCount(g); ++c)
+        if (text(g, c).endsWith(" G itself")) g_itself = tree->index(c, 0, g);
+    ASSERT_TRUE(g_itself.isValid());
+    w->TimeView->expand(g_itself);
+    ASSERT_EQ(tree->rowCount(g_itself), 1);
+    EXPECT_TRUE(text(g_itself, 0).endsWith(" G[1] : R←+/⍳N")) << text(g_itself, 0).toStdString();
+    TAPLProfilerWin::Target target = w->TargetOf(tree->index(0, 0, g_itself));
     EXPECT_EQ(target.record->name, "G");
     EXPECT_EQ(target.line, 0u);
+    // KOVA_PROFILER_PAGE_PICTURE holds %1 for the page's number.
+    if (const char* picture = std::getenv("KOVA_PROFILER_PAGE_PICTURE"))
+        for (int page : {1, 2}) {
+            w->PageControl1->setCurrentIndex(page);
+            w->grab().save(QString(picture).arg(page));
+        }
 
     // The charts: slices of 5% and more.
     ASSERT_NE(w->FunctionChart, nullptr);

@@ -1,0 +1,73 @@
+// CompareSetupController: what the compare setup dialog decides and asks
+// its task, apart from the dialog: the task it works for, when Compare is
+// enabled, whether the task can list its items now, and the second task
+// of a workspace comparison (started, given the source workspace, asked
+// its name).  Failures are reported through the caller's `error`, which
+// shows the text in a box.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kovawin {
+
+class APLTask;
+struct SecondTaskHandle;
+
+inline constexpr const char* LOAD_WORKSPACE_LINE = ")xload '%1'";
+// The line that loads the source workspace holds at most this many characters.
+inline constexpr int LOAD_LINE_LIMIT = 1020;
+// A second task's workspace below this many kilobytes is refused.
+inline constexpr int COMPARE_SMALLEST_WS_KB = 100;
+// The page numbers of the dialog.
+enum ComparePage : int {
+    PAGE_FUNCTIONS = 0,
+    PAGE_TEXT_VARIABLES = 1,
+    PAGE_CLASSES = 2,
+    PAGE_WORKSPACES = 3,
+    PAGE_TEXT_FILES = 4
+};
+
+using CompareErrorReport = std::function<void(const QString& text)>;
+
+// Starts a second task bound as `like` is, with its own shell and no
+// session window; null after `error` ("Out of memory").  A task that
+// cannot be bound or gets too small a workspace ends, with the same
+// report.
+std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like, CompareErrorReport error);
+// Hands the task the line that loads the workspace and waits, without
+// holding the GUI thread, until it waits for input again: `done` gets 0,
+// or 68 after "Could not load source workspace".  The wait lives as long
+// as `owner`.
+void LoadSourceWorkspace(QObject* owner, std::shared_ptr<SecondTaskHandle> task, const QString& name,
+                         CompareErrorReport error, std::function<void(int)> done);
+// Asks the task's worker for the comparison tolerance (⎕CT) of its
+// workspace; `known` hears it on the GUI thread, while `receiver` lives,
+// when the workspace has one.
+void FetchTolerance(APLTask& task, QObject* receiver, std::function<void(double)> known);
+
+class CompareSetupController : public QObject {
+    Q_OBJECT
+public:
+    explicit CompareSetupController(QObject* parent = nullptr);
+
+    // The dialog works for the task from now on: true when it is not the
+    // task of the last call (the item fields are then emptied).
+    bool UseTask(APLTask* task);
+    APLTask* Task() const { return task_; }
+    // The task can list its items for the chooser now.
+    bool CanListItems() const;
+    // Compare is enabled with these fields (trimmed) on the page.
+    static bool CompareEnabled(int page, const QString& source, const QString& destination);
+    // The second task's workspace name, or `fallback` when it has gone.
+    static QString SourceWorkspaceName(const SecondTaskHandle& second, const QString& fallback);
+
+private:
+    APLTask* task_ = nullptr;
+    APLTask* lastTask_ = nullptr;
+};
+
+}  // namespace kovawin
