@@ -321,30 +321,31 @@ void EditorController::ListNamesOf(int kind, std::function<void(const QStringLis
     Ask<QStringList>([kind](APLTask& task) { return ListNames(task, kind); }, std::move(answer));
 }
 
-namespace {
-
-using ClassAnswer = std::pair<int, ClassLoad>;
-
-}  // namespace
-
-void EditorController::EraseMember(const QString& className, const QString& member,
+void EditorController::ChangeClass(const QString& className, std::function<int(APLTask&)> change,
                                    std::function<void(int code, const ClassLoad&)> answer) {
+    using ClassAnswer = std::pair<int, ClassLoad>;
     Ask<ClassAnswer>(
-        [className, member](APLTask& task) {
-            int code = task.delete_member(HostOfUnicode(className).c_str(), HostOfUnicode(member).c_str());
+        [className, change = std::move(change)](APLTask& task) {
+            const int code = change(task);
             return ClassAnswer{code, LoadClass(task, className)};
         },
         [answer = std::move(answer)](const ClassAnswer& result) { answer(result.first, result.second); });
 }
 
+void EditorController::EraseMember(const QString& className, const QString& member,
+                                   std::function<void(int code, const ClassLoad&)> answer) {
+    const std::string cls = HostOfUnicode(className), name = HostOfUnicode(member);
+    ChangeClass(
+        className, [cls, name](APLTask& task) { return task.delete_member(cls.c_str(), name.c_str()); },
+        std::move(answer));
+}
+
 void EditorController::Reparent(const QString& className, const QString& parent,
                                 std::function<void(int code, const ClassLoad&)> answer) {
-    Ask<ClassAnswer>(
-        [className, parent](APLTask& task) {
-            int code = task.set_class_parent_by_name(HostOfUnicode(className).c_str(), HostOfUnicode(parent).c_str());
-            return ClassAnswer{code, LoadClass(task, className)};
-        },
-        [answer = std::move(answer)](const ClassAnswer& result) { answer(result.first, result.second); });
+    const std::string cls = HostOfUnicode(className), base = HostOfUnicode(parent);
+    ChangeClass(
+        className, [cls, base](APLTask& task) { return task.set_class_parent_by_name(cls.c_str(), base.c_str()); },
+        std::move(answer));
 }
 
 void EditorController::ReloadClass(const QString& className, std::function<void(const ClassLoad&)> answer) {

@@ -265,6 +265,11 @@ public:
     void Reparent(const QString& className, const QString& parent,
                   std::function<void(int code, const ClassLoad&)> answer);
     void ReloadClass(const QString& className, std::function<void(const ClassLoad&)> answer);
+
+private:
+    // Runs `change` on the class, then reads the class again.
+    void ChangeClass(const QString& className, std::function<int(APLTask&)> change,
+                     std::function<void(int code, const ClassLoad&)> answer);
 };
 
 }  // namespace kovawin
