@@ -8,6 +8,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/session/item_classes.h"
 #include "frontend/session/mrichedit.h"
 
 namespace kovawin {
@@ -51,7 +52,7 @@ ClassLoad LoadClass(APLTask& task, const QString& name) {
     load.name = name;
     std::string host = HostOfUnicode(name);
     load.handle = task.find_name(host.c_str());
-    load.nameClass = load.handle == 0 ? NAME_CLASS_UNDEFINED : task.get_item_class(load.handle) & 0x7F;
+    load.nameClass = load.handle == 0 ? NAME_CLASS_UNDEFINED : task.get_item_class(load.handle) & ITEM_CLASS_MASK;
     if (load.nameClass != NAME_CLASS_CLASS) return load;
     DefinitionText text = task.lookup_name(host.c_str(), false);
     load.definition = UnicodeOfApl(text.text);

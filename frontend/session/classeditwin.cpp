@@ -6,13 +6,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -43,14 +44,6 @@ constexpr int SPLITTER_WIDTH = 3;
 // The member tree's least and greatest share of the window, in percent.
 constexpr int SPLITTER_MIN_PERCENT = 10;
 constexpr int SPLITTER_MAX_PERCENT = 90;
-// The class names of the workspace, in the interpreter's name lists.
-constexpr int CLASS_NAME_LIST = LIST_CLASSES;
-
-QStringList class_names(APLTask& task) {
-    NameCount count = task.count_names(CLASS_NAME_LIST);
-    if (count.count == 0) return {};
-    return NamesOfBlock(task.get_text_block(CLASS_NAME_LIST, count.count, count.longest), count.count, count.longest);
-}
 
 }  // namespace
 
@@ -89,7 +82,10 @@ TAPLCreateClassDialog::TAPLCreateClassDialog(QWidget* owner) : QDialog(owner) {
     row->addWidget(LabelPrompt);
     row->addWidget(EditClassName, 1);
     LabelInherit = new QLabel("Inherit from:", this);
-    ListBoxParent = new QListWidget(this);
+    ParentNames = new QStringListModel(this);
+    ListBoxParent = new QListView(this);
+    ListBoxParent->setModel(ParentNames);
+    ListBoxParent->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBoxParent->setFont(TextWindowFont());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ButtonOK = buttons->button(QDialogButtonBox::Ok);
@@ -112,20 +108,20 @@ void TAPLCreateClassDialog::Setup(const QString& className, const QStringList& c
         LabelInherit->setText("Select new parent:");
         setWindowTitle("Reparent class");
     }
-    ListBoxParent->clear();
-    ListBoxParent->addItem(NO_PARENT_ITEM);
-    ListBoxParent->setCurrentRow(0);
+    QStringList offered{NO_PARENT_ITEM};
     for (const QString& name : classes)
-        if (name != className) ListBoxParent->addItem(name);
+        if (name != className) offered << name;
+    ParentNames->setStringList(offered);
+    ListBoxParent->setCurrentIndex(ParentNames->index(0));
 }
 
 QString TAPLCreateClassDialog::Parent() const {
-    int row = ListBoxParent->currentRow();
-    return row <= 0 ? QString() : ListBoxParent->item(row)->text();
+    const QModelIndex chosen = ListBoxParent->currentIndex();
+    return chosen.row() <= 0 ? QString() : chosen.data().toString();
 }
 
 int AskCreateClass(APLTask& task, const QString& className) {
-    const QStringList classes = class_names(task);
+    const QStringList classes = ListNames(task, LIST_CLASSES);
     QString parent;
     bool accepted = false;
     RunOnGuiThreadBlocking([&] {
@@ -137,7 +133,7 @@ int AskCreateClass(APLTask& task, const QString& className) {
         parent = dialog.Parent();
     });
     if (!accepted) return ERR_INTERRUPT;
-    if (task.create_class(HostOfUnicode(className).c_str(), HostOfUnicode(parent).c_str()) == 0) return 0;
+    if (CreateClass(task, className, parent) == 0) return 0;
     RunOnGuiThreadBlocking([&] {
         if (task.shell && task.shell->sessionWindow)
             AskEditorBox(task.shell->sessionWindow, ERROR_BOX_TITLE, CREATE_CLASS_FAILED, QMessageBox::Ok);
@@ -153,7 +149,10 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setHandleWidth(SPLITTER_WIDTH);
     Splitter1->setChildrenCollapsible(false);
-    TreeViewObjects = new QTreeWidget(Splitter1);
+    Members = new ClassMemberModel(this);
+    TreeViewObjects = new QTreeView(Splitter1);
+    TreeViewObjects->setModel(Members);
+    TreeViewObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewObjects->setHeaderHidden(true);
     TreeViewObjects->setIndentation(TREE_INDENT);
     TreeViewObjects->setFont(TextWindowFont());
@@ -170,7 +169,7 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     PopNewMethodItem = ClassPopupMenu->addAction("New &Method...");
     PopNewPropertyItem = ClassPopupMenu->addAction("New &Property...");
     connect(TreeViewObjects, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopNewConstructorItem->setEnabled(!GroupNode(GROUP_CONSTRUCTOR) && TaskIdle());
+        PopNewConstructorItem->setEnabled(!GroupNode(GROUP_CONSTRUCTOR).isValid() && TaskIdle());
         PopNewMethodItem->setEnabled(TaskIdle());
         PopNewPropertyItem->setEnabled(TaskIdle());
         ClassPopupMenu->popup(TreeViewObjects->viewport()->mapToGlobal(at));
@@ -207,21 +206,21 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     connect(ReparentItem, &QAction::triggered, this, &TAPLClassOrGeneralEditWin::ReparentItemClick);
     // After the editor's own File-menu handler.
     connect(FileMenu, &QMenu::aboutToShow, this, [this] {
-        const bool empty = TreeViewObjects->topLevelItemCount() == 0;
+        const bool empty = Members->rowCount() == 0;
         if (SummaryShown || ExternalShown || PropertyInArrayEditor || empty) EditFixItem->setEnabled(false);
         const bool member = !SummaryShown && !ExternalShown && !PropertyInArrayEditor && !empty;
         InserttextfileItem->setEnabled(member);
         SaveTextFileItem->setEnabled(member);
         PrintWindow2Item->setEnabled(!IsPrintLocked() && !empty);
         const bool idle = TaskIdle();
-        NewConstructorItem->setEnabled(idle && !GroupNode(GROUP_CONSTRUCTOR));
+        NewConstructorItem->setEnabled(idle && !GroupNode(GROUP_CONSTRUCTOR).isValid());
         for (QAction* item : {NewMethodItem, NewPropertyItem, ReparentItem}) item->setEnabled(idle);
         EraseItem->setEnabled(idle && !SummaryShown && !empty);
         PrintClassItem->setEnabled(idle && !IsPrintLocked() && !empty);
     });
     // After the editor's own Attributes handler.
     connect(AttributesMenu, &QMenu::aboutToShow, this, [this] {
-        if (!TreeViewObjects->currentItem() || SummaryShown || ExternalShown || PropertyInArrayEditor)
+        if (!TreeViewObjects->currentIndex().isValid() || SummaryShown || ExternalShown || PropertyInArrayEditor)
             for (QMenu* group : {ScopeItem, AccessItem, StorageItem}) group->setEnabled(false);
         if (ExternalShown && TaskIdle()) {
             ScopeItem->setEnabled(true);
@@ -229,16 +228,15 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
             PublicItem->setChecked(!(memberAttributes & MEMBER_PRIVATE));
         }
     });
-    connect(TreeViewObjects, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node, QTreeWidgetItem*) { TreeViewObjectsChange(node); });
+    connect(TreeViewObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TAPLClassOrGeneralEditWin::TreeViewObjectsChange);
     StatusHdr->clear();
     SetModified(false);
     WindowKind = KIND_CLASS_EDITOR;
 }
 
 void TAPLClassOrGeneralEditWin::ApplyClassTitle() {
-    QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(QString(CLASS_TITLE_FORMAT).arg(task_name, EditedClassName));
+    SetTitle(QString(CLASS_TITLE_FORMAT).arg(Controller->WorkspaceName(), EditedClassName));
 }
 
 int TAPLClassOrGeneralEditWin::OpenClass(APLShell* owner, const ClassLoad& load) {
@@ -260,8 +258,8 @@ int TAPLClassOrGeneralEditWin::OpenClass(APLShell* owner, const ClassLoad& load)
     classLoad = load;
     ClassChangeStamp = load.changeStamp;
     FillMemberTree();
-    if (QTreeWidgetItem* first = TreeViewObjects->topLevelItem(0)) TreeViewObjects->setCurrentItem(first);
-    else ShowSelectedMember(nullptr);
+    if (QModelIndex first = Members->index(0, 0); first.isValid()) TreeViewObjects->setCurrentIndex(first);
+    else ShowSelectedMember({});
     ApplyClassTitle();
     RestorePosition(HostOfUnicode(EditedClassName).c_str());
     shell->AddWindow(this);
@@ -277,27 +275,14 @@ void TAPLClassOrGeneralEditWin::SetSplitterPosition(int percent) {
     Splitter1->setSizes({tree, std::max(0, width() - tree - SPLITTER_WIDTH)});
 }
 
-QTreeWidgetItem* TAPLClassOrGeneralEditWin::GroupNode(const QString& text) const {
-    for (int i = 0; i < TreeViewObjects->topLevelItemCount(); ++i)
-        if (TreeViewObjects->topLevelItem(i)->text(0) == text) return TreeViewObjects->topLevelItem(i);
-    return nullptr;
-}
+QModelIndex TAPLClassOrGeneralEditWin::GroupNode(const QString& text) const { return Members->Group(text); }
 
-QTreeWidgetItem* TAPLClassOrGeneralEditWin::FindMemberNode(const QString& name) const {
-    for (QTreeWidgetItemIterator it(TreeViewObjects); *it; ++it)
-        if ((*it)->parent() && (*it)->text(0) == name) return *it;
-    return nullptr;
-}
+QModelIndex TAPLClassOrGeneralEditWin::FindMemberNode(const QString& name) const { return Members->Member(name); }
 
 void TAPLClassOrGeneralEditWin::FillMemberTree() {
     const bool kept = std::exchange(SuppressTreeChange, true);
-    TreeViewObjects->clear();
-    CurrentNode = nullptr;
-    auto group = [this](const char* text) {
-        QTreeWidgetItem* node = GroupNode(text);
-        if (!node) node = new QTreeWidgetItem(TreeViewObjects, QStringList{text});
-        return node;
-    };
+    CurrentNode = QModelIndex();
+    std::vector<std::pair<QString, QString>> members;
     for (const MemberRow& row : classLoad.rows) {
         // The class's own rows come first: the rest are inherited.
         if (row.className != EditedClassName) break;
@@ -314,25 +299,25 @@ void TAPLClassOrGeneralEditWin::FillMemberTree() {
         case MEMBER_KIND_CONSTRUCTOR: text = GROUP_CONSTRUCTOR; break;
         default: break;
         }
-        if (text) new QTreeWidgetItem(group(text), QStringList{row.name});
+        if (text) members.emplace_back(text, row.name);
     }
-    TreeViewObjects->sortItems(0, Qt::AscendingOrder);
+    Members->Fill(members);
     TreeViewObjects->expandAll();
-    TreeViewObjects->setCurrentItem(nullptr);
+    TreeViewObjects->setCurrentIndex({});
     SuppressTreeChange = kept;
 }
 
-void TAPLClassOrGeneralEditWin::SelectSilently(QTreeWidgetItem* node) {
+void TAPLClassOrGeneralEditWin::SelectSilently(const QModelIndex& node) {
     const bool kept = std::exchange(SuppressTreeChange, true);
-    TreeViewObjects->setCurrentItem(node);
+    TreeViewObjects->setCurrentIndex(node);
     SuppressTreeChange = kept;
 }
 
-void TAPLClassOrGeneralEditWin::TreeViewObjectsChange(QTreeWidgetItem* node) {
+void TAPLClassOrGeneralEditWin::TreeViewObjectsChange(const QModelIndex& node) {
     if (!SuppressTreeChange) ShowSelectedMember(node);
 }
 
-void TAPLClassOrGeneralEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
+void TAPLClassOrGeneralEditWin::ShowSelectedMember(const QModelIndex& node) {
     const bool memberLoaded = !SummaryShown && !ExternalShown && !CurrentMember.isEmpty();
     if (memberLoaded && (GetModified() || attributesChanged)) {
         int answer = editor_boxes.ask
@@ -348,9 +333,9 @@ void TAPLClassOrGeneralEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
         if (answer == QMessageBox::Yes) {
             // The node is found again by its group and name once the fix
             // is done: the tree may be rebuilt meanwhile.
-            QString group = node && node->parent() ? node->parent()->text(0) : QString();
-            QString text = node ? node->text(0) : QString();
-            const bool none = node == nullptr;
+            QString group = ClassMemberModel::IsMember(node) ? ClassMemberModel::GroupOf(node) : QString();
+            QString text = node.data().toString();
+            const bool none = !node.isValid();
             QPointer<TAPLClassOrGeneralEditWin> self(this);
             FixInWorkspace([self, group, text, none](int code) {
                 if (!self) return;
@@ -358,11 +343,8 @@ void TAPLClassOrGeneralEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
                     self->SelectSilently(self->CurrentNode);
                     return;
                 }
-                QTreeWidgetItem* again = nullptr;
-                if (!none)
-                    for (QTreeWidgetItemIterator it(self->TreeViewObjects); *it && !again; ++it)
-                        if ((*it)->text(0) == text && ((*it)->parent() ? (*it)->parent()->text(0) : QString()) == group)
-                            again = *it;
+                QModelIndex again;
+                if (!none) again = self->Members->Locate(group, text);
                 self->SelectSilently(again);
                 self->ShowMember(again);
             });
@@ -373,23 +355,18 @@ void TAPLClassOrGeneralEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
     ShowMember(node);
 }
 
-void TAPLClassOrGeneralEditWin::ShowMember(QTreeWidgetItem* node) {
+void TAPLClassOrGeneralEditWin::ShowMember(const QModelIndex& node) {
     attributesChanged = false;
     ClearUndo();
     settled_ = false;
-    if (!node) {
-        CurrentNode = nullptr;
-        ShowClassSummary();
-        return;
-    }
     CurrentNode = node;
-    if (node->childCount() > 0 || !node->parent()) {
+    if (!ClassMemberModel::IsMember(node)) {
         ShowClassSummary();
         return;
     }
-    const QString group = node->parent()->text(0);
+    const QString group = ClassMemberModel::GroupOf(node);
     if (group == GROUP_EXTERNAL) {
-        ShowExternalMethod(node->text(0));
+        ShowExternalMethod(node.data().toString());
         ApplyClassTitle();
         return;
     }
@@ -398,17 +375,11 @@ void TAPLClassOrGeneralEditWin::ShowMember(QTreeWidgetItem* node) {
         return;
     }
     const bool isProperty = group == GROUP_PROPERTIES;
-    CurrentMember = EditedClassName + u'.' + node->text(0);
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
-    QPointer<TAPLClassOrGeneralEditWin> self(this);
-    QString member = CurrentMember;
-    task->PostErrand([task, self, member, isProperty] {
-        EditorLoad load = LoadEditorObject(*task, member);
-        PostToGuiThread([self, load, member, isProperty] {
-            // A later choice wins.
-            if (self && self->CurrentMember == member) self->LoadMember(load, isProperty);
-        });
+    CurrentMember = EditedClassName + u'.' + node.data().toString();
+    const QString member = CurrentMember;
+    Controller->LoadMember(member, [this, member, isProperty](const EditorLoad& load) {
+        // A later choice wins.
+        if (CurrentMember == member) LoadMember(load, isProperty);
     });
 }
 
@@ -456,8 +427,8 @@ void TAPLClassOrGeneralEditWin::ShowPropertyInArrayEditor(const EditorLoad& load
     SetModified(false);
     ApplyClassTitle();
     int result = 0;
-    if (shell && shell->task && tool_windows.show_array_editor)
-        tool_windows.show_array_editor(*shell->task, load, false, result, nullptr);
+    if (APLTask* task = Controller->Task(); task && tool_windows.show_array_editor)
+        tool_windows.show_array_editor(*task, load, false, result, nullptr);
     settled_ = true;
     if (afterLoad_) std::exchange(afterLoad_, {})();
 }
@@ -470,35 +441,21 @@ void TAPLClassOrGeneralEditWin::ShowExternalMethod(const QString& member) {
     objectKind = EDIT_CHARACTERS;
     WindowKind = KIND_VARIABLE_EDITOR;
     CurrentMember = objectName = EditedClassName + u'.' + member;
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
-    QPointer<TAPLClassOrGeneralEditWin> self(this);
-    QString dotted = CurrentMember;
-    task->PostErrand([task, self, dotted, member] {
-        std::string host = HostOfUnicode(dotted);
-        int attributes = task->get_member_attributes(host.c_str());
-        DefinitionText text = task->lookup_name(host.c_str(), true);
-        QString description = EXTERNAL_METHOD_TEXT;
-        if (text.kind != DEFINITION_KIND_NONE) {
-            QString definition = UnicodeOfApl(text.text);
-            int lamp = static_cast<int>(definition.indexOf(u'⍝'));
-            description = lamp < 0 ? QString() : definition.mid(lamp + 1, EXTERNAL_METHOD_TEXT_LIMIT);
-        }
-        PostToGuiThread([self, dotted, member, attributes, description] {
-            if (!self || self->CurrentMember != dotted) return;
-            self->memberAttributes = attributes;
-            self->attributesChanged = false;
-            self->loading_ = true;
-            self->Contents->clear();
-            self->AppendColouredText(member, Qt::blue);
-            self->AppendColouredText("\r\n", Qt::black);
-            self->AppendColouredText(description, Qt::black);
-            self->loading_ = false;
-            self->LineNums->hide();
-            self->StatusHdr->setText("External fn");
-            self->SetModified(false);
-            self->settled_ = true;
-        });
+    const QString dotted = CurrentMember;
+    Controller->LoadExternalMethod(dotted, [this, dotted, member](int attributes, const QString& description) {
+        if (CurrentMember != dotted) return;
+        memberAttributes = attributes;
+        attributesChanged = false;
+        loading_ = true;
+        Contents->clear();
+        AppendColouredText(member, Qt::blue);
+        AppendColouredText("\r\n", Qt::black);
+        AppendColouredText(description, Qt::black);
+        loading_ = false;
+        LineNums->hide();
+        StatusHdr->setText("External fn");
+        SetModified(false);
+        settled_ = true;
     });
 }
 
@@ -527,7 +484,7 @@ void TAPLClassOrGeneralEditWin::ShowClassSummary() {
     StatusHdr->setText("Class");
     SetModified(false);
     ClearUndo();
-    SummaryShown = CurrentNode != nullptr;
+    SummaryShown = CurrentNode.isValid();
     settled_ = true;
 }
 
@@ -540,31 +497,22 @@ void TAPLClassOrGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
         TAPLEditWin::FixInWorkspace(std::move(done));
         return;
     }
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!attributesChanged || !task) {
+    if (!attributesChanged || !Controller->Task()) {
         if (done) done(0);
         return;
     }
     attributesChanged = false;
-    std::string name = HostOfUnicode(CurrentMember);
-    int attributes = memberAttributes;
-    task->PostErrand([task, name, attributes, done] {
-        int code = task->set_member_attributes(name.c_str(), attributes);
-        if (done) PostToGuiThread([done, code] { done(code); });
-    });
+    Controller->SetMemberAttributes(CurrentMember, memberAttributes, std::move(done));
 }
 
 // ---- The commands ----
 
 void TAPLClassOrGeneralEditWin::AddAndSave(const QString& groupText, const QString& name) {
-    QTreeWidgetItem* group = GroupNode(groupText);
     const bool kept = std::exchange(SuppressTreeChange, true);
-    if (!group) group = new QTreeWidgetItem(TreeViewObjects, QStringList{groupText});
-    auto* node = new QTreeWidgetItem(group, QStringList{name});
-    TreeViewObjects->sortItems(0, Qt::AscendingOrder);
+    const QModelIndex node = Members->Add(groupText, name);
     TreeViewObjects->expandAll();
     SuppressTreeChange = kept;
-    TreeViewObjects->setCurrentItem(node);
+    TreeViewObjects->setCurrentIndex(node);
     // The member opens once the worker has looked at it; the save
     // follows then.  A new member must reach the class even unchanged.
     const QString member = EditedClassName + u'.' + name;
@@ -576,8 +524,8 @@ void TAPLClassOrGeneralEditWin::AddAndSave(const QString& groupText, const QStri
 }
 
 void TAPLClassOrGeneralEditWin::NewConstructorItemClick() {
-    if (QTreeWidgetItem* group = GroupNode(GROUP_CONSTRUCTOR)) {
-        if (group->childCount() > 0) TreeViewObjects->setCurrentItem(group->child(0));
+    if (QModelIndex group = GroupNode(GROUP_CONSTRUCTOR); group.isValid()) {
+        if (Members->rowCount(group) > 0) TreeViewObjects->setCurrentIndex(Members->index(0, 0, group));
         return;
     }
     AddAndSave(GROUP_CONSTRUCTOR, EditedClassName);
@@ -594,55 +542,46 @@ void TAPLClassOrGeneralEditWin::NewMember(bool property) {
                          : QMessageBox::critical(this, ERROR_BOX_TITLE, text);
     };
     if (name.isEmpty() || !IsValidAplName(AplOfUnicode(name).c_str(), false)) return refuse(MEMBER_NAME_NOT_VALID);
-    if (FindMemberNode(name)) return refuse(MEMBER_NAME_IN_USE);
+    if (FindMemberNode(name).isValid()) return refuse(MEMBER_NAME_IN_USE);
     if (property && name == EditedClassName) return refuse(PROPERTY_NAMED_LIKE_CLASS);
     AddAndSave(property ? GROUP_PROPERTIES : name == EditedClassName ? GROUP_CONSTRUCTOR : GROUP_METHODS, name);
 }
 
 void TAPLClassOrGeneralEditWin::EraseItemClick() {
-    QTreeWidgetItem* node = TreeViewObjects->currentItem();
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!node || node->childCount() > 0 || !node->parent() || !task) return;
-    QString member = node->text(0);
+    const QModelIndex node = TreeViewObjects->currentIndex();
+    if (!ClassMemberModel::IsMember(node) || !Controller->Task()) return;
+    const QString member = node.data().toString();
     QString question = QString(ERASE_MEMBER_QUESTION).arg(member);
     int answer = editor_boxes.ask
                      ? editor_boxes.ask(this, WARNING_BOX_TITLE, question, QMessageBox::Yes | QMessageBox::No)
                      : QMessageBox::warning(this, WARNING_BOX_TITLE, question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    QPointer<TAPLClassOrGeneralEditWin> self(this);
-    std::string cls = HostOfUnicode(EditedClassName), name = HostOfUnicode(member);
-    QString className = EditedClassName;
-    task->PostErrand([task, self, cls, name, className, member] {
-        int code = task->delete_member(cls.c_str(), name.c_str());
-        ClassLoad load = LoadClass(*task, className);
-        PostToGuiThread([self, code, load, member] {
-            if (!self) return;
-            if (code != 0) {
-                const char* text = ERASE_MEMBER_FAILED;
-                editor_boxes.ask ? editor_boxes.ask(self, ERROR_BOX_TITLE, text, QMessageBox::Ok)
-                                 : QMessageBox::critical(self, ERROR_BOX_TITLE, text);
-                return;
-            }
-            self->SummaryShown = false;
-            QTreeWidgetItem* gone = self->FindMemberNode(member);
-            QTreeWidgetItem* group = gone ? gone->parent() : nullptr;
-            self->classLoad = load;
-            self->ClassChangeStamp = load.changeStamp;
-            if (group) self->TreeViewObjects->setCurrentItem(group);
-            // The member is gone: what it showed is not saved.
-            if (gone && self->CurrentNode == gone) self->CurrentNode = group;
-            const bool kept = std::exchange(self->SuppressTreeChange, true);
-            delete gone;
-            if (group && group->childCount() == 0) self->FillMemberTree();
-            self->SuppressTreeChange = kept;
-            self->SummaryShown = false;
-            self->ShowMember(self->TreeViewObjects->currentItem());
-        });
+    Controller->EraseMember(EditedClassName, member, [this, member](int code, const ClassLoad& load) {
+        if (code != 0) {
+            const char* text = ERASE_MEMBER_FAILED;
+            editor_boxes.ask ? editor_boxes.ask(this, ERROR_BOX_TITLE, text, QMessageBox::Ok)
+                             : QMessageBox::critical(this, ERROR_BOX_TITLE, text);
+            return;
+        }
+        SummaryShown = false;
+        const QPersistentModelIndex gone = FindMemberNode(member);
+        const QPersistentModelIndex group = gone.parent();
+        classLoad = load;
+        ClassChangeStamp = load.changeStamp;
+        if (group.isValid()) TreeViewObjects->setCurrentIndex(group);
+        // The member is gone: what it showed is not saved.
+        if (gone.isValid() && CurrentNode == gone) CurrentNode = group;
+        const bool kept = std::exchange(SuppressTreeChange, true);
+        Members->Remove(gone);
+        if (group.isValid() && Members->rowCount(group) == 0) FillMemberTree();
+        SuppressTreeChange = kept;
+        SummaryShown = false;
+        ShowMember(TreeViewObjects->currentIndex());
     });
 }
 
 void TAPLClassOrGeneralEditWin::PrintClassItemClick() {
-    APLTask* task = shell ? shell->task : nullptr;
+    APLTask* task = Controller->Task();
     if (!task) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<TAPLClassOrGeneralEditWin> self(this);
@@ -658,35 +597,21 @@ void TAPLClassOrGeneralEditWin::PrintClassItemClick() {
 }
 
 void TAPLClassOrGeneralEditWin::ReparentItemClick() {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
-    QPointer<TAPLClassOrGeneralEditWin> self(this);
-    task->PostErrand([task, self] {
-        QStringList classes = class_names(*task);
-        PostToGuiThread([task, self, classes] {
-            if (!self) return;
-            TAPLCreateClassDialog dialog(self);
-            dialog.Setup(self->EditedClassName, classes, true);
-            if (run_class_dialog(dialog) != QDialog::Accepted) return;
-            std::string cls = HostOfUnicode(self->EditedClassName), parent = HostOfUnicode(dialog.Parent());
-            QString className = self->EditedClassName;
-            task->PostErrand([task, self, cls, parent, className] {
-                int code = task->set_class_parent_by_name(cls.c_str(), parent.c_str());
-                ClassLoad load = LoadClass(*task, className);
-                PostToGuiThread([self, code, load] {
-                    if (!self) return;
-                    if (code != 0) {
-                        const char* text = code == ERR_DOMAIN ? REPARENT_DESCENDANT : REPARENT_FAILED;
-                        editor_boxes.ask ? editor_boxes.ask(self, ERROR_BOX_TITLE, text, QMessageBox::Ok)
-                                         : QMessageBox::critical(self, ERROR_BOX_TITLE, text);
-                        return;
-                    }
-                    self->classLoad = load;
-                    self->ClassChangeStamp = load.changeStamp;
-                    self->SummaryShown = false;
-                    self->ShowMember(self->CurrentNode);
-                });
-            });
+    Controller->ListClasses([this](const QStringList& classes) {
+        TAPLCreateClassDialog dialog(this);
+        dialog.Setup(EditedClassName, classes, true);
+        if (run_class_dialog(dialog) != QDialog::Accepted) return;
+        Controller->Reparent(EditedClassName, dialog.Parent(), [this](int code, const ClassLoad& load) {
+            if (code != 0) {
+                const char* text = EditorController::ReparentRefusal(code);
+                editor_boxes.ask ? editor_boxes.ask(this, ERROR_BOX_TITLE, text, QMessageBox::Ok)
+                                 : QMessageBox::critical(this, ERROR_BOX_TITLE, text);
+                return;
+            }
+            classLoad = load;
+            ClassChangeStamp = load.changeStamp;
+            SummaryShown = false;
+            ShowMember(CurrentNode);
         });
     });
 }
@@ -717,64 +642,56 @@ void TAPLClassOrGeneralEditWin::ShellMessage(int code, intptr_t argument1, intpt
 }
 
 void TAPLClassOrGeneralEditWin::ClassChanged(int code, bool fromHere) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
+    if (!Controller->Task()) return;
     // A fix made here of the member shown under its own name needs no new
     // tree; one that renamed it (its header gave another name) does.
     const int dot = static_cast<int>(objectName.indexOf(u'.'));
     const QString named = fromHere && code == SM_FIXED && dot >= 0 ? objectName.mid(dot + 1) : QString();
-    const bool sameName = !named.isEmpty() && CurrentNode && CurrentNode->text(0) == named;
-    QPointer<TAPLClassOrGeneralEditWin> self(this);
-    QString className = EditedClassName;
-    task->PostErrand([task, self, className, fromHere, named, sameName] {
-        ClassLoad load = LoadClass(*task, className);
-        PostToGuiThread([self, load, fromHere, named, sameName] {
-            if (!self) return;
-            auto enable = [&] {
-                self->TreeViewObjects->setEnabled(true);
-                self->Contents->setEnabled(true);
-            };
-            if (load.nameClass == NAME_CLASS_UNDEFINED) {
-                self->SetModified(false);
-                self->attributesChanged = false;
-                self->close();
-                return;
+    const bool sameName = !named.isEmpty() && CurrentNode.isValid() && CurrentNode.data().toString() == named;
+    Controller->ReloadClass(EditedClassName, [this, fromHere, named, sameName](const ClassLoad& load) {
+        auto enable = [this] {
+            TreeViewObjects->setEnabled(true);
+            Contents->setEnabled(true);
+        };
+        switch (EditorController::DecideClassReload(load, ClassChangeStamp, fromHere, GetModified(), sameName)) {
+        case ClassReload::CloseWindow:
+            SetModified(false);
+            attributesChanged = false;
+            close();
+            return;
+        case ClassReload::Keep: return enable();
+        case ClassReload::Adopt:
+            ClassChangeStamp = load.changeStamp;
+            classLoad = load;
+            return enable();
+        case ClassReload::Rebuild: break;
+        }
+        ClassChangeStamp = load.changeStamp;
+        classLoad = load;
+        QString text;
+        int level = 1;
+        if (CurrentNode.isValid()) {
+            text = CurrentNode.data().toString();
+            level = ClassMemberModel::IsMember(CurrentNode) ? 1 : 0;
+        }
+        if (!named.isEmpty()) text = named;
+        SuppressTreeChange = true;
+        FillMemberTree();
+        const QModelIndex found = level == 0 ? Members->Group(text) : Members->Member(text);
+        if (found.isValid()) {
+            TreeViewObjects->setCurrentIndex(found);
+            CurrentNode = found;
+            SuppressTreeChange = false;
+            if (level == 0) {
+                SummaryShown = false;
+                ShowClassSummary();
             }
-            const ChangeStamp& was = self->ClassChangeStamp;
-            const bool same = load.changeStamp.time == was.time && load.changeStamp.date == was.date;
-            if ((same && !fromHere) || self->GetModified()) return enable();
-            self->ClassChangeStamp = load.changeStamp;
-            self->classLoad = load;
-            if (sameName) return enable();
-            QString text;
-            int level = 1;
-            if (QTreeWidgetItem* node = self->CurrentNode) {
-                text = node->text(0);
-                level = node->parent() ? 1 : 0;
-            }
-            if (!named.isEmpty()) text = named;
-            self->SuppressTreeChange = true;
-            self->FillMemberTree();
-            QTreeWidgetItem* found = nullptr;
-            for (QTreeWidgetItemIterator it(self->TreeViewObjects); *it && !found; ++it)
-                if ((*it)->text(0) == text && ((*it)->parent() ? 1 : 0) == level) found = *it;
-            if (found) {
-                self->TreeViewObjects->setCurrentItem(found);
-                self->CurrentNode = found;
-                self->SuppressTreeChange = false;
-                if (level == 0) {
-                    self->SummaryShown = false;
-                    self->ShowClassSummary();
-                }
-            } else {
-                self->SuppressTreeChange = false;
-                if (QTreeWidgetItem* first = self->TreeViewObjects->topLevelItem(0))
-                    self->TreeViewObjects->setCurrentItem(first);
-                else
-                    self->ShowMember(nullptr);
-            }
-            enable();
-        });
+        } else {
+            SuppressTreeChange = false;
+            if (QModelIndex first = Members->index(0, 0); first.isValid()) TreeViewObjects->setCurrentIndex(first);
+            else ShowMember({});
+        }
+        enable();
     });
 }
 

@@ -11,18 +11,21 @@
 #pragma once
 
 #include <QDialog>
-#include <QTreeWidget>
+#include <QPersistentModelIndex>
+#include <QTreeView>
 
 #include <functional>
 
+#include "frontend/session/class_member_model.h"
 #include "frontend/session/class_summary.h"
 #include "frontend/session/editorwin.h"
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSplitter;
+class QStringListModel;
 
 namespace kovawin {
 
@@ -36,8 +39,6 @@ inline constexpr const char* PROPERTY_NAMED_LIKE_CLASS = "A property cannot have
 inline constexpr const char* ERASE_MEMBER_QUESTION =
     "Do you want to erase %1 from the class definition? (This operation cannot be undone)";
 inline constexpr const char* ERASE_MEMBER_FAILED = "Error erasing class member";
-inline constexpr const char* REPARENT_DESCENDANT = "Could not re-parent - new parent is descended from this class";
-inline constexpr const char* REPARENT_FAILED = "Could not set new parent for class";
 inline constexpr const char* NO_PARENT_ITEM = "<None>";
 inline constexpr const char* CREATE_CLASS_FAILED = "Could not create class";
 inline constexpr const char* PROPERTY_IN_ARRAY_EDITOR = "The value is edited in its array editor window.";
@@ -68,7 +69,9 @@ public:
     QLabel* LabelPrompt;
     QLineEdit* EditClassName;
     QLabel* LabelInherit;
-    QListWidget* ListBoxParent;
+    // "<None>" and the classes offered as the parent.
+    QStringListModel* ParentNames;
+    QListView* ListBoxParent;
     QPushButton* ButtonOK;
 };
 
@@ -107,15 +110,16 @@ public:
     // Prints the class's text; reports through `ClassPrinted`.
     void PrintClassItemClick();
 
-    // The first node with a parent whose text is `name`; null when none.
-    QTreeWidgetItem* FindMemberNode(const QString& name) const;
-    QTreeWidgetItem* GroupNode(const QString& text) const;
+    // The first member named `name`; invalid when none.
+    QModelIndex FindMemberNode(const QString& name) const;
+    QModelIndex GroupNode(const QString& text) const;
     // Set once a member's text or the summary is in place after a change
     // of selection (the tests wait on it).
     bool Settled() const { return settled_; }
 
     QSplitter* Splitter1;
-    QTreeWidget* TreeViewObjects;
+    QTreeView* TreeViewObjects;
+    ClassMemberModel* Members;
     QMenu* ClassPopupMenu;
     QAction* PopNewConstructorItem;
     QAction* PopNewMethodItem;
@@ -144,9 +148,9 @@ signals:
 
 private:
     void FillMemberTree();
-    void TreeViewObjectsChange(QTreeWidgetItem* node);
-    void ShowSelectedMember(QTreeWidgetItem* node);
-    void ShowMember(QTreeWidgetItem* node);
+    void TreeViewObjectsChange(const QModelIndex& node);
+    void ShowSelectedMember(const QModelIndex& node);
+    void ShowMember(const QModelIndex& node);
     void LoadMember(const EditorLoad& load, bool isProperty);
     void ShowExternalMethod(const QString& member);
     void ShowPropertyInArrayEditor(const EditorLoad& load);
@@ -154,13 +158,13 @@ private:
     void NewMember(bool property);
     // Adds `name` under the group, selects it and saves it at once.
     void AddAndSave(const QString& group, const QString& name);
-    void SelectSilently(QTreeWidgetItem* node);
+    void SelectSilently(const QModelIndex& node);
     void Reload(std::function<void()> then);
     void ClassChanged(int code, bool fromHere);
     void ApplyClassTitle();
     bool TaskIdle() const { return InterpreterReady(); }
 
-    QTreeWidgetItem* CurrentNode = nullptr;
+    QPersistentModelIndex CurrentNode;
     bool SuppressTreeChange = false;
     bool settled_ = false;
     // Run once when the next member has loaded.

@@ -5,10 +5,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringListModel>
+
+#include <algorithm>
 
 #include "common/apl_chars.h"
 #include "frontend/app/gui_thread.h"
@@ -27,24 +30,15 @@ constexpr int DIALOG_MIN_WIDTH = 300, DIALOG_MIN_HEIGHT = 220;
 
 }  // namespace
 
-QStringList NamesOfBlock(const std::string& block, int rows, int width) {
-    QStringList names;
-    if (rows <= 0 || width <= 0) return names;
-    for (int r = 0; r < rows; ++r) {
-        size_t start = size_t(r) * size_t(width);
-        if (start >= block.size()) break;
-        std::string row = block.substr(start, std::min<size_t>(size_t(width), EDIT_DIALOG_NAME_LIMIT));
-        row = row.substr(0, row.find(char(APL_BLANK)));
-        if (!row.empty()) names << UnicodeOfApl(row);
-    }
-    return names;
-}
-
 TAPLEditDialog::TAPLEditDialog(QWidget* owner, APLShell* shellOfOwner) : TAPLStdDialog(owner), shell(shellOfOwner) {
     setWindowTitle(EDIT_DIALOG_TITLE);
+    Controller = new EditorController([this] { return shell ? shell->task : nullptr; }, this);
     setMinimumSize(DIALOG_MIN_WIDTH, DIALOG_MIN_HEIGHT);
     Label1 = new QLabel("Select  one or more existing objects:", ContentFrame);
-    lb_names = new QListWidget(ContentFrame);
+    Names = new QStringListModel(this);
+    lb_names = new QListView(ContentFrame);
+    lb_names->setModel(Names);
+    lb_names->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lb_names->setSelectionMode(QAbstractItemView::MultiSelection);
     rb_function = new QRadioButton("&Function/Operator", ContentFrame);
     rb_variable = new QRadioButton("&Variable", ContentFrame);
@@ -55,7 +49,6 @@ TAPLEditDialog::TAPLEditDialog(QWidget* owner, APLShell* shellOfOwner) : TAPLStd
     QFont font = MainForm ? MainForm->GetDialogFont() : TextWindowFont();
     lb_names->setFont(font);
     ed_name->setFont(font);
-
     auto* grid = new QGridLayout(ContentFrame);
     grid->addWidget(Label1, 0, 0, 1, 2);
     grid->addWidget(lb_names, 1, 0, 4, 1);
@@ -66,16 +59,15 @@ TAPLEditDialog::TAPLEditDialog(QWidget* owner, APLShell* shellOfOwner) : TAPLStd
     grid->addWidget(Label2, 5, 0, 1, 2);
     grid->addWidget(ed_name, 6, 0, 1, 2);
     grid->setColumnStretch(0, 1);
-
     disconnect(Buttons, &QDialogButtonBox::accepted, nullptr, nullptr);
     connect(Buttons, &QDialogButtonBox::accepted, this, &TAPLEditDialog::OKBtnClick);
     connect(rb_function, &QRadioButton::clicked, this, [this] { ChooseKind(LIST_FUNCTIONS); });
     connect(rb_variable, &QRadioButton::clicked, this, [this] { ChooseKind(LIST_VARIABLES); });
     connect(rb_class, &QRadioButton::clicked, this, [this] { ChooseKind(LIST_CLASSES); });
-    connect(lb_names, &QListWidget::itemSelectionChanged, this, &TAPLEditDialog::lb_namesClick);
-    connect(lb_names, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    connect(lb_names->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TAPLEditDialog::lb_namesClick);
+    connect(lb_names, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         // The second click of the pair may have toggled the name off.
-        if (!item->isSelected()) item->setSelected(true);
+        lb_names->selectionModel()->select(index, QItemSelectionModel::Select);
         OKBtnClick();
     });
     connect(ed_name, &QLineEdit::textEdited, this, &TAPLEditDialog::ed_nameChange);
@@ -98,32 +90,21 @@ void TAPLEditDialog::ChooseKind(int kind) {
 
 void TAPLEditDialog::FillNameList() {
     updating = true;
-    lb_names->clear();
+    Names->setStringList({});
     updating = false;
     listArrived = false;
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
-    int mine = ++serial;
-    int kind = listKind;
-    QPointer<TAPLEditDialog> self(this);
-    task->PostErrand([task, kind, self, mine] {
-        NameCount count = task->count_names(kind);
-        QStringList names;
-        if (count.count > 0 && count.longest > 0)
-            names = NamesOfBlock(task->get_text_block(kind, count.count, count.longest), count.count, count.longest);
-        PostToGuiThread([self, mine, names] {
-            if (self && self->serial == mine) self->SetNames(names);
-        });
+    const int mine = ++serial;
+    Controller->ListNamesOf(listKind, [this, mine](const QStringList& names) {
+        if (serial == mine) SetNames(names);
     });
 }
 
 void TAPLEditDialog::SetNames(const QStringList& names) {
     updating = true;
-    lb_names->clear();
-    lb_names->addItems(names);
+    Names->setStringList(names);
     // The first name is current (not chosen), where the arrow keys and
     // Space start.
-    if (!names.isEmpty()) lb_names->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    if (!names.isEmpty()) lb_names->selectionModel()->setCurrentIndex(Names->index(0), QItemSelectionModel::NoUpdate);
     updating = false;
     listArrived = true;
 }
@@ -131,9 +112,10 @@ void TAPLEditDialog::SetNames(const QStringList& names) {
 void TAPLEditDialog::lb_namesClick() {
     if (updating) return;
     updating = true;
+    QModelIndexList rows = lb_names->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList chosen;
-    for (int row = 0; row < lb_names->count(); ++row)
-        if (lb_names->item(row)->isSelected()) chosen << lb_names->item(row)->text();
+    for (const QModelIndex& row : rows) chosen << row.data().toString();
     ed_name->setText(chosen.join(u' '));
     OKBtn->setEnabled(!ed_name->text().isEmpty());
     updating = false;
@@ -152,8 +134,8 @@ void TAPLEditDialog::OKBtnClick() {
     if (text.trimmed().isEmpty()) return;
     QStringList names;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) names << word.left(EDIT_DIALOG_NAME_LIMIT);
-    if (shell && shell->task)
-        EditNamesLater(*shell->task, names, listKind == LIST_VARIABLES ? EDIT_CHARACTERS : EDIT_FUNCTION);
+    if (APLTask* task = Controller->Task())
+        EditNamesLater(*task, names, listKind == LIST_VARIABLES ? EDIT_CHARACTERS : EDIT_FUNCTION);
     accept();
 }
 

@@ -7,25 +7,18 @@
 #include <QStringList>
 
 #include "frontend/app/apl_std_dialog.h"
+#include "frontend/session/editor_controller.h"
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QRadioButton;
+class QStringListModel;
 class APLShell;
 
 namespace kovawin {
 
 inline constexpr const char* EDIT_DIALOG_TITLE = "Edit Select";
-// A listed or typed name is cut to this many characters.
-inline constexpr int EDIT_DIALOG_NAME_LIMIT = 100;
-// Kinds of name listed: the interpreter's name-list kinds.
-enum NameListKind : int { LIST_FUNCTIONS = 0, LIST_VARIABLES = 1, LIST_CLASSES = 2 };
-
-// The names of one row block of the interpreter's name list: each row's
-// characters up to its first blank, at most 100.
-QStringList NamesOfBlock(const std::string& block, int rows, int width);
-
 class TAPLEditDialog : public TAPLStdDialog {
     Q_OBJECT
 public:
@@ -38,21 +31,26 @@ public:
     // Whether the last list asked for has arrived.
     bool ListArrived() const { return listArrived; }
 
-    QListWidget* lb_names;
+    // The names of the kind chosen, in workspace order.
+    QStringListModel* Names;
+    QListView* lb_names;
     QRadioButton* rb_function;
     QRadioButton* rb_variable;
+    QRadioButton* rb_class;
     QLineEdit* ed_name;
     QLabel* Label1;
     QLabel* Label2;
-    QRadioButton* rb_class;
 
     int listKind = LIST_FUNCTIONS;
     APLShell* shell;
+    EditorController* Controller;
     bool updating = false;
 
 private:
     void ChooseKind(int kind);
+    // The names chosen in the list make the typed text.
     void lb_namesClick();
+    // Typing a name drops the list's choice.
     void ed_nameChange();
     void SetNames(const QStringList& names);
 

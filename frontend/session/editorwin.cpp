@@ -52,11 +52,6 @@ constexpr int EDITOR_CASCADE_STEP = 16;
 constexpr int EDITOR_WIDTH = 640, EDITOR_HEIGHT = 438;
 // Lines above the bottom at which a refused line is shown.
 constexpr int ERROR_LINE_MARGIN = 3;
-// The lines one answer of the interpreter's stopped lines covers.
-constexpr int STOP_PIECE_LINES = 4095;
-// The name classes between these (labels, system names, shared
-// variables, groups) and those above a class name nothing an editor opens.
-constexpr int FIRST_UNEDITABLE_CLASS = 4, LAST_UNEDITABLE_CLASS = 10;
 
 QString choose_file(QWidget* owner, bool save, const QString& proposed) {
     QFileDialog dialog(owner);
@@ -83,12 +78,10 @@ QStringList lines_of(const MRichEdit* text) {
     return lines;
 }
 
-EditorLoad load_creating_class(APLTask& task, const QString& name, int defaultKind, bool newAsArray, int& refusal);
-
 int open_editor_request(APLTask& task, const std::string& host_name, int kind, bool modal) {
     int defaultKind = kind == EDIT_CHARACTERS ? EDIT_CHARACTERS : EDIT_FUNCTION;
     int refusal = 0;
-    EditorLoad load = load_creating_class(task, UnicodeOfHost(host_name), defaultKind, true, refusal);
+    EditorLoad load = LoadCreatingClass(task, UnicodeOfHost(host_name), defaultKind, true, AskCreateClass, refusal);
     if (refusal != 0) return refusal;
     int result = WINDOW_FAILURE;
     std::shared_ptr<std::atomic<bool>> closed;
@@ -104,140 +97,11 @@ int open_editor_request(APLTask& task, const std::string& host_name, int kind, b
     });
     // The interpreter waits for this editor: its fixes and breakpoints are
     // served here until it closes.
-    while (closed && !closed->load() && !task.end_session_requested) {
-        task.WaitSignal();
-        task.RunErrand();
-    }
+    if (closed) ServeUntilClosed(task, *closed);
     return result;
 }
 
-// A dotted name for the array editor, on the worker: a class's field that
-// holds a value (a character matrix only when asked for as a variable:
-// otherwise its rows go to the function editor), or, asked for as a
-// variable, one without a value or not yet in the class; a field of the
-// instance a variable holds.  False, leaving `load` as it was, for
-// anything else.
-bool load_member_array(APLTask& task, EditorLoad& load, int dot, bool asArray) {
-    std::string owner = HostOfUnicode(load.name.left(dot));
-    std::string host = HostOfUnicode(load.name);
-    uint32_t entry = task.find_name(owner.c_str());
-    int name_class = entry ? task.get_item_class(entry) & ITEM_CLASS_MASK : ITEM_CLASS_UNUSED;
-    if (name_class == NAME_CLASS_CLASS) {
-        std::string member = HostOfUnicode(load.name.mid(dot + 1));
-        std::optional<MemberValue> value = task.get_member_value(owner.c_str(), member.c_str());
-        if (value && !asArray && ArrayTypeWord(value->value.data()) == CHAR_MATRIX_WORD) return false;
-        if (!value) {
-            if (!asArray) return false;
-            TaskResult<DefinitionInfo> info = task.get_definition_info(host.c_str(), false);
-            if (info.ok() && info.value.kind != DEFINITION_KIND_MEMBER_VARIABLE) return false;
-        }
-        load.dottedName = true;
-        if (value) load.value = value->value;
-    } else if (name_class == ITEM_CLASS_VARIABLE) {
-        TaskResult<DefinitionInfo> info = task.get_definition_info(host.c_str(), false);
-        if (!info.ok() || info.value.kind != DEFINITION_KIND_MEMBER_VARIABLE) {
-            load.notAClass = load.name.left(dot);
-        } else {
-            load.instanceHandle = info.value.object;
-            std::string member = HostOfUnicode(load.name.mid(load.name.lastIndexOf(u'.') + 1));
-            load.value = task.get_variable(member.c_str(), load.instanceHandle);
-        }
-    } else {
-        if (name_class == ITEM_CLASS_UNUSED) load.missingClass = load.name.left(dot);
-        return false;
-    }
-    load.array = true;
-    load.indexOrigin = task.get_index_origin();
-    return true;
-}
-
-// On the worker: the object for an editor the user or the interpreter
-// asked for.  A member of a class not in use asks for the class first and
-// is loaded again once it is made; `refusal` receives the dialog's result
-// when it is not (nothing is to be opened then), else 0.
-EditorLoad load_creating_class(APLTask& task, const QString& name, int defaultKind, bool newAsArray, int& refusal) {
-    EditorLoad load = LoadEditorObject(task, name, defaultKind, newAsArray);
-    refusal = load.missingClass.isEmpty() ? 0 : AskCreateClass(task, load.missingClass);
-    if (refusal != 0 || load.missingClass.isEmpty()) return load;
-    return LoadEditorObject(task, name, defaultKind, newAsArray);
-}
-
 }  // namespace
-
-MemberTable OwnerClassMembers(APLTask& task, const QString& member) {
-    int dot = static_cast<int>(member.indexOf(u'.'));
-    if (dot <= 0) return {};
-    uint32_t owner = task.find_name(HostOfUnicode(member.left(dot)).c_str());
-    if (owner == 0) return {};
-    std::optional<ArrayCopy> table = task.get_value_by_index(owner);
-    return table ? MemberTableOfRecord(*table) : MemberTable{};
-}
-
-EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind, bool newAsArray) {
-    EditorLoad load;
-    load.name = name.left(EDIT_NAME_LIMIT);
-    std::string host = HostOfUnicode(load.name);
-    DefinitionText text = task.lookup_name(host.c_str(), false);
-    load.kind = text.kind;
-    if (int dot = static_cast<int>(load.name.indexOf(u'.'));
-        dot > 0 && load_member_array(task, load, dot, newAsArray && defaultKind == EDIT_CHARACTERS))
-        return load;
-    // A variable that is no character matrix goes to the array editor.
-    if (!load.name.contains(u'.') && (text.kind == DEFINITION_KIND_NONE ||
-                                      (newAsArray && defaultKind == EDIT_CHARACTERS && text.text.empty()))) {
-        uint32_t entry = task.find_name(host.c_str());
-        int name_class = entry ? task.get_item_class(entry) & ITEM_CLASS_MASK : ITEM_CLASS_UNUSED;
-        if ((name_class >= FIRST_UNEDITABLE_CLASS && name_class <= LAST_UNEDITABLE_CLASS) || name_class > ITEM_CLASS_CLASS) {
-            load.array = true;
-            load.uneditableClass = true;
-            return load;
-        }
-        if (name_class == ITEM_CLASS_VARIABLE || (name_class == ITEM_CLASS_UNUSED && text.kind != DEFINITION_KIND_NONE)) {
-            load.array = true;
-            load.indexOrigin = task.get_index_origin();
-            if (entry && name_class == ITEM_CLASS_VARIABLE) {
-                load.editable = task.is_editable(entry);
-                if (load.editable) load.value = task.get_value_plain(entry);
-            }
-            return load;
-        }
-    }
-    if (text.kind == DEFINITION_KIND_NONE) return load;
-    // A class opens in the class editor.
-    if (text.kind == DEFINITION_KIND_OBJECT && !load.name.contains(u'.')) {
-        load.classLoad = std::make_shared<const ClassLoad>(LoadClass(task, load.name));
-        return load;
-    }
-    load.text = UnicodeOfApl(text.text);
-    load.text.replace(APL_LINE_END, LINE_END);
-    // A member of a class: its attributes, and its class's members for
-    // the colours.
-    if (int dot = static_cast<int>(load.name.indexOf(u'.')); dot > 0) {
-        if (load.kind == EDIT_METHOD || load.kind == EDIT_MEMBER_VARIABLE)
-            load.attributes = task.get_member_attributes(host.c_str());
-        load.members = OwnerClassMembers(task, load.name);
-    }
-    if ((load.kind == EDIT_FUNCTION || load.kind == EDIT_METHOD) && !load.text.isEmpty()) {
-        // One answer covers at most STOP_PIECE_LINES lines: a longer
-        // function is asked in pieces.
-        const int body = static_cast<int>(load.text.count(LINE_END));
-        if (body < STOP_PIECE_LINES) {
-            auto stops = task.get_stop_lines(host.c_str(), body + 2);
-            if (stops.ok()) load.stops.insert(stops.value.begin(), stops.value.end());
-        } else {
-            for (int first = 1; first <= body; first += STOP_PIECE_LINES) {
-                auto stops = task.get_stop_lines_from(host.c_str(), first, STOP_PIECE_LINES + 1);
-                if (!stops.ok()) {
-                    load.stops.clear();
-                    break;
-                }
-                load.stops.insert(stops.value.begin(), stops.value.end());
-            }
-        }
-    }
-    load.names.Fill(task, NameClassCache::NamesOf(load.text));
-    return load;
-}
 
 // ---- The margin ----
 
@@ -307,6 +171,7 @@ void EditorMargin::mouseReleaseEvent(QMouseEvent* event) {
 
 TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
+    Controller = new EditorController([this] { return shell ? shell->task : nullptr; }, this);
     resize(EDITOR_WIDTH, EDITOR_HEIGHT);
     QWidget* frame = new QWidget(this);
     auto* row = new QHBoxLayout(frame);
@@ -344,7 +209,7 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
     for (QAction* item : {EditFixItem, PrintWindowItem, Closewindow}) addAction(item);
     connect(FileMenu, &QMenu::aboutToShow, this, [this] {
-        EditFixItem->setEnabled(engineWaits || InterpreterReady());
+        EditFixItem->setEnabled(Controller->CanSend(engineWaits));
         PrintWindowItem->setEnabled(!IsPrintLocked());
     });
     connect(EditFixItem, &QAction::triggered, this, [this] { FixInWorkspace(); });
@@ -397,7 +262,7 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
         QAction* item = a.item;
         int bit = a.bit;
         bool set = a.set;
-        connect(item, &QAction::triggered, this, [this, item, bit, set] { AttributeItemClick(item, bit, set); });
+        connect(item, &QAction::triggered, this, [this, item, bit, set] { ChooseAttribute(item, bit, set); });
     }
     AttributesMenu->setEnabled(false);
     connect(AttributesMenu, &QMenu::aboutToShow, this, &TAPLEditWin::AttributesMenuClick);
@@ -430,13 +295,10 @@ int AskEditorBox(QWidget* owner, const QString& title, const QString& text, int 
     return box.exec();
 }
 
-bool InterpreterIdle(const APLTask* task) {
-    return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
-}
-
-bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, bool canFix, const QString& saveQuestion,
+bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, CloseDecision decision, const QString& saveQuestion,
                              const QString& name, const std::function<void()>& fixThenClose) {
-    if (canFix) {
+    if (decision == CloseDecision::Close) return true;
+    if (decision == CloseDecision::AskSave) {
         int answer = AskEditorBox(owner, WARNING_BOX_TITLE, saveQuestion,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::No) return true;
@@ -451,7 +313,7 @@ bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, bool canFix, co
     return false;
 }
 
-bool TAPLEditWin::InterpreterReady() const { return InterpreterIdle(shell ? shell->task : nullptr); }
+bool TAPLEditWin::InterpreterReady() const { return Controller->CanSend(false); }
 
 int TAPLEditWin::Ask(const QString& title, const QString& text, int buttons) {
     return AskEditorBox(this, title, text, buttons);
@@ -466,8 +328,7 @@ void TAPLEditWin::SizeLineNumberMargin() {
 }
 
 void TAPLEditWin::ApplyTitle() {
-    QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName));
+    SetTitle(QString(EDIT_TITLE_FORMAT).arg(Controller->WorkspaceName(), objectName));
 }
 
 int TAPLEditWin::OpenObject(const EditorLoad& load, int defaultKind, APLShell* owner) {
@@ -573,8 +434,7 @@ void TAPLEditWin::ColourLines(int from, int to, const QStringList& onlyWith) {
 }
 
 void TAPLEditWin::AskForNames(int from, int to) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task || !HoldsDefinition()) return;
+    if (!Controller->Task() || !HoldsDefinition()) return;
     QStringList missing;
     for (int line = from; line <= to && line < lineCount_; ++line)
         for (const QString& name : NameClassCache::NamesOf(Contents->document()->findBlockByNumber(line).text()))
@@ -582,39 +442,25 @@ void TAPLEditWin::AskForNames(int from, int to) {
     if (missing.isEmpty()) return;
     // A member is asked about by its class's answer: the classes known
     // already go with the question.
-    NameClassCache asked;
+    NameClassCache known;
     for (const QString& name : missing)
         if (int dot = static_cast<int>(name.indexOf(u'.')); dot > 0 && names.Has(name.left(dot)))
-            asked.Set(name.left(dot), names.ClassOf(name.left(dot)));
-    QPointer<TAPLEditWin> self(this);
+            known.Set(name.left(dot), names.ClassOf(name.left(dot)));
     ++namesAsked_;
-    task->PostErrand([task, self, missing, asked]() mutable {
-        asked.Fill(*task, missing);
-        std::vector<int> classes;
-        for (const QString& name : missing) classes.push_back(asked.ClassOf(name));
-        PostToGuiThread([self, missing, classes] {
-            if (!self) return;
-            for (int i = 0; i < missing.size(); ++i) self->names.Set(missing[i], classes[size_t(i)]);
-            self->ColourLines(0, self->lineCount_ - 1, missing);
-        });
+    Controller->AskNameClasses(missing, known, [this, missing](const NameClassCache& answer) {
+        for (const QString& name : missing) names.Set(name, answer.ClassOf(name));
+        ColourLines(0, lineCount_ - 1, missing);
     });
 }
 
 void TAPLEditWin::RefreshNames() {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task || !HoldsDefinition()) return;
+    if (!Controller->Task() || !HoldsDefinition()) return;
     namesStale_ = false;
     QStringList asked = NameClassCache::NamesOf(Contents->GetText());
     if (asked.isEmpty()) return;
-    QPointer<TAPLEditWin> self(this);
-    task->PostErrand([task, self, asked] {
-        NameClassCache fresh;
-        fresh.Fill(*task, asked);
-        PostToGuiThread([self, fresh] {
-            if (!self) return;
-            QStringList changed = self->names.Update(fresh);
-            if (!changed.isEmpty()) self->ColourLines(0, self->lineCount_ - 1, changed);
-        });
+    Controller->AskNameClasses(asked, {}, [this](const NameClassCache& fresh) {
+        QStringList changed = names.Update(fresh);
+        if (!changed.isEmpty()) ColourLines(0, lineCount_ - 1, changed);
     });
 }
 
@@ -854,12 +700,13 @@ TAPLEditWin* find_open_editor(APLShell* shell, const QString& name);
 }  // namespace
 
 void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task || fixPending) return;
-    if (!engineWaits && !InterpreterReady()) {
+    switch (Controller->DecideFix(engineWaits)) {
+    case FixDecision::Hold: return;
+    case FixDecision::Busy:
         Ask(ERROR_BOX_TITLE, FIX_REFUSED_EXECUTING, QMessageBox::Ok);
         if (done) done(FIX_NOT_SENT);
         return;
+    case FixDecision::Send: break;
     }
     // The explorer's pane fixes an object that an editor of its own may
     // hold as well.
@@ -867,35 +714,24 @@ void TAPLEditWin::FixInWorkspace(std::function<void(int)> done) {
         Ask(WARNING_BOX_TITLE, EXPLORER_ALREADY_EDITED_WARNING, QMessageBox::Ok);
     QStringList lines = lines_of(Contents);
     // The interpreter takes the lines in its own character code.
-    std::string text = AplOfUnicode(lines.join(APL_LINE_END));
-    std::string name = HostOfUnicode(objectName);
-    int mode = objectKind;
+    FixRequest request;
+    request.text = AplOfUnicode(lines.join(APL_LINE_END));
+    request.name = HostOfUnicode(objectName);
+    request.mode = objectKind;
     // The breakpoints go to the function's lines: blank lines are not
     // function lines unless white space is kept.
-    std::vector<int> stops;
     int k = 0;
     for (int n = 1; n < lines.size(); ++n) {
         if (!Prefs.values.retain_white_space && lines[n].trimmed().isEmpty()) continue;
         ++k;
-        if (breakpoints.count(n)) stops.push_back(k);
+        if (breakpoints.count(n)) request.stops.push_back(k);
     }
     // A member's attributes chosen in the menu go with a successful fix.
-    const int attributes = isClassMember && attributesChanged ? memberAttributes : -1;
-    fixPending = true;
-    QPointer<TAPLEditWin> self(this);
-    task->PostErrand([task, self, text, name, mode, stops, attributes, done] {
-        DefineResult result = task->define_from_text(text.c_str(), mode, name.c_str());
-        if (result.code == 0)
-            for (int line : stops) task->set_stop_line(name.c_str(), line, true);
-        if (result.code == 0 && attributes >= 0) task->set_member_attributes(name.c_str(), attributes);
-        PostToGuiThread([self, result, done] {
-            if (self) self->FixDone(result.code, result.line, done);
-        });
-    });
+    request.attributes = isClassMember && attributesChanged ? memberAttributes : -1;
+    Controller->SendFix(std::move(request), [this, done](int code, int line) { FixDone(code, line, done); });
 }
 
 void TAPLEditWin::FixDone(int code, int line, const std::function<void(int)>& done) {
-    fixPending = false;
     if (code == 0) {
         SetModified(false);
         attributesChanged = false;
@@ -918,17 +754,18 @@ void TAPLEditWin::FixDone(int code, int line, const std::function<void(int)>& do
 }
 
 void TAPLEditWin::ToggleBreakpoint(int line) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!HoldsDefinition() || line < 1 || line >= Contents->GetLineCount() || !task) return;
-    if (!engineWaits && !InterpreterReady()) {
-        Ask(ERROR_BOX_TITLE, BREAKPOINT_BUSY, QMessageBox::Ok);
-        return;
-    }
-    if (!header.valid()) {
-        Ask(ERROR_BOX_TITLE, BREAKPOINT_HEADER_INVALID, QMessageBox::Ok);
-        return;
-    }
-    if (GetModified()) {
+    BreakpointFacts facts;
+    facts.holdsDefinition = HoldsDefinition();
+    facts.line = line;
+    facts.lineCount = Contents->GetLineCount();
+    facts.engineWaits = engineWaits;
+    facts.headerValid = header.valid();
+    facts.modified = GetModified();
+    switch (Controller->DecideBreakpoint(facts)) {
+    case BreakpointDecision::Ignore: return;
+    case BreakpointDecision::Busy: Ask(ERROR_BOX_TITLE, BREAKPOINT_BUSY, QMessageBox::Ok); return;
+    case BreakpointDecision::HeaderInvalid: Ask(ERROR_BOX_TITLE, BREAKPOINT_HEADER_INVALID, QMessageBox::Ok); return;
+    case BreakpointDecision::SaveFirst: {
         if (Ask(WARNING_BOX_TITLE, QString(BREAKPOINT_SAVE_FIRST).arg(header.name),
                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
             return;
@@ -938,12 +775,13 @@ void TAPLEditWin::ToggleBreakpoint(int line) {
         });
         return;
     }
+    case BreakpointDecision::Toggle: break;
+    }
     bool on = breakpoints.count(line) == 0;
     if (on) breakpoints.insert(line);
     else breakpoints.erase(line);
     LineNums->update();
-    std::string name = HostOfUnicode(objectName);
-    task->PostErrand([task, name, line, on] { task->set_stop_line(name.c_str(), line, on); });
+    Controller->SetStop(objectName, line, on);
 }
 
 void TAPLEditWin::ReplaceHeader(const QString& text) {
@@ -988,7 +826,7 @@ void TAPLEditWin::AttributesMenuClick() {
 
 // An item already checked changes nothing; another sets or clears its bit
 // and leaves the change for the next fix.
-void TAPLEditWin::AttributeItemClick(QAction* item, int bit, bool set) {
+void TAPLEditWin::ChooseAttribute(QAction* item, int bit, bool set) {
     bool was = set ? (memberAttributes & bit) != 0 : (memberAttributes & bit) == 0;
     if (was) {
         item->setChecked(true);
@@ -1048,24 +886,16 @@ void TAPLEditWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
 }
 
 void TAPLEditWin::closeEvent(QCloseEvent* event) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (task && (GetModified() || attributesChanged)) {
-        QPointer<TAPLEditWin> self(this);
-        if (!ConfirmCloseWithChanges(this, event, engineWaits || InterpreterReady(),
-                                     QString(CLOSE_SAVE_QUESTION).arg(objectName), objectName, [self] {
-                                         self->FixInWorkspace([self](int code) {
-                                             if (self && code == 0) self->close();
-                                         });
-                                     }))
-            return;
-    }
-    // Wakes a worker that serves this editor for a waiting interpreter
-    // (any other worker would take the wake-up for a typed line).  The
-    // wake-up is an empty errand, not a bare signal: when the worker's wait
-    // ends on an earlier errand, the signal left behind is then one for an
-    // errand, never taken at the prompt for a typed line.
+    QPointer<TAPLEditWin> self(this);
+    if (!ConfirmCloseWithChanges(this, event, Controller->DecideClose(GetModified() || attributesChanged, engineWaits),
+                                 QString(CLOSE_SAVE_QUESTION).arg(objectName), objectName, [self] {
+                                     self->FixInWorkspace([self](int code) {
+                                         if (self && code == 0) self->close();
+                                     });
+                                 }))
+        return;
     closed->store(true);
-    if (task && engineWaits) task->PostErrand([] {});
+    Controller->Closed(engineWaits);
     if (WindowKind != KIND_DEBUGGER && WindowKind != KIND_SEARCH_RESULTS)
         SavePosition(HostOfUnicode(memberPane_ ? objectName.section(u'.', 0, 0) : objectName).c_str());
     TAPLShellText::closeEvent(event);
@@ -1091,27 +921,20 @@ TAPLEditWin* find_open_editor(APLShell* shell, const QString& name) {
 // wins), or null when it could not be opened (`result` says why).
 TAPLEditWin* open_new_editor(APLTask& task, const EditorLoad& load, int defaultKind, bool engineWaits, int& result,
                              std::optional<QPoint> place = std::nullopt) {
+    // A window refused before it is shown goes with its pointer.
     if (load.classLoad) {
-        auto* window = new TAPLClassOrGeneralEditWin(task.shell->sessionWindow);
+        auto window = std::make_unique<TAPLClassOrGeneralEditWin>(task.shell->sessionWindow);
         // An interpreter waiting for the editor is woken when it closes.
         window->engineWaits = engineWaits;
         if (place) window->move(*place);
         result = window->OpenClass(task.shell, *load.classLoad);
-        if (result != EDIT_OPENED) {
-            delete window;
-            return nullptr;
-        }
-        return window;
+        return result == EDIT_OPENED ? window.release() : nullptr;
     }
-    auto* window = new TAPLEditWin(task.shell->sessionWindow);
+    auto window = std::make_unique<TAPLEditWin>(task.shell->sessionWindow);
     window->engineWaits = engineWaits;
     if (place) window->move(*place);
     result = window->OpenObject(load, defaultKind, task.shell);
-    if (result != EDIT_OPENED) {
-        delete window;
-        return nullptr;
-    }
-    return window;
+    return result == EDIT_OPENED ? window.release() : nullptr;
 }
 
 }  // namespace
@@ -1140,59 +963,47 @@ TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, 
 
 void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
     APLTask* t = &task;
-    task.PostErrand([t, names, defaultKind] {
-        std::vector<EditorLoad> loads;
-        for (const QString& name : names) {
-            int refusal = 0;
-            EditorLoad load = load_creating_class(*t, name, EDIT_FUNCTION, false, refusal);
-            if (refusal == 0) loads.push_back(load);
-        }
-        PostToGuiThread([t, loads, defaultKind] {
-            APLShell* shell = t->shell;
-            if (!shell || !shell->sessionWindow) return;
-            // Each new window takes the preferred place, which moves on
-            // by one step per window and is put back afterwards.
-            int& x = Prefs.values.edit_win_default_x;
-            int& y = Prefs.values.edit_win_default_y;
-            const int keptX = x, keptY = y;
-            const QRect area = WorkArea();
-            for (const EditorLoad& load : loads) {
-                if (load.array) {
-                    int result = 0;
-                    if (tool_windows.show_array_editor) tool_windows.show_array_editor(*t, load, false, result, nullptr);
-                    continue;
-                }
-                if (TAPLEditWin* open = find_open_editor(shell, load.name)) {
-                    ActivateForm(open);
-                    continue;
-                }
-                if (y < area.top() || y > area.bottom() - EDITOR_CASCADE_STEP) y = area.top();
-                if (x < area.left() || x > area.right() - EDITOR_CASCADE_STEP) x = area.left();
+    LoadObjectsLater(task, names, AskCreateClass, [t, defaultKind](const std::vector<EditorLoad>& loads) {
+        APLShell* shell = t->shell;
+        if (!shell || !shell->sessionWindow) return;
+        // Each new window takes the preferred place, which moves on by one
+        // step per window and is put back afterwards.
+        int& x = Prefs.values.edit_win_default_x;
+        int& y = Prefs.values.edit_win_default_y;
+        const int keptX = x, keptY = y;
+        const QRect area = WorkArea();
+        for (const EditorLoad& load : loads) {
+            if (load.array) {
                 int result = 0;
-                TAPLEditWin* window = open_new_editor(*t, load, defaultKind, false, result);
-                if (!window) continue;
-                window->show();
-                ActivateForm(window);
-                x += EDITOR_CASCADE_STEP;
-                y += EDITOR_CASCADE_STEP;
+                if (tool_windows.show_array_editor) tool_windows.show_array_editor(*t, load, false, result, nullptr);
+                continue;
             }
-            x = keptX;
-            y = keptY;
-        });
+            if (TAPLEditWin* open = find_open_editor(shell, load.name)) {
+                ActivateForm(open);
+                continue;
+            }
+            if (y < area.top() || y > area.bottom() - EDITOR_CASCADE_STEP) y = area.top();
+            if (x < area.left() || x > area.right() - EDITOR_CASCADE_STEP) x = area.left();
+            int result = 0;
+            TAPLEditWin* window = open_new_editor(*t, load, defaultKind, false, result);
+            if (!window) continue;
+            window->show();
+            ActivateForm(window);
+            x += EDITOR_CASCADE_STEP;
+            y += EDITOR_CASCADE_STEP;
+        }
+        x = keptX;
+        y = keptY;
     });
 }
 
 void EditNameLater(APLTask& task, const QString& name, int defaultKind, int line) {
     APLTask* t = &task;
-    task.PostErrand([t, name, defaultKind, line] {
-        int refusal = 0;
-        EditorLoad load = load_creating_class(*t, name, EDIT_FUNCTION, false, refusal);
-        if (refusal != 0) return;
-        PostToGuiThread([t, load, defaultKind, line] {
-            int result = 0;
-            if (TAPLEditWin* window = ShowEditor(*t, load, defaultKind, false, result); window && line > 0)
-                window->GoToLine(line);
-        });
+    LoadObjectsLater(task, {name}, AskCreateClass, [t, defaultKind, line](const std::vector<EditorLoad>& loads) {
+        if (loads.empty()) return;
+        int result = 0;
+        if (TAPLEditWin* window = ShowEditor(*t, loads.front(), defaultKind, false, result); window && line > 0)
+            window->GoToLine(line);
     });
 }
 

@@ -28,6 +28,7 @@
 
 #include "common/apl_task.h"
 #include "frontend/session/baseshelltext.h"
+#include "frontend/session/editor_controller.h"
 #include "frontend/session/editor_text.h"
 #include "frontend/session/syntax_scanner.h"
 
@@ -65,59 +66,6 @@ inline constexpr char16_t BREAKPOINT_MARK = u'●';
 // The longest line an object may hold: 1,997 characters and the line end
 // fit the line buffer of 2,000 characters with its terminator.
 inline constexpr int EDIT_LINE_LIMIT = 1997;
-inline constexpr int EDIT_NAME_LIMIT = 100;
-// The editor's results: opened, not given by the interpreter, a line too
-// long; a fix the editor refused to send.
-inline constexpr int EDIT_OPENED = 0;
-inline constexpr int EDIT_NO_OBJECT = 112;
-inline constexpr int EDIT_LINE_TOO_WIDE = 104;
-inline constexpr int FIX_NOT_SENT = -1;
-// Kinds of object in an editor.
-enum EditObjectKind : int { EDIT_FUNCTION = 0, EDIT_CHARACTERS = 1, EDIT_METHOD = 3, EDIT_MEMBER_VARIABLE = 4 };
-
-// What the worker reads of an object before its editor is made.
-struct EditorLoad {
-    QString name;           // as asked for
-    int kind = EDIT_FUNCTION;  // the interpreter's kind; -1 not given
-    QString text;           // lines ended by '\n'; empty for a new object
-    std::set<int> stops;    // stopped lines
-    NameClassCache names;   // the classes of the text's names
-    // A member of a class ("Class.member"): its attribute bits and the
-    // class's member table.
-    int attributes = 0;
-    MemberTable members;
-    // A variable, for the array editor: its value (none when it has none),
-    // whether the interpreter lets it be edited, and the index origin.
-    bool array = false;
-    std::optional<ArrayCopy> value;
-    bool editable = true;
-    int indexOrigin = 1;
-    // A name of a class no editor edits (a label, a system name, a group);
-    // the array editor refuses it.
-    bool uneditableClass = false;
-    // A member for the array editor: of a class ("Class.member"), or of
-    // the instance `instanceHandle` a variable holds ("var.member");
-    // `notAClass` the part before the point when the name's object is
-    // neither.
-    bool dottedName = false;
-    int instanceHandle = 0;
-    QString notAClass;
-    // A dotted name whose part before the point is not in use: that
-    // part, the class the user is asked to create.
-    QString missingClass;
-    // A class: what its editor shows.
-    std::shared_ptr<const ClassLoad> classLoad;
-};
-
-// On the task's worker: the object, its stopped lines and its names'
-// classes; a variable's value instead for the array editor, and so for a
-// name not in use asked for as a variable (`defaultKind` EDIT_CHARACTERS)
-// when `newAsArray`.
-EditorLoad LoadEditorObject(APLTask& task, const QString& name, int defaultKind = EDIT_FUNCTION,
-                            bool newAsArray = false);
-// On the task's worker: the member table of the class of a member
-// "Class.member"; empty for any other name.
-MemberTable OwnerClassMembers(APLTask& task, const QString& member);
 
 // The message boxes of the editor, replaceable for tests: the box's
 // answer (a QMessageBox::StandardButton).
@@ -143,13 +91,11 @@ void InsertTextFileInto(QWidget* owner, MRichEdit& text);
 // which proposes the part of `name` after its first point, or the whole
 // name when it has none; a failed write is refused in a box.
 void SaveTextToChosenFile(QWidget* owner, const MRichEdit& text, const QString& name);
-// Whether the task's interpreter waits at its prompt with nothing running.
-bool InterpreterIdle(const APLTask* task);
-// The question on closing an editor with unfixed changes.  When it can fix
-// (`canFix`): `saveQuestion` with Yes, No and Cancel, Yes running
-// `fixThenClose`; else whether to abandon the changes of `name`.  True
-// when the window closes now; otherwise the close event is ignored.
-bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, bool canFix, const QString& saveQuestion,
+// The question on closing an editor with unfixed changes, as `decision`
+// says: `saveQuestion` with Yes, No and Cancel, Yes running `fixThenClose`;
+// or whether to abandon the changes of `name`.  True when the window
+// closes now; otherwise the close event is ignored.
+bool ConfirmCloseWithChanges(QWidget* owner, QCloseEvent* event, CloseDecision decision, const QString& saveQuestion,
                              const QString& name, const std::function<void()>& fixThenClose);
 
 // A line-number margin: a label beside each visible line of a text, "[n]"
@@ -223,13 +169,15 @@ public:
     // The Attributes menu as it opens, and an item chosen: `bit` set or
     // cleared.
     void AttributesMenuClick();
-    void AttributeItemClick(QAction* item, int bit, bool set);
+    void ChooseAttribute(QAction* item, int bit, bool set);
     // The margin's width for the number of lines.
     void SizeLineNumberMargin();
     // The label of a line ("[n]" or "n:").
     QString LineLabel(int line) const;
     // Whether the interpreter can take a fix or a breakpoint now.
     bool InterpreterReady() const;
+    // The decisions and the requests to the task.
+    EditorController* Controller;
     // A message box through `editor_boxes`: the answer.
     int Ask(const QString& title, const QString& text, int buttons);
 
@@ -270,7 +218,6 @@ public:
     int memberAttributes = 0;
     bool attributesChanged = false;
     MemberTable members;
-    bool fixPending = false;
     int errorLine = -1;  // the margin label a refused fix made red
     HeaderParts header;
     QStringList labels;

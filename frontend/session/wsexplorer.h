@@ -35,6 +35,7 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/class_summary.h"
 #include "frontend/session/editor_text.h"
+#include "frontend/session/item_classes.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -61,16 +62,6 @@ enum ExplorerCategory : int {
 inline constexpr std::array<const char*, CATEGORY_COUNT> CATEGORY_CAPTIONS = {
     "Functions", "Functions (locked)", "Variables", "Operators", "Operators (locked)",
     "External Functions", "Shared Variables", "Groups", "Classes"};
-
-// Item classes and flags of the workspace iteration.
-inline constexpr int ITEM_CLASS_MASK = 0x7F;
-inline constexpr int ITEM_FLAG_EXTERNAL = 0x20;
-inline constexpr int ITEM_FLAG_LOCKED = 0x80;
-inline constexpr int ITEM_CLASS_VARIABLE = 3;
-inline constexpr int ITEM_CLASS_SHARED_VARIABLE = 7;
-inline constexpr int ITEM_CLASS_GROUP = 8;
-inline constexpr int ITEM_CLASS_UNUSED = 15;
-inline constexpr int ITEM_CLASS_CLASS = 16;
 
 // Window texts.
 inline constexpr const char* EXPLORER_CAPTION = "WS Explorer";

@@ -73,17 +73,11 @@ void print_text_control(TAPLGeneralEditWin& editor, const MRichEdit& text) {
 // answer to `then` on the GUI thread, while the editor stands.
 void ask_text_form(TAPLGeneralEditWin& editor, int form,
                    std::function<void(TAPLGeneralEditWin&, const ArrayText&)> then) {
-    APLTask* task = editor.shell ? editor.shell->task : nullptr;
     EditArray packed = editor.array;
     packed.Compact();
-    Record record = packed.ToRecord();
-    QPointer<TAPLGeneralEditWin> self(&editor);
-    task->PostErrand([task, record = std::move(record), form, self, then = std::move(then)] {
-        ArrayText text = task->array_text_form(record.data(), form);
-        PostToGuiThread([self, text = std::move(text), then] {
-            if (self) then(*self, text);
-        });
-    });
+    TAPLGeneralEditWin* window = &editor;
+    editor.Controller->AskTextForm(packed.ToRecord(), form,
+                                   [window, then = std::move(then)](const ArrayText& text) { then(*window, text); });
 }
 
 }  // namespace
@@ -139,7 +133,7 @@ void InsertDataFromFile(TAPLGeneralEditWin& editor) {
 }
 
 void SaveArrayAsFile(TAPLGeneralEditWin& editor, std::function<void()> done) {
-    if (!editor.shell || !editor.shell->task || !editor.Grid->CommitPendingEdit()) {
+    if (!editor.Controller->Task() || !editor.Grid->CommitPendingEdit()) {
         if (done) done();
         return;
     }
@@ -172,7 +166,7 @@ void PrintArray(TAPLGeneralEditWin& editor, std::function<void()> done) {
         if (done) done();
         return;
     }
-    if (!editor.shell || !editor.shell->task || !editor.Grid->CommitPendingEdit()) {
+    if (!editor.Controller->Task() || !editor.Grid->CommitPendingEdit()) {
         if (done) done();
         return;
     }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -392,6 +391,7 @@ void ArrayCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 // ---- The window ----
 
 TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) {
+    Controller = new ArrayEditorController([this] { return shell ? shell->task : nullptr; }, this);
     auto* panel = new QWidget(this);
     auto* column = new QVBoxLayout(panel);
     auto* labels = new QHBoxLayout;
@@ -452,7 +452,8 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
     WindowCloseItem->setShortcut({});
     menuBar()->insertMenu(menuBar()->actions().value(0), FileMenu);
     for (QAction* item : {EditFixItem, Closewindow}) addAction(item);
-    connect(FileMenu, &QMenu::aboutToShow, this, [this] { EditFixItem->setEnabled(!elementEditor && (engineWaits || InterpreterReady())); });
+    connect(FileMenu, &QMenu::aboutToShow, this,
+            [this] { EditFixItem->setEnabled(!elementEditor && Controller->CanSend(engineWaits)); });
     connect(EditFixItem, &QAction::triggered, this, [this] { FixInWorkspace(); });
     connect(Closewindow, &QAction::triggered, this, &QWidget::close);
     BuildMenus();
@@ -476,15 +477,14 @@ TAPLGeneralEditWin::TAPLGeneralEditWin(QWidget* owner) : TAPLShellWindow(owner) 
 
 TAPLGeneralEditWin::~TAPLGeneralEditWin() { closed->store(true); }
 
-bool TAPLGeneralEditWin::InterpreterReady() const { return InterpreterIdle(shell ? shell->task : nullptr); }
+bool TAPLGeneralEditWin::InterpreterReady() const { return Controller->CanSend(false); }
 
 int TAPLGeneralEditWin::Ask(const QString& title, const QString& text, int buttons) {
     return AskEditorBox(this, title, text, buttons);
 }
 
 void TAPLGeneralEditWin::ApplyTitle() {
-    QString task_name = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
-    SetTitle(QString(EDIT_TITLE_FORMAT).arg(task_name, objectName));
+    SetTitle(QString(EDIT_TITLE_FORMAT).arg(Controller->WorkspaceName(), objectName));
 }
 
 int TAPLGeneralEditWin::OpenArray(const QString& name, const std::optional<ArrayCopy>& value, int origin,
@@ -645,16 +645,16 @@ void TAPLGeneralEditWin::ButtonElementEditClick() {
     sub->OpenArray(MakeElementName(ELEMENT_NAME_CAPACITY), ArrayCopy(value.begin(), value.end()), indexOrigin, shell);
     sub->move(pos() + QPoint(ELEMENT_EDITOR_STEP, ELEMENT_EDITOR_STEP));
     sub->setWindowModality(Qt::ApplicationModal);
-    // The element editor hands its array back as it closes.
-    QEventLoop loop;
-    std::optional<Record> result;
-    connect(sub, &QObject::destroyed, &loop, &QEventLoop::quit);
-    sub->closedWithArray = [&result](const EditArray& changed) { result = changed.ToRecord(); };
+    // The element editor hands its array back as it closes; it is modal,
+    // so the cell is still the one it was opened on.
+    connect(sub, &TAPLGeneralEditWin::ArrayHandedBack, this,
+            [this, element, current](const Record& value) { TakeElementBack(element, current, value); });
     sub->show();
-    loop.exec();
-    if (!result) return;
+}
+
+void TAPLGeneralEditWin::TakeElementBack(uint64_t element, const QModelIndex& current, const Record& value) {
     UndoList.PushUndo(UNDO_WHOLE_ARRAY, element, array, arrayChanged);
-    if (array.ReplaceElement(element, *result) != EDIT_DONE) {
+    if (array.ReplaceElement(element, value) != EDIT_DONE) {
         Ask(ERROR_BOX_TITLE, QString(FATAL_ERROR_FORMAT).replace("%s", CONVERT_NESTED_FAILED), QMessageBox::Ok);
         return;
     }
@@ -678,49 +678,42 @@ QString TAPLGeneralEditWin::MakeElementName(int capacity) const {
 void TAPLGeneralEditWin::ButtonInstanceEditClick() {
     if (!Grid->CommitPendingEdit()) return;
     QModelIndex current = Grid->currentIndex();
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!current.isValid() || !task) return;
+    if (!current.isValid() || !Controller->Task()) return;
     const uint32_t handle = reference_handle(array, Model->ElementAt(current));
     if (handle == 0) return;
     const QString title = MakeElementName(INSTANCE_NAME_CAPACITY);
     // The worker learns the object's class and reads the class; the
     // editor is made when the answer comes.
-    QPointer<TAPLGeneralEditWin> self(this);
-    task->PostErrand([task, self, handle, title] {
-        TaskResult<std::string> info = task->get_instance_info(int(handle));
-        auto load = std::make_shared<ClassLoad>();
-        if (info.ok()) *load = LoadClass(*task, UnicodeOfHost(info.value));
-        PostToGuiThread([self, handle, title, info, load] {
-            if (!self) return;
-            if (!info.ok()) {
-                self->Ask(ERROR_BOX_TITLE, INSTANCE_NOT_INTERNAL, QMessageBox::Ok);
-                return;
-            }
-            auto* editor = new TAPLInstanceEditWin(self);
-            editor->setWindowFlag(Qt::Window);
-            editor->indexOrigin = self->indexOrigin;
-            if (editor->OpenInstance(title, *load, self->shell, int(handle)) != EDIT_OPENED) {
-                self->Ask(ERROR_BOX_TITLE, INSTANCE_NOT_FETCHED, QMessageBox::Ok);
-                delete editor;
-                return;
-            }
-            editor->move(self->pos() + QPoint(ELEMENT_EDITOR_STEP, ELEMENT_EDITOR_STEP));
-            editor->setWindowModality(Qt::ApplicationModal);
-            editor->show();
-        });
+    Controller->LoadInstanceClass(int(handle), [this, handle, title](const std::optional<ClassLoad>& load) {
+        if (!load) {
+            Ask(ERROR_BOX_TITLE, INSTANCE_NOT_INTERNAL, QMessageBox::Ok);
+            return;
+        }
+        auto opened = std::make_unique<TAPLInstanceEditWin>(this);
+        opened->setWindowFlag(Qt::Window);
+        opened->indexOrigin = indexOrigin;
+        if (opened->OpenInstance(title, *load, shell, int(handle)) != EDIT_OPENED) {
+            Ask(ERROR_BOX_TITLE, INSTANCE_NOT_FETCHED, QMessageBox::Ok);
+            return;
+        }
+        // The window is its owner's child from here on.
+        TAPLInstanceEditWin* editor = opened.release();
+        editor->move(pos() + QPoint(ELEMENT_EDITOR_STEP, ELEMENT_EDITOR_STEP));
+        editor->setWindowModality(Qt::ApplicationModal);
+        editor->show();
     });
 }
 
 void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task || fixPending || elementEditor) {
+    switch (Controller->DecideFix(engineWaits, elementEditor)) {
+    case FixDecision::Hold:
         if (done) done(FIX_NOT_SENT);
         return;
-    }
-    if (!engineWaits && !InterpreterReady()) {
+    case FixDecision::Busy:
         Ask(ERROR_BOX_TITLE, FIX_REFUSED_EXECUTING, QMessageBox::Ok);
         if (done) done(FIX_NOT_SENT);
         return;
+    case FixDecision::Send: break;
     }
     if (!Grid->CommitPendingEdit()) {
         if (done) done(FIX_NOT_SENT);
@@ -728,52 +721,37 @@ void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
     }
     StoreTextIntoEditArray();
     array.Compact();
-    Record record = array.ToRecord();
-    std::string name = HostOfUnicode(objectName);
-    fixPending = true;
-    QPointer<TAPLGeneralEditWin> self(this);
-    const bool member = DottedName || InstanceMember || EditingInstance;
-    const int instance = InstanceHandle;
-    task->PostErrand([task, self, record = std::move(record), name, done, member, instance] {
-        int code = member ? task->set_member_value(name.c_str(), instance, record.data())
-                          : task->set_value(name.c_str(), record.data());
-        PostToGuiThread([self, code, done] {
-            if (!self) return;
-            self->fixPending = false;
-            if (code == 0) {
-                self->UndoList.FreeUndoList();
-                self->SetArrayChanged(false);
-                self->noValue = false;
-                self->ShowEditArray();
-                if (self->shell)
-                    self->shell->SendShellMessage(ALL_WINDOW_KINDS, SM_FIXED, 0, reinterpret_cast<intptr_t>(self.data()));
-            } else {
-                self->Ask(ERROR_BOX_TITLE,
-                          code == 4 ? ASSIGN_WS_FULL : code == EDIT_NO_OBJECT ? ASSIGN_IN_DEL_EDITOR : ASSIGN_DOMAIN,
-                          QMessageBox::Ok);
-            }
-            if (done) done(code);
-        });
+    const ArrayTarget target{objectName, DottedName || InstanceMember || EditingInstance, InstanceHandle};
+    Controller->SendValue(target, array.ToRecord(), [this, done](int code) {
+        if (code == 0) {
+            UndoList.FreeUndoList();
+            SetArrayChanged(false);
+            noValue = false;
+            ShowEditArray();
+            if (shell) shell->SendShellMessage(ALL_WINDOW_KINDS, SM_FIXED, 0, reinterpret_cast<intptr_t>(this));
+        } else {
+            Ask(ERROR_BOX_TITLE, ArrayEditorController::FixRefusal(code), QMessageBox::Ok);
+        }
+        if (done) done(code);
     });
 }
 
 void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
-    APLTask* task = shell ? shell->task : nullptr;
     if (!Grid->CommitPendingEdit()) {
         event->ignore();
         return;
     }
     StoreTextIntoEditArray();
     if (elementEditor) {
-        if (arrayChanged && closedWithArray) {
+        if (arrayChanged) {
             array.Compact();
-            closedWithArray(array);
+            emit ArrayHandedBack(array.ToRecord());
         }
-    } else if (task && arrayChanged) {
+    } else {
         QPointer<TAPLGeneralEditWin> self(this);
         // An instance's member is asked about without its class.
         const QString asked = EditingInstance ? objectName.mid(objectName.indexOf(u'.') + 1) : objectName;
-        if (!ConfirmCloseWithChanges(this, event, engineWaits || InterpreterReady(),
+        if (!ConfirmCloseWithChanges(this, event, Controller->DecideClose(arrayChanged, engineWaits),
                                      QString(ARRAY_CLOSE_SAVE_QUESTION).arg(asked), asked, [self] {
                                          self->FixInWorkspace([self](int code) {
                                              if (self && code == 0) self->close();
@@ -782,7 +760,7 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
             return;
     }
     closed->store(true);
-    if (task && engineWaits) task->PostErrand([] {});
+    Controller->Closed(engineWaits);
     if (!elementEditor && !EditingInstance) SavePosition(HostOfUnicode(objectName).c_str());
     TAPLShellWindow::closeEvent(event);
 }
@@ -876,16 +854,15 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
             return open;
         }
     if (!load.editable) return refuse(NOT_EDITABLE_FORMAT, load.name, EDIT_NO_OBJECT);
-    auto* window = new TAPLGeneralEditWin(shell->sessionWindow);
-    window->engineWaits = engineWaits;
-    window->DottedName = load.dottedName;
-    window->InstanceMember = load.instanceHandle != 0;
-    window->InstanceHandle = load.instanceHandle;
-    result = window->OpenArray(name, load.value, load.indexOrigin, shell);
-    if (result != EDIT_OPENED) {
-        delete window;
-        return nullptr;
-    }
+    auto opened = std::make_unique<TAPLGeneralEditWin>(shell->sessionWindow);
+    opened->engineWaits = engineWaits;
+    opened->DottedName = load.dottedName;
+    opened->InstanceMember = load.instanceHandle != 0;
+    opened->InstanceHandle = load.instanceHandle;
+    result = opened->OpenArray(name, load.value, load.indexOrigin, shell);
+    if (result != EDIT_OPENED) return nullptr;
+    // The window belongs to the session window from here on.
+    TAPLGeneralEditWin* window = opened.release();
     if (engineWaits) window->setWindowModality(Qt::ApplicationModal);
     window->show();
     ActivateForm(window);

@@ -22,6 +22,7 @@
 #include "common/apl_task.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/find_dialog.h"
+#include "frontend/tools/array_editor_controller.h"
 #include "frontend/tools/edit_array.h"
 
 class QGroupBox;
@@ -51,9 +52,6 @@ inline constexpr const char* CONVERT_NESTED_FAILED = "Error converting array to 
 inline constexpr const char* ARRAY_CLOSE_SAVE_QUESTION =
     "%1 not saved\r\n\r\nChanges made to %1 will be discarded unless it is\r\nsaved back in the workspace.\r\n"
     "Save changes to %1 before closing?";
-inline constexpr const char* ASSIGN_WS_FULL = "Cannot assign variable in workspace - WS FULL";
-inline constexpr const char* ASSIGN_IN_DEL_EDITOR = "Cannot assign variable in workspace - APL is in del editor";
-inline constexpr const char* ASSIGN_DOMAIN = "Cannot assign variable in workspace - DOMAIN ERROR";
 inline constexpr const char* NULL_OBJECT_TEXT = "[Null Object]";
 inline constexpr const char* OBJECT_TEXT = "[Object]";
 inline constexpr const char* ARRAY_PREVIEW_TEXT = "<Array>";
@@ -170,8 +168,8 @@ public:
     // Fixes the array in the workspace; `done` gets the result on the GUI
     // thread: 0, FIX_NOT_SENT, or the interpreter's refusal.
     void FixInWorkspace(std::function<void(int)> done = {});
-    // Opens the selected element in an element editor, modal, and takes
-    // its array back when it changed.
+    // Opens the selected element in an element editor, modal; its array
+    // comes back through `ArrayHandedBack` when it changed.
     void ButtonElementEditClick();
     // Opens the object behind the selected reference in an instance
     // editor, modal; nothing comes back from it.
@@ -204,12 +202,11 @@ public:
     bool EditingInstance = false;
     int InstanceHandle = 0;
     bool engineWaits = false;
-    bool fixPending = false;
+    // The decisions and the requests to the task.
+    ArrayEditorController* Controller;
     // The chosen tab of each leading axis.
     std::vector<int> planes;
-    // An element editor's hand-back: called as it closes with its array
-    // (compacted) when that changed.
-    std::function<void(const EditArray&)> closedWithArray;
+
     // Set when the window is gone, for an interpreter waiting on it.
     std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
 
@@ -324,11 +321,18 @@ public:
     // The font of the grid and the text view.
     QFont EditorFont() const;
 
+signals:
+    // An element editor closing with its array (compacted) changed.
+    void ArrayHandedBack(const kovawin::Record& array);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // The array an element editor handed back put in place of `element`,
+    // the cell `cell` current again.
+    void TakeElementBack(uint64_t element, const QModelIndex& cell, const Record& value);
     // Puts the clipboard's Unicode text over the text view's selection.
     void PasteIntoTextView(MRichEdit& text);
     void BuildStructureControls(QHBoxLayout* labels, QHBoxLayout* element);

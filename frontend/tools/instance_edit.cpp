@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTreeWidgetItemIterator>
 
 #include "common/error_codes.h"
 #include "frontend/core/task.h"
@@ -38,7 +37,10 @@ TAPLInstanceEditWin::TAPLInstanceEditWin(QWidget* owner) : TAPLGeneralEditWin(ow
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setHandleWidth(SPLITTER_WIDTH);
     Splitter1->setChildrenCollapsible(false);
-    TreeViewObjects = new QTreeWidget(Splitter1);
+    Members = new ClassMemberModel(this);
+    TreeViewObjects = new QTreeView(Splitter1);
+    TreeViewObjects->setModel(Members);
+    TreeViewObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewObjects->setHeaderHidden(true);
     TreeViewObjects->setIndentation(TREE_INDENT);
     TreeViewObjects->setFont(TextWindowFont());
@@ -61,9 +63,10 @@ TAPLInstanceEditWin::TAPLInstanceEditWin(QWidget* owner) : TAPLGeneralEditWin(ow
     connect(FileMenu, &QMenu::aboutToShow, this, [this] {
         if (CurrentMember.isEmpty()) EditFixItem->setEnabled(false);
     });
-    connect(TreeViewObjects, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
-        if (!SuppressTreeChange) ShowSelectedMember(node);
-    });
+    connect(TreeViewObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& node) {
+                if (!SuppressTreeChange) ShowSelectedMember(node);
+            });
     StatusHdr->clear();
 }
 
@@ -77,36 +80,29 @@ int TAPLInstanceEditWin::OpenInstance(const QString& title, const ClassLoad& loa
     InstanceHandle = handle;
     classLoad = load;
     FillMemberTree();
-    if (QTreeWidgetItem* first = TreeViewObjects->topLevelItem(0)) TreeViewObjects->setCurrentItem(first);
-    else ShowSelectedMember(nullptr);
+    if (QModelIndex first = Members->index(0, 0); first.isValid()) TreeViewObjects->setCurrentIndex(first);
+    else ShowSelectedMember({});
     SetTitle(QString(INSTANCE_TITLE_FORMAT).arg(title, EditedClassName));
     return EDIT_OPENED;
 }
 
-QTreeWidgetItem* TAPLInstanceEditWin::FindMemberNode(const QString& name) const {
-    for (QTreeWidgetItemIterator it(TreeViewObjects); *it; ++it)
-        if ((*it)->parent() && (*it)->text(0) == name) return *it;
-    return nullptr;
-}
+QModelIndex TAPLInstanceEditWin::FindMemberNode(const QString& name) const { return Members->Member(name); }
 
 void TAPLInstanceEditWin::FillMemberTree() {
     const bool kept = std::exchange(SuppressTreeChange, true);
-    TreeViewObjects->clear();
-    CurrentNode = nullptr;
+    CurrentNode = QModelIndex();
     // Every property the instance can be given a value of, its class's own
     // and inherited ones alike; a read-only one is not listed.
+    std::vector<std::pair<QString, QString>> members;
+    std::set<QString> listed;
     for (const MemberRow& row : classLoad.rows) {
-        if (row.kind != MEMBER_KIND_PROPERTY || row.readOnly || FindMemberNode(row.name)) continue;
-        const char* text = row.flags & MEMBER_SHARED ? GROUP_CLASSWIDE_PROPERTIES : GROUP_INSTANCE_PROPERTIES;
-        QTreeWidgetItem* group = nullptr;
-        for (int i = 0; i < TreeViewObjects->topLevelItemCount() && !group; ++i)
-            if (TreeViewObjects->topLevelItem(i)->text(0) == text) group = TreeViewObjects->topLevelItem(i);
-        if (!group) group = new QTreeWidgetItem(TreeViewObjects, QStringList{text});
-        new QTreeWidgetItem(group, QStringList{row.name});
+        if (row.kind != MEMBER_KIND_PROPERTY || row.readOnly || !listed.insert(row.name).second) continue;
+        members.emplace_back(row.flags & MEMBER_SHARED ? GROUP_CLASSWIDE_PROPERTIES : GROUP_INSTANCE_PROPERTIES,
+                             row.name);
     }
-    TreeViewObjects->sortItems(0, Qt::AscendingOrder);
+    Members->Fill(members);
     TreeViewObjects->expandAll();
-    TreeViewObjects->setCurrentItem(nullptr);
+    TreeViewObjects->setCurrentIndex({});
     SuppressTreeChange = kept;
     // The tree and the window widen to show the group captions whole.
     TreeViewObjects->resizeColumnToContents(0);
@@ -118,13 +114,15 @@ void TAPLInstanceEditWin::FillMemberTree() {
     }
 }
 
-void TAPLInstanceEditWin::SelectSilently(QTreeWidgetItem* node) {
+void TAPLInstanceEditWin::SelectSilently(const QModelIndex& node) {
     const bool kept = std::exchange(SuppressTreeChange, true);
-    TreeViewObjects->setCurrentItem(node);
+    TreeViewObjects->setCurrentIndex(node);
     SuppressTreeChange = kept;
 }
 
-void TAPLInstanceEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
+void TAPLInstanceEditWin::ShowSelectedMember(const QModelIndex& chosen) {
+    // The node is found again after a fix: the tree may change meanwhile.
+    const QPersistentModelIndex node = chosen;
     if (!CurrentMember.isEmpty()) {
         if (!Grid->CommitPendingEdit()) {
             SelectSilently(CurrentNode);
@@ -156,27 +154,20 @@ void TAPLInstanceEditWin::ShowSelectedMember(QTreeWidgetItem* node) {
     ShowMember(node);
 }
 
-void TAPLInstanceEditWin::ShowMember(QTreeWidgetItem* node) {
+void TAPLInstanceEditWin::ShowMember(const QModelIndex& node) {
     settled_ = false;
     CurrentNode = node;
-    if (!node || !node->parent()) {
+    if (!ClassMemberModel::IsMember(node)) {
         ShowEmptySide();
         return;
     }
-    CurrentMember = EditedClassName + u'.' + node->text(0);
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
-    QPointer<TAPLInstanceEditWin> self(this);
+    CurrentMember = EditedClassName + u'.' + node.data().toString();
     const QString member = CurrentMember;
-    const std::string name = HostOfUnicode(node->text(0));
-    const int handle = InstanceHandle;
-    task->PostErrand([task, self, member, name, handle] {
-        std::optional<ArrayCopy> value = task->get_variable(name.c_str(), handle);
-        PostToGuiThread([self, member, value] {
-            // A later choice wins.
-            if (self && self->CurrentMember == member) self->LoadMember(member, value);
-        });
-    });
+    Controller->ReadInstanceMember(node.data().toString(), InstanceHandle,
+                                   [this, member](const std::optional<ArrayCopy>& value) {
+                                       // A later choice wins.
+                                       if (CurrentMember == member) LoadMember(member, value);
+                                   });
 }
 
 void TAPLInstanceEditWin::LoadMember(const QString& member, const std::optional<ArrayCopy>& value) {

@@ -12,8 +12,10 @@
 // the interpreter.
 #pragma once
 
-#include <QTreeWidget>
+#include <QPersistentModelIndex>
+#include <QTreeView>
 
+#include "frontend/session/class_member_model.h"
 #include "frontend/session/class_summary.h"
 #include "frontend/tools/general_edit.h"
 
@@ -36,14 +38,15 @@ public:
     // `handle`, titled with `title` (the opener's element name): 0, or
     // DOMAIN ERROR after its message when the class is none.
     int OpenInstance(const QString& title, const ClassLoad& load, APLShell* owner, int handle);
-    // The first member node whose text is `name`; null when none.
-    QTreeWidgetItem* FindMemberNode(const QString& name) const;
+    // The first member named `name`; invalid when none.
+    QModelIndex FindMemberNode(const QString& name) const;
     // Set once the right side shows what the tree's selection asked for
     // (the tests wait on it).
     bool Settled() const { return settled_; }
 
     QSplitter* Splitter1;
-    QTreeWidget* TreeViewObjects;
+    QTreeView* TreeViewObjects;
+    ClassMemberModel* Members;
     QString EditedClassName;
     ClassLoad classLoad;
     // "Class.member" of the property shown; empty while a group is.
@@ -54,16 +57,16 @@ private:
     void FillMemberTree();
     // Leaves the property shown (its changes stored, saved or dropped as
     // the user answers) and shows the node's.
-    void ShowSelectedMember(QTreeWidgetItem* node);
-    void ShowMember(QTreeWidgetItem* node);
+    void ShowSelectedMember(const QModelIndex& node);
+    void ShowMember(const QModelIndex& node);
     void LoadMember(const QString& member, const std::optional<ArrayCopy>& value);
     void ShowEmptySide();
-    void SelectSilently(QTreeWidgetItem* node);
+    void SelectSilently(const QModelIndex& node);
 
     QStackedWidget* sides_;
     QPlainTextEdit* emptySide_;
     QWidget* memberSide_;
-    QTreeWidgetItem* CurrentNode = nullptr;
+    QPersistentModelIndex CurrentNode;
     bool SuppressTreeChange = false;
     bool settled_ = false;
 };

@@ -11,7 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextCursor>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "frontend/session/classeditwin.h"
 #include "frontend/session/editorwin.h"
@@ -140,7 +140,9 @@ TEST_F(ArrayEditorSession, ElementEditorHandsItsArrayBack) {
     editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
     EXPECT_EQ(editor->StatusHdr->text(), "[1;2]");
     EXPECT_EQ(editor->LabelElementType->text(), "Numeric Vector, length = 3");
-    QTimer::singleShot(0, [] {
+    // The element editor opens modal and the call returns at once.
+    editor->ButtonElementEditClick();
+    {
         TAPLGeneralEditWin* sub = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
@@ -149,8 +151,7 @@ TEST_F(ArrayEditorSession, ElementEditorHandsItsArrayBack) {
         EXPECT_EQ(sub->StatusHdr->text(), "[1]");
         EXPECT_TRUE(sub->Model->setData(sub->Model->index(0, 1), "2.5", Qt::EditRole));
         sub->close();
-    });
-    editor->ButtonElementEditClick();
+    }
     EXPECT_TRUE(editor->arrayChanged);
     EXPECT_EQ(Fix(editor), 0);
     Run("N[1;2]");
@@ -199,15 +200,13 @@ TEST_F(ArrayEditorSession, NestedItemPreviewsAndEnter) {
     EXPECT_EQ(rows[500], "...");
 
     QString opened;
-    QTimer::singleShot(0, [&opened] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) {
-                opened = e->GetTitle();
-                e->close();
-            }
-    });
     editor->Grid->setCurrentIndex(editor->Model->index(0, 2));
     QTest::keyClick(editor->Grid, Qt::Key_Return);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) {
+            opened = e->GetTitle();
+            e->close();
+        }
     EXPECT_EQ(opened, "P[3]");
     EXPECT_FALSE(editor->arrayChanged);
 }
@@ -389,15 +388,17 @@ TEST_F(ArrayEditorSession, EditInstanceFixesTheInstancesMembers) {
         WAIT_MS));
     EXPECT_EQ(instance->GetTitle(), "Edit R[1]: (Instance of Point)");
     QStringList tree;
-    for (int g = 0; g < instance->TreeViewObjects->topLevelItemCount(); ++g) {
-        QTreeWidgetItem* group = instance->TreeViewObjects->topLevelItem(g);
-        for (int m = 0; m < group->childCount(); ++m) tree << group->text(0) + ":" + group->child(m)->text(0);
+    const ClassMemberModel* model = instance->Members;
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        for (int m = 0; m < model->rowCount(group); ++m)
+            tree << group.data().toString() + ":" + model->index(m, 0, group).data().toString();
     }
     EXPECT_EQ(tree.join(u','), "Classwide Properties:Count,Instance Properties:x");
     EXPECT_TRUE(instance->SummaryShown);
 
     auto choose = [&](const char* name) {
-        instance->TreeViewObjects->setCurrentItem(instance->FindMemberNode(name));
+        instance->TreeViewObjects->setCurrentIndex(instance->FindMemberNode(name));
         const QString member = QString("Point.") + name;
         return QTest::qWaitFor([&] { return instance->Settled() && instance->CurrentMember == member; }, WAIT_MS);
     };

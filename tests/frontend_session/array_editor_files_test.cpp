@@ -556,7 +556,9 @@ TEST_F(ArrayEditorFiles, MenusAndTheirStates) {
     EXPECT_TRUE(editor->SaveTextFileItem->isEnabled());
 
     editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
-    QTimer::singleShot(0, [] {
+    // The element editor opens modal and the call returns at once.
+    editor->ButtonElementEditClick();
+    {
         TAPLGeneralEditWin* sub = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
@@ -569,8 +571,7 @@ TEST_F(ArrayEditorFiles, MenusAndTheirStates) {
         EXPECT_FALSE(sub->WindowCloseAllItem->isEnabled());
         EXPECT_FALSE(sub->WindowTileItem->isEnabled());
         sub->close();
-    });
-    editor->ButtonElementEditClick();
+    }
     emit editor->WindowMenu->aboutToShow();
     EXPECT_TRUE(editor->WindowTileItem->isEnabled());
 }
@@ -604,7 +605,9 @@ TEST_F(ArrayEditorFiles, ToolsAndHelpMenus) {
     for (QAction* item : editor->FontItems) EXPECT_EQ(item->isChecked(), item->data().toInt() == 18) << item->text().toStdString();
 
     editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
-    QTimer::singleShot(0, [] {
+    // The element editor opens modal and the call returns at once.
+    editor->ButtonElementEditClick();
+    {
         TAPLGeneralEditWin* sub = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->elementEditor && e->isVisible()) sub = e;
@@ -615,8 +618,7 @@ TEST_F(ArrayEditorFiles, ToolsAndHelpMenus) {
         emit sub->HelpMenu->aboutToShow();
         EXPECT_FALSE(sub->HelpKeyboardItem->isEnabled());
         sub->close();
-    });
-    editor->ButtonElementEditClick();
+    }
 
     TAPLGeneralEditWin* text = Make("H", "'x←⍴⍵'");
     ASSERT_NE(text, nullptr);

@@ -10,7 +10,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -128,12 +129,10 @@ protected:
         run_class_dialog = [](QDialog& dialog) {
             if (auto* named = qobject_cast<TAPLNewMemberDialog*>(&dialog)) named->EditMemberName->setText(typed_name);
             if (auto* parent = qobject_cast<TAPLCreateClassDialog*>(&dialog)) {
-                parents_offered.clear();
-                for (int i = 0; i < parent->ListBoxParent->count(); ++i)
-                    parents_offered << parent->ListBoxParent->item(i)->text();
-                EXPECT_EQ(parent->ListBoxParent->currentRow(), 0);
-                auto found = parent->ListBoxParent->findItems(parent_chosen, Qt::MatchExactly);
-                if (!found.isEmpty()) parent->ListBoxParent->setCurrentItem(found[0]);
+                parents_offered = parent->ParentNames->stringList();
+                EXPECT_EQ(parent->ListBoxParent->currentIndex().row(), 0);
+                if (int found = int(parents_offered.indexOf(parent_chosen)); found >= 0)
+                    parent->ListBoxParent->setCurrentIndex(parent->ParentNames->index(found));
                 class_dialog_words = QStringList{parent->windowTitle(), parent->LabelPrompt->text(),
                                                  parent->EditClassName->text(), parent->LabelInherit->text()}
                                          .join(u'|');
@@ -191,16 +190,17 @@ protected:
     // The tree as "Group:member,member" lines joined by "|".
     static std::string Tree(TAPLClassOrGeneralEditWin* editor) {
         QStringList lines;
-        for (int i = 0; i < editor->TreeViewObjects->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* group = editor->TreeViewObjects->topLevelItem(i);
+        const ClassMemberModel* model = editor->Members;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex group = model->index(i, 0);
             QStringList members;
-            for (int k = 0; k < group->childCount(); ++k) members << group->child(k)->text(0);
-            lines << group->text(0) + ":" + members.join(',');
+            for (int k = 0; k < model->rowCount(group); ++k) members << model->index(k, 0, group).data().toString();
+            lines << group.data().toString() + ":" + members.join(',');
         }
         return lines.join('|').toStdString();
     }
     static bool Choose(TAPLClassOrGeneralEditWin* editor, const QString& member) {
-        editor->TreeViewObjects->setCurrentItem(editor->FindMemberNode(member));
+        editor->TreeViewObjects->setCurrentIndex(editor->FindMemberNode(member));
         return QTest::qWaitFor([&] { return editor->Settled(); }, WAIT_MS);
     }
     // Lines of class definitions, a method's body lines answered with
@@ -262,9 +262,9 @@ TEST_F(ClassEditorSession, OpensOnTheClassWithSortedGroupsAndSummary) {
     editor->Contents->CaretToEnd();
     editor->Contents->ReplaceSel("x");
     answer = QMessageBox::Cancel;
-    editor->TreeViewObjects->setCurrentItem(editor->GroupNode(GROUP_METHODS));
+    editor->TreeViewObjects->setCurrentIndex(editor->GroupNode(GROUP_METHODS));
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_EQ(editor->TreeViewObjects->currentItem()->text(0).toStdString(), "Rows");
+    EXPECT_EQ(editor->TreeViewObjects->currentIndex().data().toString().toStdString(), "Rows");
     EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncdx");
     editor->SetModified(false);
 
@@ -288,8 +288,8 @@ TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
 
     typed_name = "Grow";
     editor->NewMethodItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->GetModified() && editor->FindMemberNode("Grow"); }, WAIT_MS));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->fixPending && editor->Settled(); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->GetModified() && editor->FindMemberNode("Grow").isValid(); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->Controller->FixPending() && editor->Settled(); }, WAIT_MS));
     EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "Grow\n");
     Line("∨/(Shape.⎕NL 3)∧.=5↑'Grow'");
     EXPECT_EQ(LastOutput().toStdString(), "1") << boxes.join('|').toStdString();
@@ -315,7 +315,7 @@ TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
     // A name used only by an inherited member is accepted.
     typed_name = "Size";
     editor->NewPropertyItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->FindMemberNode("Size") && !editor->fixPending && editor->Settled(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->FindMemberNode("Size").isValid() && !editor->Controller->FixPending() && editor->Settled(); },
                                 WAIT_MS));
 
     // Erase, answered Yes: the member leaves the class; the last member
@@ -326,7 +326,7 @@ TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
     editor->EraseItemClick();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].toStdString(), "Do you want to erase Shape from the class definition? (This operation cannot be undone)");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->GroupNode(GROUP_CONSTRUCTOR); }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->GroupNode(GROUP_CONSTRUCTOR).isValid(); }, WAIT_MS));
     EXPECT_EQ(Tree(editor), "Methods:Area,Grow|Properties:Rows,Size,Width");
     Line("+/(Shape.⎕NL 3)[;1]='S'");
     EXPECT_EQ(LastOutput().toStdString(), "0");
@@ -340,7 +340,7 @@ TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
     // A method named like the class goes under "Constructor".
     typed_name = "Shape";
     editor->NewMethodItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->GroupNode(GROUP_CONSTRUCTOR) && !editor->fixPending; }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->GroupNode(GROUP_CONSTRUCTOR).isValid() && !editor->Controller->FixPending(); }, WAIT_MS));
     EXPECT_EQ(Tree(editor).substr(0, 17), "Constructor:Shape");
 
     // Re-parent: the list offers "<None>" first and never the class; a
@@ -489,7 +489,7 @@ TEST_F(ClassEditorSession, EditMenuNamesASelectedMemberByItsClass) {
     };
     for (const Case& c : cases) {
         if (c.member) ASSERT_TRUE(Choose(editor, c.member)) << c.selected;
-        else editor->TreeViewObjects->setCurrentItem(editor->GroupNode(GROUP_METHODS));
+        else editor->TreeViewObjects->setCurrentIndex(editor->GroupNode(GROUP_METHODS));
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Settled(); }, WAIT_MS));
         int at = int(editor->Contents->toPlainText().indexOf(QString::fromUtf8(c.selected)));
         ASSERT_GE(at, 0) << c.selected;

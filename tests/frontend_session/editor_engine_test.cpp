@@ -7,13 +7,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringListModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -475,17 +476,18 @@ TEST_F(EditorSession, EditChooserOpensTheNames) {
     TAPLEditDialog dialog(session.window, session.task->shell);
     EXPECT_EQ(dialog.windowTitle(), "Edit Select");
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ListArrived(); }, WAIT_MS));
-    QStringList listed;
-    for (int row = 0; row < dialog.lb_names->count(); ++row) listed << dialog.lb_names->item(row)->text();
+    QStringList listed = dialog.Names->stringList();
     EXPECT_TRUE(listed.contains("F") && listed.contains("G") && listed.contains("H")) << listed.join(' ').toStdString();
     EXPECT_FALSE(listed.contains("V"));
     EXPECT_FALSE(dialog.OKBtn->isEnabled());
 
-    for (const char* name : {"H", "F"}) dialog.lb_names->findItems(name, Qt::MatchExactly)[0]->setSelected(true);
+    for (const char* name : {"H", "F"})
+        dialog.lb_names->selectionModel()->select(dialog.Names->index(int(listed.indexOf(name))),
+                                                  QItemSelectionModel::Select);
     EXPECT_EQ(dialog.ed_name->text(), "F H");
     EXPECT_TRUE(dialog.OKBtn->isEnabled());
     QTest::keyClicks(dialog.ed_name, " G NEWONE");
-    EXPECT_TRUE(dialog.lb_names->selectedItems().isEmpty());
+    EXPECT_FALSE(dialog.lb_names->selectionModel()->hasSelection());
     EXPECT_EQ(dialog.ed_name->text(), "F H G NEWONE");
 
     dialog.OKBtnClick();
@@ -507,10 +509,9 @@ TEST_F(EditorSession, EditChooserOpensTheNames) {
     variables.show();
     variables.rb_variable->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return variables.ListArrived(); }, WAIT_MS));
-    ASSERT_EQ(variables.lb_names->count(), 1);
-    EXPECT_EQ(variables.lb_names->item(0)->text(), "V");
+    ASSERT_EQ(variables.Names->stringList(), QStringList{"V"});
     QTest::mouseClick(variables.lb_names->viewport(), Qt::LeftButton, {},
-                      variables.lb_names->visualItemRect(variables.lb_names->item(0)).center());
+                      variables.lb_names->visualRect(variables.Names->index(0)).center());
     EXPECT_EQ(variables.ed_name->text(), "V");
     variables.OKBtnClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Editors().size() == 5; }, WAIT_MS))
