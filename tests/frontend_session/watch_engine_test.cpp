@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include <QLabel>
@@ -190,7 +189,7 @@ TEST_F(WatchSession, AResizeFormatsTheValueToTheNewWidth) {
     EXPECT_EQ(last_shown(), session_width);
     EXPECT_TRUE(fits(lines)) << w->Contents->toPlainText().toStdString();
     EXPECT_FALSE(w->Modified->isVisibleTo(w));
-    if (const char* shot = std::getenv("KOVA_WATCH_SHOT")) w->grab().save(shot);
+    w->grab().save(QString::fromStdString(::testing::TempDir() + "kova_watch_narrow.png"));
     w->close();
 }
 
