@@ -148,6 +148,7 @@ MessageHeader read_message_header(const uint8_t* m) {
     h.code = load_le16(m + HEADER_CODE);
     h.item_count = load_le16(m + HEADER_ITEM_COUNT);
     h.value = load_le32(m + HEADER_VALUE);
+    h.capabilities = load_le32(m + HEADER_CAPABILITIES);
     return h;
 }
 
@@ -161,6 +162,7 @@ void write_message_header(uint8_t* m, const MessageHeader& h) {
     store_le16(m + HEADER_CODE, h.code);
     store_le16(m + HEADER_ITEM_COUNT, h.item_count);
     store_le32(m + HEADER_VALUE, h.value);
+    store_le32(m + HEADER_CAPABILITIES, h.capabilities);
 }
 
 void begin_message_header(uint8_t* m, uint16_t code, uint8_t word_size) {
@@ -168,6 +170,7 @@ void begin_message_header(uint8_t* m, uint16_t code, uint8_t word_size) {
     h.code = code;
     h.word_size = word_size;
     h.level = PROTOCOL_LEVEL;
+    h.capabilities = LINK_CAPABILITIES;
     write_message_header(m, h);
 }
 
@@ -212,6 +215,7 @@ void swap_header_byte_order(uint8_t* header) {
     swap_bytes(header + HEADER_CODE, 2);
     swap_bytes(header + HEADER_ITEM_COUNT, 2);
     swap_bytes(header + HEADER_VALUE, 4);
+    swap_bytes(header + HEADER_CAPABILITIES, 4);
 }
 
 const char* check_message_items(uint8_t* m, uint64_t length) {

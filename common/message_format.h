@@ -41,6 +41,17 @@ inline constexpr unsigned HEADER_FLAGS = 11;
 inline constexpr unsigned HEADER_CODE = 12;
 inline constexpr unsigned HEADER_ITEM_COUNT = 14;
 inline constexpr unsigned HEADER_VALUE = 16;
+// A word of the header's reserved bytes: the capabilities the sender offers
+// beyond its protocol level.  A peer that offers none writes 0 there, as
+// every reserved byte.
+inline constexpr unsigned HEADER_CAPABILITIES = 20;
+
+// Capability bits.  Each side writes all that it has into every header; a
+// side uses one only when the peer's last header offered it too.
+// CAPABILITY_LINE_WIDTHS: the engine formats an input line sent with
+// INPUT_LINE_WIDTHS to the width that comes with it.
+inline constexpr uint32_t CAPABILITY_LINE_WIDTHS = 1;
+inline constexpr uint32_t LINK_CAPABILITIES = CAPABILITY_LINE_WIDTHS;
 
 // Bits of the header's flags byte.
 inline constexpr uint8_t FLAG_ATTENTION = 1;
@@ -53,6 +64,12 @@ inline constexpr uint8_t FLAG_ATTENTION = 1;
 // a read for anything but immediate execution (STATE_BUSY_BITS in the
 // state, 1006).  The rest of the word is the step mode.
 inline constexpr int32_t INPUT_LINE_BATCH = 0x10000;
+// With INPUT_LINE_WIDTHS also set (only to an engine that offers
+// CAPABILITY_LINE_WIDTHS), an int item follows each line: the print width
+// that line's output is formatted to, the session's own coming back when
+// it ends unless the line set one itself.  A width outside the print
+// width's range keeps the session's.
+inline constexpr int32_t INPUT_LINE_WIDTHS = 0x20000;
 inline constexpr int32_t STATE_BUSY_BITS = 0x6004;
 
 // Message codes: the front end's requests, the engine's requests and the
@@ -268,14 +285,15 @@ struct MessageHeader {
     uint16_t code = 0;
     uint16_t item_count = 0;
     uint32_t value = 0;
+    uint32_t capabilities = 0;
 };
 
 MessageHeader read_message_header(const uint8_t* message);
-// Writes all 32 bytes: the fields, the reserved words as zeros.
+// Writes all 32 bytes: the fields, the other reserved bytes as zeros.
 void write_message_header(uint8_t* message, const MessageHeader& header);
 
-// Starts a message in place: a header with the code, the sender's word size
-// and the protocol level, and no items.
+// Starts a message in place: a header with the code, the sender's word size,
+// the protocol level and the capabilities, and no items.
 void begin_message_header(uint8_t* message, uint16_t code, uint8_t word_size);
 
 // Bytes of the whole message: header and body.

@@ -200,6 +200,7 @@ void FrontEndLink::send_error_reply(uint32_t status) {
     h.code = REPLY_VALUE;
     h.word_size = ENGINE_WORD_SIZE;
     h.level = PROTOCOL_LEVEL;
+    h.capabilities = LINK_CAPABILITIES;
     h.value = status;
     write_message_header(send_buffer, h);
     send_reply();

@@ -129,27 +129,49 @@ int APLTaskServer::send_output(const uint8_t* text, size_t length, int flag) {
     link.put_item(ITEM_INT32, &overtype_item);
     exchange_engine_request(*this);
     int width = link.get_int_item(0);
-    if (width != WIDTH_UNCHANGED) set_print_width(width);
+    if (width != WIDTH_UNCHANGED) {
+        if (line_width != 0) session_width = width;
+        else set_print_width(width);
+    }
     return width;
+}
+
+void APLTaskServer::use_line_width(int width) {
+    if (width < MIN_PRINT_WIDTH || width > MAX_PRINT_WIDTH) return;
+    session_width = get_print_width();
+    line_width = width;
+    set_print_width(width);
+}
+
+// A line that set the print width itself keeps it.
+void APLTaskServer::restore_session_width() {
+    if (line_width == 0) return;
+    if (get_print_width() == line_width) set_print_width(session_width);
+    line_width = 0;
 }
 
 // The next line of a running batch, when there is one and the interpreter
 // reads for immediate execution; otherwise the batch ends.
-bool APLTaskServer::next_batch_line(std::vector<uint8_t>& line) {
+bool APLTaskServer::next_batch_line(std::vector<uint8_t>& line, int& width) {
     if (!batch_running) return false;
     if (batch_next < batch_lines.size() && !(get_state() & STATE_BUSY_BITS)) {
+        width = batch_widths[batch_next];
         line = std::move(batch_lines[batch_next++]);
         batch_output.emplace_back();
         return true;
     }
     batch_running = false;
     batch_lines.clear();
+    batch_widths.clear();
     return false;
 }
 
 bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
-    if (next_batch_line(line)) {
+    restore_session_width();
+    int width = 0;
+    if (next_batch_line(line, width)) {
         flags = 0;
+        use_line_width(width);
         return true;
     }
     // The output of a batch that has ended goes back with the prompt.
@@ -172,15 +194,26 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
         std::string_view typed = text ? text : "";
         return std::vector<uint8_t>(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_READ_LIMIT));
     };
+    // Each line is one string item, followed by its width when the lines
+    // come with widths.
+    unsigned step = (flags & uint32_t(INPUT_LINE_WIDTHS)) ? 2 : 1;
+    auto width_of = [this, step](unsigned item) { return step == 2 ? link.get_int_item(item + 1) : 0; };
     line = take(1);
+    width = width_of(1);
     if (flags & uint32_t(INPUT_LINE_BATCH)) {
         flags = 0;
         batch_lines.clear();
-        for (unsigned item = 2; item < link.item_count(); ++item) batch_lines.push_back(take(item));
+        batch_widths.clear();
+        for (unsigned item = 1 + step; item + step <= link.item_count(); item += step) {
+            batch_lines.push_back(take(item));
+            batch_widths.push_back(width_of(item));
+        }
         batch_next = 0;
         batch_running = true;
         batch_output.assign(1, {});
     }
+    flags &= ~uint32_t(INPUT_LINE_WIDTHS);
+    use_line_width(width);
     if (link.reply_attention_set()) attention_pending = 1;
     dispatch_request(*this, message);
     return true;

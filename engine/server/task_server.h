@@ -52,7 +52,11 @@ public:
     // Session output and input lines (session_io.cpp).
     int send_output(const uint8_t* text, size_t length, int flag) override;
     bool read_line(std::vector<uint8_t>& line, uint32_t& flags) override;
-    bool next_batch_line(std::vector<uint8_t>& line);
+    bool next_batch_line(std::vector<uint8_t>& line, int& width);
+    // The print width a line sent with its own width runs at
+    // (INPUT_LINE_WIDTHS), and the session's back when it has run.
+    void use_line_width(int width);
+    void restore_session_width();
     int put_session_char(int c) override;
     // An attention that came before the engine asks for a line is not one
     // for the line: it is dropped first.  One that comes while the engine
@@ -112,7 +116,13 @@ public:
     // back with the next ready-for-input instead of to the session.
     bool batch_running = false;
     std::vector<std::vector<uint8_t>> batch_lines;
+    std::vector<int> batch_widths;
     size_t batch_next = 0;
     std::vector<std::string> batch_output;
     size_t batch_output_bytes = 0;
+    // While a line runs at its own width: that width, and the session's
+    // width to come back to (a width the session window asks for meanwhile
+    // is kept for then).  0 when the line runs at the session's.
+    int line_width = 0;
+    int session_width = 0;
 };

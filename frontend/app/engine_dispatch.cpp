@@ -226,22 +226,21 @@ uint32_t message_size_for_text(size_t length) {
     return uint32_t(std::clamp<uint64_t>(size, MESSAGE_BUFFER_BYTES, MESSAGE_SIZE_LIMIT));
 }
 
-void send_line(EngineLink& link, int32_t step_mode, const std::string& line) {
-    link.BeginRequest(REQ_INPUT_LINE, message_size_for_text(line.size()));
-    link.PutItem(ITEM_INT32, &step_mode);
-    link.PutItem(ITEM_STRING, line.c_str());
-    link.Transact();
-    link.Unlock();
-}
-
-// The watch expressions as one batch of lines (INPUT_LINE_BATCH).
-void send_watch_lines(EngineLink& link, const std::vector<std::string>& lines) {
+// Input lines: the flag word, then each line, with its print width after
+// it when the lines carry widths (an engine without the capability gets
+// the lines alone, which run at the session's width).
+void send_lines(EngineLink& link, int32_t flags, const std::vector<WatchLine>& lines) {
     size_t length = 0;
-    for (const std::string& line : lines) length += line.size() + ITEM_HEADER_BYTES + sizeof(uint64_t);
+    for (const WatchLine& line : lines) length += line.expression.size() + 2 * MIN_ITEM_BYTES;
+    bool widths = link.PeerOffers(CAPABILITY_LINE_WIDTHS) &&
+                  std::any_of(lines.begin(), lines.end(), [](const WatchLine& line) { return line.width != 0; });
+    if (widths) flags |= INPUT_LINE_WIDTHS;
     link.BeginRequest(REQ_INPUT_LINE, message_size_for_text(length));
-    int32_t flags = INPUT_LINE_BATCH;
     link.PutItem(ITEM_INT32, &flags);
-    for (const std::string& line : lines) link.PutItem(ITEM_STRING, line.c_str());
+    for (const WatchLine& line : lines) {
+        link.PutItem(ITEM_STRING, line.expression.c_str());
+        if (widths) link.PutItem(ITEM_INT32, &line.width);
+    }
     link.Transact();
     link.Unlock();
 }
@@ -261,7 +260,7 @@ void send_input(APLTaskRemote& task, EngineLink& link) {
     // Nothing else is sent before the line, so an interrupt sent from here
     // on reaches the interpreter with the line or after it.
     task.line_handed_over();
-    send_line(link, step_mode, task.input_line);
+    send_lines(link, step_mode, {{task.input_line, std::exchange(task.input_line_width, 0)}});
 }
 
 // The first prompt of a session sets how the interpreter keeps blanks in
@@ -328,11 +327,11 @@ void ready_for_input(APLTaskRemote& task, EngineLink& link, const MessageHeader&
     reply_empty(link);
     task.RefreshStatus();
     if (!batch_ended && session_services.watch_lines && !(task.Status().state & TASK_BUSY_STATE_BITS)) {
-        std::vector<std::string> lines;
+        std::vector<WatchLine> lines;
         RunOnGuiThread([&] { session_services.watch_lines(task, lines); });
         if (!lines.empty()) {
             task.watch_batch_sent = true;
-            send_watch_lines(link, lines);
+            send_lines(link, INPUT_LINE_BATCH, lines);
             return;
         }
     }

@@ -33,6 +33,12 @@ inline constexpr int PROFILE_STATUS_RESUMED = 2;
 inline constexpr int PROFILE_STATUS_ABORTED = 4;
 inline bool ProfilingOn(int status) { return status == PROFILE_STATUS_STARTED || status == PROFILE_STATUS_RESUMED; }
 
+// A watch expression (APL code) and the print width of its window.
+struct WatchLine {
+    std::string expression;
+    int32_t width = 0;
+};
+
 struct SessionServices {
     // The task's shell and session window, made and shown with the banner
     // (which gives the workspace size the interpreter took, in KB).
@@ -63,11 +69,12 @@ struct SessionServices {
     // the interpreter's: 0 stop, 1 stop at the breakpoint or step, 2 run on.
     int (*report_stop)(APLTask& task) = nullptr;
     // At a prompt, before the windows are told of it: the watch expressions
-    // to evaluate (APL code), all of them sent as one batch of lines; none
-    // when no window watches anything.  Their outputs come back, one text
-    // a line run, with the prompt that ends the batch: `watch_outputs`
-    // hands them to the windows before the windows are told of the prompt.
-    void (*watch_lines)(APLTask& task, std::vector<std::string>& lines) = nullptr;
+    // to evaluate (APL code), all of them sent as one batch of lines, each
+    // with the print width of its window; none when no window watches
+    // anything.  Their outputs come back, one text a line run, with the
+    // prompt that ends the batch: `watch_outputs` hands them to the windows
+    // before the windows are told of the prompt.
+    void (*watch_lines)(APLTask& task, std::vector<WatchLine>& lines) = nullptr;
     void (*watch_outputs)(APLTask& task, const std::vector<QString>& outputs) = nullptr;
     // The interpreter's editor request (2010) for a name in host text, with
     // the editor's kind and whether the interpreter waits for the editor to

@@ -271,7 +271,7 @@ void EngineLink::ReceiveMessage() {
     }
     ReadAll(receive_ + MESSAGE_HEADER_BYTES, total - MESSAGE_HEADER_BYTES);
     if (attention) receive_[HEADER_FLAGS] |= FLAG_ATTENTION;
-    peer_level_ = receive_[HEADER_LEVEL];
+    NotePeer(receive_);
     if (check_message_items(receive_, total)) Fail();
 }
 
@@ -341,7 +341,14 @@ uint8_t* EngineLink::LockAndReceive() {
 void EngineLink::TakeInProcessMessage(uint8_t* message) {
     if (check_message_items(message, message_total(message))) Fail();
     receive_ = message;
-    peer_level_ = message[HEADER_LEVEL];
+    NotePeer(message);
+}
+
+// The level and capabilities of the peer, from its last message.
+void EngineLink::NotePeer(const uint8_t* message) {
+    MessageHeader header = read_message_header(message);
+    peer_level_ = header.level;
+    peer_capabilities_ = header.capabilities;
 }
 
 void EngineLink::BeginReply(uint32_t size) {

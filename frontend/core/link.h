@@ -125,6 +125,11 @@ public:
     // Protocol level and attention.
     uint32_t PeerLevel() const { return peer_level_; }
     bool PeerSupports(uint16_t code) const;
+    // Whether both ends have the capability (CAPABILITY_...): this one, and
+    // the peer by its last message.
+    bool PeerOffers(uint32_t capability) const {
+        return (peer_capabilities_ & LINK_CAPABILITIES & capability) == capability;
+    }
     // Sends an attention from any thread; on a link that has failed or been
     // closed it does nothing (an engine that is gone has nothing to stop).
     void SendAttention();
@@ -146,6 +151,7 @@ private:
     void TakeDefaultReceiveBuffer();
     MessageItem Item(unsigned n, uint32_t kind, uint32_t other_kind);
     void CommitInPlace(uint32_t kind, uint32_t count, uint64_t data_bytes);
+    void NotePeer(const uint8_t* message);
 
     uint8_t* receive_ = nullptr;
     uint8_t* send_ = nullptr;
@@ -156,6 +162,7 @@ private:
     AttentionEntry attention_ = nullptr;
     uint32_t task_handle_ = 0;
     uint32_t peer_level_ = 0;
+    uint32_t peer_capabilities_ = 0;
     int connect_attempts_ = 0;
     RetryWait retry_wait_ = SleepBeforeRetry;
     std::vector<uint8_t> default_receive_;

@@ -182,6 +182,13 @@ public:
     bool TakeSignal() { return semaphore_.try_acquire(); }
     void Signal() { semaphore_.release(); }
     bool IsAwaitingInput() const { return awaiting_input.load(); }
+    // Hands a watch expression to the task as its input line, its output
+    // formatted to `width` characters where the engine can (on the GUI
+    // thread, as supply_input_line).
+    void supply_watch_line(const char* line, int32_t width) {
+        next_line_width = width;
+        supply_input_line(line);
+    }
 
     // The status taken at the last prompt.
     TaskStatus Status() const;
@@ -237,6 +244,10 @@ public:
     std::string workspace_to_load;
     // The typed line, whole: the interpreter refuses one that is too long.
     std::string input_line;
+    // The print width for `input_line` (a watch window's), 0 for the
+    // session's; the next line's until supply_input_line takes it.
+    int32_t input_line_width = 0;
+    int32_t next_line_width = 0;
     std::atomic<bool> awaiting_input{false};
     // A typed line the worker has not yet handed to the interpreter (it may
     // be serving a prompt-time request first), and an interrupt held until

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/config_store.h"
 #include "platform/host_system.h"
@@ -210,6 +211,7 @@ double APLTaskRemote::get_ws_size() {
 // and the interpreter asks again are type-ahead.
 void APLTaskRemote::supply_input_line(const char* line) {
     input_line = line ? line : "";
+    input_line_width = std::exchange(next_line_width, 0);
     attention_pending = 0;
     held_attention = false;
     if (awaiting_input) line_waiting = true;

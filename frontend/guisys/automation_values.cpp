@@ -7,8 +7,11 @@
 #include <QDBusSignature>
 #include <QDBusVariant>
 #include <QStringList>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
@@ -403,6 +406,110 @@ QMetaType meta_type_of(const QString& signature) {
     return {};
 }
 
+// --- Element types that no Qt type carries (structures, and arrays and
+// dictionaries of them).  The bus opens an array or a dictionary with the
+// type of its elements, known by a registered meta-type: each such
+// signature met gets one of a fixed set of types of its own, whose
+// marshalling writes a zero value of the signature (the bus reads a type's
+// signature so).  The elements themselves are written member by member.
+
+constexpr size_t SIGNATURE_TYPE_LIMIT = 32;
+
+template <size_t N>
+struct SignatureType {};
+
+std::recursive_mutex signature_type_lock;
+std::array<QString, SIGNATURE_TYPE_LIMIT> signature_type_signatures;
+size_t signature_types_used = 0;
+
+QMetaType element_type(const QString& signature);
+
+// A zero value of a complete signature, written into `arg`.
+void write_zero(QDBusArgument& arg, const QString& signature) {
+    if (signature.startsWith('(')) {
+        arg.beginStructure();
+        for (const QString& member : member_types(signature)) write_zero(arg, member);
+        arg.endStructure();
+        return;
+    }
+    if (signature.startsWith("a{")) {
+        QStringList types = member_types(signature.mid(1));
+        arg.beginMap(element_type(types.value(0)), element_type(types.value(1)));
+        arg.endMap();
+        return;
+    }
+    if (signature.startsWith('a')) {
+        arg.beginArray(element_type(signature.mid(1)));
+        arg.endArray();
+        return;
+    }
+    switch (signature.isEmpty() ? 0 : signature[0].unicode()) {
+        case 'y': arg << uchar(0); break;
+        case 'b': arg << false; break;
+        case 'n': arg << short(0); break;
+        case 'q': arg << ushort(0); break;
+        case 'i': arg << 0; break;
+        case 'u': arg << 0u; break;
+        case 'x': arg << qlonglong(0); break;
+        case 't': arg << qulonglong(0); break;
+        case 'd': arg << 0.0; break;
+        case 's': arg << QString(); break;
+        case 'o': arg << QDBusObjectPath(QStringLiteral("/")); break;
+        case 'g': arg << QDBusSignature(QStringLiteral("s")); break;
+        default: arg << QDBusVariant(0); break;
+    }
+}
+
+template <size_t N>
+void marshall_signature_type(QDBusArgument& arg, const void*) {
+    QString signature;
+    {
+        std::lock_guard hold(signature_type_lock);
+        signature = signature_type_signatures[N];
+    }
+    write_zero(arg, signature);
+}
+
+// Values of these types are never read: the bus's arguments are read
+// whole (read_argument).
+void demarshall_signature_type(const QDBusArgument&, void*) {}
+
+// The type of a slot, registered with the bus when the slot is new.
+template <size_t... N>
+QMetaType signature_type_at(size_t slot, bool fresh, std::index_sequence<N...>) {
+    static constexpr QDBusMetaType::MarshallFunction marshalls[] = {marshall_signature_type<N>...};
+    static const QMetaType types[] = {QMetaType::fromType<SignatureType<N>>()...};
+    if (fresh) QDBusMetaType::registerMarshallOperators(types[slot], marshalls[slot], demarshall_signature_type);
+    return types[slot];
+}
+
+// Whether every type in a complete signature is one the bus writes here.
+bool served_signature(const QString& signature) {
+    for (QChar c : signature)
+        if (!QStringLiteral("ybnqiuxtdsogva(){}").contains(c)) return false;
+    return true;
+}
+
+// The meta-type a signature's elements are opened with: a plain Qt type,
+// else a type of its own; invalid for a malformed or unserved signature,
+// or when the types of their own are used up.
+QMetaType element_type(const QString& signature) {
+    if (QMetaType plain = meta_type_of(signature); plain.isValid()) return plain;
+    if (signature.isEmpty() || complete_type(signature, 0) != signature || !served_signature(signature)) return {};
+    std::lock_guard hold(signature_type_lock);
+    size_t slot = 0;
+    while (slot < signature_types_used && signature_type_signatures[slot] != signature) ++slot;
+    bool fresh = slot == signature_types_used;
+    if (fresh) {
+        if (slot == SIGNATURE_TYPE_LIMIT) return {};
+        signature_type_signatures[slot] = signature;
+        ++signature_types_used;
+    }
+    QMetaType type = signature_type_at(slot, fresh, std::make_index_sequence<SIGNATURE_TYPE_LIMIT>());
+    const char* registered = QDBusMetaType::typeToSignature(type);
+    return registered && signature == QLatin1String(registered) ? type : QMetaType();
+}
+
 // Writes a value by its signature into `arg`; with no `arg` only checks
 // that it can be written: the bus library stops the program at a value
 // written against its signature, so a value is checked whole first.
@@ -426,7 +533,7 @@ int write_structure(QDBusArgument* arg, const QVariant& v, const QString& signat
 int write_dictionary(QDBusArgument* arg, const QVariant& v, const QString& signature) {
     QStringList types = member_types(signature.mid(1));
     if (types.size() != 2) return NOT_SUPPORTED;
-    QMetaType key = meta_type_of(types[0]), value = meta_type_of(types[1]);
+    QMetaType key = meta_type_of(types[0]), value = element_type(types[1]);
     if (!key.isValid() || !value.isValid()) return NOT_SUPPORTED;
     QVariantList cells;
     if (v.isValid()) {
@@ -450,7 +557,7 @@ int write_dbus(QDBusArgument* arg, const QVariant& v, const QString& signature) 
     if (signature.startsWith('(')) return write_structure(arg, v, signature);
     if (signature.startsWith("a{")) return write_dictionary(arg, v, signature);
     if (signature.startsWith('a')) {
-        QMetaType element = meta_type_of(signature.mid(1));
+        QMetaType element = element_type(signature.mid(1));
         if (!element.isValid()) return NOT_SUPPORTED;
         if (arg) arg->beginArray(element);
         for (const QVariant& item : elements_of(v))
@@ -544,6 +651,31 @@ int ArrayToVariant(const uint8_t* value, uint32_t i, QVariant& out) {
         a.values.push_back(element);
     }
     out = QVariant::fromValue(a);
+    return OK;
+}
+
+int MarkedArguments(const uint8_t* value, uint32_t at, size_t limit, QVariantList& arguments) {
+    arguments.clear();
+    Shape whole = shape_of(value);
+    if (whole.type != RECORD_NESTED) {
+        QVariant v;
+        if (int rc = ArrayToVariant(value, at, v)) return rc;
+        arguments.push_back(v);
+        return OK;
+    }
+    if (whole.rank > 1) return DOMAIN;
+    if (at >= (whole.rank == 0 ? 1 : whole.count)) return LENGTH;
+    const uint8_t* item = item_of(value, whole, at);
+    Shape s = shape_of(item);
+    bool one = s.rank == 0 || (s.rank == 1 && s.type == RECORD_CHAR);
+    if (!one && s.rank != 1) return DOMAIN;
+    uint32_t count = one ? 1 : s.count;
+    if (count > limit) return SYSTEM_LIMIT;
+    for (uint32_t k = 0; k < count; ++k) {
+        QVariant v;
+        if (ArrayToVariant(item, k, v) != OK) return DOMAIN;
+        arguments.push_back(v);
+    }
     return OK;
 }
 

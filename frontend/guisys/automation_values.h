@@ -55,6 +55,14 @@ struct AutomationArray {
 
 // Argument `i` of an APL value: 0 or an error number.
 int ArrayToVariant(const uint8_t* value, uint32_t i, QVariant& out);
+// The arguments that a dotted name's component marked with ':"' takes
+// from element `at` of a value: of a nested vector its item `at` (of a
+// nested scalar only item 0, the enclosed one), which is one argument when
+// it is a scalar or a character vector and one per element when it is
+// another vector; of a simple value its element `at`, one argument.  0, 20
+// when the value has no such element, 12 for an item of another rank or
+// one that cannot be converted, 104 for more than `limit` arguments.
+int MarkedArguments(const uint8_t* value, uint32_t at, size_t limit, QVariantList& arguments);
 // The APL value of a QVariant into `out` within `size` bytes: 0 or an error
 // number (4 when it does not fit, 24 when it cannot be converted, 104 for
 // too many axes).

@@ -48,6 +48,11 @@ constexpr int CONNECT_LIMIT_MS = 5000;
 using namespace kovawin::gui_ids;
 // A method takes at most this many arguments.
 constexpr size_t ARGUMENT_LIMIT = 29;
+// The end of a dotted name's component that takes arguments from the value.
+constexpr const char* ARGUMENT_MARKER = ":\"";
+// Bit 7 of each character of a member name is cleared by the interpreter,
+// which sends it in its own character code.
+constexpr uint8_t NAME_CHARACTER_BITS = 0x7F;
 
 constexpr const char* FOLDERS_VALUE = "AUTOMATIONPATH";
 constexpr const char* FOLDER_NAME = "automation";
@@ -591,11 +596,20 @@ QVariant missing_argument(const QString& signature) {
     return out;
 }
 
-int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result) {
+int QwiOLESupport::CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result,
+                              uint32_t skip) {
     if (method.arguments.size() > ARGUMENT_LIMIT) return SYSTEM_LIMIT;
-    if (control_) return CallControlMethod(method, value, result);
+    if (control_) return CallControlMethod(method, value, result, skip);
+    // Arguments the value does not supply stay missing.
+    std::vector<std::optional<QVariant>> given(method.arguments.size());
+    for (size_t k = 0; k < given.size(); ++k) {
+        QVariant v;
+        int rc = ArrayToVariant(value, skip + uint32_t(k), v);
+        if (rc == OK) given[k] = v;
+        else if (rc != LENGTH) return rc;
+    }
     QVariantList outputs;
-    if (int rc = Invoke(method, value, outputs)) return rc;
+    if (int rc = Invoke(method, given, outputs)) return rc;
     result.clear();
     if (outputs.isEmpty()) return OK;
     int rc = VariantToRecord(Objects(outputs.size() == 1 ? outputs.first() : QVariant(outputs)), result);
@@ -611,17 +625,17 @@ int QwiOLESupport::PathOfHandle(QVariant& v) const {
     return OK;
 }
 
-int QwiOLESupport::Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs) {
+int QwiOLESupport::Invoke(const AutomationMember& method, const std::vector<std::optional<QVariant>>& given,
+                          QVariantList& outputs) {
     QList<QVariant> arguments;
     for (size_t k = 0; k < method.arguments.size(); ++k) {
         const AutomationArgument& a = method.arguments[k];
-        QVariant v, converted;
-        int rc = ArrayToVariant(value, uint32_t(k), v);
-        if (rc == 20) {
+        if (k >= given.size() || !given[k]) {
             arguments.push_back(missing_argument(a.signature));
             continue;
         }
-        if (rc == OK && a.signature == "o") rc = PathOfHandle(v);
+        QVariant v = *given[k], converted;
+        int rc = a.signature == "o" ? PathOfHandle(v) : OK;
         if (rc == OK) rc = VariantToDBus(v, a.signature, converted);
         if (rc != OK) return rc;
         arguments.push_back(converted);
@@ -669,14 +683,14 @@ QVariant QwiOLESupport::Objects(const QVariant& v) const {
     return v;
 }
 
-int QwiOLESupport::Read(const std::string& name, QVariant& value) {
+int QwiOLESupport::Read(const std::string& name, const QVariantList& arguments, QVariant& value) {
     if (control_) return NO_VALUE;
-    if (const AutomationMember* p = Find(info_.properties, name)) return ReadProperty(*p, value);
+    if (const AutomationMember* p = Find(info_.properties, name); p && arguments.isEmpty())
+        return ReadProperty(*p, value);
     if (const AutomationMember* m = Find(info_.methods, name)) {
-        uint8_t none[16] = {};
-        MakeEmptyVector(none);
+        if (size_t(arguments.size()) > m->arguments.size()) return LENGTH;
         QVariantList outputs;
-        if (int rc = Invoke(*m, none, outputs)) return rc;
+        if (int rc = Invoke(*m, {arguments.begin(), arguments.end()}, outputs)) return rc;
         value = outputs.value(0);
         return OK;
     }
@@ -684,14 +698,14 @@ int QwiOLESupport::Read(const std::string& name, QVariant& value) {
 }
 
 int QwiOLESupport::CallControlMethod(const AutomationMember& method, const uint8_t* value,
-                                     std::vector<uint8_t>& result) {
+                                     std::vector<uint8_t>& result, uint32_t skip) {
     QMetaMethod m = control_->metaObject()->method(method.index);
     // Slot 0 the result, then the arguments in order.
     std::vector<QVariant> values(size_t(m.parameterCount()) + 1);
     std::vector<void*> pointers(values.size(), nullptr);
     for (int k = 0; k < m.parameterCount(); ++k) {
         QVariant v;
-        int rc = ArrayToVariant(value, uint32_t(k), v);
+        int rc = ArrayToVariant(value, skip + uint32_t(k), v);
         QVariant& slot = values[size_t(k) + 1];
         if (rc == 20) slot = QVariant(m.parameterMetaType(k));
         else if (rc != OK || (rc = to_meta_type(v, m.parameterType(k), slot)) != OK) return rc;
@@ -737,7 +751,7 @@ int QwiOLESupport::GetProperty(int id, uint8_t* out, uint32_t size, const std::s
     return NO_VALUE;
 }
 
-int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& name) {
+int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& name, uint32_t skip) {
     // There are no named constants in a bus object's description.
     if (id == MEMBER_VALUEOF) return NO_VALUE;
     if (id != NO_MEMBER && owner_) {
@@ -747,13 +761,23 @@ int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& 
     if (!value) return DOMAIN;
     if (const AutomationMember* m = Find(info_.methods, name)) {
         std::vector<uint8_t> result;
-        if (int rc = CallMethod(*m, value, result)) return rc;
+        if (int rc = CallMethod(*m, value, result, skip)) return rc;
         if (!result.empty() && owner_) owner_->SetPendingResult(std::move(result));
         return OK;
     }
     if (const AutomationMember* p = Find(info_.properties, name)) {
         QVariant v, converted;
-        if (int rc = ArrayToVariant(value, 0, v)) return rc;
+        int rc = ArrayToVariant(value, skip, v);
+        // The whole value went to a dotted name's marked components: the
+        // property is read instead, its value the result.
+        if (rc == LENGTH && skip > 0) {
+            std::vector<uint8_t> result;
+            if ((rc = ReadProperty(*p, v)) != OK) return rc;
+            if (VariantToRecord(Objects(v), result) != OK) return NOT_SUPPORTED;
+            if (owner_) owner_->SetPendingResult(std::move(result));
+            return OK;
+        }
+        if (rc != OK) return rc;
         if (control_) {
             QMetaProperty property = control_->metaObject()->property(p->index);
             if (!p->writable) return DOMAIN;
@@ -828,6 +852,16 @@ int list_id(const std::string& name) {
     return NO_MEMBER;
 }
 
+// The argument marker as it stands in a member name the interpreter sent.
+const std::string& argument_marker() {
+    static const std::string marker = [] {
+        std::string m = AplOfUnicode(QString::fromLatin1(ARGUMENT_MARKER));
+        for (char& c : m) c = char(uint8_t(c) & NAME_CHARACTER_BITS);
+        return m;
+    }();
+    return marker;
+}
+
 // A handle written as a dotted name's component, or 0.
 int handle_of(const std::string& part) {
     if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -885,7 +919,8 @@ QwiOLEClient* QwiOLEClient::ObjectOfHandle(int number) const {
     return at != handle_objects.end() && at->second->System() == System() ? at->second : nullptr;
 }
 
-int QwiOLEClient::Walk(const std::string& dotted, QwiOLEClient*& target, std::string& last) {
+int QwiOLEClient::Walk(const std::string& dotted, const uint8_t* value, uint32_t& consumed, QwiOLEClient*& target,
+                       std::string& last) {
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         size_t dot = dotted.find('.', start);
@@ -898,8 +933,15 @@ int QwiOLEClient::Walk(const std::string& dotted, QwiOLEClient*& target, std::st
         if (int number = handle_of(parts[k])) {
             target = ObjectOfHandle(number);
         } else {
+            std::string member = parts[k];
+            QVariantList arguments;
+            if (member.ends_with(argument_marker())) {
+                // Only a value set has arguments to give.
+                member.resize(member.size() - argument_marker().size());
+                if (!value || MarkedArguments(value, consumed++, ARGUMENT_LIMIT, arguments) != OK) return NO_VALUE;
+            }
             QVariant v;
-            if (target->bridge.Read(parts[k], v) != OK || v.userType() != qMetaTypeId<QDBusObjectPath>())
+            if (target->bridge.Read(member, arguments, v) != OK || v.userType() != qMetaTypeId<QDBusObjectPath>())
                 return NO_VALUE;
             target = target->ObjectAt(v.value<QDBusObjectPath>().path());
         }
@@ -928,7 +970,8 @@ int QwiOLEClient::GetAutomationProperty(int id, uint8_t* out, uint32_t size, con
     if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.GetProperty(id, out, size, member);
     QwiOLEClient* target = nullptr;
     std::string last;
-    if (int rc = Walk(member, target, last)) return rc;
+    uint32_t consumed = 0;
+    if (int rc = Walk(member, nullptr, consumed, target, last)) return rc;
     int list = list_id(last);
     if (list != NO_MEMBER) return target->bridge.List(list, out, size, true);
     return target->bridge.GetProperty(NO_MEMBER, out, size, last);
@@ -938,9 +981,10 @@ int QwiOLEClient::SetAutomationProperty(int id, const uint8_t* value, const std:
     if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.SetProperty(id, value, member);
     QwiOLEClient* target = nullptr;
     std::string last;
-    if (int rc = Walk(member, target, last)) return rc;
+    uint32_t consumed = 0;
+    if (int rc = Walk(member, value, consumed, target, last)) return rc;
     int list = list_id(last);
-    if (list == NO_MEMBER) return target->bridge.SetProperty(NO_MEMBER, value, last);
+    if (list == NO_MEMBER) return target->bridge.SetProperty(NO_MEMBER, value, last, consumed);
     std::vector<uint8_t> area(LIST_AREA);
     if (int rc = target->bridge.List(list, area.data(), LIST_AREA, true)) return rc;
     uint32_t bytes = 0;

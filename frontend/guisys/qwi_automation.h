@@ -41,8 +41,12 @@
 // path under the same object is the same object again.  A dotted name walks
 // such objects: each component but the last is a member giving an object,
 // or a handle; the last is the member of the object reached
-// ('A' ⎕WI 'xFeatures.Count', 'A' ⎕WI '7.xCount').  An argument declared
-// as an object path takes a handle.
+// ('A' ⎕WI 'xFeatures.Count', 'A' ⎕WI '7.xCount').  A component ending in
+// the marker ':"' is a method called with arguments that the value set
+// takes from its next element ('A' ⎕WS 'Item:".xValue' (3 'new') calls Item
+// with 3 and sets Value of the object it gives to 'new'); the last
+// component takes the elements left.  An argument declared as an object
+// path takes a handle.
 #pragma once
 
 #include <QObject>
@@ -50,6 +54,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,7 +173,9 @@ public:
     bool InvokeIfPresent(const char* name);
     // `id` is the GUI id of `name`, or -1.
     int GetProperty(int id, uint8_t* out, uint32_t size, const std::string& name);
-    int SetProperty(int id, const uint8_t* value, const std::string& name);
+    // The value's arguments from `skip` on (those before went to a dotted
+    // name's marked components).
+    int SetProperty(int id, const uint8_t* value, const std::string& name, uint32_t skip = 0);
     int EventNameToId(const std::string& name) const;
     // "onX" and the name of the event of a (negative) id; empty for none.
     std::string EventIdToName(int id) const;
@@ -182,23 +189,27 @@ public:
     // object's own names, without the owner's built-in ones.
     int List(int id, uint8_t* out, uint32_t size, bool own = false) const;
     // The value of a property, or the first result of a method called
-    // without arguments, as the bus gives it (object paths kept): 0 or an
-    // error number.
-    int Read(const std::string& name, QVariant& value);
+    // with the arguments (none: without), as the bus gives it (object paths
+    // kept): 0 or an error number.
+    int Read(const std::string& name, const QVariantList& arguments, QVariant& value);
 
 private:
     const AutomationMember* Find(const std::vector<AutomationMember>& members, const std::string& name) const;
     int ReadProperty(const AutomationMember& property, QVariant& value) const;
-    int CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result);
-    // The D-Bus call: the outputs, the result first, then the by-reference
-    // arguments in their order.
-    int Invoke(const AutomationMember& method, const uint8_t* value, QVariantList& outputs);
+    int CallMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result,
+                   uint32_t skip = 0);
+    // The D-Bus call with the arguments given (a missing one, or one past
+    // the end, goes as its type's zero): the outputs, the result first,
+    // then the by-reference arguments in their order.
+    int Invoke(const AutomationMember& method, const std::vector<std::optional<QVariant>>& given,
+               QVariantList& outputs);
     // A value with every object path made an object's handle.
     QVariant Objects(const QVariant& v) const;
     // An object's handle given for an object path made its path (0 the
     // path "/"): 0, or 12 for a number that names no object.
     int PathOfHandle(QVariant& v) const;
-    int CallControlMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result);
+    int CallControlMethod(const AutomationMember& method, const uint8_t* value, std::vector<uint8_t>& result,
+                          uint32_t skip);
 
     QwiObj* owner_;
     AutomationEntry entry_;
@@ -238,9 +249,11 @@ public:
     int handle = 0;
 
 private:
-    // Walks a dotted name to the object that owns its last component:
-    // 0 or an error number.
-    int Walk(const std::string& name, QwiOLEClient*& target, std::string& last);
+    // Walks a dotted name to the object that owns its last component,
+    // marked components taking their arguments from the value (none in a
+    // get) and counting the elements they consumed: 0 or an error number.
+    int Walk(const std::string& name, const uint8_t* value, uint32_t& consumed, QwiOLEClient*& target,
+             std::string& last);
 };
 
 // The object as an automation object, or null.

@@ -170,9 +170,10 @@ int report_stop(APLTask& task) {
 }
 
 // The watch windows' evaluation at a prompt: every window with an
-// expression, in the shell's order, gives its line; the output of a line
-// handed over alone (a new expression, a refit) is delivered first.
-void watch_lines(APLTask& task, std::vector<std::string>& lines) {
+// expression, in the shell's order, gives its line and its width; the
+// output of a line handed over alone (a new expression, a refit) is
+// delivered first.
+void watch_lines(APLTask& task, std::vector<WatchLine>& lines) {
     APLShell* shell = task.shell;
     if (!shell) return;
     shell->DeliverTargetOutput();
@@ -185,7 +186,7 @@ void watch_lines(APLTask& task, std::vector<std::string>& lines) {
         if (!watch->HasExpression()) continue;
         watch->FreeOutput();
         shell->watchBatch.push_back(watch);
-        lines.push_back(watch->GetExpression());
+        lines.push_back({watch->GetExpression(), watch->PrintWidth()});
     }
 }
 

@@ -3,6 +3,7 @@
 // their titles, and an expression being edited never evaluated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <QLabel>
@@ -148,6 +149,48 @@ TEST_F(WatchSession, OneExpressionsErrorLeavesTheOthersAlone) {
     QString shown = session.window->Contents->toPlainText();
     EXPECT_FALSE(shown.contains("ERROR")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("      Z←Z\n      ")) << shown.toStdString();
+}
+
+// The value is formatted to the window's width, not the session's: a resize
+// re-evaluates it to the new width, and the batch at later prompts keeps
+// to it; the session's print width stays its own.
+TEST_F(WatchSession, AResizeFormatsTheValueToTheNewWidth) {
+    ASSERT_TRUE(Run("L←⍳40"));
+    // The line the session shows last, before its prompt.
+    auto last_shown = [this] {
+        QStringList shown = session.window->Contents->toPlainText().split('\n');
+        return shown.size() < 2 ? QString() : shown[shown.size() - 2];
+    };
+    ASSERT_TRUE(Run("⎕PW"));
+    QString session_width = last_shown();
+    TAPLWatchWindow* w = OpenWatchWindow(session.task->shell, "L");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && w->Contents->toPlainText().startsWith("1 2 3"); }, WAIT_MS));
+    // Every line within the window's width, the first filling it.
+    auto fits = [&](int lines) {
+        QStringList shown = w->Contents->toPlainText().split('\n');
+        int width = w->PrintWidth();
+        if (shown.size() != lines || shown[0].size() < width - 3) return false;
+        return std::all_of(shown.begin(), shown.end(), [width](const QString& l) { return l.size() <= width; });
+    };
+    w->resize(1400, w->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && w->Contents->toPlainText().split('\n').size() == 1; }, WAIT_MS))
+        << w->PrintWidth() << ": " << w->Contents->toPlainText().toStdString();
+    w->resize(w->width() * 2 / 5, w->height());
+    int narrow = w->PrintWidth();
+    ASSERT_LT(narrow, 110);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ready() && w->Contents->toPlainText().split('\n').size() > 1; }, WAIT_MS));
+    int lines = int(w->Contents->toPlainText().split('\n').size());
+    EXPECT_TRUE(fits(lines)) << narrow << ": " << w->Contents->toPlainText().toStdString();
+    EXPECT_FALSE(w->Modified->isVisibleTo(w));
+    // The next prompt's batch formats it to the same width; the session
+    // keeps its own.
+    ASSERT_TRUE(Run("⎕PW"));
+    EXPECT_EQ(last_shown(), session_width);
+    EXPECT_TRUE(fits(lines)) << w->Contents->toPlainText().toStdString();
+    EXPECT_FALSE(w->Modified->isVisibleTo(w));
+    w->grab().save(QString::fromStdString(::testing::TempDir() + "kova_watch_narrow.png"));
+    w->close();
 }
 
 TEST(WatchTitles, ByTheExpression) {

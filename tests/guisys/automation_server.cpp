@@ -2,7 +2,7 @@
 // interface org.kova.TestServer on the session bus, described by hand so
 // that the tests see exactly the members below, and the object /Objects,
 // whose members give objects (/Objects/Features, with two interfaces) and
-// take and give structures and dictionaries.  It prints "ready" once its
+// take and give structures, dictionaries and arrays of structures.  It prints "ready" once its
 // name is taken and runs until it is killed.  With "--system" it offers
 // the same on the system bus; with "--silent" it takes another name and
 // never answers, as a server that hangs.
@@ -123,7 +123,44 @@ constexpr const char* OBJECTS_DESCRIPTION = R"xml(
     <method name="Table"><arg name="table" type="a{ss}" direction="in"/><arg name="upper" type="a{ss}" direction="out"/></method>
     <method name="Groups"><arg name="groups" type="aas" direction="in"/><arg name="reversed" type="aas" direction="out"/></method>
     <method name="PathOf"><arg name="object" type="o" direction="in"/><arg name="path" type="s" direction="out"/></method>
+    <method name="Item"><arg name="n" type="i" direction="in"/><arg name="item" type="o" direction="out"/></method>
+    <method name="Pairs"><arg name="pairs" type="a(ii)" direction="in"/><arg name="swapped" type="a(ii)" direction="out"/></method>
+    <method name="Named"><arg name="named" type="a(sv)" direction="in"/><arg name="upper" type="a(sv)" direction="out"/></method>
   </interface>)xml";
+
+// The elements of the arrays of structures.
+struct Pair {
+    int x = 0, y = 0;
+};
+struct Named {
+    QString name;
+    QDBusVariant value;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const Pair& p) {
+    arg.beginStructure();
+    arg << p.x << p.y;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, Pair& p) {
+    arg.beginStructure();
+    arg >> p.x >> p.y;
+    arg.endStructure();
+    return arg;
+}
+QDBusArgument& operator<<(QDBusArgument& arg, const Named& n) {
+    arg.beginStructure();
+    arg << n.name << n.value;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, Named& n) {
+    arg.beginStructure();
+    arg >> n.name >> n.value;
+    arg.endStructure();
+    return arg;
+}
 
 // Two interfaces of their own (both with a Count, the first one's
 // answering) and the standard properties interface.
@@ -175,6 +212,19 @@ public:
             out << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(FEATURES_PATH), QDBusObjectPath(OBJECTS_PATH)});
         } else if (member == "Nothing") {
             out << QVariant::fromValue(QDBusObjectPath("/"));
+        } else if (member == "Item" && a.size() == 1) {
+            // Item 1 is the features, item 2 this object again.
+            int n = a[0].toInt();
+            if (n != 1 && n != 2) return refuse(m, bus);
+            out << QVariant::fromValue(QDBusObjectPath(n == 1 ? FEATURES_PATH : OBJECTS_PATH));
+        } else if (member == "Pairs" && a.size() == 1) {
+            QList<Pair> pairs = qdbus_cast<QList<Pair>>(a[0]);
+            for (Pair& p : pairs) std::swap(p.x, p.y);
+            out << QVariant::fromValue(pairs);
+        } else if (member == "Named" && a.size() == 1) {
+            QList<Named> named = qdbus_cast<QList<Named>>(a[0]);
+            for (Named& n : named) n.name = n.name.toUpper();
+            out << QVariant::fromValue(named);
         } else if (member == "PathOf" && a.size() == 1) {
             out << a[0].value<QDBusObjectPath>().path();
         } else if (member == "Swap" && a.size() == 1) {
@@ -227,6 +277,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<QMap<QString, QString>>();
     qDBusRegisterMetaType<QList<QStringList>>();
+    qDBusRegisterMetaType<Pair>();
+    qDBusRegisterMetaType<QList<Pair>>();
+    qDBusRegisterMetaType<Named>();
+    qDBusRegisterMetaType<QList<Named>>();
     bool system = argc > 1 && std::strcmp(argv[1], "--system") == 0;
     QDBusConnection bus = system ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
     // "--silent": owns a name of its own and never answers a call on it.

@@ -210,9 +210,9 @@ TEST(AutomationValues, DBusArgumentsByDeclaredType) {
     EXPECT_EQ(out.value<QList<double>>(), (QList<double>{1.0, 2.0}));
 }
 
-// Structures, dictionaries and arrays of arrays by their signatures: the
-// value's items member by member, a two-column matrix for a dictionary;
-// the wrong shapes refused.
+// Structures, dictionaries, arrays of arrays and arrays of structures by
+// their signatures: the value's items member by member, a two-column
+// matrix for a dictionary; the wrong shapes refused.
 TEST(AutomationValues, CompoundDBusArguments) {
     QVariant pair = array(QMetaType::Int, {2}, {3, 4});
     QVariant table = array(QMetaType::QVariant, {2, 2}, {QString("a"), QString("x"), QString("b"), 5});
@@ -233,7 +233,16 @@ TEST(AutomationValues, CompoundDBusArguments) {
         {"empty dictionary", QVariant(), "a{sv}", 0},
         {"dictionary not a two-column matrix", pair, "a{sv}", 12},
         {"array of arrays of texts", groups, "aas", 0},
-        {"array of structures not served", pair, "a(ii)", 24},
+        {"array of structures", array(QMetaType::QVariant, {2}, {pair, pair}), "a(ii)", 0},
+        {"array of structures given a flat vector", pair, "a(ii)", 20},
+        {"array of text and variant structures",
+         array(QMetaType::QVariant, {1}, {array(QMetaType::QVariant, {2}, {QString("a"), 1.5})}), "a(sv)", 0},
+        {"array of structures holding arrays of structures",
+         array(QMetaType::QVariant, {1}, {array(QMetaType::QVariant, {2}, {QString("a"),
+                                                                           array(QMetaType::QVariant, {1}, {pair})})}),
+         "a(sa(ii))", 0},
+        {"dictionary of structures", array(QMetaType::QVariant, {1, 2}, {QString("a"), pair}), "a{s(ii)}", 0},
+        {"array of a type not served", pair, "ah", 24},
         {"malformed signature", pair, "(ii", 24},
     };
     for (const Case& c : cases) {
@@ -241,6 +250,42 @@ TEST(AutomationValues, CompoundDBusArguments) {
         EXPECT_EQ(VariantToDBus(c.value, c.signature, out), c.rc) << c.what;
         if (c.rc == 0) {
             EXPECT_EQ(out.userType(), qMetaTypeId<QDBusArgument>()) << c.what;
+        }
+    }
+}
+
+// The arguments a dotted name's marked component takes from one element
+// of the value set: an item that is a scalar or a character vector is one
+// argument, another vector one per element; a simple value gives one
+// element.
+TEST(AutomationValues, MarkedComponentsTakeOneElementEach) {
+    Bytes three = record(7, {}, {3});
+    Bytes pair = record(7, {2}, {5, 6});
+    Bytes value = nested({3}, {three, chars("new", {3}), pair});
+    struct Case {
+        const char* what;
+        Bytes value;
+        uint32_t at;
+        int rc;
+        QVariantList arguments;
+    };
+    const Case cases[] = {
+        {"a scalar item", value, 0, 0, {3}},
+        {"a character vector item", value, 1, 0, {QString("new")}},
+        {"a vector item", value, 2, 0, {5, 6}},
+        {"past the items", value, 3, 20, {}},
+        {"an enclosed vector", nested({}, {pair}), 0, 0, {5, 6}},
+        {"an enclosed vector's second", nested({}, {pair}), 1, 20, {}},
+        {"a simple vector's element", record(7, {3}, {7, 8, 9}), 1, 0, {8}},
+        {"an item of rank 2", nested({1}, {record(7, {1, 2}, {1, 2})}), 0, 12, {}},
+        {"a nested matrix", nested({1, 1}, {three}), 0, 12, {}},
+        {"more than 29 arguments", nested({}, {record(7, {30}, std::vector<uint32_t>(30, 1))}), 0, 104, {}},
+    };
+    for (const Case& c : cases) {
+        QVariantList arguments;
+        EXPECT_EQ(MarkedArguments(c.value.data(), c.at, 29, arguments), c.rc) << c.what;
+        if (c.rc == 0) {
+            EXPECT_EQ(arguments, c.arguments) << c.what;
         }
     }
 }

@@ -155,6 +155,7 @@ Message decode_message(const Bytes& bytes) {
     m.code = get16(p + 12);
     m.item_count = get16(p + 14);
     m.value = get32(p + 16);
+    m.capabilities = get32(p + 20);
     size_t at = HEADER_BYTES;
     for (unsigned i = 0; i < m.item_count; ++i) {
         if (bytes.size() - at < 24) throw ProtocolError("item past the message");

@@ -55,6 +55,8 @@ struct Message {
     uint16_t code = 0;
     uint16_t item_count = 0;
     uint32_t value = 0;
+    // The sender's capabilities (a word of the header's reserved bytes).
+    uint32_t capabilities = 0;
     std::vector<Item> items;
 };
 

@@ -237,6 +237,45 @@ TEST(SessionTest, TheAnswerToOutputSetsThePrintWidth) {
     EXPECT_EQ(s.run("⎕PW"), "50\r      ");
 }
 
+// The engine offers to format a line to a width of its own (its headers
+// say so): such a line runs at that width, and the session's comes back
+// after it unless the line set the print width itself.  A batch of lines
+// carries a width for each; their outputs come back with the prompt.
+TEST(SessionTest, ALineSentWithAWidthIsFormattedToIt) {
+    Session s;
+    s.start();
+    s.output_until_input(50);
+    auto lines = [&s](int32_t flags, const std::vector<std::pair<std::string, int32_t>>& sent) {
+        std::vector<protocol::Item> items{protocol::int_item(flags | INPUT_LINE_WIDTHS)};
+        for (const auto& [line, width] : sent) {
+            items.push_back(protocol::string_item(apl_text(line)));
+            items.push_back(protocol::int_item(width));
+        }
+        Message reply = s.c.request(REQ_INPUT_LINE, items);
+        EXPECT_EQ(reply.code, REPLY_DONE);
+        EXPECT_TRUE(reply.capabilities & CAPABILITY_LINE_WIDTHS);
+    };
+    // ⍳17 fits the session's 50, not 41.
+    lines(0, {{"⍳17", 41}});
+    EXPECT_EQ(s.output_until_input(), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\r      17\r      ");
+    EXPECT_EQ(s.run("⍳17"), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\r      ");
+    EXPECT_EQ(s.run("⎕PW"), "50\r      ");
+    lines(0, {{"⎕PW←60", 41}});
+    s.output_until_input();
+    EXPECT_EQ(s.run("⎕PW"), "60\r      ");
+    lines(0, {{"⎕PW", 20}});
+    EXPECT_EQ(s.output_until_input(), "60\r      ") << "a width outside 40 to 390 keeps the session's";
+    lines(INPUT_LINE_BATCH, {{"⎕PW", 45}, {"⍳17", 41}, {"⎕PW", 20}});
+    Message prompt = s.c.receive();
+    ASSERT_EQ(prompt.code, ENG_READY_FOR_INPUT);
+    ASSERT_EQ(prompt.item_count, 3);
+    EXPECT_EQ(prompt.items[0].as_string(), "45\r      ");
+    EXPECT_EQ(prompt.items[1].as_string(), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\r      17\r      ");
+    EXPECT_EQ(prompt.items[2].as_string(), "60\r      ");
+    s.c.send(REPLY_DONE, {});
+    EXPECT_EQ(s.run("⎕PW"), "60\r      ");
+}
+
 TEST(SessionTest, RequestsAreServedWhileTheEngineWaitsForALine) {
     Session s;
     s.start();

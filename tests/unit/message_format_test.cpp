@@ -22,9 +22,10 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 // A little-endian header of `body` bytes and `items` items.
+// The header an engine begins: its capabilities in the first reserved word.
 Bytes header(uint16_t code, uint32_t body, uint16_t items, uint8_t flags = 0) {
     return cat({le32(0), le32(body), {0, 8, 3, flags}, {uint8_t(code), uint8_t(code >> 8)},
-                {uint8_t(items), uint8_t(items >> 8)}, le32(0), Bytes(12, 0)});
+                {uint8_t(items), uint8_t(items >> 8)}, le32(0), le32(LINK_CAPABILITIES), Bytes(8, 0)});
 }
 
 // A little-endian item with its data padded to `size`.
@@ -74,14 +75,17 @@ TEST(MessageFormatTest, HeaderBytes) {
     h.value = 24;
     h.word_size = 8;
     h.level = 3;
+    h.capabilities = 0x0A0B0C0D;
     write_message_header(m.data(), h);
-    EXPECT_EQ(m, cat({le32(0), {4, 3, 2, 1}, {0, 8, 3, 1}, {0xB9, 0x0B}, {2, 0}, {24, 0, 0, 0}, Bytes(12, 0)}));
+    EXPECT_EQ(m, cat({le32(0), {4, 3, 2, 1}, {0, 8, 3, 1}, {0xB9, 0x0B}, {2, 0}, {24, 0, 0, 0}, {0x0D, 0x0C, 0x0B, 0x0A},
+                      Bytes(8, 0)}));
     MessageHeader back = read_message_header(m.data());
     EXPECT_EQ(back.body_length, h.body_length);
     EXPECT_EQ(back.code, 3001);
     EXPECT_EQ(back.item_count, 2);
     EXPECT_EQ(back.value, 24u);
     EXPECT_EQ(back.flags, FLAG_ATTENTION);
+    EXPECT_EQ(back.capabilities, 0x0A0B0C0Du);
 }
 
 TEST(MessageFormatTest, ItemSizes) {
@@ -164,7 +168,7 @@ TEST(MessageFormatTest, BigEndianSenderIsConverted) {
         cat({be32(3), be32(16 + 72), be32(1), be32(0), be_nested, Bytes(4, 0)}),
     });
     Bytes m = cat({be32(0), be32(uint32_t(be_body.size())), {1, 4, 3, 1}, {0x03, 0xE8}, {0, 6}, be32(7),
-                   Bytes(12, 0), be_body});
+                   be32(CAPABILITY_LINE_WIDTHS), Bytes(8, 0), be_body});
 
     Bytes le_nested = nested({record(7, {2}, cat({le32(1), le32(0xFFFFFFFE)})), record(11, {3}, {'a', 'b', 'c', 0})});
     le_nested = cat({le_nested, Bytes(4, 0)});
@@ -177,7 +181,7 @@ TEST(MessageFormatTest, BigEndianSenderIsConverted) {
         item(3, 88, 1, le_nested),
     });
     Bytes expected = cat({le32(0), le32(uint32_t(expected_body.size())), {1, 4, 3, 1}, {0xE8, 0x03}, {6, 0},
-                          le32(7), Bytes(12, 0), expected_body});
+                          le32(7), le32(CAPABILITY_LINE_WIDTHS), Bytes(8, 0), expected_body});
 
     swap_header_byte_order(m.data());
     ASSERT_EQ(check_message_items(m.data(), m.size()), nullptr);

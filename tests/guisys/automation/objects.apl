@@ -76,5 +76,33 @@ count name size
       G←'O' ⎕WI 'XGroups' (⊂(⊂'ab' 'cd')(⊂,⊂'e'))
       G≡('cd' 'ab')(,⊂,'e')
 1
+      'O' ⎕WI 'XItem:".XDouble' (1 21)
+42
+      'O' ⎕WI 'Item:".xLabel' 1
+extra
+      'O' ⎕WI 'XItem:".XItem:".XDouble' (2 1 5)
+10
+      'O' ⎕WI 'XItem:".xCount'
+VALUE ERROR
+|      'O' ⎕WI 'XItem:".xCount'
+|          ^
+      'O' ⎕WI 'XItem:".XDouble' (9 21)
+VALUE ERROR
+|      'O' ⎕WI 'XItem:".XDouble'(9 21)
+|          ^
+      P←'O' ⎕WI 'XPairs' (⊂(⊂3 4)(⊂5 6))
+      ⍴P
+2
+      P
+4 3  6 5
+      'O' ⎕WI 'XPairs' (⊂3 4)
+LENGTH ERROR
+|      'O' ⎕WI 'XPairs'(⊂3 4)
+|          ^
+      N←'O' ⎕WI 'XNamed' (⊂(⊂'ab' 1)(⊂'c' 'text'))
+      N≡('AB' 1)((,'C') 'text')
+1
+      ⍴'O' ⎕WI 'XNamed' ⍬
+0
       'O' ⎕WI 'Delete'
       
