@@ -151,14 +151,6 @@ int MemberGroupOf(int kind, bool external) {
     }
 }
 
-std::string HostNameOf(const QString& name) {
-    std::string apl = AplOfUnicode(name);
-    std::string host(apl.size() + 1, '\0');
-    AplToAnsiString(apl.c_str(), host.data(), host.size());
-    host.resize(apl.size());
-    return host;
-}
-
 int ItemCategory(int item_class, int flags) {
     if (IsFunctionClass(item_class)) {
         if (flags & ITEM_FLAG_EXTERNAL) return CATEGORY_EXTERNAL_FUNCTIONS;

@@ -35,6 +35,7 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/class_summary.h"
 #include "frontend/session/editor_text.h"
+#include "frontend/session/explorer_controller.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -127,9 +128,6 @@ struct ExplorerItem {
     // A class's own members (those it inherits are not listed).
     std::vector<ExplorerMember> members = {};
 };
-
-// A name as the task takes it in its requests (host text).
-std::string HostNameOf(const QString& name);
 
 // On the worker: every shown item of the workspace, in iteration order,
 // each class with its own members.
