@@ -98,27 +98,22 @@ void ChartVariable(APLShell* shell, const std::string& name, const QRect& frame,
         done(false);
         return;
     }
-    APLTask* task = shell->task;
-    task->PostErrand([task, shell, cut, frame, done] {
-        std::optional<ArrayCopy> value = task->get_value_by_name_plain(cut.c_str());
-        int io = task->get_index_origin();
-        PostToGuiThread([shell, cut, frame, done, value = std::move(value), io] {
-            bool opened = false;
-            // The shell may have ended meanwhile.
-            for (APLShell* s = ShellList; s && !opened; s = s->next) {
-                if (s != shell || !s->sessionWindow || !value || value->empty()) continue;
-                auto* window = new (std::nothrow) TAPLChart(s->sessionWindow);
-                if (!window) {
-                    FatalError(CANNOT_CHART, FATAL_CONTINUE);
-                    break;
-                }
-                window->shell = s;
-                if (frame.isValid()) window->SetFrameGeometry(frame);
-                if (window->SetChartData(value->data(), nullptr, cut, io) == 0) opened = true;
-                else delete window;
+    AskChartValue(shell->task, cut, [shell, cut, frame, done](const std::optional<ArrayCopy>& value, int io) {
+        bool opened = false;
+        // The shell may have ended meanwhile.
+        for (APLShell* s = ShellList; s && !opened; s = s->next) {
+            if (s != shell || !s->sessionWindow || !value || value->empty()) continue;
+            auto* window = new (std::nothrow) TAPLChart(s->sessionWindow);
+            if (!window) {
+                FatalError(CANNOT_CHART, FATAL_CONTINUE);
+                break;
             }
-            done(opened);
-        });
+            window->shell = s;
+            if (frame.isValid()) window->SetFrameGeometry(frame);
+            if (window->SetChartData(value->data(), nullptr, cut, io) == 0) opened = true;
+            else delete window;
+        }
+        done(opened);
     });
 }
 

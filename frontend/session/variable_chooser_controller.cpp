@@ -34,6 +34,23 @@ QStringList chosen_names(APLTask& task, ChosenVariables kind) {
 
 }  // namespace
 
+void AskValueDisplay(APLTask* task, const std::string& host_name, int rows, int columns,
+                     std::function<void(const TaskResult<ArrayCopy>&)> answer) {
+    task->PostErrand([task, host_name, rows, columns, answer] {
+        TaskResult<ArrayCopy> display = task->get_value_display(host_name.c_str(), rows, columns);
+        PostToGuiThread([answer, display = std::move(display)] { answer(display); });
+    });
+}
+
+void AskChartValue(APLTask* task, const std::string& host_name,
+                   std::function<void(const std::optional<ArrayCopy>&, int indexOrigin)> answer) {
+    task->PostErrand([task, host_name, answer] {
+        std::optional<ArrayCopy> value = task->get_value_by_name_plain(host_name.c_str());
+        int io = task->get_index_origin();
+        PostToGuiThread([answer, value = std::move(value), io] { answer(value, io); });
+    });
+}
+
 QRect CascadeFrameInArea(QRect frame, const QRect& area) {
     if (frame.top() < area.top() || frame.top() > area.bottom() - CHOOSER_CASCADE_STEP) frame.moveTop(area.top());
     if (frame.left() < area.left() || frame.left() > area.right() - CHOOSER_CASCADE_STEP) frame.moveLeft(area.left());

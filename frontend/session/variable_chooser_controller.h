@@ -1,5 +1,6 @@
 // VariableChooserController: what the display and chart selectors decide,
-// apart from their windows.  It asks the task's worker for the workspace's
+// apart from their windows; and the questions the display and chart
+// windows ask of the task for a variable.  It asks the task's worker for the workspace's
 // variables of one kind (those the display shows, or those a chart can
 // take), holds them in a model sorted by name, says when the dialog may
 // open what is selected, and where the first of the windows it opens goes.
@@ -11,6 +12,12 @@
 #include <QObject>
 #include <QRect>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/apl_task.h"
 
 class QAbstractItemModel;
 class QItemSelectionModel;
@@ -28,6 +35,14 @@ enum ChosenVariables : int { CHOOSE_DISPLAYABLE, CHOOSE_CHARTABLE };
 // The step each window of a cascade is placed right of and below the one
 // before.
 inline constexpr int CHOOSER_CASCADE_STEP = 16;
+
+// On the task's worker: the display of the variable (a character matrix
+// of at most `rows` rows of `columns` characters) or the value to chart
+// and the index origin.  The answers run on the GUI thread.
+void AskValueDisplay(APLTask* task, const std::string& host_name, int rows, int columns,
+                     std::function<void(const TaskResult<ArrayCopy>&)> answer);
+void AskChartValue(APLTask* task, const std::string& host_name,
+                   std::function<void(const std::optional<ArrayCopy>&, int indexOrigin)> answer);
 
 // A frame moved to the area's edge where it starts outside the area or
 // within a step of its right or bottom edge.
