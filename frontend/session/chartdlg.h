@@ -1,11 +1,9 @@
 // TAPLChartDlg: the modal "Chart Selector" dialog.  It lists the workspace
-// variables whose values can be charted (the task's worker asks the
-// interpreter item by item) and opens a quick-chart window for each name
+// variables whose values can be charted (its controller has the task's
+// worker ask the interpreter item by item) and opens a quick-chart window for each name
 // selected, each 16 pixels lower and further right than the one before.
 // Also the Edit menu's and the name menu's ways of charting a variable.
 #pragma once
-
-#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -13,12 +11,13 @@
 #include "frontend/app/apl_std_dialog.h"
 
 class QLabel;
-class QListWidget;
+class QListView;
 class APLShell;
 
 namespace kovawin {
 
 class TAPLShellText;
+class VariableChooserController;
 
 class TAPLChartDlg : public TAPLStdDialog {
     Q_OBJECT
@@ -27,18 +26,18 @@ public:
     explicit TAPLChartDlg(QWidget* owner, APLShell* shell);
 
     QLabel* Label1;
-    QListWidget* ListBox1;
+    QListView* ListBox1;
+    VariableChooserController* Controller;
 
+    // OK is enabled exactly when a line is selected.
     void ListBox1Click();
     void ListBox1DblClick();
+    // Opens a chart per selected line, then closes the dialog with OK.
     void OKBtnClick();
-    // The names the worker found (sorted here); the list is filled once.
-    void SetNames(const QStringList& names);
-    bool NamesArrived() const { return namesArrived_; }
+    bool NamesArrived() const;
 
 private:
     APLShell* shell_;
-    bool namesArrived_ = false;
 };
 
 // Fetches a variable's value on the task's worker and charts it in a new

@@ -20,6 +20,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/displaysel.h"
+#include "frontend/session/variable_chooser_controller.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/sessionwin.h"
@@ -129,32 +130,28 @@ void DisplayVariable(APLShell* shell, const QString& name, const QRect& frame, s
         done(DISPLAY_NO_VARIABLE);
         return;
     }
-    APLTask* task = shell->task;
-    std::string host = HostOfUnicode(cut);
-    task->PostErrand([task, shell, host, cut, frame, done] {
-        TaskResult<ArrayCopy> display = task->get_value_display(host.c_str(), DISPLAY_ROW_LIMIT + 1,
-                                                                 DISPLAY_COLUMN_LIMIT + 1);
-        PostToGuiThread([shell, cut, frame, done, display = std::move(display)] {
-            // The shell may have ended meanwhile.
-            APLShell* s = ShellList;
-            while (s && s != shell) s = s->next;
-            if (!s || !s->sessionWindow) return done(DISPLAY_NO_VARIABLE);
-            if (display.code != 0 || display.value.empty()) return done(display.code ? display.code : DISPLAY_NO_VARIABLE);
-            auto* window = new (std::nothrow) TAPLDisplay(s->sessionWindow);
-            if (!window) {
-                FatalError(DISPLAY_FAILURE, FATAL_CONTINUE);
-                return done(DISPLAY_NO_VARIABLE);
-            }
-            window->shell = s;
-            if (frame.isValid()) window->SetFrameGeometry(window->FrameGeometryFor(frame));
-            int code = window->ShowVariable(cut, display.value.data());
-            if (code != 0) {
-                window->shell = nullptr;
-                delete window;
-            }
-            done(code);
-        });
-    });
+    AskValueDisplay(shell->task, HostOfUnicode(cut), DISPLAY_ROW_LIMIT + 1, DISPLAY_COLUMN_LIMIT + 1,
+                    [shell, cut, frame, done](const TaskResult<ArrayCopy>& display) {
+                        // The shell may have ended meanwhile.
+                        APLShell* s = ShellList;
+                        while (s && s != shell) s = s->next;
+                        if (!s || !s->sessionWindow) return done(DISPLAY_NO_VARIABLE);
+                        if (display.code != 0 || display.value.empty())
+                            return done(display.code ? display.code : DISPLAY_NO_VARIABLE);
+                        auto* window = new (std::nothrow) TAPLDisplay(s->sessionWindow);
+                        if (!window) {
+                            FatalError(DISPLAY_FAILURE, FATAL_CONTINUE);
+                            return done(DISPLAY_NO_VARIABLE);
+                        }
+                        window->shell = s;
+                        if (frame.isValid()) window->SetFrameGeometry(window->FrameGeometryFor(frame));
+                        int code = window->ShowVariable(cut, display.value.data());
+                        if (code != 0) {
+                            window->shell = nullptr;
+                            delete window;
+                        }
+                        done(code);
+                    });
 }
 
 void DisplaySelectedVariable(TAPLShellText& window) {

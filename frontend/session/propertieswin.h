@@ -4,8 +4,8 @@
 // type, shape and first values, a system name's description.  It closes
 // at the first key, mouse press or loss of activation.
 //
-// The description is read by the task's worker (`DescribeName`) and the
-// window is made from it on the GUI thread, which never waits.
+// The description is read by the task's worker (properties_controller.h)
+// and the window is made from it on the GUI thread, which never waits.
 #pragma once
 
 #include <QColor>
@@ -15,33 +15,13 @@
 
 #include <vector>
 
+#include "frontend/session/properties_controller.h"
+
 class QPlainTextEdit;
 
 namespace kovawin {
 
-class APLTask;
 class TAPLShellText;
-
-inline constexpr int PROPERTIES_COMMENT_LIMIT = 5;
-inline constexpr int PROPERTIES_TEXT_LIMIT = 2000;
-inline constexpr const char* LAST_SAVED_TEXT = "\r\nLast saved ";
-// A class's member line ends with "..." once it passes this many
-// characters.
-inline constexpr int PROPERTIES_MEMBER_LINE_LIMIT = 80;
-inline constexpr const char* PROPERTIES_FAILURE = "Cannot display properties";
-
-// One run of the description in its colour.
-struct ColouredRun {
-    QString text;
-    QColor colour;
-};
-
-// On the task's worker: the description of a name of the class the
-// context menu found (`item` the name's entry, 0 when it has none).
-std::vector<ColouredRun> DescribeName(APLTask& task, const QString& name, uint32_t item, int nameClass);
-
-// The runs' text, line ends as "\n".
-QString PlainTextOf(const std::vector<ColouredRun>& runs);
 
 class TAPLPropertiesWindow : public QWidget {
     Q_OBJECT

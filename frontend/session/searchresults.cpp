@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -21,7 +21,6 @@
 
 #include "common/apl_chars.h"
 #include "frontend/app/main_form.h"
-#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editor_text.h"
@@ -35,110 +34,10 @@ namespace kovawin {
 
 namespace {
 
-constexpr char APL_LINE_END = 13;
-// The name class of the interpreter's name lists that holds the defined
-// functions and operators.
-constexpr int NAMES_OF_DEFINITIONS = 0;
-// ... and the one that holds the classes.
-constexpr int NAMES_OF_CLASSES = 2;
-// The definition flag of a method outside the interpreter.
-constexpr int EXTERNAL_METHOD_FLAG = 0x20;
-// Defining from text: the lines make a function or operator.
-constexpr int DEFINE_FUNCTION_TEXT = 0;
 constexpr int RESULT_ITEM_HEIGHT = 20;
 constexpr int PANEL_MINIMUM = 80;
 
-// The pane's text as the interpreter takes it: lines in the APL character
-// code ended by carriage returns.
-std::string AplDefinition(const QString& text) {
-    std::string apl;
-    for (const QString& line : text.split(u'\n')) {
-        apl += AplOfUnicode(line);
-        apl += APL_LINE_END;
-    }
-    return apl;
-}
-
 }  // namespace
-
-SearchObject LoadObjectText(TaskQueries& task, const QString& name) {
-    SearchObject object;
-    object.name = name;
-    DefinitionText definition = task.lookup_name(HostNameOf(name).c_str(), false);
-    if (definition.kind < 0 || definition.text.empty()) {
-        object.status = LOAD_NOT_OPENED;
-        return object;
-    }
-    std::string_view apl = definition.text;
-    QStringList lines;
-    size_t start = 0;
-    while (start < apl.size()) {
-        size_t end = apl.find(APL_LINE_END, start);
-        if (end == std::string_view::npos) end = apl.size();
-        if (end - start >= size_t(DEFINITION_LINE_LIMIT)) {
-            object.status = LOAD_LINE_TOO_WIDE;
-            return object;
-        }
-        QString line = UnicodeOfApl(apl.substr(start, end - start));
-        lines << (line.isEmpty() ? QStringLiteral(" ") : line);
-        start = end + 1;
-    }
-    object.text = lines.join(u'\n');
-    return object;
-}
-
-namespace {
-
-// The names of one of the interpreter's name lists: they come in one
-// block, one row each.
-QStringList ListedNames(TaskQueries& task, int kind) {
-    QStringList listed;
-    NameCount names = task.count_names(kind);
-    if (names.count <= 0 || names.longest <= 0) return listed;
-    std::string block = task.get_text_block(kind, names.count, names.longest);
-    for (int r = 0; r < names.count; ++r) {
-        size_t start = size_t(r) * size_t(names.longest);
-        if (start >= block.size()) break;
-        std::string name = block.substr(start, size_t(names.longest));
-        name = name.substr(0, name.find(char(APL_BLANK)));
-        if (!name.empty()) listed << UnicodeOfApl(name);
-    }
-    return listed;
-}
-
-}  // namespace
-
-// The defined functions and operators, then the methods of each class
-// ("Class.method"): those a class defines itself, not those it inherits.
-// A locked definition gives no text and is not searched, nor is an
-// external method.
-std::vector<SearchObject> GatherSearchObjects(TaskQueries& task) {
-    std::vector<SearchObject> objects;
-    // False once a definition's line is too wide: the gathering stops.
-    auto add = [&](const QString& name, uint32_t classItem) {
-        SearchObject object = LoadObjectText(task, name);
-        if (object.status == LOAD_NOT_OPENED) return true;
-        object.item = uint32_t(objects.size() + 1);
-        object.classItem = classItem;
-        objects.push_back(std::move(object));
-        return objects.back().status == LOAD_OK;
-    };
-    for (const QString& name : ListedNames(task, NAMES_OF_DEFINITIONS))
-        if (!add(name, 0)) return objects;
-    for (const QString& className : ListedNames(task, NAMES_OF_CLASSES)) {
-        uint32_t handle = task.find_name(HostNameOf(className).c_str());
-        std::optional<ArrayCopy> table = handle != 0 ? task.get_value_by_index(handle) : std::nullopt;
-        if (!table) continue;
-        for (const MemberRow& row : MemberTableOfRecord(*table)) {
-            if (row.className != className || !row.IsMethod()) continue;
-            QString name = className + u'.' + row.name;
-            TaskResult<DefinitionInfo> info = task.get_definition_info(HostNameOf(name).c_str(), false);
-            if (info.code == 0 && (info.value.function_flags & EXTERNAL_METHOD_FLAG)) continue;
-            if (!add(name, handle)) return objects;
-        }
-    }
-    return objects;
-}
 
 void SearchObjects(const std::vector<SearchObject>& objects, const QString& find, const SearchOptions& options,
                    textforms::RegexRecord* regex, std::vector<SearchMatch>& matches, QStringList& lines) {
@@ -181,9 +80,11 @@ QString SearchTitle(const QString& find) {
 
 // The window.
 
-TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TAPLShellText(owner) {
+TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner)
+    : TAPLShellText(owner),
+      Controller(new SearchResultsController(owner_shell ? owner_shell->task : nullptr, this)),
+      matches(Controller->Model()->matches) {
     setAttribute(Qt::WA_DeleteOnClose);
-    task = owner_shell ? owner_shell->task : nullptr;
     WindowKind = KIND_SEARCH_RESULTS;
     SetTitle(RESULTS_CAPTION);
     resize(RESULTS_WIDTH, RESULTS_HEIGHT);
@@ -206,7 +107,9 @@ TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TA
     ButtonDown = new QToolButton;
     ButtonDown->setArrowType(Qt::DownArrow);
     ButtonDown->setToolTip(RESULTS_DOWN_HINT);
-    ListBoxResults = new QListWidget;
+    ListBoxResults = new QListView;
+    ListBoxResults->setModel(Controller->Model());
+    ListBoxResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBoxResults->setFont(dialogFont);
     ListBoxResults->setUniformItemSizes(true);
     auto* replaceRow = new QHBoxLayout;
@@ -245,7 +148,7 @@ TAPLSearchResults::TAPLSearchResults(APLShell* owner_shell, QWidget* owner) : TA
     LineNums->hide();
     Contents->installEventFilter(this);
 
-    connect(ListBoxResults, &QListWidget::itemClicked, this, [this] { ListBoxResultsClick(); });
+    connect(ListBoxResults, &QListView::clicked, this, [this] { ListBoxResultsClick(); });
     connect(ButtonUp, &QToolButton::clicked, this, &TAPLSearchResults::ButtonUpClick);
     connect(ButtonDown, &QToolButton::clicked, this, &TAPLSearchResults::ButtonDownClick);
     connect(ButtonReplace, &QPushButton::clicked, this, &TAPLSearchResults::ButtonReplaceClick);
@@ -274,8 +177,7 @@ bool TAPLSearchResults::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAPLSearchResults::Search(const QString& text, bool caseSensitive, bool wholeWord, bool regex) {
-    matches.clear();
-    ListBoxResults->clear();
+    Controller->Model()->Reset({}, {});
     searchText = text.left(SEARCH_TEXT_LIMIT);
     options = {caseSensitive, wholeWord, regex};
     compiled.reset();
@@ -290,19 +192,12 @@ void TAPLSearchResults::Search(const QString& text, bool caseSensitive, bool who
             return;
         }
     }
-    if (searchText.isEmpty() || !task) {
+    if (searchText.isEmpty() || !Controller->HasTask()) {
         ApplySearch({});
         return;
     }
     setCursor(Qt::WaitCursor);
-    QPointer<TAPLSearchResults> self(this);
-    APLTask* t = task;
-    t->PostErrand([self, t] {
-        auto objects = GatherSearchObjects(*t);
-        PostToGuiThread([self, objects = std::move(objects)] {
-            if (self) self->ApplySearch(objects);
-        });
-    });
+    Controller->Gather([this](const std::vector<SearchObject>& objects) { ApplySearch(objects); });
 }
 
 void TAPLSearchResults::ApplySearch(const std::vector<SearchObject>& objects) {
@@ -314,27 +209,30 @@ void TAPLSearchResults::ApplySearch(const std::vector<SearchObject>& objects) {
         close();
         return;
     }
+    std::vector<SearchMatch> found;
     QStringList lines;
-    SearchObjects(objects, searchText, options, compiled.get(), matches, lines);
-    ListBoxResults->addItems(lines);
+    SearchObjects(objects, searchText, options, compiled.get(), found, lines);
+    Controller->Model()->Reset(std::move(found), lines);
     SummaryLabel->setText(SearchSummary(searchText, int(matches.size())));
     if (QString title = SearchTitle(searchText); !title.isEmpty()) SetTitle(title);
     ButtonUp->setEnabled(false);
     ButtonDown->setEnabled(!matches.empty());
     if (!matches.empty()) {
-        ListBoxResults->setCurrentRow(0);
+        SetCurrentRow(0);
         ListBoxResultsClick();
     }
     SetModified(false);
     emit SearchDone();
 }
 
-bool TAPLSearchResults::CanFix() const {
-    return task && task->IsAwaitingInput() && (task->Status().state & TASK_BUSY_STATE_BITS) == 0;
-}
+bool TAPLSearchResults::CanFix() const { return Controller->CanFix(); }
+
+int TAPLSearchResults::CurrentRow() const { return ListBoxResults->currentIndex().row(); }
+
+void TAPLSearchResults::SetCurrentRow(int row) { ListBoxResults->setCurrentIndex(Controller->Model()->index(row)); }
 
 void TAPLSearchResults::ListBoxResultsClick() {
-    int i = ListBoxResults->currentRow();
+    int i = CurrentRow();
     if (i < 0 || size_t(i) >= matches.size()) return;
     const SearchMatch& m = matches[size_t(i)];
     if (loadedItem != 0 && m.item == loadedItem && m.classItem == loadedClass) {
@@ -358,26 +256,13 @@ void TAPLSearchResults::ListBoxResultsClick() {
 }
 
 void TAPLSearchResults::LoadMatchObject(int index) {
-    if (!task) return;
+    if (!Controller->HasTask()) return;
     // The pane takes no edits until the new definition is in.
     tracking = false;
     Contents->setReadOnly(true);
-    QPointer<TAPLSearchResults> self(this);
-    APLTask* t = task;
-    QString name = matches[size_t(index)].name;
-    t->PostErrand([self, t, index, name] {
-        SearchObject object = LoadObjectText(*t, name);
-        // The classes of the definition's names, for its colours.
-        NameClassCache names;
-        MemberTable members;
-        if (object.status == LOAD_OK) {
-            members = OwnerClassMembers(*t, name);
-            names.Fill(*t, NameClassCache::NamesOf(object.text));
-        }
-        PostToGuiThread([self, index, object, names, members] {
-            if (self) self->ShowLoaded(index, object, names, members);
-        });
-    });
+    Controller->Load(matches[size_t(index)].name,
+                     [this, index](const SearchObject& object, const NameClassCache& names,
+                                   const MemberTable& members) { ShowLoaded(index, object, names, members); });
 }
 
 void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object, const NameClassCache& names,
@@ -408,7 +293,7 @@ void TAPLSearchResults::ShowLoaded(int index, const SearchObject& object, const 
     Contents->show();
     tracking = true;
     // The selection may have moved on while the definition was fetched.
-    int now = ListBoxResults->currentRow();
+    int now = CurrentRow();
     if (now >= 0 && size_t(now) < matches.size() && matches[size_t(now)].item == loadedItem &&
         matches[size_t(now)].classItem == loadedClass)
         ShowSelected(now);
@@ -425,7 +310,7 @@ void TAPLSearchResults::ShowSelected(int index) {
 }
 
 void TAPLSearchResults::UpdateArrows() {
-    int i = ListBoxResults->currentRow();
+    int i = CurrentRow();
     ButtonDown->setEnabled(i >= 0 && size_t(i) + 1 < matches.size());
     ButtonUp->setEnabled(i > 0);
 }
@@ -519,31 +404,16 @@ void TAPLSearchResults::ColourPane() {
 }
 
 void TAPLSearchResults::RefreshPaneNames() {
-    if (!task || loadedItem == 0) return;
+    if (!Controller->HasTask() || loadedItem == 0) return;
     paneNamesStale = false;
-    QStringList asked = NameClassCache::NamesOf(Contents->GetText());
-    if (asked.isEmpty()) return;
-    QPointer<TAPLSearchResults> self(this);
-    APLTask* t = task;
     uint32_t item = loadedItem;
-    t->PostErrand([self, t, asked, item] {
-        NameClassCache fresh;
-        fresh.Fill(*t, asked);
-        PostToGuiThread([self, fresh, item] {
-            if (!self || self->loadedItem != item) return;
-            if (!self->paneNames.Update(fresh).isEmpty()) self->ColourPane();
-        });
+    Controller->AskNameClasses(NameClassCache::NamesOf(Contents->GetText()), [this, item](const NameClassCache& fresh) {
+        if (loadedItem != item) return;
+        if (!paneNames.Update(fresh).isEmpty()) ColourPane();
     });
 }
 
-void TAPLSearchResults::Repaint(int index) {
-    QListWidgetItem* item = ListBoxResults->item(index);
-    if (!item) return;
-    if (matches[size_t(index)].edited)
-        item->setForeground(QColor(Qt::gray));
-    else
-        item->setData(Qt::ForegroundRole, QVariant());
-}
+void TAPLSearchResults::Repaint(int index) { Controller->Model()->Repaint(index); }
 
 void TAPLSearchResults::KeepSaved(bool fixed) {
     for (size_t k = 0; k < matches.size(); ++k) {
@@ -564,33 +434,24 @@ bool TAPLSearchResults::FixLoaded(std::function<void()> then) {
         QMessageBox::warning(this, WARNING_TITLE, QString(SEARCH_NOT_SAVED_BUSY).arg(shownName));
         return false;
     }
-    QPointer<TAPLSearchResults> self(this);
-    APLTask* t = task;
-    std::string apl = AplDefinition(Contents->GetText());
     QString name = shownName;
-    // A method's "Class.method" name takes the definition into its class.
-    std::string host = HostNameOf(name);
-    t->PostErrand([self, t, apl, name, host, then] {
-        DefineResult result = t->define_from_text(apl.c_str(), DEFINE_FUNCTION_TEXT, host.c_str());
-        PostToGuiThread([self, result, name, then] {
-            if (!self) return;
-            if (result.code != 0) {
-                QMessageBox::critical(self, ERROR_BOX_TITLE, QString(SEARCH_FIX_FAILED).arg(name).arg(result.line));
-                emit self->Fixed(false);
-                return;
-            }
-            self->SetModified(false);
-            self->KeepSaved(true);
-            if (self->shell) self->shell->SendShellMessage(KIND_NONE, SM_FIXED, 0, 0);
-            emit self->Fixed(true);
-            if (then) then();
-        });
+    Controller->Fix(Contents->GetText(), name, [this, name, then](const DefineResult& result) {
+        if (result.code != 0) {
+            QMessageBox::critical(this, ERROR_BOX_TITLE, QString(SEARCH_FIX_FAILED).arg(name).arg(result.line));
+            emit Fixed(false);
+            return;
+        }
+        SetModified(false);
+        KeepSaved(true);
+        if (shell) shell->SendShellMessage(KIND_NONE, SM_FIXED, 0, 0);
+        emit Fixed(true);
+        if (then) then();
     });
     return true;
 }
 
 void TAPLSearchResults::ButtonReplaceClick() {
-    int i = ListBoxResults->currentRow();
+    int i = CurrentRow();
     QString with = EdReplace->text();
     if (options.regex) {
         if (!compiled) return;
@@ -613,16 +474,16 @@ void TAPLSearchResults::ButtonReplaceClick() {
 }
 
 void TAPLSearchResults::ButtonUpClick() {
-    int i = ListBoxResults->currentRow();
+    int i = CurrentRow();
     if (i <= 0) return;
-    ListBoxResults->setCurrentRow(i - 1);
+    SetCurrentRow(i - 1);
     ListBoxResultsClick();
 }
 
 void TAPLSearchResults::ButtonDownClick() {
-    int i = ListBoxResults->currentRow();
+    int i = CurrentRow();
     if (i < 0 || size_t(i) + 1 >= matches.size()) return;
-    ListBoxResults->setCurrentRow(i + 1);
+    SetCurrentRow(i + 1);
     ListBoxResultsClick();
 }
 

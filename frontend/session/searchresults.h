@@ -13,8 +13,8 @@
 // one, which the worker does at the prompt.
 //
 // The matches of one object share its item number.  The GUI thread never
-// asks the interpreter itself: gatherings, loads and
-// fixes go to the worker as errands and their answers come back queued.
+// asks the interpreter itself: its controller sends gatherings, loads and
+// fixes to the worker as errands and their answers come back queued.
 #pragma once
 
 #include <QDialog>
@@ -29,12 +29,13 @@
 #include "common/apl_task.h"
 #include "common/textforms/regex.h"
 #include "frontend/session/baseshelltext.h"
+#include "frontend/session/search_results_controller.h"
 #include "frontend/session/syntax_scanner.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QSplitter;
 class QToolButton;
@@ -69,52 +70,17 @@ inline constexpr const char* SEARCH_FIX_FAILED = "%1 not saved: the definition h
 // search text shown in the summary and in the title.
 inline constexpr int SEARCH_TEXT_LIMIT = 511;
 inline constexpr int RESULT_LINE_LIMIT = 511;
-inline constexpr int DEFINITION_LINE_LIMIT = 2000;
 inline constexpr int SUMMARY_TEXT_LIMIT = 80;
 inline constexpr int TITLE_TEXT_LIMIT = 50;
 inline constexpr int RESULTS_WIDTH = 619;
 inline constexpr int RESULTS_HEIGHT = 513;
 inline constexpr int RESULTS_PANEL_HEIGHT = 118;
 
-// The outcome of loading a definition.
-enum LoadStatus : int { LOAD_OK = 0, LOAD_LINE_TOO_WIDE = 104, LOAD_NOT_OPENED = 112 };
-
-// A definition as the pane holds it: lines ended by line feeds (an empty
-// line one blank), or the reason it could not be loaded.  `item` numbers
-// the object within one search (from 1); `classItem` is 0.
-struct SearchObject {
-    QString name;
-    uint32_t item = 0;
-    uint32_t classItem = 0;
-    QString text;
-    int status = LOAD_OK;
-};
-
-// One occurrence: the object it is in, where it is now in that object's
-// text and where it was at the last load or fix, and whether an edit
-// touched it (then it is greyed and cannot be replaced).
-struct SearchMatch {
-    uint32_t item = 0;
-    uint32_t classItem = 0;
-    QString name;
-    int position = 0;
-    int savedPosition = 0;
-    bool edited = false;
-    bool savedEdited = false;
-};
-
 struct SearchOptions {
     bool caseSensitive = false;
     bool wholeWord = false;
     bool regex = false;
 };
-
-// On the worker: the definition of a name.
-SearchObject LoadObjectText(TaskQueries& task, const QString& name);
-// On the worker: the definitions of every unlocked function and operator,
-// in the order of the interpreter's name list; it stops after the first
-// whose line is too wide, which is last with its status.
-std::vector<SearchObject> GatherSearchObjects(TaskQueries& task);
 
 // Every occurrence of `find` (or of `regex` when given) in the objects,
 // with its list line "NAME [line] text".  An occurrence of length 0 is
@@ -145,13 +111,13 @@ public:
     void ButtonReplaceClick();
     void SelectMatch(int index);
 
-    const std::vector<SearchMatch>& Matches() const { return matches; }
+    const std::vector<SearchMatch>& Matches() const { return Controller->Model()->matches; }
     uint32_t LoadedItem() const { return loadedItem; }
 
     QSplitter* Splitter1;
     QWidget* Panel1;
     QWidget* Panel2;
-    QListWidget* ListBoxResults;
+    QListView* ListBoxResults;
     QLabel* SummaryLabel;
     QToolButton* ButtonUp;
     QToolButton* ButtonDown;
@@ -160,6 +126,7 @@ public:
     QPushButton* ButtonReplace;
     // The pane's line labels "[n]", shown with a definition.
     LineNumberMargin* LineNums;
+    SearchResultsController* Controller;
 
 signals:
     // The search has listed its matches (or ended without).
@@ -191,12 +158,14 @@ private:
     void KeepSaved(bool fixed);
     bool CanFix() const;
     void UpdateArrows();
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
 
-    APLTask* task = nullptr;
     bool tracking = false;
     bool closing = false;
     SearchOptions options;
-    std::vector<SearchMatch> matches;
+    // The matches, as the list shows them.
+    std::vector<SearchMatch>& matches;
     uint32_t loadedItem = 0;
     uint32_t loadedClass = 0;
     QString shownName;

@@ -31,80 +31,11 @@ namespace {
 // The role the tree is sorted by: the caption without case, then the
 // caption, so that names differing in case only keep a fixed order.
 constexpr int SORT_ROLE = Qt::UserRole + 3;
-constexpr std::array<const char*, 15> LOCKED_KINDS = {
-    "Locked niladic function", "Locked monadic function", "Locked dyadic function", nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, "Locked monadic operator", "Locked monadic operator",
-    "Locked dyadic operator", "Locked dyadic operator"};
-
-bool IsFunctionClass(int c) { return c >= 0 && c <= 2; }
-bool IsOperatorClass(int c) { return c >= 11 && c <= 14; }
-
 QStandardItem* NewNode(const QString& caption) {
     auto* node = new QStandardItem(caption);
     node->setEditable(false);
     node->setData(caption.toCaseFolded() + QChar(0) + caption, SORT_ROLE);
     return node;
-}
-
-// What the pane shows for an item: the status, a heading line and a body.
-struct PaneText {
-    QString status;
-    QString heading;
-    QString body;
-    bool shown = false;
-};
-
-// On the worker: the pane's text for an item node.
-PaneText PaneFor(TaskQueries& task, int category, int item_class, uint32_t handle, const QString& name) {
-    PaneText pane;
-    std::string host = HostNameOf(name);
-    switch (category) {
-    case CATEGORY_VARIABLES: {
-        std::optional<ValueDescription> value = task.describe_value(host.c_str(), true);
-        if (!value) return pane;
-        pane.status = STATUS_VARIABLE;
-        pane.heading = name + ": " + UnicodeOfHost(value->kind);
-        pane.body = UnicodeOfHost(value->size) + "\n" + UnicodeOfHost(value->preview);
-        break;
-    }
-    case CATEGORY_EXTERNAL_FUNCTIONS: {
-        std::optional<std::string> text = task.get_item_text(handle);
-        pane.status = STATUS_EXTERNAL;
-        pane.heading = name;
-        pane.body = text ? UnicodeOfHost(*text) : QString();
-        break;
-    }
-    case CATEGORY_FUNCTIONS_LOCKED:
-    case CATEGORY_OPERATORS_LOCKED: {
-        if (handle == 0) return pane;
-        pane.status = STATUS_LOCKED;
-        bool known = item_class >= 0 && size_t(item_class) < LOCKED_KINDS.size() && LOCKED_KINDS[item_class];
-        pane.heading = name + ": " + (known ? LOCKED_KINDS[item_class] : "");
-        break;
-    }
-    default: return pane;
-    }
-    pane.shown = true;
-    return pane;
-}
-
-// On the worker: the class's own members, those of its member table that
-// come before the first row of another defining class.
-std::vector<ExplorerMember> ClassMembers(TaskQueries& task, uint32_t handle, const QString& name) {
-    std::vector<ExplorerMember> members;
-    std::optional<ArrayCopy> table = task.get_value_by_index(handle);
-    if (!table) return members;
-    for (const MemberRow& row : MemberTableOfRecord(*table)) {
-        if (row.className != name) break;
-        bool external = false;
-        if (row.kind == MEMBER_KIND_METHOD) {
-            TaskResult<DefinitionInfo> info = task.get_definition_info(HostNameOf(name + u'.' + row.name).c_str(), false);
-            external = info.ok() && (info.value.function_flags & DEFINITION_FLAG_EXTERNAL);
-        }
-        int group = MemberGroupOf(row.kind, external);
-        if (group >= 0) members.push_back({row.name, group});
-    }
-    return members;
 }
 
 // The class node's member groups made to hold exactly `members`: member
@@ -140,54 +71,6 @@ void MergeMembers(QStandardItem* class_node, const std::vector<ExplorerMember>& 
 }
 
 }  // namespace
-
-int MemberGroupOf(int kind, bool external) {
-    switch (kind) {
-    case MEMBER_KIND_PROPERTY: return MEMBER_GROUP_PROPERTIES;
-    case MEMBER_KIND_METHOD: return external ? MEMBER_GROUP_EXTERNAL_METHODS : MEMBER_GROUP_METHODS;
-    case MEMBER_KIND_OPERATOR: return MEMBER_GROUP_METHODS;
-    case MEMBER_KIND_CONSTRUCTOR: return MEMBER_GROUP_CONSTRUCTOR;
-    default: return -1;
-    }
-}
-
-std::string HostNameOf(const QString& name) {
-    std::string apl = AplOfUnicode(name);
-    std::string host(apl.size() + 1, '\0');
-    AplToAnsiString(apl.c_str(), host.data(), host.size());
-    host.resize(apl.size());
-    return host;
-}
-
-int ItemCategory(int item_class, int flags) {
-    if (IsFunctionClass(item_class)) {
-        if (flags & ITEM_FLAG_EXTERNAL) return CATEGORY_EXTERNAL_FUNCTIONS;
-        return (flags & ITEM_FLAG_LOCKED) ? CATEGORY_FUNCTIONS_LOCKED : CATEGORY_FUNCTIONS;
-    }
-    if (IsOperatorClass(item_class)) return (flags & ITEM_FLAG_LOCKED) ? CATEGORY_OPERATORS_LOCKED : CATEGORY_OPERATORS;
-    switch (item_class) {
-    case ITEM_CLASS_VARIABLE: return CATEGORY_VARIABLES;
-    case ITEM_CLASS_SHARED_VARIABLE: return CATEGORY_SHARED_VARIABLES;
-    case ITEM_CLASS_GROUP: return CATEGORY_GROUPS;
-    case ITEM_CLASS_CLASS: return CATEGORY_CLASSES;
-    default: return -1;
-    }
-}
-
-std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task) {
-    std::vector<ExplorerItem> items;
-    ForEachWorkspaceItem(task, [&task, &items](uint32_t handle) {
-        int item_class = task.get_item_class(handle) & ITEM_CLASS_MASK;
-        bool flagged = IsFunctionClass(item_class) || IsOperatorClass(item_class);
-        int category = ItemCategory(item_class, flagged ? task.get_item_flags(handle) : 0);
-        if (category >= 0) items.push_back({handle, UnicodeOfApl(task.get_item_name(handle)), item_class, category});
-    });
-    task.nop();
-    // The member tables are asked for once the iteration is over.
-    for (ExplorerItem& item : items)
-        if (item.category == CATEGORY_CLASSES) item.members = ClassMembers(task, item.handle, item.name);
-    return items;
-}
 
 QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<ExplorerItem>& items,
                                const QString& select) {
@@ -243,7 +126,8 @@ QModelIndex MergeExplorerItems(QStandardItemModel& model, const std::vector<Expl
 TAPLExplorer::TAPLExplorer(APLShell* owner_shell, QWidget* owner) : TAPLShellWindow(owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     shell = owner_shell;
-    task = shell ? shell->task : nullptr;
+    Controller = new ExplorerController(shell ? shell->task : nullptr, this);
+    connect(Controller, &ExplorerController::ItemsGathered, this, &TAPLExplorer::ApplyItems);
     SetTitle(EXPLORER_CAPTION);
     resize(EXPLORER_WIDTH, EXPLORER_HEIGHT);
     Model = new QStandardItemModel(this);
@@ -313,7 +197,7 @@ void TAPLExplorer::ShellMessage(int code, intptr_t argument1, intptr_t argument2
     }
     switch (code) {
     case SM_NAME_CHANGED:
-        if (task) SetTitle(EXPLORER_CAPTION + QString(" ") + UnicodeOfHost(task->get_workspace_name()));
+        if (Controller->HasTask()) SetTitle(EXPLORER_CAPTION + QString(" ") + Controller->WorkspaceName());
         // A new workspace: the tree is built again, unless the pane holds
         // changes not yet fixed.
         if (HoldsChanges()) break;
@@ -339,27 +223,9 @@ void TAPLExplorer::ShellMessage(int code, intptr_t argument1, intptr_t argument2
     }
 }
 
-void TAPLExplorer::RefreshTree() {
-    if (!task) return;
-    // One gathering at a time: messages that arrive meanwhile ask for one
-    // more when it is back, so a burst of them costs two.
-    if (refreshing) {
-        refreshAgain = true;
-        return;
-    }
-    refreshing = true;
-    QPointer<TAPLExplorer> self(this);
-    APLTask* t = task;
-    t->PostErrand([self, t] {
-        auto items = GatherExplorerItems(*t);
-        PostToGuiThread([self, items = std::move(items)] {
-            if (self) self->ApplyItems(items);
-        });
-    });
-}
+void TAPLExplorer::RefreshTree() { Controller->Refresh(); }
 
 void TAPLExplorer::ApplyItems(const std::vector<ExplorerItem>& items) {
-    refreshing = false;
     QModelIndex shown = TreeViewObjects->currentIndex();
     building = true;
     QModelIndex chosen = MergeExplorerItems(*Model, items, pendingName);
@@ -374,10 +240,6 @@ void TAPLExplorer::ApplyItems(const std::vector<ExplorerItem>& items) {
         ShowSelection(now);  // the object may have changed: show it again
     ++refreshCount;
     emit TreeRefreshed();
-    if (refreshAgain) {
-        refreshAgain = false;
-        RefreshTree();
-    }
 }
 
 void TAPLExplorer::SelectFirstNode() {
@@ -517,7 +379,7 @@ void TAPLExplorer::ShowSelection(const QModelIndex& node) {
     if (!LeavePane(node)) return;
     lastShown = node;
     // Categories have no parent; they show nothing.
-    if (!node.isValid() || !node.parent().isValid() || !task) {
+    if (!node.isValid() || !node.parent().isValid() || !Controller->HasTask()) {
         HidePane();
         emit PaneShown();
         return;
@@ -536,47 +398,40 @@ void TAPLExplorer::ShowSelection(const QModelIndex& node) {
     uint32_t handle = node.data(HANDLE_ROLE).toUInt();
     int item_class = node.data(CLASS_ROLE).toInt();
     QString name = node.data(Qt::DisplayRole).toString();
-    QPointer<TAPLExplorer> self(this);
-    APLTask* t = task;
     QPersistentModelIndex asked(node);
+    // A later selection has its own answer coming.
+    auto current = [this, asked] { return asked == TreeViewObjects->currentIndex(); };
     if (category == CATEGORY_CLASSES) {
-        t->PostErrand([self, t, asked, name] {
-            std::vector<SummaryPiece> pieces = ClassSummaryPieces(LoadClass(*t, name));
-            PostToGuiThread([self, asked, pieces] {
-                if (!self || asked != self->TreeViewObjects->currentIndex()) return;
-                if (pieces.empty())
-                    self->HidePane();
-                else
-                    self->ShowClassSummary(STATUS_CLASS, pieces);
-                emit self->PaneShown();
-            });
+        Controller->AskClassSummary(name, [this, current](const std::vector<SummaryPiece>& pieces) {
+            if (!current()) return;
+            if (pieces.empty())
+                HidePane();
+            else
+                ShowClassSummary(STATUS_CLASS, pieces);
+            emit PaneShown();
         });
         return;
     }
     if (category == CATEGORY_FUNCTIONS || category == CATEGORY_OPERATORS) {
-        t->PostErrand([self, t, asked, name] {
-            EditorLoad load = LoadEditorObject(*t, name);
-            PostToGuiThread([self, asked, load] {
-                if (!self || asked != self->TreeViewObjects->currentIndex()) return;
-                self->ShowFunction(load);
-                emit self->PaneShown();
-            });
+        Controller->AskDefinition(name, [this, current](const EditorLoad& load) {
+            if (!current()) return;
+            ShowFunction(load);
+            emit PaneShown();
         });
         return;
     }
-    t->PostErrand([=] {
-        PaneText pane = PaneFor(*t, category, item_class, handle, name);
-        PostToGuiThread([self, asked, pane] {
-            if (!self) return;
-            // A later selection has its own answer coming.
-            if (asked != self->TreeViewObjects->currentIndex()) return;
-            if (pane.shown)
-                self->ShowText(pane.status, pane.heading, pane.body);
-            else
-                self->HidePane();
-            emit self->PaneShown();
-        });
+    Controller->AskItemPane(category, item_class, handle, name, [this, current](const PaneText& pane) {
+        if (!current()) return;
+        ShowPane(pane);
+        emit PaneShown();
     });
+}
+
+void TAPLExplorer::ShowPane(const PaneText& pane) {
+    if (pane.shown)
+        ShowText(pane.status, pane.heading, pane.body);
+    else
+        HidePane();
 }
 
 void TAPLExplorer::ShowClassSummary(const QString& status, const std::vector<SummaryPiece>& pieces) {
@@ -604,53 +459,21 @@ void TAPLExplorer::ShowMember(const QModelIndex& node) {
     int group = node.parent().data(GROUP_ROLE).toInt() - 1;
     QString member = node.data(Qt::DisplayRole).toString();
     QString class_name = node.parent().parent().data(Qt::DisplayRole).toString();
-    QString dotted = class_name + u'.' + member;
-    QPointer<TAPLExplorer> self(this);
-    APLTask* t = task;
     QPersistentModelIndex asked(node);
-    auto shown = [self, asked](auto show) {
-        PostToGuiThread([self, asked, show] {
-            if (!self || asked != self->TreeViewObjects->currentIndex()) return;
-            show(*self);
-            emit self->PaneShown();
+    auto current = [this, asked] { return asked == TreeViewObjects->currentIndex(); };
+    if (group == MEMBER_GROUP_METHODS || group == MEMBER_GROUP_CONSTRUCTOR) {
+        Controller->AskDefinition(class_name + u'.' + member, [this, current](const EditorLoad& load) {
+            if (!current()) return;
+            ShowFunction(load);
+            emit PaneShown();
         });
-    };
-    switch (group) {
-    case MEMBER_GROUP_METHODS:
-    case MEMBER_GROUP_CONSTRUCTOR:
-        t->PostErrand([t, dotted, shown] {
-            EditorLoad load = LoadEditorObject(*t, dotted);
-            shown([load](TAPLExplorer& x) { x.ShowFunction(load); });
-        });
-        break;
-    case MEMBER_GROUP_EXTERNAL_METHODS:
-        // The description is the definition's text after its first ⍝.
-        t->PostErrand([t, member, dotted, shown] {
-            DefinitionText text = t->lookup_name(HostNameOf(dotted).c_str(), false);
-            QString body = EXTERNAL_METHOD_TEXT;
-            if (text.kind != DEFINITION_KIND_NONE) {
-                size_t first = text.text.find(char(APL_LAMP));
-                std::string rest = first == std::string::npos ? std::string() : text.text.substr(first + 1);
-                body = UnicodeOfApl(rest).left(EXTERNAL_METHOD_TEXT_LIMIT);
-            }
-            shown([member, body](TAPLExplorer& x) { x.ShowText(STATUS_EXTERNAL, member, body); });
-        });
-        break;
-    default:
-        t->PostErrand([t, class_name, member, dotted, shown] {
-            std::optional<MemberValue> value =
-                t->get_member_value(HostNameOf(class_name).c_str(), HostNameOf(member).c_str());
-            if (!value || value->value.empty()) {
-                shown([member](TAPLExplorer& x) { x.ShowText(STATUS_PROPERTY, member + ": ", NO_DEFAULT_VALUE); });
-                return;
-            }
-            std::optional<ValueDescription> d = t->describe_value(HostNameOf(dotted).c_str(), true);
-            QString heading = member + ": " + (d ? UnicodeOfHost(d->kind) : QString());
-            QString body = d ? UnicodeOfHost(d->size) + "\n" + UnicodeOfHost(d->preview) : QString();
-            shown([heading, body](TAPLExplorer& x) { x.ShowText(STATUS_VARIABLE, heading, body); });
-        });
-        break;
+        return;
     }
+    Controller->AskMemberPane(group, class_name, member, [this, current](const PaneText& pane) {
+        if (!current()) return;
+        ShowPane(pane);
+        emit PaneShown();
+    });
 }
 
 TAPLExplorer* ShowExplorer(APLShell* shell, QWidget* owner) {

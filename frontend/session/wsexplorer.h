@@ -19,8 +19,9 @@
 // another node is chosen); a fix that renames it selects its new node.
 // Other items are described read-only; categories show nothing.
 //
-// The GUI thread never asks the interpreter itself; every question goes to
-// the worker as an errand and its answer comes back queued.
+// The GUI thread never asks the interpreter itself; its controller sends
+// every question to the worker as an errand and the answer comes back
+// queued.
 #pragma once
 
 #include <QPointer>
@@ -35,7 +36,7 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/class_summary.h"
 #include "frontend/session/editor_text.h"
-#include "frontend/session/item_classes.h"
+#include "frontend/session/explorer_controller.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -46,19 +47,6 @@ namespace kovawin {
 
 class APLTask;
 
-// The categories, in the order of their node references.
-enum ExplorerCategory : int {
-    CATEGORY_FUNCTIONS,
-    CATEGORY_FUNCTIONS_LOCKED,
-    CATEGORY_VARIABLES,
-    CATEGORY_OPERATORS,
-    CATEGORY_OPERATORS_LOCKED,
-    CATEGORY_EXTERNAL_FUNCTIONS,
-    CATEGORY_SHARED_VARIABLES,
-    CATEGORY_GROUPS,
-    CATEGORY_CLASSES,
-    CATEGORY_COUNT
-};
 inline constexpr std::array<const char*, CATEGORY_COUNT> CATEGORY_CAPTIONS = {
     "Functions", "Functions (locked)", "Variables", "Operators", "Operators (locked)",
     "External Functions", "Shared Variables", "Groups", "Classes"};
@@ -67,8 +55,6 @@ inline constexpr std::array<const char*, CATEGORY_COUNT> CATEGORY_CAPTIONS = {
 inline constexpr const char* EXPLORER_CAPTION = "WS Explorer";
 inline constexpr const char* EXPLORER_CREATE_FAILED = "Can't create explorer window";
 inline constexpr const char* EXPLORER_MENU_CAPTION = "&Workspace Explorer";
-inline constexpr const char* STATUS_EXTERNAL = "External fn";
-inline constexpr const char* STATUS_LOCKED = "Locked fn/op";
 inline constexpr const char* STATUS_CLASS = "Class";
 inline constexpr const char* EXPLORER_NOT_SAVED_BUSY =
     "%1 not saved\r\n\r\n%1 cannot be saved while APL is executing\r\nAbandon changes?";
@@ -82,49 +68,8 @@ inline constexpr int CLASS_ROLE = Qt::UserRole + 2;
 // The data role that holds a member group node's group.
 inline constexpr int GROUP_ROLE = Qt::UserRole + 4;
 
-// The groups of a class's members under its node.
-enum MemberGroup : int {
-    MEMBER_GROUP_PROPERTIES,
-    MEMBER_GROUP_METHODS,
-    MEMBER_GROUP_EXTERNAL_METHODS,
-    MEMBER_GROUP_CONSTRUCTOR,
-    MEMBER_GROUP_COUNT
-};
 inline constexpr std::array<const char*, MEMBER_GROUP_COUNT> GROUP_CAPTIONS = {GROUP_PROPERTIES, GROUP_METHODS,
                                                                                GROUP_EXTERNAL, GROUP_CONSTRUCTOR};
-inline constexpr const char* STATUS_PROPERTY = "Property";
-inline constexpr const char* NO_DEFAULT_VALUE = "No default value in class definition";
-
-// The group of a member of that kind (external: its definition says so);
-// -1 for a member the explorer does not show.
-int MemberGroupOf(int kind, bool external);
-
-// A member of a class as the tree shows it.
-struct ExplorerMember {
-    QString name;
-    int group = 0;
-    bool operator==(const ExplorerMember&) const = default;
-};
-
-// The category an item goes to; -1 for an item the explorer does not show.
-int ItemCategory(int item_class, int flags);
-
-// One item of the workspace as the worker found it.
-struct ExplorerItem {
-    uint32_t handle = 0;
-    QString name;
-    int item_class = 0;
-    int category = 0;
-    // A class's own members (those it inherits are not listed).
-    std::vector<ExplorerMember> members = {};
-};
-
-// A name as the task takes it in its requests (host text).
-std::string HostNameOf(const QString& name);
-
-// On the worker: every shown item of the workspace, in iteration order,
-// each class with its own members.
-std::vector<ExplorerItem> GatherExplorerItems(TaskQueries& task);
 
 // Merges the items into the model: an item node stays when its handle is
 // still there with the same category and name (an external function never
@@ -167,6 +112,7 @@ public:
     QString shownName;
     // Merges done, for those who wait for a refresh.
     int refreshCount = 0;
+    ExplorerController* Controller;
 
 signals:
     void TreeRefreshed();
@@ -179,6 +125,8 @@ private:
     void ApplyItems(const std::vector<ExplorerItem>& items);
     void ShowSelection(const QModelIndex& node);
     void ShowText(const QString& status, const QString& heading, const QString& body);
+    // The description the worker made, or nothing when it made none.
+    void ShowPane(const PaneText& pane);
     void ShowClassSummary(const QString& status, const std::vector<SummaryPiece>& pieces);
     // The pane of a member node (level 3).
     void ShowMember(const QModelIndex& node);
@@ -193,11 +141,8 @@ private:
     // Selects the node the pane shows again.
     void BackToLastShown();
 
-    APLTask* task = nullptr;
     QString pendingName;
     bool building = false;
-    bool refreshing = false;
-    bool refreshAgain = false;
     // Set while the pane's object is fixed on the way to another node.
     bool leaving = false;
     QPersistentModelIndex lastShown;

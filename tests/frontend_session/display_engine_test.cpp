@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -171,10 +171,12 @@ TEST_F(DisplaySession, TheChooserListsVariablesAndCascadesItsWindows) {
         TAPLDisplayDlg chooser(session.window, session.task->shell);
         ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.NamesArrived(); }, WAIT_MS));
         QStringList listed;
-        for (int i = 0; i < chooser.ListBox1->count(); ++i) listed << chooser.ListBox1->item(i)->text();
+        QAbstractItemModel* model = chooser.ListBox1->model();
+        for (int i = 0; i < model->rowCount(); ++i) listed << model->index(i, 0).data().toString();
         EXPECT_EQ(listed, (QStringList{"B", "LONG", "M", "N", "WIDE"}));
         EXPECT_FALSE(chooser.OKBtn->isEnabled());
-        for (int i : {0, 2, 4}) chooser.ListBox1->item(i)->setSelected(true);
+        for (int i : {0, 2, 4})
+            chooser.ListBox1->selectionModel()->select(model->index(i, 0), QItemSelectionModel::Select);
         EXPECT_TRUE(chooser.OKBtn->isEnabled());
         chooser.OKBtnClick();
     }

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     QSignalSpy matched(results, &TAPLSearchResults::MatchShown);
     if (!matched.wait(WAIT_MS)) return Fail("no match shown");
     results->EdReplace->setText("Y");
-    results->ListBoxResults->setCurrentRow(1);
+    results->ListBoxResults->setCurrentIndex(results->ListBoxResults->model()->index(1, 0));
     results->ListBoxResultsClick();
     results->Contents->SetSel(results->Matches()[0].position + 1, 0);
     results->Contents->ReplaceSel("s");

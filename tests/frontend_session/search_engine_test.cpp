@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -161,7 +161,8 @@ protected:
     }
     QStringList Listed() const {
         QStringList lines;
-        for (int i = 0; i < results->ListBoxResults->count(); ++i) lines << results->ListBoxResults->item(i)->text();
+        for (int i = 0; i < results->ListBoxResults->model()->rowCount(); ++i)
+            lines << results->ListBoxResults->model()->index(i, 0).data().toString();
         return lines;
     }
     // A definition as the interpreter holds it now.
@@ -179,7 +180,7 @@ protected:
     // Moves to the row and waits until its object is in the pane.
     void Choose(int row) {
         QSignalSpy shown(results.data(), &TAPLSearchResults::MatchShown);
-        results->ListBoxResults->setCurrentRow(row);
+        results->ListBoxResults->setCurrentIndex(results->ListBoxResults->model()->index(row, 0));
         results->ListBoxResultsClick();
         ASSERT_TRUE(shown.count() > 0 || shown.wait(WAIT_MS));
     }
@@ -204,7 +205,7 @@ TEST_F(EngineSearch, FindAllSearchesUnlockedFunctionsOnly) {
     EXPECT_EQ(results->SummaryLabel->text(), "3 matches: \"total\"");
     EXPECT_EQ(results->windowTitle(), "Search results: total");
     // The first match is shown and selected, ready for Replace.
-    EXPECT_EQ(results->ListBoxResults->currentRow(), 0);
+    EXPECT_EQ(results->ListBoxResults->currentIndex().row(), 0);
     EXPECT_EQ(results->Contents->GetSelText(), "total");
     EXPECT_TRUE(results->ButtonReplace->isEnabled());
     EXPECT_FALSE(results->ButtonUp->isEnabled());
@@ -234,7 +235,7 @@ TEST_F(EngineSearch, ReplaceGoesThroughEveryFunctionAndFixesEach) {
     }
     // Every replaced occurrence is greyed; the last one stays selected.
     for (const SearchMatch& m : results->Matches()) EXPECT_TRUE(m.edited);
-    EXPECT_EQ(results->ListBoxResults->currentRow(), int(count) - 1);
+    EXPECT_EQ(results->ListBoxResults->currentIndex().row(), int(count) - 1);
     QString last = results->Matches().back().name;
     // Closing asks to fix the last function, and does.
     QSignalSpy fixed(results.data(), &TAPLSearchResults::Fixed);
@@ -271,7 +272,7 @@ TEST_F(EngineSearch, EditsMoveOrGreyMatchesAndNoRestoresThem) {
     results->Contents->ReplaceSel("X");
     EXPECT_TRUE(results->Matches()[size_t(first)].edited);
     EXPECT_FALSE(results->Matches()[size_t(second)].edited);
-    EXPECT_EQ(results->ListBoxResults->item(first)->foreground().color(), QColor(Qt::gray));
+    EXPECT_EQ(results->ListBoxResults->model()->index(first, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::gray));
     Choose(first);
     EXPECT_FALSE(results->ButtonReplace->isEnabled());
     // Another function: No keeps the workspace and takes every match back
@@ -282,7 +283,7 @@ TEST_F(EngineSearch, EditsMoveOrGreyMatchesAndNoRestoresThem) {
     ASSERT_EQ(answers.texts, QStringList({"Save changes to DBL?"}));
     EXPECT_EQ(results->Matches()[size_t(first)].position, p0);
     EXPECT_FALSE(results->Matches()[size_t(first)].edited);
-    EXPECT_FALSE(results->ListBoxResults->item(first)->foreground().color() == QColor(Qt::gray));
+    EXPECT_FALSE(results->ListBoxResults->model()->index(first, 0).data(Qt::ForegroundRole).value<QBrush>().color() == QColor(Qt::gray));
     EXPECT_EQ(Definition("DBL"), "R←DBL X\ntotal←X\nR←total×2");
 }
 
