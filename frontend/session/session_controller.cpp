@@ -26,6 +26,9 @@ bool work_at_risk(APLTask& task) {
     return !task.IsAwaitingInput() || task.Status().workspace_changed;
 }
 
+// At its prompt the worker sends the end request, and the teardown that
+// follows closes the windows and, after the last task, ends the program; a
+// task running a line is interrupted so that it comes to its prompt.
 void end_task_session(APLTask& task) {
     if (task.end_session_requested) return;
     bool running = !task.IsAwaitingInput();
