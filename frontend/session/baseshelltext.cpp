@@ -129,7 +129,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         PopUp->Popup(at);
     });
     undo = new TextUndo(Contents);
-    undo->MayRecord = [this] { return undoEnabled && shell && shell->task; };
+    undo->MayRecord = [this] { return undoEnabled && shellController.HasTask(); };
 
     EditMenu = new QMenu("&Edit", this);
     EditUndoItem = EditMenu->addAction("&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -179,7 +179,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     for (QAction*& item : EditRecentItems) {
         item = EditRecentMenu->addAction(QString());
         connect(item, &QAction::triggered, this, [this, item] {
-            if (!shell || !shell->task || !name_commands.edit) return;
+            if (!shellController.HasTask() || !name_commands.edit) return;
             NameFacts facts;
             facts.name = item->text();
             name_commands.edit(*this, facts, -1);
@@ -215,7 +215,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     OptionsCompareItem = OptionsMenu->addAction("&Compare...");
     connect(OptionsCompareItem, &QAction::triggered, this,
             [this] {
-                if (tool_windows.show_compare_setup) tool_windows.show_compare_setup(shell ? shell->task : nullptr);
+                shellController.OpenCompareSetup();
             });
     SpecialScrapbookItem = OptionsMenu->addAction("Scrapbook");
     connect(SpecialScrapbookItem, &QAction::triggered, this, [this] {
@@ -311,18 +311,11 @@ void TAPLShellText::PreferencesItemClick() {
         if (effects.session_colours) s->SendShellMessage(KIND_NONE, SM_SESSION_COLOURS, 0, 0);
         if (effects.print_width) s->SendShellMessage(KIND_SESSION, SM_PRINT_WIDTH, 0, 0);
         if (effects.keyboard_maps) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
-        if (s->task) {
-            bool retain = Prefs.values.retain_white_space;
-            s->task->PostErrand([task = s->task, retain] { task->set_retain_white_space(retain); });
-        }
     }
+    ShellController::SendRetainWhiteSpace(Prefs.values.retain_white_space);
     // New library folders go to this window's interpreter only; the others
     // keep their tables.
-    if (effects.mount_table && shell && shell->task) {
-        shell->task->PostErrand([task = shell->task, prefs = Prefs.values] {
-            task->set_mount_table(MountTableText(prefs, task->get_max_path()).c_str());
-        });
-    }
+    if (effects.mount_table) shellController.SendMountTable(Prefs.values);
 }
 
 TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() { return ShowKeyboardLayout(shell, this); }
@@ -406,7 +399,7 @@ void TAPLShellText::EditMenuClick() {
     EditFindSelectionItem->setEnabled(selection && shown);
     EditFindNextItem->setEnabled(hasFind && shown);
     EditReplaceItem->setEnabled(hasFind && writable && shown);
-    EditSearchItem->setEnabled(shell && shell->task);
+    EditSearchItem->setEnabled(shellController.HasTask());
     bool idle = TaskIdleForNames();
     for (QAction* item : {EditNameKey, EditDisplayItem, EditChartItem, EditRecentMenu->menuAction()})
         item->setEnabled(idle);
@@ -414,8 +407,7 @@ void TAPLShellText::EditMenuClick() {
 }
 
 bool TAPLShellText::TaskIdleForNames() const {
-    return shell && shell->task && shell->task->IsAwaitingInput() &&
-           !(shell->task->Status().state & STATE_NO_NAME_COMMANDS);
+    return shellController.IdleForNames();
 }
 
 void TAPLShellText::FillEditRecent(const std::vector<QString>& objects) {
@@ -429,7 +421,7 @@ void TAPLShellText::FillEditRecent(const std::vector<QString>& objects) {
 }
 
 void TAPLShellText::EditSearchItemClick() {
-    if (shell && shell->task) SearchDialog()->Open(this);
+    if (shellController.HasTask()) SearchDialog()->Open(this);
 }
 
 bool TAPLShellText::CanUndo() const { return undoEnabled && undo->CanUndo(); }

@@ -213,7 +213,7 @@ void TAPLShellWindow::DisableAll() {
 }
 
 void TAPLShellWindow::SavePosition(const char* window_name) {
-    if (noPositionSave_ || !window_name || !shell || !shell->task || !DesktopFile) return;
+    if (noPositionSave_ || !window_name || !shellController.HasTask() || !DesktopFile) return;
     std::string section = PositionWorkspaceName() + ":" + window_name;
     DesktopFile->EraseSection(section);
     DesktopFile->WriteInteger(section, "top", y());
@@ -225,7 +225,7 @@ void TAPLShellWindow::SavePosition(const char* window_name) {
 }
 
 void TAPLShellWindow::RestorePosition(const char* window_name) {
-    if (noPositionSave_ || !Prefs.values.save_window_positions || !window_name || !shell || !shell->task ||
+    if (noPositionSave_ || !Prefs.values.save_window_positions || !window_name || !shellController.HasTask() ||
         !DesktopFile)
         return;
     std::string section = PositionWorkspaceName() + ":" + window_name;
@@ -242,7 +242,7 @@ void TAPLShellWindow::RestorePosition(const char* window_name) {
     if (int percent = DesktopFile->ReadInteger(section, SPLITTER_KEY, 0)) SetSplitterPosition(percent);
 }
 
-std::string TAPLShellWindow::PositionWorkspaceName() const { return shell->task->get_workspace_name(); }
+std::string TAPLShellWindow::PositionWorkspaceName() const { return shellController.WorkspaceName(); }
 
 void TAPLShellWindow::WindowMenuClick() {
     bool closable = false;

@@ -14,6 +14,8 @@
 #include <array>
 #include <string>
 
+#include "frontend/session/shell_controller.h"
+
 class QAction;
 class QMenu;
 
@@ -95,6 +97,8 @@ public:
 
     int WindowKind = KIND_NONE;
     APLShell* shell = nullptr;
+    // The task's side of the window, bound to `shell`.
+    ShellController shellController{shell};
     TAPLShellWindow* nextWindow = nullptr;
 
     QMenu* WindowMenu;

@@ -22,9 +22,7 @@
 
 #include "common/apl_chars.h"
 #include "frontend/app/app_texts.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
-#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
@@ -108,6 +106,7 @@ void DebugMarkerLayer::paintEvent(QPaintEvent*) {
 
 TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLEditWin(owner) {
     WindowKind = KIND_DEBUGGER;
+    controller = new DebugController(shell, this);
     SetTitle("Debug");
     resize(DEBUG_WIDTH, DEBUG_HEIGHT);
     setMinimumWidth(DEBUG_MIN_WIDTH);
@@ -205,9 +204,7 @@ TAPLDebugWin::TAPLDebugWin(QWidget* owner) : TAPLEditWin(owner) {
     connect(DebugRunEndItem, &QAction::triggered, this, resume(RESUME_STEP_OUT));
     connect(BtnQuit, &QToolButton::clicked, this, &TAPLDebugWin::Quit);
     connect(DebugSIClearItem, &QAction::triggered, this, &TAPLDebugWin::Quit);
-    auto interrupt = [this] {
-        if (shell && shell->task) shell->task->set_attention(true);
-    };
+    auto interrupt = [this] { controller->Interrupt(); };
     connect(BtnStop, &QToolButton::clicked, this, interrupt);
     connect(DebugInterruptItem, &QAction::triggered, this, interrupt);
     connect(CallStack, &QListView::clicked, this, &TAPLDebugWin::CallStackClick);
@@ -265,8 +262,8 @@ void TAPLDebugWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2
     case SM_FIXED:
         // Another window fixed a function: the shown one is loaded again
         // when its time stamp moved.
-        if (argument2 != reinterpret_cast<intptr_t>(this) && !ResumePending && selectedEntry >= 0 &&
-            !GetModified())
+        if (DebugController::ReloadAfterFix(argument2 == reinterpret_cast<intptr_t>(this), ResumePending,
+                                            selectedEntry, GetModified()))
             LoadSelectedFrame();
         break;
     default: TAPLEditWin::ShellMessage(code, argument1, argument2);
@@ -274,8 +271,8 @@ void TAPLDebugWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2
 }
 
 void TAPLDebugWin::UpdateTitle() {
-    if (!shell || !shell->task) return;
-    QString task_name = UnicodeOfHost(shell->task->get_workspace_name());
+    if (!controller->HasTask()) return;
+    QString task_name = UnicodeOfHost(controller->WorkspaceName());
     if (StoppedFunctionName.empty())
         SetTitle(QString(DEBUG_IDLE_TITLE_FORMAT).arg(task_name));
     else
@@ -291,33 +288,25 @@ void TAPLDebugWin::FillCallStack(const std::vector<std::string>& entries) {
 
 void TAPLDebugWin::Refresh() {
     Contents->viewport()->setCursor(Qt::IBeamCursor);
-    if (!shell || !shell->task) return;
-    TaskStatus status = shell->task->Status();
-    if (status.state & TASK_BUSY_STATE_BITS) return;
+    DebugRefresh shown;
+    if (!controller->Refresh(shown)) return;
     ResumePending = false;
     setEnabled(true);
-    std::vector<std::string> entries;
-    for (size_t at = 0; at < status.si_text.size();) {
-        size_t end = status.si_text.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = status.si_text.size();
-        if (end > at) entries.push_back(status.si_text.substr(at, end - at));
-        at = end + 1;
-    }
-    FillCallStack(entries);
+    FillCallStack(shown.entries);
     StoppedFunctionName.clear();
     ResumeLine = -1;
     ErrorMsg->show();
-    if (status.si_damaged) {
+    switch (shown.view) {
+    case DEBUG_VIEW_DAMAGED:
         NothingToDebug(QString("\n") + SI_DAMAGED_TEXT, QStyle::SP_MessageBoxCritical, true, SI_DAMAGED_ENTRY);
         return;
-    }
-    if (status.si_unlisted) {
+    case DEBUG_VIEW_WORKSPACE_FULL:
         NothingToDebug(QString("\n") + WORKSPACE_FULL_TEXT, QStyle::SP_MessageBoxWarning, false, WORKSPACE_FULL_ENTRY);
         return;
-    }
-    if (entries.empty()) {
+    case DEBUG_VIEW_FINISHED:
         NothingToDebug(QString("\n") + EXECUTION_FINISHED_TEXT, QStyle::SP_MessageBoxInformation, true, NO_SI_ENTRY);
         return;
+    case DEBUG_VIEW_STOPPED: break;
     }
     LineNums->show();
     for (QWidget* w : {static_cast<QWidget*>(LineNums), static_cast<QWidget*>(CallStack),
@@ -417,27 +406,18 @@ void TAPLDebugWin::LoadSelectedFrame() {
     }
     StackEntry entry = ParseStackEntry(stackEntries[size_t(selectedEntry)]);
     ShownFunctionName = entry.name;
-    MarkerLine = ResumeLine == -1 || selectedEntry != 0 ? entry.line : ResumeLine;
+    MarkerLine = DebugController::MarkerLine(entry.line, ResumeLine, selectedEntry);
     SetFrameControls(selectedEntry == 0);
     ShowCurrentLineMarker();
     SetModified(GetModified() && entry.name == loadedName);
-    if (!shell || !shell->task) return;
     // The worker reads the function's time stamp, and its text only when
     // that differs from the loaded one's.
-    APLTask* task = shell->task;
     QPointer<TAPLDebugWin> self(this);
     std::string name = entry.name;
-    bool loaded = name == loadedName;
-    int32_t time = loadedTime, date = loadedDate;
-    task->PostErrand([task, self, name, loaded, time, date] {
-        DefinitionText stamp = task->lookup_name(AplToHost(name).c_str(), false);
-        bool same = loaded && stamp.kind == DEFINITION_KIND_FUNCTION && stamp.time == time && stamp.date == date;
-        EditorLoad load;
-        if (!same) load = LoadEditorObject(*task, UnicodeOfApl(name));
-        PostToGuiThread([self, name, same, load, stamp] {
-            if (self) self->ShowFunction(name, !same, load, stamp.time, stamp.date);
-        });
-    });
+    controller->ReadFunction(name, name == loadedName, loadedTime, loadedDate,
+                             [self, name](bool reload, const EditorLoad& load, int32_t time, int32_t date) {
+                                 if (self) self->ShowFunction(name, reload, load, time, date);
+                             });
 }
 
 void TAPLDebugWin::ShowFunction(const std::string& name, bool reload, const EditorLoad& load, int32_t time,
@@ -551,12 +531,13 @@ void TAPLDebugWin::FixInWorkspace(std::function<void(int)> done) {
 }
 
 void TAPLDebugWin::Resume(int mode) {
-    if (!shell || !shell->task || !shell->sessionWindow) return;
-    if (shell->task->Status().si_damaged) {
+    if (!controller->HasTask() || !shell->sessionWindow) return;
+    ResumeDecision decision = controller->ResumeQuery(GetModified() && !ResumePending);
+    if (decision == RESUME_REFUSED_DAMAGED) {
         QMessageBox::warning(this, WARNING_CAPTION, RESUME_DAMAGED_TEXT);
         return;
     }
-    if (GetModified() && !ResumePending) {
+    if (decision == RESUME_ASKS_TO_FIX) {
         int answer = Ask(QString(RESUME_EDIT_WARNING).arg(objectName),
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) return;
@@ -576,10 +557,9 @@ void TAPLDebugWin::Resume(int mode) {
 }
 
 void TAPLDebugWin::ResumeNow(int mode) {
-    if (ResumePending || !shell || !shell->task || !shell->sessionWindow) return;
+    if (ResumePending || !controller->HasTask() || !shell->sessionWindow) return;
     ResumePending = true;
-    shell->task->set_step_mode(mode);
-    shell->sessionWindow->SubmitLine(QChar(UnicodeOfAplCode(APL_BRANCH_CODE)) + QString::number(ResumeLine));
+    shell->sessionWindow->SubmitLine(controller->ResumeLine(mode, ResumeLine));
 }
 
 void TAPLDebugWin::Quit() {
@@ -610,11 +590,12 @@ void TAPLDebugWin::SelectTopEntry() {
 }
 
 void TAPLDebugWin::CallStackClick() {
-    if (!GetModified()) {
+    FrameChangeDecision decision = DebugController::FrameChangeQuery(GetModified(), InterpreterReady());
+    if (decision == FRAME_LOADS) {
         LoadSelectedFrame();
         return;
     }
-    if (InterpreterReady()) {
+    if (decision == FRAME_ASKS_TO_FIX) {
         int answer = Ask(QString(FRAME_SAVE_QUESTION).arg(objectName),
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) {

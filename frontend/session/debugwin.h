@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "frontend/app/apl_std_dialog.h"
+#include "frontend/session/debug_controller.h"
 #include "frontend/session/editorwin.h"
 
 class QLabel;
@@ -66,8 +67,6 @@ inline constexpr char16_t CURRENT_LINE_MARKER = u'\u25B6';
 // (0x00BBGGRR colour values).
 inline constexpr int32_t CALL_STACK_COLOUR = 13106424;
 inline constexpr int32_t LOWER_FRAME_COLOUR = 15659248;
-// The stopped dialog's answers.
-inline constexpr int STOPPED_YES = 1, STOPPED_NO = 2, STOPPED_IGNORE = 5;
 // The stop modes the Debug menu opens the window with.
 inline constexpr int DEBUG_MODE_STEP = 1, DEBUG_MODE_SHOW = 2;
 // Shell messages of the session's Debug menu to the debugger.
@@ -118,6 +117,8 @@ public:
     void FillCallStack(const std::vector<std::string>& entries);
     void LineSpinEditExit();
 
+    // The window's side of its task: every question and request to it.
+    DebugController* controller;
     QLabel* ErrorMsg;
     QLabel* DialogIcon;
     QToolButton* BtnRun;

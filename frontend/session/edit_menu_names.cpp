@@ -130,20 +130,20 @@ void UpdateEditMenuNames(TAPLShellText& window) {
     window.EditDisplayItem->setText(DisplayCaption(none));
     window.EditChartItem->setText(ChartCaption(none));
     window.FillEditRecent({});
-    APLTask* task = window.shell ? window.shell->task : nullptr;
-    if (!task || !window.EditNameKey->isEnabled()) return;
+    const ShellController& control = window.shellController;
+    if (!control.HasTask() || !window.EditNameKey->isEnabled()) return;
     QString selected = SelectedNameText(window.Contents->GetSelText());
     // A member of the class the window edits is named by its class.
     SelectedName member;
     if (const MemberTable* members = window.NameMembers(); members && !selected.isEmpty())
         member = QualifyMember(selected, *members);
-    std::vector<std::string> saved = SavedWindowNames(task->get_workspace_name());
+    std::vector<std::string> saved = SavedWindowNames(control.WorkspaceName());
     QPointer<TAPLShellText> self(&window);
     int mine = ++window.editMenuSerial;
-    task->PostErrand([task, selected, member, saved, self, mine] {
+    control.PostErrand([selected, member, saved, self, mine](APLTask& task) {
         SelectedName answer = member;
-        if (answer.name.isEmpty() && !selected.isEmpty()) answer = AskSelectedName(*task, selected);
-        std::vector<QString> recent = AskRecentObjects(*task, saved);
+        if (answer.name.isEmpty() && !selected.isEmpty()) answer = AskSelectedName(task, selected);
+        std::vector<QString> recent = AskRecentObjects(task, saved);
         PostToGuiThread([answer, recent, self, mine] {
             if (!self || self->editMenuSerial != mine) return;
             self->EditNameKey->setText(EditCaption(answer));

@@ -143,10 +143,11 @@ int report_stop(APLTask& task) {
                         ? QString(STOPPED_IN_EXECUTE)
                         : QString(STOPPED_AT_FORMAT).arg(UnicodeOfApl(stop.name)).arg(stop.line);
     QString error = stop.kind == STOP_KIND_ERROR ? stop_error_text(stop.error_text) : QString();
-    int action = Prefs.values.function_error_action;
-    if (stop.kind == STOP_KIND_ERROR && action == 0) return STOP_HALT;
-    if (!shell->debugWindow &&
-        (stop.kind == STOP_KIND_BREAKPOINT || (stop.kind == STOP_KIND_ERROR && action == 2))) {
+    StopQuestion question =
+        DebugController::StopQuery(stop.kind, Prefs.values.function_error_action, shell->debugWindow != nullptr);
+    if (question == STOP_WITHOUT_DEBUGGER) return STOP_HALT;
+    int result = STOPPED_YES;
+    if (question == STOP_ASKS_USER) {
         TAPLStoppedDialog dialog(window);
         dialog.StoppedWhere->setText(place);
         int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
@@ -160,13 +161,14 @@ int report_stop(APLTask& task) {
             dialog.DialogIcon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(size, size));
             dialog.IgnoreBtn->setEnabled(false);
         }
-        int result = dialog.exec();
-        if (result == STOPPED_NO) return STOP_HALT;
-        if (result == STOPPED_IGNORE && stop.kind == STOP_KIND_BREAKPOINT) return STOP_RUN_ON;
+        result = dialog.exec();
     }
-    task.show_debugger = true;
-    shell->stopText = error;
-    return error.isEmpty() ? STOP_AT_BREAK : STOP_HALT;
+    StopOutcome outcome = DebugController::StopAfter(stop.kind, result, !error.isEmpty());
+    if (outcome.opensDebugger) {
+        task.show_debugger = true;
+        shell->stopText = error;
+    }
+    return outcome.answer;
 }
 
 // The watch windows' evaluation at a prompt: every window with an

@@ -33,7 +33,6 @@
 #include "frontend/session/debugwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
-#include "frontend/session/printer_echo.h"
 #include "frontend/session/session_history.h"
 #include "frontend/session/watchwin.h"
 #include "frontend/session/tool_windows.h"
@@ -87,6 +86,8 @@ std::string RecentCaption(const std::string& path) {
 
 TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     WindowKind = KIND_SESSION;
+    controller = new SessionController(shell, this);
+    connect(controller, &SessionController::ExecutableSaveDone, this, &TAPLSessionWin::ExecutableSaveDone);
     SetTitle("Kova Session");
     resize(700, 504);
     outputColour = ColourFromPreference(Prefs.values.session_apl_output_color);
@@ -155,7 +156,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(FileNewItem, &QAction::triggered, this, &TAPLSessionWin::FileNewItemClick);
     // A workspace without a name is saved under one chosen first.
     connect(FileSaveItem, &QAction::triggered, this, [this] {
-        if (shell && shell->task && shell->task->get_workspace_name() == CLEAR_WORKSPACE_NAME)
+        if (controller->SaveNeedsName())
             FileSaveAsItem->trigger();
         else
             SubmitLine(SAVE_COMMAND);
@@ -172,7 +173,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     });
     // A name with ".exe" in it saves the workspace as a packaged program.
     connect(FileSaveAsItem, &QAction::triggered, this, [this] {
-        std::string name = shell && shell->task ? shell->task->get_workspace_name() : std::string();
+        std::string name = controller->WorkspaceName();
         QString file = QFileDialog::getSaveFileName(
             this, {}, name == CLEAR_WORKSPACE_NAME ? QString() : UnicodeOfHost(name), SAVE_AS_FILTER);
         if (file.isEmpty()) return;
@@ -191,7 +192,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
         if (!file.isEmpty()) RunWorkspaceCommand(IMPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
     });
     connect(FileExportItem, &QAction::triggered, this, [this] {
-        std::string name = shell && shell->task ? shell->task->get_workspace_name() : std::string();
+        std::string name = controller->WorkspaceName();
         QString file = QFileDialog::getSaveFileName(
             this, {}, name == CLEAR_WORKSPACE_NAME ? QString() : UnicodeOfHost(name), TRANSFER_FILTER);
         if (file.isEmpty()) return;
@@ -221,7 +222,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(DebugRunEndItem, &QAction::triggered, this, [this] { Step(SM_RUN_TO_END); });
     disconnect(MenuBarKey, &QAction::triggered, this, nullptr);
     connect(MenuBarKey, &QAction::triggered, this, [this] {
-        if (CanStep()) Step(SM_STEP_OVER);
+        if (controller->CanStep()) Step(SM_STEP_OVER);
         else OpenMenuBar();
     });
     connect(DebugDebugItem, &QAction::triggered, this, [this] {
@@ -232,9 +233,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     connect(DebugBreakpoint, &QAction::triggered, this, [this] { OpenBreakpointsDialog(this); });
     connect(DebugWatchItem, &QAction::triggered, this, [this] { OpenWatchWindow(shell, {}); });
     connect(DebugMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::DebugMenuClick);
-    connect(DebugInterruptItem, &QAction::triggered, this, [this] {
-        if (shell && shell->task) shell->task->set_attention(1);
-    });
+    connect(DebugInterruptItem, &QAction::triggered, this, [this] { controller->Interrupt(); });
     connect(DebugResumeItem, &QAction::triggered, this, [this] { SubmitLine(QString::fromUtf8(RESUME_AT_CURRENT_LINE)); });
     connect(DebugSIClearItem, &QAction::triggered, this, [this] { SubmitLine(SI_CLEAR_COMMAND); });
     connect(OptionsMenu, &QMenu::aboutToShow, this, &TAPLSessionWin::OptionsMenuClick);
@@ -243,9 +242,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     ToolsProfileItem = OptionsMenu->addAction(PROFILE_MENU_CAPTION);
     ToolsProfileItem->setEnabled(tool_windows.show_profiler_setup != nullptr);
     connect(ToolsProfileItem, &QAction::triggered, this, [this] {
-        if (shell && shell->task && tool_windows.show_profiler_setup)
-            tool_windows.show_profiler_setup(*shell->task, this,
-                                             [this](int status) { LabelProfileOn->setVisible(ProfilingOn(status)); });
+        controller->OpenProfilerSetup(this, [this](int status) { LabelProfileOn->setVisible(ProfilingOn(status)); });
     });
     ToolsControlBrowserItem = OptionsMenu->addAction(CONTROL_BROWSER_MENU_CAPTION);
     ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
@@ -275,7 +272,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     Contents->OnPaste = [this] { Contents->SetNewColour(input_colour()); };
     // Text pasted while a line runs is held as typed text is.
     Contents->TakePaste = [this](const QString& text) {
-        if (AwaitingInput()) return false;
+        if (controller->AwaitingInput()) return false;
         HoldTypeAhead(text);
         return true;
     };
@@ -292,19 +289,8 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     // polls; its answer comes back queued (EventsPolled), so the GUI thread
     // never waits for it.
     connect(sessionTimer, &QTimer::timeout, this, [this] {
-        auto* remote = AwaitingInput() ? dynamic_cast<APLTaskRemote*>(shell->task) : nullptr;
-        if (!remote || !remote->Link().IsInProcess()) {
-            sessionTimer->stop();
-            return;
-        }
-        remote->RequestEventPoll();
+        if (!controller->PollEvents()) sessionTimer->stop();
     });
-}
-
-bool TAPLSessionWin::AwaitingInput() const { return shell && shell->task && shell->task->IsAwaitingInput(); }
-
-bool TAPLSessionWin::TaskIdle() const {
-    return AwaitingInput() && (shell->task->Status().state & TASK_BUSY_STATE_BITS) == 0;
 }
 
 // Output.
@@ -342,11 +328,10 @@ void TAPLSessionWin::FlushOutput() {
         shell->pendingBytes = 0;
         shell->outputPosted = false;
     }
-    APLTask* task = shell->task;
     for (const APLShell::OutputRun& run : runs) {
         overtype = run.overtype;
-        if (!task || !SessionOutputSuppressed(*task)) AppendOutput(run.text);
-        if (task) EchoSessionTextToPrinter(*task, run.text, outputColour);
+        if (!controller->OutputSuppressed()) AppendOutput(run.text);
+        controller->EchoToPrinter(run.text, outputColour);
     }
     overtype = false;
 }
@@ -412,7 +397,7 @@ void TAPLSessionWin::SessionEditOperation(int operation) {
     switch (operation) {
     case SESSION_CLEAR:
         text->SetText({});
-        if (shell->task && shell->task->printer_echo > 0) EchoSessionTextToPrinter(*shell->task, "\f", outputColour);
+        if (controller->PrinterEcho() > 0) controller->EchoToPrinter("\f", outputColour);
         break;
     case SESSION_CARET_TO_START: text->SetSel(0, 0); break;
     case SESSION_CARET_TO_LINE_START: text->SetSel(start, 0); break;
@@ -480,90 +465,42 @@ std::array<int, 4> TAPLSessionWin::SessionInfo() {
     MRichEdit* text = Contents;
     int caret = text->SelStart();
     int line = text->CharToLineNum(caret);
-    int columns = text->viewport()->width() / text->fontMetrics().horizontalAdvance(u'm') - 1;
-    return {caret - text->LineToChar(line), line, columns, text->GetLastVisibleLine() - text->GetFirstVisibleLine()};
+    return {caret - text->LineToChar(line), line, ColumnsShown(), text->GetLastVisibleLine() - text->GetFirstVisibleLine()};
+}
+
+int TAPLSessionWin::ColumnsShown() const {
+    return Contents->viewport()->width() / Contents->fontMetrics().horizontalAdvance(u'm') - 1;
 }
 
 void TAPLSessionWin::SubmitLine(const QString& line) {
-    if (!shell || !shell->task) return;
-    EchoSessionTextToPrinter(*shell->task, line + "\r\n", input_colour());
-    shell->task->supply_input_line(AplOfUnicode(line).c_str());
+    if (!controller->HasTask()) return;
+    controller->SupplyLine(line, line, input_colour());
     Contents->CaretToEnd();
     int last = Contents->CharToLineNum(Contents->SelStart());
     QString text = Contents->GetLine(last, CARET_LINE_LIMIT);
     if (text.isEmpty()) return;
     if (text.count(u' ') != text.size()) {
-        if (!shell->task->printer_echo) AppendOutput("\r\n");
+        if (!controller->PrinterEcho()) AppendOutput("\r\n");
         return;
     }
     Contents->SetSel(Contents->LineToChar(last), static_cast<int>(text.size()));
     Contents->ReplaceSel({});
 }
 
-void TAPLSessionWin::UpdatePrintWidth(bool force) {
-    if (Prefs.values.fixed_print_width && !force) return;
-    if (!shell || !shell->task) return;
-    int w = Prefs.values.fixed_print_width
-                ? Prefs.values.quad_pw
-                : Contents->viewport()->width() / Contents->fontMetrics().horizontalAdvance(u'm') - 1;
-    w = std::clamp(w, PRINT_WIDTH_MIN, PRINT_WIDTH_MAX);
-    // The task hands the width to its worker.
-    shell->task->set_print_width(w);
-}
+void TAPLSessionWin::UpdatePrintWidth(bool force) { controller->UpdatePrintWidth(ColumnsShown(), force); }
 
 namespace {
-
-// Whether ending the task's session may lose work: the preference `safety`
-// is on and the workspace is not a fresh clear one.  A task that is running
-// a line cannot be asked, so its work counts as at risk.
-bool work_at_risk(APLTask& task) {
-    if (!Prefs.values.safety) return false;
-    return !task.IsAwaitingInput() || task.Status().workspace_changed;
-}
 
 bool confirmed(QWidget* owner, const char* warning) {
     return QMessageBox::warning(owner, WARNING_TITLE, warning, QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
 }
 
-// Asks the task's worker to end the session: at its input prompt it sends
-// the end request, and the teardown that follows closes the windows and,
-// after the last task, ends the program.  A task running a line is
-// interrupted, so that it comes to its prompt.
-void end_task_session(APLTask& task) {
-    if (task.end_session_requested) return;
-    bool running = !task.IsAwaitingInput();
-    task.end_session_requested = true;
-    if (running) task.set_attention(1);
-    task.Signal();
-}
-
 }  // namespace
 
 // The checks and the packaging run on the worker at the prompt; the
 // outcome comes back to `ExecutableSaveDone`.
-void TAPLSessionWin::SaveAsExecutable(const QString& file) {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
-    QPointer<TAPLSessionWin> self(this);
-    std::string path = HostOfUnicode(file);
-    task->PostErrand([self, task, path] {
-        int result;
-        // A listing the interpreter had no room for cannot show it clear.
-        std::optional<std::string> listed = task->get_si_text(PACKAGE_SI_LEVELS, false, false);
-        if (!listed || !listed->empty())
-            result = PACKAGE_SI_NOT_CLEAR;
-        else if (!task->has_latent_expression())
-            result = PACKAGE_NO_LATENT_EXPRESSION;
-        else if (auto* remote = dynamic_cast<APLTaskRemote*>(task))
-            result = remote->PackageWorkspace(path.c_str());
-        else
-            result = PACKAGE_NO_RUNTIME;
-        PostToGuiThread([self, result] {
-            if (self) self->ExecutableSaveDone(result);
-        });
-    });
-}
+void TAPLSessionWin::SaveAsExecutable(const QString& file) { controller->SaveAsExecutable(file); }
 
 void TAPLSessionWin::ExecutableSaveDone(int result) {
     const char* message = result == 0                              ? nullptr
@@ -576,7 +513,7 @@ void TAPLSessionWin::ExecutableSaveDone(int result) {
 }
 
 bool TAPLSessionWin::SafeToReplaceWorkspace(const char* warning) {
-    return !shell || !shell->task || !work_at_risk(*shell->task) || confirmed(this, warning);
+    return !controller->WorkAtRisk() || confirmed(this, warning);
 }
 
 void TAPLSessionWin::FileNewItemClick() {
@@ -629,60 +566,45 @@ void TAPLSessionWin::FileNewTaskItemClick() {
         return;
     }
     QPoint corner = frameGeometry().topLeft();
-    double workspace_bytes = double(Prefs.values.wssize) * KILOBYTE;
-    task->before_session = [task, start_engine, workspace_bytes, corner] {
-        if (!BindTask(*task, start_engine)) {
-            ShowErrorBox(ERROR_BOX_TITLE, NEW_TASK_FAILED);
-            return false;
-        }
-        std::optional<int64_t> workspace_kb;
-        try {
-            task->set_ws_size(workspace_bytes);
-            workspace_kb = int64_t(task->get_ws_size() / KILOBYTE);
-        } catch (...) {
-            // The engine went or broke the protocol: no answer to give.
-        }
-        bool opened = false;
-        RunOnGuiThreadBlocking([&] { opened = open_new_session(*task, workspace_kb, corner); });
-        return opened;
-    };
-    task->Resume();
+    SessionController::StartNewSession(
+        *task, start_engine, double(Prefs.values.wssize) * KILOBYTE,
+        [] { ShowErrorBox(ERROR_BOX_TITLE, NEW_TASK_FAILED); },
+        [task, corner](std::optional<int64_t> workspace_kb) { return open_new_session(*task, workspace_kb, corner); });
 }
 
 bool TAPLSessionWin::FormCloseQuery() {
-    if (!shell || !shell->task || shell->task->end_session_requested) return true;
-    APLTask& task = *shell->task;
-    if (!task.IsAwaitingInput() && front_end_services.quit_menu && front_end_services.quit_menu(task)) return false;
-    return !work_at_risk(task) || confirmed(this, CLOSE_WARNING);
+    switch (controller->CloseQuery()) {
+    case CLOSE_GOES_ON: return true;
+    case CLOSE_TAKEN_BY_PROGRAM: return false;
+    case CLOSE_ASKS_USER: break;
+    }
+    return confirmed(this, CLOSE_WARNING);
 }
 
 void TAPLSessionWin::closeEvent(QCloseEvent* event) {
-    if (!shell || !shell->task) {
+    if (!controller->HasTask()) {
         TAPLShellText::closeEvent(event);
         return;
     }
     event->ignore();
     if (!FormCloseQuery()) return;
     sessionTimer->stop();
-    end_task_session(*shell->task);
+    controller->EndSession();
 }
 
 void TAPLSessionWin::FileExitItemClick() {
+    if (APLShell* risky = SessionController::FirstShellWithWorkAtRisk();
+        risky && !confirmed(risky->sessionWindow, EXIT_WARNING))
+        return;
     for (APLShell* s = ShellList; s; s = s->next) {
-        if (!s->task || s->task->end_session_requested || !work_at_risk(*s->task)) continue;
-        if (!confirmed(s->sessionWindow, EXIT_WARNING)) return;
-        break;
-    }
-    for (APLShell* s = ShellList; s; s = s->next) {
-        if (!s->task) continue;
         if (s->sessionWindow) s->sessionWindow->sessionTimer->stop();
-        end_task_session(*s->task);
+        SessionController::EndSession(*s);
     }
 }
 
 void TAPLSessionWin::SessionNewItemClick() {
     if (Prefs.values.safety && !confirmed(this, SESSION_CLEAR_WARNING)) return;
-    if (TaskIdle()) {
+    if (controller->Idle()) {
         Contents->SetText(EMPTY_PROMPT);
         Contents->CaretToEnd();
         Contents->SetNewColour(input_colour());
@@ -701,17 +623,7 @@ void TAPLSessionWin::SaveSessionHistory(const QString& path) {
         if (!ok) FatalErrorBox(SESSION_SAVE_FAILED);
         emit self->SessionHistorySaved(ok);
     };
-    // A task busy with a line cannot be asked for its time format before
-    // the line ends; the front end's own format serves then.
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task || !AwaitingInput()) {
-        finish(DEFAULT_TIME_FORMAT);
-        return;
-    }
-    task->PostErrand([task, finish] {
-        std::string format = task->get_time_format();
-        PostToGuiThread([finish, format] { finish(format); });
-    });
+    controller->AskTimeFormat(finish);
 }
 
 bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
@@ -723,13 +635,11 @@ bool TAPLSessionWin::OpenSessionHistory(const QString& path) {
 }
 
 void TAPLSessionWin::PrintWorkspaceListing() {
-    APLTask* task = shell ? shell->task : nullptr;
-    if (!task) return;
+    if (!controller->HasTask()) return;
     QPointer<TAPLSessionWin> self(this);
-    if (!PrintGathered(*task, Contents, WorkspaceListingLines, LISTING_TITLE,
-                       [self](int result) {
-                           if (self) emit self->ListingPrinted(result);
-                       })) {
+    if (!controller->PrintListing(Contents, [self](int result) {
+            if (self) emit self->ListingPrinted(result);
+        })) {
         QMessageBox::warning(this, WARNING_TITLE, PRINTER_IN_USE);
         emit ListingPrinted(PRINT_PRINTER_IN_USE);
     }
@@ -777,22 +687,22 @@ void TAPLSessionWin::PlaceByPreferences() {
 std::string TAPLSessionWin::PositionWorkspaceName() const { return startTaskName; }
 
 void TAPLSessionWin::RestoreSessionPosition() {
-    if (!shell || !shell->task) return;
-    startTaskName = shell->task->get_workspace_name();
+    if (!controller->HasTask()) return;
+    startTaskName = controller->WorkspaceName();
     RestorePosition(SESSION_POSITION_NAME);
 }
 
 void TAPLSessionWin::SaveSessionPosition() { SavePosition(SESSION_POSITION_NAME); }
 
 void TAPLSessionWin::UpdateCaption() {
-    if (!shell || !shell->task) return;
-    std::string name = shell->task->get_workspace_name();
+    if (!controller->HasTask()) return;
+    std::string name = controller->WorkspaceName();
     if (renamePositions) {
         renamePositions = false;
         RenamePositionSections(previousTaskName, name);
     }
     previousTaskName = name;
-    SetTitle(UnicodeOfHost(shell->task->get_session_caption() + ": " + name));
+    SetTitle(UnicodeOfHost(controller->SessionCaption() + ": " + name));
 }
 
 void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
@@ -826,7 +736,7 @@ void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argumen
         FlushOutput();
         StatusTask->setText(TASK_WAITING_TEXT);
         setEnabled(true);
-        LabelProfileOn->setVisible(shell && shell->task && ProfilingOn(shell->task->profile_status));
+        LabelProfileOn->setVisible(controller->ProfilingOn());
         Contents->viewport()->setCursor(Qt::IBeamCursor);
         Contents->SetNewColour(input_colour());
         outputMode = OUTPUT_INPUT_WAIT;
@@ -889,7 +799,7 @@ void TAPLSessionWin::HoldTypeAhead(const QString& text) {
 
 void TAPLSessionWin::ContentsKeyPress(QChar& key) {
     if (key == CTRL_C) return;
-    if (!AwaitingInput()) {
+    if (!controller->AwaitingInput()) {
         HoldTypeAhead(key);
         key = QChar();
         return;
@@ -938,9 +848,8 @@ void TAPLSessionWin::ContentsKeyPress(QChar& key) {
         return;
     }
     // The prompt before the line was output and is on the printer already.
-    EchoSessionTextToPrinter(*shell->task, (typed.startsWith(EMPTY_PROMPT) ? typed.mid(qsizetype(std::strlen(EMPTY_PROMPT))) : typed) + "\r\n",
-                             input_colour());
-    shell->task->supply_input_line(AplOfUnicode(typed).c_str());
+    controller->SupplyLine(typed, typed.startsWith(EMPTY_PROMPT) ? typed.mid(qsizetype(std::strlen(EMPTY_PROMPT))) : typed,
+                           input_colour());
 }
 
 void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
@@ -948,7 +857,7 @@ void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
     if (key >= VK_F1_KEY && key <= VK_F15_KEY && !ctrl && !alt) {
         if (TypeFunctionKeyRow(key - VK_F1_KEY, shift)) {
             key = 0;
-        } else if ((key == VK_F11_KEY || key == VK_F12_KEY) && !shift && CanStep()) {
+        } else if ((key == VK_F11_KEY || key == VK_F12_KEY) && !shift && controller->CanStep()) {
             Step(key == VK_F11_KEY ? SM_STEP_IN : SM_RUN_TO_END);
             key = 0;
         } else if (key == VK_F1_KEY) {
@@ -957,7 +866,7 @@ void TAPLSessionWin::SessionKeyDown(uint16_t& key, Qt::KeyboardModifiers m) {
         return;
     }
     if (key == VK_CANCEL_KEY) {
-        if (shell && shell->task) shell->task->set_attention(1);
+        controller->Interrupt();
         key = 0;
     } else if ((key == VK_BACK_KEY && alt) || (key == VK_INSERT_KEY && shift) || (key == 'L' && ctrl) ||
                ((key == VK_OEM_PLUS_KEY || key == '=') && ctrl)) {
@@ -996,7 +905,7 @@ void TAPLSessionWin::RestoreCaretLine() {
 }
 
 void TAPLSessionWin::RecallHistoryLine(bool backwards) {
-    if (!TaskIdle()) return;
+    if (!controller->Idle()) return;
     int slot;
     if (historyCursor == -1) {
         if (!backwards) return;
@@ -1013,7 +922,7 @@ void TAPLSessionWin::RecallHistoryLine(bool backwards) {
 
 bool TAPLSessionWin::TypeFunctionKeyRow(int index, bool backwards) {
     auto matrix = FunctionKeyMatrixOf(index + 1);
-    if (!matrix || matrix->rows == 0 || !AwaitingInput()) return false;
+    if (!matrix || matrix->rows == 0 || !controller->AwaitingInput()) return false;
     int& cursor = FunctionKeyCursor(index + 1);
     int rows = static_cast<int>(matrix->rows);
     if (backwards) {
@@ -1044,7 +953,7 @@ int TAPLSessionWin::ReadInputChar() {
                 return key.unicode();
             }
         }
-        if (!shell || !shell->task || shell->task->attention_pending) return 0;
+        if (controller->AttentionPending()) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(READ_KEY_SLICE_MS));
     }
 }
@@ -1057,21 +966,20 @@ void TAPLSessionWin::EventsPolled(bool served) {
 
 void TAPLSessionWin::FileMenuClick() {
     RebuildRecentMenu();
-    bool awaiting = AwaitingInput();
-    bool idle = awaiting && TaskIdle();
+    FileMenuRules rules = controller->FileMenu();
     for (QAction* item :
          {FileNewItem, FileOpenItem, FileSaveItem, FileSaveAsItem, FileCopyItem, FileImportItem, FileExportItem})
-        item->setEnabled(idle);
-    for (QAction* item : FileRecentItems) item->setEnabled(idle);
-    FileExitItem->setEnabled(awaiting);
-    CloseSessionItem->setEnabled(awaiting);
+        item->setEnabled(rules.workspaceCommands);
+    for (QAction* item : FileRecentItems) item->setEnabled(rules.workspaceCommands);
+    FileExitItem->setEnabled(rules.leave);
+    CloseSessionItem->setEnabled(rules.leave);
     FilePrintWindowItem->setEnabled(!IsPrintLocked());
-    FilePrintListingItem->setEnabled(idle && !IsPrintLocked());
+    FilePrintListingItem->setEnabled(rules.workspaceCommands && !IsPrintLocked());
 }
 
 void TAPLSessionWin::EditMenuClick() {
     TAPLShellText::EditMenuClick();
-    bool awaiting = AwaitingInput();
+    bool awaiting = controller->AwaitingInput();
     bool sel = Contents->SelLength() != 0;
     for (QAction* item : {EditCutItem, EditCopyItem, EditDeleteItem}) item->setEnabled(awaiting && sel);
     EditPasteItem->setEnabled(awaiting && Contents->canPaste());
@@ -1084,21 +992,13 @@ void TAPLSessionWin::EditMenuClick() {
 }
 
 void TAPLSessionWin::DebugMenuClick() {
-    bool awaiting = AwaitingInput();
-    TaskStatus status = awaiting ? shell->task->Status() : TaskStatus{};
-    bool idle = awaiting && !(status.state & TASK_BUSY_STATE_BITS);
-    bool stack = idle && status.has_stack;
-    DebugInterruptItem->setEnabled(!awaiting || (status.state & TASK_SUSPENDED_STATE_BIT));
-    DebugWatchItem->setEnabled(idle);
-    DebugBreakpoint->setEnabled(idle);
+    DebugMenuRules rules = controller->DebugMenu();
+    DebugInterruptItem->setEnabled(rules.interrupt);
+    DebugWatchItem->setEnabled(rules.tools);
+    DebugBreakpoint->setEnabled(rules.tools);
     for (QAction* item : {DebugResumeItem, DebugSIClearItem, DebugDebugItem, DebugStepOverItem, DebugStepInItem,
                           DebugRunEndItem})
-        item->setEnabled(stack);
-}
-
-bool TAPLSessionWin::CanStep() const {
-    if (!TaskIdle()) return false;
-    return shell->task->Status().has_stack;
+        item->setEnabled(rules.stack);
 }
 
 void TAPLSessionWin::Step(int code) {
@@ -1111,8 +1011,8 @@ void TAPLSessionWin::Step(int code) {
 }
 
 void TAPLSessionWin::OptionsMenuClick() {
-    ToolsExplorerItem->setEnabled(TaskIdle());
-    ToolsProfileItem->setEnabled(TaskIdle());
+    ToolsExplorerItem->setEnabled(controller->Idle());
+    ToolsProfileItem->setEnabled(controller->Idle());
     ToolsControlBrowserItem->setEnabled(OpenControlBrowser != nullptr);
 }
 
@@ -1157,21 +1057,15 @@ void TAPLSessionWin::RebuildRecentMenu() {
 
 void TAPLSessionWin::FileRecentItemClick(int index) {
     std::string path = recentPaths[index];
-    if (path.empty() || !shell || !shell->task) return;
-    if (Prefs.values.safety && shell->task->Status().workspace_changed &&
-        QMessageBox::warning(this, WARNING_TITLE, OVERWRITE_WARNING, QMessageBox::Ok | QMessageBox::Cancel) !=
-            QMessageBox::Ok)
-        return;
+    if (path.empty() || !controller->HasTask()) return;
+    if (controller->RecentLoadAtRisk() && !confirmed(this, OVERWRITE_WARNING)) return;
     RunWorkspaceCommand(LOAD_COMMAND, path, WORKSPACE_EXTENSION);
     AddRecentWorkspace(path);
 }
 
 void TAPLSessionWin::RunWorkspaceCommand(const QString& command, const std::string& path, const std::string&) {
-    if (!shell || !shell->task) return;
-    shell->task->workspace_file_path = path;
-    QString quoted = QString::fromStdString(path);
-    quoted.replace(u'\'', QStringLiteral("''"));
-    SubmitLine(command + u'\'' + quoted + u'\'');
+    QString line = controller->WorkspaceCommand(command, path);
+    if (!line.isEmpty()) SubmitLine(line);
 }
 
 }  // namespace kovawin

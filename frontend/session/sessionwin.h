@@ -21,6 +21,7 @@
 
 #include "frontend/core/task_remote.h"
 #include "frontend/session/baseshelltext.h"
+#include "frontend/session/session_controller.h"
 
 namespace kovawin {
 
@@ -30,8 +31,6 @@ inline constexpr int TYPE_AHEAD_REPLAY_LIMIT = 376;
 inline constexpr int HISTORY_SLOTS = 100;
 inline constexpr int CARET_LINE_LIMIT = 2000;
 inline constexpr int RECENT_WORKSPACES = 5;
-inline constexpr int PRINT_WIDTH_MIN = 40;
-inline constexpr int PRINT_WIDTH_MAX = 390;
 inline constexpr int SESSION_TIMER_MS = 250;
 // Output that arrives in many small pieces is gathered this long and shown
 // in one edit of the text; once this much has gathered it is shown at once,
@@ -43,16 +42,10 @@ inline constexpr int TRIM_MARGIN = 100;
 inline constexpr const char* EMPTY_PROMPT = "      ";
 inline constexpr const char* TRANSFER_EXTENSION = "atf";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
-// Save As a packaged program: the mark in the chosen name, the filter, the
-// state-indicator levels looked at, the outcomes besides the interpreter's
-// (0 done, 88 no launcher to package with, any other a failed write) and
-// their messages.
+// Save As a packaged program: the mark in the chosen name, the filter, and
+// the messages of the outcomes (SessionController).
 inline constexpr const char* SAVE_AS_FILTER = "APL Workspaces (*.aws);;Executable (packaged WS) (*.exe)";
 inline constexpr const char* EXECUTABLE_MARK = ".exe";
-inline constexpr int PACKAGE_SI_LEVELS = 2;
-inline constexpr int PACKAGE_SI_NOT_CLEAR = -1;
-inline constexpr int PACKAGE_NO_LATENT_EXPRESSION = -2;
-inline constexpr int PACKAGE_NO_RUNTIME = 88;
 inline constexpr const char* PACKAGE_SI_MESSAGE =
     "This workspace cannot be saved as an executable because the )SI stack is not clear.  Use )SICL and try again";
 inline constexpr const char* PACKAGE_LATENT_MESSAGE =
@@ -176,9 +169,8 @@ public:
     void ExecutableSaveDone(int result);
     void EditMenuClick() override;
     void DebugMenuClick();
-    // Whether a suspended function can be stepped, and a step of the
-    // debugger (opened when there is none): code 402, 403 or 404.
-    bool CanStep() const;
+    // A step of the debugger (opened when there is none): code 402, 403 or
+    // 404.
     void Step(int code);
     void OptionsMenuClick();
     void AddRecentWorkspace(const std::string& path);
@@ -212,6 +204,8 @@ signals:
 
 public:
 
+    // The window's side of its task: every question and request to it.
+    SessionController* controller;
     QMenu* FileMenu;
     QAction* FileNewItem;
     QAction* FileOpenItem;
@@ -275,8 +269,8 @@ private:
     // the work area.
     void PlaceByPreferences();
 
-    bool AwaitingInput() const;
-    bool TaskIdle() const;
+    // The whole columns of the text that the window shows.
+    int ColumnsShown() const;
     void InsertInInputColour(const QString& text);
     void ReplayTypeAhead();
     // Keys typed or pasted while a line runs, held in typing order (a line

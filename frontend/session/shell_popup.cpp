@@ -291,9 +291,8 @@ void APLShellPopUp::AnalyseClick(QPoint at, const std::function<void()>& ready) 
     facts.name = clicked.name;
     bool help = !clicked.name.isEmpty() && FindHelpTopic(clicked.name, nullptr, nullptr);
     facts.hasHelp = help;
-    APLTask* task = window->shell ? window->shell->task : nullptr;
     QChar first = clicked.name.isEmpty() ? QChar() : clicked.name[0];
-    if (!task || !task->IsAwaitingInput() || (first != QUAD && !starts_name(first))) {
+    if (!window->shellController.AwaitingInput() || (first != QUAD && !starts_name(first))) {
         SetBreakpointFacts();
         ready();
         return;
@@ -302,8 +301,8 @@ void APLShellPopUp::AnalyseClick(QPoint at, const std::function<void()>& ready) 
     int kind = window->WindowKind;
     int headerClass = HasFunctionHeader(kind) ? window->HeaderClassOf(clicked.name, HEADER_CLASS_NONE) : HEADER_CLASS_NONE;
     ClickedName asked = clicked;
-    task->PostErrand([task, asked, kind, headerClass, self, mine, ready, help] {
-        NameFacts answer = AskAboutName(*task, asked, kind, headerClass);
+    window->shellController.PostErrand([asked, kind, headerClass, self, mine, ready, help](APLTask& task) {
+        NameFacts answer = AskAboutName(task, asked, kind, headerClass);
         answer.hasHelp = help;
         PostToGuiThread([answer, self, mine, ready] {
             if (!self || self->serial != mine) return;
@@ -345,13 +344,12 @@ void APLShellPopUp::Popup(QPoint at) {
 }
 
 void APLShellPopUp::CopyValue() {
-    APLTask* task = window->shell ? window->shell->task : nullptr;
-    if (!task || facts.name.isEmpty()) return;
+    if (facts.name.isEmpty()) return;
     std::string host = HostOfUnicode(facts.name);
-    task->PostErrand([task, host] {
-        std::optional<ArrayCopy> value = task->get_value_by_name_plain(host.c_str());
+    window->shellController.PostErrand([host](APLTask& worker) {
+        std::optional<ArrayCopy> value = worker.get_value_by_name_plain(host.c_str());
         if (!value) return;
-        PostToGuiThread([task, record = std::move(*value)] {
+        PostToGuiThread([task = &worker, record = std::move(*value)] {
             if (task_alive(task)) PutArrayOnClipboard(record, task);
         });
     });

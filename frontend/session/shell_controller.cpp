@@ -1,0 +1,57 @@
+// The task's side of every window of a task.
+#include "frontend/session/shell_controller.h"
+
+#include "frontend/app/preferences.h"
+#include "frontend/app/prefs_dialog.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/shell_popup.h"
+#include "frontend/session/tool_windows.h"
+
+namespace kovawin {
+
+APLTask* ShellController::Task() const { return shell_ ? shell_->task : nullptr; }
+
+bool ShellController::AwaitingInput() const {
+    APLTask* task = Task();
+    return task && task->IsAwaitingInput();
+}
+
+TaskStatus ShellController::Status() const { return AwaitingInput() ? Task()->Status() : TaskStatus{}; }
+
+bool ShellController::Idle() const { return AwaitingInput() && (Task()->Status().state & TASK_BUSY_STATE_BITS) == 0; }
+
+bool ShellController::IdleForNames() const {
+    return AwaitingInput() && (Task()->Status().state & STATE_NO_NAME_COMMANDS) == 0;
+}
+
+std::string ShellController::WorkspaceName() const {
+    APLTask* task = Task();
+    return task ? task->get_workspace_name() : std::string();
+}
+
+void ShellController::Interrupt() const {
+    if (APLTask* task = Task()) task->set_attention(true);
+}
+
+void ShellController::PostErrand(std::function<void(APLTask&)> errand) const {
+    APLTask* task = Task();
+    if (!task) return;
+    task->PostErrand([task, errand = std::move(errand)] { errand(*task); });
+}
+
+void ShellController::SendMountTable(const PreferenceRecord& preferences) const {
+    PostErrand([preferences](APLTask& task) {
+        task.set_mount_table(MountTableText(preferences, task.get_max_path()).c_str());
+    });
+}
+
+void ShellController::SendRetainWhiteSpace(bool retain) {
+    for (APLShell* s = ShellList; s; s = s->next)
+        if (APLTask* task = s->task) task->PostErrand([task, retain] { task->set_retain_white_space(retain); });
+}
+
+void ShellController::OpenCompareSetup() const {
+    if (tool_windows.show_compare_setup) tool_windows.show_compare_setup(Task());
+}
+
+}  // namespace kovawin

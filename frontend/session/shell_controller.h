@@ -1,0 +1,62 @@
+// ShellController: what every window of a task asks of the task, without
+// widgets.  A window holds one bound to its `shell` field, so that it sees
+// the shell the window is listed in at each call; with no shell, or a shell
+// without a task, every question has its empty answer and nothing is sent.
+//
+// The rules that all text windows share live here: whether the task waits
+// at its prompt, whether it is idle (at the prompt and not busy with a
+// definition), whether name commands may run, and the errands that carry
+// the preferences' effects to the interpreters.  What the interpreter is
+// asked goes to the task's worker as an errand (the GUI thread never waits
+// for it); what the windows read is the status taken at the last prompt.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "frontend/core/task.h"
+
+class APLShell;
+struct PreferenceRecord;
+
+namespace kovawin {
+
+class ShellController {
+public:
+    explicit ShellController(APLShell* const& shell) : shell_(shell) {}
+    virtual ~ShellController() = default;
+    ShellController(const ShellController&) = delete;
+    ShellController& operator=(const ShellController&) = delete;
+
+    bool HasTask() const { return Task() != nullptr; }
+    // The interpreter waits for an input line.
+    bool AwaitingInput() const;
+    // The status taken at the last prompt; empty while a line runs.
+    TaskStatus Status() const;
+    // At the prompt and not busy (no definition open in the interpreter):
+    // workspace commands may run.
+    bool Idle() const;
+    // At the prompt and taking name commands (edit, display, chart).
+    bool IdleForNames() const;
+    // The task's workspace name, empty without a task.
+    std::string WorkspaceName() const;
+    // Raises the interrupt, from a menu, a key or a button.
+    void Interrupt() const;
+    // Hands `errand` to the task's worker (run at its prompt); nothing
+    // without a task.
+    void PostErrand(std::function<void(APLTask&)> errand) const;
+    // New library folders go to this window's interpreter only.
+    void SendMountTable(const PreferenceRecord& preferences) const;
+    // The white-space preference goes to every task's interpreter.
+    static void SendRetainWhiteSpace(bool retain);
+    // Opens the compare tool's setup for the task (for none without one).
+    void OpenCompareSetup() const;
+
+protected:
+    APLTask* Task() const;
+
+private:
+    APLShell* const& shell_;
+};
+
+}  // namespace kovawin
