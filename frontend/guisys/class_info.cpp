@@ -44,6 +44,12 @@ struct BuiltInClass {
     void (*describe)(PropertyFlags&);
 };
 
+// The describe operation of a class from its member table.
+template <class C>
+void describe_members(PropertyFlags& flags) {
+    C::Members().Describe(flags);
+}
+
 constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {0, "ch_030_020_120", "Window or form", &QwiWindow::DescribeClass},
     {1, "ch_030_020_090", "Window with style and border pre-set for dialogs", &QwiDialog::DescribeClass},
@@ -60,7 +66,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {12, "ch_030_020_270", "Object for drawing a rectangle", &QwiRectangle::DescribeClass},
     {13, "ch_030_020_290", "Object for drawing a rectangle with rounded corners", &QwiRoundRect::DescribeClass},
     {14, "ch_030_020_010", "Object for drawing a circle, ellipse or arc segment", &QwiArc::DescribeClass},
-    {15, "ch_030_020_360", "Invisible timer control to trigger an event at set intervals", &QwiTimer::DescribeClass},
+    {15, "ch_030_020_360", "Invisible timer control to trigger an event at set intervals", &describe_members<QwiTimer>},
     {16, "ch_030_020_310", "Vertical or horizontal scroll bar", &QwiScrollBar::DescribeClass},
     {17, "ch_030_020_080", "Combo-box with pop-up menu", &QwiCombo::DescribeClass},
     {18, "ch_030_020_230", "Picture control to display images", &QwiPicture::DescribeClass},
@@ -90,14 +96,14 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {46, "ch_030_020_050", "Pre-defined dialog for selecting a color", &QwiDlgColour::DescribeClass},
     {50, "ch_030_020_005", "Child APL task object", &QwiAPLTask::DescribeClass},
     {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
-    {52, "ch_030_020_326", "Series object for charts", &QwiSeries::DescribeClass},
+    {52, "ch_030_020_326", "Series object for charts", &describe_members<QwiSeries>},
     {48, nullptr, "Container for a document shown by its registered control", &QwiOLEContainer::DescribeClass},
     {53, "ch_030_020_025", "Web-browser object", &QwiBrowser::DescribeClass},
-    {54, "ch_030_020_144", "Object to access ImageMagick image-manipulation package", &QwiImage::DescribeClass},
-    {55, "ch_030_020_328", "Networking Socket object", &QwiSocket::DescribeClass},
-    {56, "ch_030_020_132", "Mail-reading (POP3) object", &QwiGetMail::DescribeClass},
-    {57, "ch_030_020_324", "Mail-sending (SMTP) object", &QwiSendMail::DescribeClass},
-    {58, "ch_030_020_142", "HTTP Client (web access) object", &QwiHTTPClient::DescribeClass},
+    {54, "ch_030_020_144", "Object to access ImageMagick image-manipulation package", &describe_members<QwiImage>},
+    {55, "ch_030_020_328", "Networking Socket object", &describe_members<QwiSocket>},
+    {56, "ch_030_020_132", "Mail-reading (POP3) object", &describe_members<QwiGetMail>},
+    {57, "ch_030_020_324", "Mail-sending (SMTP) object", &describe_members<QwiSendMail>},
+    {58, "ch_030_020_142", "HTTP Client (web access) object", &describe_members<QwiHTTPClient>},
     {60, "ch_030_020_365", "Toolbutton object", &QwiToolButton::DescribeClass},
 };
 

@@ -203,7 +203,7 @@ QwiWatcher::QwiWatcher(QwiVisbase* owner, QObject* parent) : QObject(parent), ow
 bool QwiWatcher::eventFilter(QObject* watched, QEvent* event) { return owner_->WidgetEvent(watched, event); }
 
 void QwiVisbase::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_WHERE, MEMBER_SIZE, MEMBER_EXTENT, MEMBER_ENABLED, MEMBER_VISIBLE, MEMBER_CAPTION, MEMBER_COLOUR,
                 MEMBER_SCALE, MEMBER_UNITS, MEMBER_DRAGSOURCE, MEMBER_DROPTARGET, MEMBER_SOURCEFORMATS,
                 MEMBER_TARGETFORMATS, MEMBER_ANCHORS, MEMBER_ALIGN, MEMBER_POINTER, MEMBER_AQUAADJUST, MEMBER_MAXSIZE,
