@@ -51,9 +51,9 @@ void describe_members(PropertyFlags& flags) {
 }
 
 constexpr BuiltInClass BUILT_IN_CLASSES[] = {
-    {0, "ch_030_020_120", "Window or form", &QwiWindow::DescribeClass},
-    {1, "ch_030_020_090", "Window with style and border pre-set for dialogs", &QwiDialog::DescribeClass},
-    {2, "ch_030_020_100", "Window with built-in text-editor control", &QwiDocument::DescribeClass},
+    {0, "ch_030_020_120", "Window or form", &describe_members<QwiWindow>},
+    {1, "ch_030_020_090", "Window with style and border pre-set for dialogs", &describe_members<QwiDialog>},
+    {2, "ch_030_020_100", "Window with built-in text-editor control", &describe_members<QwiDocument>},
     {3, "ch_030_020_030", "Standard button", &QwiButton::DescribeClass},
     {4, "ch_030_020_150", "Label or static text", &QwiLabel::DescribeClass},
     {5, "ch_030_020_140", "Control to display standard icons", &QwiIcon::DescribeClass},
@@ -76,7 +76,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {21, "ch_030_020_180", "Menu bar or individual menu item", &QwiMenu::DescribeClass},
     {22, "ch_030_020_130", "Frame or group box to contain other controls", &QwiFrame::DescribeClass},
     {23, "ch_030_020_145", "Set of images for use with menus, trees etc", &QwiImageList::DescribeClass},
-    {25, "ch_030_020_120", "Multiple Document Window", &QwiMDIWindow::DescribeClass},
+    {25, "ch_030_020_120", "Multiple Document Window", &describe_members<QwiMDIWindow>},
     {26, "ch_030_020_220", "Page (or tab) control within a Selector", &QwiPage::DescribeClass},
     {27, "ch_030_020_320", "Container for page (tab) controls", &QwiSelector::DescribeClass},
     {28, "ch_030_020_250", "Progress bar to display progress of an operation", &QwiProgressBar::DescribeClass},
