@@ -87,7 +87,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
      &QwiTreeView::DescribeClass},
     {36, "ch_030_020_135", "Spreadsheet-like Grid object", &QwiGrid::DescribeClass},
     {37, "ch_030_020_020", "Bevel or line for dividing up areas of dialogs", &describe_members<QwiBevel>},
-    {38, "ch_030_020_340", "Splitter to allow user to change window layout", &QwiSplitter::DescribeClass},
+    {38, "ch_030_020_340", "Splitter to allow user to change window layout", &describe_members<QwiSplitter>},
     {39, "ch_030_020_200", "Pre-defined Message Box dialog", &QwiMsgBox::DescribeClass},
     {40, "ch_030_020_210", "Pre-defined dialog for selecting a file to open", &QwiDlgFile::DescribeClass},
     {41, "ch_030_020_300", "Pre-defined dialog for selecting a filename to save to", &QwiDlgFile::DescribeClass},

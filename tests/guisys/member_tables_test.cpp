@@ -102,6 +102,8 @@ const ClassCase CLASS_CASES[] = {
     {"Icon", "Form", without(VISIBLE, "caption") + std::vector<std::string>{"icon"}, VISIBLE_E},
     {"Bevel", "Form", VISIBLE + std::vector<std::string>{"style"}, VISIBLE_E},
     {"Frame", "Form", CONTROL + std::vector<std::string>{"style", "font"}, CONTROL_E},
+    {"Splitter", "Form", VISIBLE + std::vector<std::string>{"style", "limit"},
+     VISIBLE_E + std::vector<std::string>{"onChange"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
