@@ -71,7 +71,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {17, "ch_030_020_080", "Combo-box with pop-up menu", &QwiCombo::DescribeClass},
     {18, "ch_030_020_230", "Picture control to display images", &QwiPicture::DescribeClass},
     {19, "ch_030_020_350", "System object, for system-wide properties and parent of other objects",
-     &QwiSystem::DescribeClass},
+     &describe_members<QwiSystem>},
     {20, "ch_030_020_240", "Invisible object representing a printer", &QwiPrinter::DescribeClass},
     {21, "ch_030_020_180", "Menu bar or individual menu item", &QwiMenu::DescribeClass},
     {22, "ch_030_020_130", "Frame or group box to contain other controls", &describe_members<QwiFrame>},

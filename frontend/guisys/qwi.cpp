@@ -20,7 +20,6 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
-#include "frontend/guisys/qwi_system_members.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -770,49 +769,11 @@ QwiSystem::QwiSystem(APLTask* owner) : QwiObj(owner, nullptr) {
     className = "System";
 }
 
-void QwiSystem::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Clear({MEMBER_DELETE, MEMBER_OPEN, MEMBER_CLOSE, MEMBER_NEW, MEMBER_CREATE},
-                {EVENT_OPEN, EVENT_CLOSE, EVENT_DESTROY});
-    AddSystemMembers(flags);
-}
-
 QwiSystem::~QwiSystem() {
     ClearEventQueue();
     std::lock_guard guard(lock);
     for (auto& [number, handler] : references) ReleaseHandler(handler);
     references.clear();
-}
-
-int QwiSystem::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TASKID:
-            return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(task) & 0x7FFFFFFF));
-        case MEMBER_CLASSES: {
-            // One name per class id: the first of its synonyms.
-            std::vector<int> seen;
-            std::vector<Record> names;
-            for (const GuiName& row : GuiClassTable()) {
-                if (std::find(seen.begin(), seen.end(), row.id) != seen.end()) continue;
-                seen.push_back(row.id);
-                names.push_back(CharRecord(AplOfUnicode(QString::fromLatin1(row.name))));
-            }
-            return WriteRecord(SortedNamesRecord(names), area, size);
-        }
-        case MEMBER_CLOSE:
-        case MEMBER_DELETE:
-        case MEMBER_OPEN: return DOMAIN;
-        default: {
-            int rc = GetSystemMember(*this, member, area, size);
-            return rc >= 0 ? rc : QwiObj::GetProperty(member, area, size);
-        }
-    }
-}
-
-int QwiSystem::SetProperty(int member, const uint8_t* value) {
-    if (member == MEMBER_OPENED || member == MEMBER_CLOSE) return DOMAIN;
-    int rc = SetSystemMember(*this, member, value);
-    return rc >= 0 ? rc : QwiObj::SetProperty(member, value);
 }
 
 void QwiSystem::Close(bool) {}

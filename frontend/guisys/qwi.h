@@ -246,11 +246,10 @@ class QwiSystem : public QwiObj {
 public:
     explicit QwiSystem(kovawin::APLTask* task);
     ~QwiSystem() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
     void Close(bool now) override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    // The System object's members (qwi_system_members.cpp).
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
     // The queue, under the lock.
     void QueueEvent(int eventId, int tie, const std::array<int32_t, 4>& args, EventHandler* handler);

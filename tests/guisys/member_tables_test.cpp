@@ -87,6 +87,14 @@ const std::vector<std::string> WINDOW_E = VISIBLE_E + WINDOW_EVENTS;
 
 // The classes whose members come from their tables.
 const ClassCase CLASS_CASES[] = {
+    {"System", nullptr,
+     without(without(without(without(without(ROOT_MEMBERS, "delete"), "open"), "close"), "new"), "create") +
+         std::vector<std::string>{"text", "size", "scale", "color", "file", "directory", "action", "picture",
+                                  "version", "units", "bitmap", "pointer", "classes", "workarea", "aquaadjust",
+                                  "xclasses", "aplkeyboard", "oleclasses", "oledoctypes", "contents", "printers",
+                                  "fonts", "taskid", "unicode", "host", "tooltipenabled", "reset", "signal",
+                                  "loadpointer"},
+     {"onSend", "onSignal", "onAboutMenu", "onPreferencesMenu", "onQuitMenu"}},
     {"Timer", nullptr, ROOT_MEMBERS + std::vector<std::string>{"enabled", "interval"}, ROOT_EVENTS + std::vector<std::string>{"onTimer"}},
     {"Form", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
     {"Dialog", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
@@ -201,6 +209,7 @@ protected:
     }
 
     QwiObj* make(const ClassCase& c) {
+        if (std::string(c.className) == "System") return &system_;
         std::string first = apl("O"), rest;
         if (c.parentClass) {
             EXPECT_EQ(CreateGuiObject(&system_, apl("P"), "", text(c.parentClass).data()), 0);
@@ -252,8 +261,8 @@ TEST_F(MemberTablesTest, EachClassListsItsMembersAndAnswersThem) {
 // the root, hidden ones included, and what no table answers is a domain
 // error for the get and the set.
 TEST_F(MemberTablesTest, DerivedTablesKeepTheRootsMembers) {
-    QwiObj* timer = make(CLASS_CASES[0]);
-    ASSERT_STREQ(CLASS_CASES[0].className, "Timer");
+    QwiObj* timer = make(CLASS_CASES[1]);
+    ASSERT_STREQ(CLASS_CASES[1].className, "Timer");
     ASSERT_NE(timer, nullptr);
     const QwiMemberTable& table = timer->ClassMembers();
     const QwiMemberTable& root = QwiObj::Members();
