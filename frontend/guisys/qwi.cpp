@@ -20,7 +20,6 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
-#include "frontend/guisys/qwi_system_members.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -117,13 +116,6 @@ void PropertyFlags::ClearNamed(std::initializer_list<const char*> member_names,
                                std::initializer_list<const char*> event_names) {
     for (const char* name : member_names) members.at(size_t(PropertyNameToId(name))) = 0;
     for (const char* name : event_names) events.at(size_t(EventNameToId(lowered(name)))) = 0;
-}
-
-void QwiObj::DescribeClass(PropertyFlags& flags) {
-    flags.Mark({MEMBER_DATA, MEMBER_NAME, MEMBER_TIE, MEMBER_CHILDREN, MEMBER_CLASS, MEMBER_PROPERTIES, MEMBER_METHODS,
-                MEMBER_EVENTS, MEMBER_SELF, MEMBER_OPENED, MEMBER_NEW, MEMBER_SET, MEMBER_CLOSE, MEMBER_DELETE,
-                MEMBER_OPEN, MEMBER_SEND, MEMBER_TRIGGER, MEMBER_CREATE},
-               {EVENT_CLOSE, EVENT_SEND, EVENT_OPEN, EVENT_DESTROY});
 }
 
 QwiObj::QwiObj(APLTask* owner, QwiObj* parent_object) : task(owner), parent(parent_object) {
@@ -369,81 +361,255 @@ int set_font(QwiObj& object, QWidget& widget, const uint8_t* value) {
 
 }  // namespace
 
-int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_DATA:
-            if (!hasData) return NO_VALUE;
-            if (data.size() >= size) return TooLarge(data.size());
-            std::memcpy(area, data.data(), data.size());
-            return OK;
-        case MEMBER_COLOUR: return MakeIntegerPair(area, foreColour, backColour);
-        case MEMBER_NAME: return text_result(name, area, size);
-        case MEMBER_SCALE: return MakeIntegerScalar(area, scaleMode);
-        case MEMBER_FONT: {
-            QWidget* widget = FontWidget();
-            if (!widget) return DOMAIN;
-            return font_result(*this, *widget, area, size);
-        }
-        case MEMBER_TIE: return MakeIntegerScalar(area, tie);
-        case MEMBER_CLASS: return MakeCharVectorFromAnsi(area, className, size);
-        case MEMBER_SELF: return text_result(GetFullName(), area, size);
-        case MEMBER_OPENED: return MakeBooleanScalar(area, opened);
-        case MEMBER_AQUAADJUST: return MakeBooleanScalar(area, aquaAdjust);
-        case MEMBER_UNITS: {
-            std::vector<double> rows;
-            int kept = scaleMode;
-            for (int mode = 1; mode <= SCALE_MODES; ++mode) {
-                scaleMode = mode;
-                double x = 1, y = 1;
-                GetScaleFactors(x, y, false);
-                rows.push_back(y);
-                rows.push_back(x);
-            }
-            scaleMode = kept;
-            return WriteRecord(FloatMatrixRecord(rows, SCALE_MODES, 2), area, size);
-        }
-        case MEMBER_CHILDREN: {
-            std::vector<Record> names;
-            for (QwiObj* c = firstChild; c; c = c->nextSibling) names.push_back(CharRecord(c->GetFullName()));
-            if (names.empty()) return MakeCharVector(area, "", size);
-            return WriteRecord(NestedRecord(names), area, size);
-        }
-        case MEMBER_PROPERTIES:
-        case MEMBER_METHODS: {
-            PropertyFlags flags;
-            Describe(flags);
-            bool methods = member == MEMBER_METHODS;
-            std::vector<Record> names = marked_members(flags, methods ? FIRST_METHOD_ID : 0,
-                                                       methods ? MEMBER_COUNT : FIRST_METHOD_ID, methods);
-            if (!methods) {
-                UserPropertyStore store = LockUserProperties();
-                for (const UserProperty& p : *store.list) names.push_back(CharRecord(p.name));
-            }
-            return sorted_names(std::move(names), area, size);
-        }
-        case MEMBER_EVENTS: {
-            PropertyFlags flags;
-            Describe(flags);
-            std::vector<Record> names;
-            for (int id = 0; id < EVENT_COUNT; ++id)
-                if (flags.events[size_t(id)])
-                    if (const char* event = kovawin::EventIdToName(id)) names.push_back(table_name(event));
-            return sorted_names(std::move(names), area, size);
-        }
-        case MEMBER_STATE: return StateResult(area, size);
-        case MEMBER_CLICK: Trigger(EVENT_CLICK); return MakeEmptyMatrix(area);
-        case MEMBER_RESIZE: Trigger(EVENT_RESIZE); return MakeEmptyMatrix(area);
-        case MEMBER_SEND: Trigger(EVENT_SEND); return MakeEmptyMatrix(area);
-        case MEMBER_CLOSE:
-            if (opened && FireEvent(EVENT_CLOSE) == 1) Close(true);
-            return MakeEmptyMatrix(area);
-        case MEMBER_OPEN:
-            Open();
-            return MakeEmptyMatrix(area);
-        case MEMBER_DELETE: Destroy(); return MakeEmptyMatrix(area);
-        default: return IsDrawMember(member) ? GetDrawMember(*this, member, area, size) : DOMAIN;
+namespace {
+
+// The scale factors of every scale mode, a row (y, x) per mode.
+int units_result(QwiObj& object, uint8_t* area, uint32_t size) {
+    std::vector<double> rows;
+    int kept = object.scaleMode;
+    for (int mode = 1; mode <= SCALE_MODES; ++mode) {
+        object.scaleMode = mode;
+        double x = 1, y = 1;
+        object.GetScaleFactors(x, y, false);
+        rows.push_back(y);
+        rows.push_back(x);
     }
+    object.scaleMode = kept;
+    return WriteRecord(FloatMatrixRecord(rows, SCALE_MODES, 2), area, size);
 }
+
+// "properties" (with the user properties) or "methods": the names the
+// object's class lists.
+int member_names(QwiObj& object, int member, uint8_t* area, uint32_t size) {
+    PropertyFlags flags;
+    object.Describe(flags);
+    bool methods = member == MEMBER_METHODS;
+    std::vector<Record> names =
+        marked_members(flags, methods ? FIRST_METHOD_ID : 0, methods ? MEMBER_COUNT : FIRST_METHOD_ID, methods);
+    if (!methods) {
+        QwiObj::UserPropertyStore store = object.LockUserProperties();
+        for (const UserProperty& p : *store.list) names.push_back(CharRecord(p.name));
+    }
+    return sorted_names(std::move(names), area, size);
+}
+
+int event_names(QwiObj& object, int, uint8_t* area, uint32_t size) {
+    PropertyFlags flags;
+    object.Describe(flags);
+    std::vector<Record> names;
+    for (int id = 0; id < EVENT_COUNT; ++id)
+        if (flags.events[size_t(id)])
+            if (const char* event = kovawin::EventIdToName(id)) names.push_back(table_name(event));
+    return sorted_names(std::move(names), area, size);
+}
+
+int set_name(QwiObj& object, const uint8_t* value) {
+    if (object.classId == CLASS_SYSTEM ||
+        UnicodeOfApl(object.name).startsWith(QLatin1String(INTERPRETER_NAME_PREFIX)))
+        return DOMAIN;
+    char buffer[OBJECT_NAME_LIMIT + 1];
+    if (int rc = ArrayToRawString(value, buffer, OBJECT_NAME_LIMIT)) return rc;
+    std::lock_guard guard(object.System()->lock);
+    object.name = buffer;
+    return OK;
+}
+
+int set_colour(QwiObj& object, const uint8_t* value) {
+    if (!value) return OK;
+    int32_t first = 0, second = 0;
+    if (int rc = ParseColourPair(value, first, second)) return rc;
+    auto store = [&object](int32_t given, int32_t& field) {
+        if (given == COLOUR_NOT_GIVEN) return;
+        field = given == COLOUR_PARENT && !object.parent ? COLOUR_DEFAULT : given;
+    };
+    store(first, object.foreColour);
+    store(second, object.backColour);
+    return OK;
+}
+
+// "trigger": raises the named event.
+int trigger_named(QwiObj& object, const uint8_t* value) {
+    char buffer[EVENT_NAME_LIMIT + 1];
+    if (int rc = ArrayToRawString(value, buffer, EVENT_NAME_LIMIT)) return rc;
+    std::string event = buffer;
+    for (char& c : event) {
+        c = char(uint8_t(c) & 0x7F);
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    int id = kovawin::EventNameToId(event);
+    if (id == NO_EVENT) return DOMAIN;
+    object.Trigger(id);
+    return OK;
+}
+
+// A method that acts and answers nothing.
+int empty_result(uint8_t* area) { return MakeEmptyMatrix(area); }
+
+}  // namespace
+
+const QwiMemberTable& QwiObj::Members() {
+    using M = QwiObj;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        nullptr,
+        {
+            {MEMBER_DATA, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 if (!o.hasData) return NO_VALUE;
+                 if (o.data.size() >= size) return o.TooLarge(o.data.size());
+                 std::memcpy(area, o.data.data(), o.data.size());
+                 return OK;
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 o.data = CopyRecord(value);
+                 o.hasData = true;
+                 return OK;
+             }},
+            {.id = MEMBER_COLOUR,
+             .type = MemberType::Integer,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerPair(area, o.foreColour, o.backColour); },
+             .set = [](M& o, int, const uint8_t* value) { return set_colour(o, value); },
+             .show = MemberShow::Hidden},
+            {MEMBER_NAME, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o.name, area, size); },
+             [](M& o, int, const uint8_t* value) { return set_name(o, value); }},
+            {.id = MEMBER_SCALE,
+             .type = MemberType::Integer,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.scaleMode); },
+             .set =
+                 [](M& o, int, const uint8_t* value) {
+                     int32_t mode = 0;
+                     if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+                     if (mode < 1 || mode > SCALE_MODES) return DOMAIN;
+                     o.scaleMode = mode;
+                     return OK;
+                 },
+             .show = MemberShow::Hidden},
+            {.id = MEMBER_FONT,
+             .type = MemberType::Nested,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t size) {
+                     QWidget* widget = o.FontWidget();
+                     return widget ? font_result(o, *widget, area, size) : DOMAIN;
+                 },
+             .set =
+                 [](M& o, int, const uint8_t* value) {
+                     QWidget* widget = o.FontWidget();
+                     return widget ? set_font(o, *widget, value) : DOMAIN;
+                 },
+             .show = MemberShow::Hidden},
+            {MEMBER_TIE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.tie); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 o.tie = n;
+                 return OK;
+             }},
+            {MEMBER_CLASS, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, o.className, size); }},
+            {MEMBER_SELF, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o.GetFullName(), area, size); }},
+            {MEMBER_OPENED, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.opened); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 if (on) o.Open();
+                 else if (o.opened) o.Close(true);
+                 return OK;
+             }},
+            {.id = MEMBER_AQUAADJUST,
+             .type = MemberType::Boolean,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.aquaAdjust); },
+             .set =
+                 [](M& o, int, const uint8_t* value) {
+                     int32_t on = 0;
+                     if (int rc = GetArrayBoolean(value, &on)) return rc;
+                     o.aquaAdjust = on != 0;
+                     return OK;
+                 },
+             .show = MemberShow::Hidden},
+            {.id = MEMBER_UNITS,
+             .type = MemberType::Number,
+             .get = [](M& o, int, uint8_t* area, uint32_t size) { return units_result(o, area, size); },
+             .show = MemberShow::Hidden},
+            {MEMBER_CHILDREN, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 std::vector<Record> names;
+                 for (QwiObj* c = o.firstChild; c; c = c->nextSibling) names.push_back(CharRecord(c->GetFullName()));
+                 if (names.empty()) return MakeCharVector(area, "", size);
+                 return WriteRecord(NestedRecord(names), area, size);
+             }},
+            {MEMBER_PROPERTIES, MemberType::Nested, &member_names},
+            {MEMBER_METHODS, MemberType::Nested, &member_names},
+            {MEMBER_EVENTS, MemberType::Nested, &event_names},
+            {.id = MEMBER_STATE,
+             .type = MemberType::Nested,
+             .get = [](M& o, int, uint8_t* area, uint32_t size) { return o.StateResult(area, size); },
+             .show = MemberShow::Hidden},
+            {MEMBER_NEW},
+            {MEMBER_SET},
+            {MEMBER_CREATE},
+            {.id = MEMBER_CLICK,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t) {
+                     o.Trigger(EVENT_CLICK);
+                     return empty_result(area);
+                 },
+             .show = MemberShow::Hidden},
+            {.id = MEMBER_RESIZE,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t) {
+                     o.Trigger(EVENT_RESIZE);
+                     return empty_result(area);
+                 },
+             .show = MemberShow::Hidden},
+            {MEMBER_SEND, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Trigger(EVENT_SEND);
+                 return empty_result(area);
+             }},
+            {MEMBER_CLOSE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (o.opened && o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
+                 return empty_result(area);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t now = 0;
+                 if (int rc = GetArrayBoolean(value, &now)) return rc;
+                 if (!o.opened) return OK;
+                 if (now || o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
+                 return OK;
+             }},
+            {MEMBER_OPEN, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Open();
+                 return empty_result(area);
+             }},
+            {MEMBER_DELETE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Destroy();
+                 return empty_result(area);
+             }},
+            {MEMBER_TRIGGER, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) { return trigger_named(o, value); }},
+            // The drawing members answer for the objects with a drawing
+            // list; the classes that have one list them.
+            {.id = MEMBER_DRAW, .get = &GetDrawMember, .set = &SetDrawMember, .show = MemberShow::Hidden},
+            {.id = MEMBER_AUTODRAW, .get = &GetDrawMember, .set = &SetDrawMember, .show = MemberShow::Hidden},
+        },
+        {EVENT_CLOSE, EVENT_SEND, EVENT_OPEN, EVENT_DESTROY});
+    return table;
+}
+
+int QwiObj::GetProperty(int member, uint8_t* area, uint32_t size) {
+    return ClassMembers().Get(*this, member, area, size);
+}
+
+int QwiObj::SetProperty(int member, const uint8_t* value) { return ClassMembers().Set(*this, member, value); }
+
+void QwiObj::Describe(PropertyFlags& flags) const { ClassMembers().Describe(flags); }
 
 int QwiObj::EventNameToId(const std::string& event) const { return kovawin::EventNameToId(event); }
 
@@ -475,88 +641,6 @@ int QwiObj::StateResult(uint8_t* area, uint32_t size) {
     Record record = NestedMatrixRecord(cells, uint32_t(cells.size() / 2), 2);
     if (record.size() > size) return TOO_SMALL;
     return WriteRecord(record, area, size);
-}
-
-int QwiObj::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_DATA:
-            if (!value) return DOMAIN;
-            data = CopyRecord(value);
-            hasData = true;
-            return OK;
-        case MEMBER_COLOUR: {
-            if (!value) return OK;
-            int32_t first = 0, second = 0;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            auto store = [this](int32_t given, int32_t& field) {
-                if (given == COLOUR_NOT_GIVEN) return;
-                field = given == COLOUR_PARENT && !parent ? COLOUR_DEFAULT : given;
-            };
-            store(first, foreColour);
-            store(second, backColour);
-            return OK;
-        }
-        case MEMBER_TIE: {
-            int32_t n = 0;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            tie = n;
-            return OK;
-        }
-        case MEMBER_NAME: {
-            if (classId == CLASS_SYSTEM || UnicodeOfApl(name).startsWith(QLatin1String(INTERPRETER_NAME_PREFIX))) return DOMAIN;
-            char buffer[OBJECT_NAME_LIMIT + 1];
-            if (int rc = ArrayToRawString(value, buffer, OBJECT_NAME_LIMIT)) return rc;
-            std::lock_guard guard(System()->lock);
-            name = buffer;
-            return OK;
-        }
-        case MEMBER_SCALE: {
-            int32_t mode = 0;
-            if (int rc = GetArraySingleInteger(value, &mode)) return rc;
-            if (mode < 1 || mode > SCALE_MODES) return DOMAIN;
-            scaleMode = mode;
-            return OK;
-        }
-        case MEMBER_FONT: {
-            QWidget* widget = FontWidget();
-            if (!widget) return DOMAIN;
-            return set_font(*this, *widget, value);
-        }
-        case MEMBER_OPENED: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            if (on) Open();
-            else if (opened) Close(true);
-            return OK;
-        }
-        case MEMBER_AQUAADJUST: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            aquaAdjust = on != 0;
-            return OK;
-        }
-        case MEMBER_CLOSE: {
-            int32_t now = 0;
-            if (int rc = GetArrayBoolean(value, &now)) return rc;
-            if (!opened) return OK;
-            if (now || FireEvent(EVENT_CLOSE) == 1) Close(true);
-            return OK;
-        }
-        case MEMBER_TRIGGER: {
-            char buffer[EVENT_NAME_LIMIT + 1];
-            if (int rc = ArrayToRawString(value, buffer, EVENT_NAME_LIMIT)) return rc;
-            std::string event = buffer;
-            for (char& c : event) {
-                c = char(uint8_t(c) & 0x7F);
-                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            }
-            int id = kovawin::EventNameToId(event);
-            if (id == NO_EVENT) return DOMAIN;
-            Trigger(id);
-            return OK;
-        }
-        default: return IsDrawMember(member) ? SetDrawMember(*this, member, value) : DOMAIN;
-    }
 }
 
 void QwiObj::Close(bool now) {
@@ -685,49 +769,11 @@ QwiSystem::QwiSystem(APLTask* owner) : QwiObj(owner, nullptr) {
     className = "System";
 }
 
-void QwiSystem::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
-    flags.Clear({MEMBER_DELETE, MEMBER_OPEN, MEMBER_CLOSE, MEMBER_NEW, MEMBER_CREATE},
-                {EVENT_OPEN, EVENT_CLOSE, EVENT_DESTROY});
-    AddSystemMembers(flags);
-}
-
 QwiSystem::~QwiSystem() {
     ClearEventQueue();
     std::lock_guard guard(lock);
     for (auto& [number, handler] : references) ReleaseHandler(handler);
     references.clear();
-}
-
-int QwiSystem::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TASKID:
-            return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(task) & 0x7FFFFFFF));
-        case MEMBER_CLASSES: {
-            // One name per class id: the first of its synonyms.
-            std::vector<int> seen;
-            std::vector<Record> names;
-            for (const GuiName& row : GuiClassTable()) {
-                if (std::find(seen.begin(), seen.end(), row.id) != seen.end()) continue;
-                seen.push_back(row.id);
-                names.push_back(CharRecord(AplOfUnicode(QString::fromLatin1(row.name))));
-            }
-            return WriteRecord(SortedNamesRecord(names), area, size);
-        }
-        case MEMBER_CLOSE:
-        case MEMBER_DELETE:
-        case MEMBER_OPEN: return DOMAIN;
-        default: {
-            int rc = GetSystemMember(*this, member, area, size);
-            return rc >= 0 ? rc : QwiObj::GetProperty(member, area, size);
-        }
-    }
-}
-
-int QwiSystem::SetProperty(int member, const uint8_t* value) {
-    if (member == MEMBER_OPENED || member == MEMBER_CLOSE) return DOMAIN;
-    int rc = SetSystemMember(*this, member, value);
-    return rc >= 0 ? rc : QwiObj::SetProperty(member, value);
 }
 
 void QwiSystem::Close(bool) {}

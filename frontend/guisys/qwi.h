@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/member_table.h"
 
 class QWidget;
 
@@ -104,7 +105,7 @@ struct QueuedEvent {
 };
 
 // What a class supports: one flag per member id and one per event id, 1
-// where the class has it.  A class's DescribeClass marks its base's first.
+// where the class has it; a class's member table gives them.
 struct PropertyFlags {
     std::array<uint8_t, kovawin::MEMBER_COUNT> members{};
     std::array<uint8_t, kovawin::EVENT_COUNT> events{};
@@ -127,12 +128,18 @@ public:
     QwiObj& operator=(const QwiObj&) = delete;
 
     // Members: 0 or a result code (4 area too small, 12 domain, 16 rank,
-    // 20 length, 28 no value, 88 no object).
+    // 20 length, 28 no value, 88 no object), from the member table of the
+    // object's class.  A class with a table overrides ClassMembers only;
+    // GetProperty, SetProperty and Describe stay virtual for the classes
+    // that still answer by a switch of their own.
     virtual int GetProperty(int member, uint8_t* area, uint32_t size);
     virtual int SetProperty(int member, const uint8_t* value);
     // Fills the flags of the object's class (the caller clears them).
-    virtual void Describe(PropertyFlags& flags) const { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    virtual void Describe(PropertyFlags& flags) const;
+    // The members every object has (member_table.h), and those of the
+    // object's class.
+    static const kovawin::QwiMemberTable& Members();
+    virtual const kovawin::QwiMemberTable& ClassMembers() const { return Members(); }
     // An image list this object shows images of is going: the object lets
     // go of its images and of the list.
     virtual void ForgetImageList(QwiImageList*) {}
@@ -239,11 +246,10 @@ class QwiSystem : public QwiObj {
 public:
     explicit QwiSystem(kovawin::APLTask* task);
     ~QwiSystem() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
     void Close(bool now) override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    // The System object's members (qwi_system_members.cpp).
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
     // The queue, under the lock.
     void QueueEvent(int eventId, int tie, const std::array<int32_t, 4>& args, EventHandler* handler);
@@ -299,4 +305,3 @@ public:
 // drawing word answers becomes the pending result.
 int SetDrawMember(QwiObj& object, int member, const uint8_t* value);
 int GetDrawMember(QwiObj& object, int member, uint8_t* area, uint32_t size);
-bool IsDrawMember(int member);

@@ -82,7 +82,7 @@ bool open_child_session(APLTaskRemote& task, int64_t workspace_kb) {
 }  // namespace
 
 void QwiAPLTask::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_WSSIZE, MEMBER_BACKGROUND, MEMBER_TASKID, MEMBER_STATUS, MEMBER_TEXT, MEMBER_WHERE, MEMBER_SIZE,
                 MEMBER_EXTENT, MEMBER_SCALE, MEMBER_VISIBLE, MEMBER_HOST, MEMBER_PORT, MEMBER_SHOW, MEMBER_HIDE,
                 MEMBER_EXECUTE, MEMBER_INTERRUPT, MEMBER_SIGNAL},

@@ -961,7 +961,7 @@ int QwiOLEClient::Make(APLTask* task, const std::string& name, QwiObj* parent, c
 }
 
 void QwiOLEClient::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_PROGID, MEMBER_VALUEOF});
 }
 

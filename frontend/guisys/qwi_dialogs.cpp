@@ -197,27 +197,27 @@ QStringList NameFiltersOf(const QString& filter) {
 // The members each dialog class has beyond those of every object.
 
 void QwiDlgFile::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_CAPTION, MEMBER_FILE, MEMBER_FILTER, MEMBER_FILTERINDEX, MEMBER_DEFAULT, MEMBER_STYLE, MEMBER_SHOW});
 }
 
 void QwiDlgDirectory::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_CAPTION, MEMBER_DIRECTORY, MEMBER_SHOW});
 }
 
 void QwiDlgFont::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_FONT, MEMBER_COLOUR, MEMBER_SCALE, MEMBER_STYLE, MEMBER_RANGE, MEMBER_SHOW});
 }
 
 void QwiDlgColour::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_COLOUR, MEMBER_CUSTOM, MEMBER_STYLE, MEMBER_SHOW});
 }
 
 void QwiMsgBox::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_TEXT, MEMBER_CAPTION, MEMBER_STYLE, MEMBER_ICON, MEMBER_DEFAULT, MEMBER_SHOW});
 }
 

@@ -19,8 +19,6 @@ using namespace kovawin::gui_ids;
 
 }  // namespace
 
-bool IsDrawMember(int member) { return member == MEMBER_DRAW || member == MEMBER_AUTODRAW; }
-
 int SetDrawMember(QwiObj& object, int member, const uint8_t* value) {
     if (!value) return draw_error::DOMAIN;
     QwiDraw* list = object.DrawList();

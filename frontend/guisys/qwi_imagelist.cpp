@@ -119,7 +119,7 @@ QwiImageList::QwiImageList(APLTask* owner, const std::string& object_name, QwiOb
 }
 
 void QwiImageList::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_IMAGESIZE, MEMBER_IMAGEALLOC, MEMBER_IMAGENAMES, MEMBER_IMAGECOUNT, MEMBER_STYLE,
                 MEMBER_MASKCOLOR, MEMBER_HANDLE, MEMBER_OVERLAYS, MEMBER_ADDIMAGES});
 }

@@ -110,7 +110,7 @@ QMenuBar* MakeMenuBar(QWidget* form, bool shown) {
 }
 
 void QwiMenu::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.MarkNamed({"caption", "value", "enabled", "visible", "order", "shortcut", "separator", "style", "group",
                      "imageindex", "imagelist", "menuimagelist", "popup", "click"},
                     {"onPopup", "onClick"});

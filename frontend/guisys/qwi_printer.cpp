@@ -122,7 +122,7 @@ QwiPrinter::~QwiPrinter() {
 }
 
 void QwiPrinter::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
+    QwiObj::Members().Describe(flags);
     flags.Mark({MEMBER_CAPTION, MEMBER_PRINTERNAME, MEMBER_PRINTERS, MEMBER_FONTS, MEMBER_COPIES,
                 MEMBER_ORIENTATION, MEMBER_MARGIN, MEMBER_POSITION, MEMBER_PITCH, MEMBER_LINEHEIGHT, MEMBER_SIZE,
                 MEMBER_EXTENT, MEMBER_PAGE, MEMBER_HANDLE, MEMBER_HDC, MEMBER_FONT, MEMBER_COLOUR, MEMBER_SCALE,

@@ -66,11 +66,6 @@ QwiSplitter::QwiSplitter(APLTask* owner, const std::string& object_name, QwiObj*
     bar->show();
 }
 
-void QwiSplitter::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.Mark({MEMBER_STYLE, MEMBER_LIMIT}, {EVENT_CHANGE});
-}
-
 bool QwiSplitter::Horizontal() const { return align == ALIGN_LEFT || align == ALIGN_RIGHT; }
 
 void QwiSplitter::LayOutParent() {
@@ -150,65 +145,70 @@ void QwiSplitter::EndDrag() {
     if (changed) FireEvent(EVENT_CHANGE);
 }
 
-int QwiSplitter::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
-        case MEMBER_LIMIT: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            return MakeFloatScalar(area, minimumSize / (Horizontal() ? x : y));
-        }
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
+const QwiMemberTable& QwiSplitter::Members() {
+    using M = QwiSplitter;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 if (n != STYLE_BEVELED && n != STYLE_FLAT) return DOMAIN;
+                 o.style = n;
+                 apply_style(static_cast<QFrame*>(o.control), o.style);
+                 return OK;
+             }},
+            {MEMBER_LIMIT, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 double x = 1, y = 1;
+                 o.GetScaleFactors(x, y, false);
+                 return MakeFloatScalar(area, o.minimumSize / (o.Horizontal() ? x : y));
+             },
+             [](M& o, int, const uint8_t* value) { return o.SetLimit(value); }},
+            {MEMBER_COLOUR, MemberType::Integer, nullptr,
+             [](M& o, int, const uint8_t* value) { return o.SetBarColour(value); }},
+            {MEMBER_ALIGN, MemberType::Integer, nullptr,
+             [](M& o, int member, const uint8_t* value) {
+                 int rc = QwiVisbase::Members().Set(o, member, value);
+                 if (rc == OK) o.control->setCursor(o.Horizontal() ? Qt::SplitHCursor : Qt::SplitVCursor);
+                 return rc;
+             }},
+        },
+        {EVENT_CHANGE});
+    return table;
 }
 
-int QwiSplitter::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_STYLE: {
-            int32_t n = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (n != STYLE_BEVELED && n != STYLE_FLAT) return DOMAIN;
-            style = n;
-            apply_style(static_cast<QFrame*>(control), style);
-            return OK;
-        }
-        case MEMBER_LIMIT: {
-            double n[2] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            int rc = GetArrayFloats(value, n, 2, &count);
-            if (rc == LENGTH || (rc == OK && count != 1)) return LENGTH;
-            if (rc != OK) return rc;
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            double pixels = std::trunc(n[0] * (Horizontal() ? x : y));
-            if (!(std::abs(pixels) < 1e9)) return DOMAIN;
-            minimumSize = int(pixels);
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
-            if (!value) return DOMAIN;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            int32_t fore = 0, back = 0;
-            if (int rc = SetColours(value, fore, back)) return rc;
-            if (second == COLOUR_NOT_GIVEN) return OK;
-            QColor brush = second == COLOUR_PARENT || second == COLOUR_DEFAULT
-                               ? QApplication::palette().color(QPalette::Base)
-                               : ColourOfNumber(second);
-            QPalette palette = control->palette();
-            palette.setColor(QPalette::Window, brush);
-            control->setPalette(palette);
-            control->setAutoFillBackground(true);
-            control->update();
-            return OK;
-        }
-        case MEMBER_ALIGN: {
-            int rc = QwiVisbase::SetProperty(member, value);
-            if (rc == OK) control->setCursor(Horizontal() ? Qt::SplitHCursor : Qt::SplitVCursor);
-            return rc;
-        }
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+int QwiSplitter::SetLimit(const uint8_t* value) {
+    double n[2] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    int rc = GetArrayFloats(value, n, 2, &count);
+    if (rc == LENGTH || (rc == OK && count != 1)) return LENGTH;
+    if (rc != OK) return rc;
+    double x = 1, y = 1;
+    GetScaleFactors(x, y, false);
+    double pixels = std::trunc(n[0] * (Horizontal() ? x : y));
+    if (!(std::abs(pixels) < 1e9)) return DOMAIN;
+    minimumSize = int(pixels);
+    return OK;
+}
+
+int QwiSplitter::SetBarColour(const uint8_t* value) {
+    int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
+    if (!value) return DOMAIN;
+    if (int rc = ParseColourPair(value, first, second)) return rc;
+    int32_t fore = 0, back = 0;
+    if (int rc = SetColours(value, fore, back)) return rc;
+    if (second == COLOUR_NOT_GIVEN) return OK;
+    QColor brush = second == COLOUR_PARENT || second == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base)
+                                                                       : ColourOfNumber(second);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, brush);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+    control->update();
+    return OK;
 }

@@ -43,10 +43,8 @@ private:
 class QwiSplitter : public QwiVisbase {
 public:
     QwiSplitter(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Open() override;
 
     // Moves the splitter by `moved` pixels from where the drag began.
@@ -63,6 +61,9 @@ private:
     void StartDrag();
     void EndDrag();
     void LayOutParent();
+    // "limit" and "colour" (the bar's colour is the second of the pair).
+    int SetLimit(const uint8_t* value);
+    int SetBarColour(const uint8_t* value);
 
     QwiVisbase* resized_ = nullptr;
     int startSize_ = 0;

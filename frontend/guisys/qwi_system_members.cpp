@@ -1,5 +1,10 @@
-// The System object's own members (see qwi_system_members.h).
-#include "frontend/guisys/qwi_system_members.h"
+// The System object's members (QwiSystem::Members): those of every object
+// but the ones that open, close, make or destroy it, and those that read
+// or change the whole program: the clipboard as text, Unicode, an array
+// and a picture, the screen's size and work area, the program's version,
+// command line, folder and host, the installed fonts and printers, the
+// screen's pointer and the custom pointers, the keyboard mode, tooltips,
+// the reset of the task's GUI state, and the signal.
 
 #include <QApplication>
 #include <QBitmap>
@@ -14,6 +19,7 @@
 #include <QScreen>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -43,7 +49,6 @@ namespace kovawin {
 namespace {
 
 using namespace kovawin::result_codes;
-constexpr int NOT_HERE = -1;
 constexpr int FAILURE = 68;
 
 using namespace kovawin::gui_ids;
@@ -322,141 +327,209 @@ void set_screen_pointer(int32_t code, int32_t handle) {
                          : POINTER_DEFAULT;
 }
 
+// "size" and "workarea" of the screen, in the System object's units.
+int screen_result(QwiSystem& system, int member, uint8_t* area, uint32_t size) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return DOMAIN;
+    double x = 1, y = 1;
+    system.GetScaleFactors(x, y, false);
+    QRect r = member == MEMBER_SIZE ? screen->geometry() : screen->availableGeometry();
+    std::vector<double> values;
+    if (member == MEMBER_WORKAREA) values = {r.top() / y, r.left() / x};
+    values.push_back(r.height() / y);
+    values.push_back(r.width() / x);
+    return WriteRecord(FloatVectorRecord(values), area, size);
+}
+
+// A record for the result area, or its size for the retry.
+int record_result(QwiSystem& system, const Record& record, uint8_t* area, uint32_t size) {
+    if (record.size() >= size) return system.TooLarge(record.size() + 1);
+    return WriteRecord(record, area, size);
+}
+
+int contents_result(QwiSystem& system, uint8_t* area, uint32_t size) {
+    Record record;
+    int rc = GetArrayFromClipboard(record);
+    if (rc == CLIPBOARD_NOTHING_USABLE) return text_result(system, area, size);
+    if (rc != OK) return rc;
+    return record_result(system, record, area, size);
+}
+
+int set_bitmap(const uint8_t* value) {
+    if (!value || (word_at(value, 8) & 0xFF) != RECORD_INT) return DOMAIN;
+    QImage image;
+    if (int rc = ImageOfMatrix(value, image)) return rc;
+    QGuiApplication::clipboard()->setImage(image);
+    return OK;
+}
+
+int set_keyboard(const uint8_t* value) {
+    int32_t choice = 0;
+    if (int rc = GetArraySingleInteger(value, &choice)) return rc;
+    if (choice < 0 || choice >= int32_t(std::size(KEYBOARD_MODES))) return DOMAIN;
+    SetKeyboardMode(KEYBOARD_MODES[choice]);
+    for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
+    return OK;
+}
+
+// One name per class id: the first of its synonyms.
+int classes_result(uint8_t* area, uint32_t size) {
+    std::vector<int> seen;
+    std::vector<Record> names;
+    for (const GuiName& row : GuiClassTable()) {
+        if (std::find(seen.begin(), seen.end(), row.id) != seen.end()) continue;
+        seen.push_back(row.id);
+        names.push_back(CharRecord(AplOfUnicode(QString::fromLatin1(row.name))));
+    }
+    return WriteRecord(SortedNamesRecord(names), area, size);
+}
+
+// The "APL" object that started this task as its child; null when none.
+QwiAPLTask* owner_task_object(QwiSystem& system) { return static_cast<QwiAPLTask*>(system.ownerTaskObject); }
+
 }  // namespace
 
-void AddSystemMembers(PropertyFlags& flags) {
-    flags.Mark({MEMBER_TEXT,       MEMBER_SIZE,     MEMBER_SCALE,      MEMBER_COLOUR,     MEMBER_FILE,
-                MEMBER_DIRECTORY,  MEMBER_ACTION,   MEMBER_PICTURE,    MEMBER_VERSION,    MEMBER_UNITS,
-                MEMBER_BITMAP,     MEMBER_POINTER,  MEMBER_CLASSES,    MEMBER_WORKAREA,   MEMBER_AQUAADJUST,
-                MEMBER_XCLASSES,   MEMBER_APLKEYBOARD, MEMBER_OLECLASSES, MEMBER_OLEDOCTYPES, MEMBER_CONTENTS,
-                MEMBER_PRINTERS,   MEMBER_FONTS,    MEMBER_TASKID,     MEMBER_UNICODE,    MEMBER_HOST,
-                MEMBER_TOOLTIPENABLED, MEMBER_RESET, MEMBER_SIGNAL,    MEMBER_LOADPOINTER},
-               {EVENT_SIGNAL, EVENT_ABOUT_MENU, EVENT_PREFERENCES_MENU, EVENT_QUIT_MENU});
-}
-
-int GetSystemMember(QwiSystem& system, int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_SIZE:
-        case MEMBER_WORKAREA: {
-            QScreen* screen = QGuiApplication::primaryScreen();
-            if (!screen) return DOMAIN;
-            double x = 1, y = 1;
-            system.GetScaleFactors(x, y, false);
-            QRect r = member == MEMBER_SIZE ? screen->geometry() : screen->availableGeometry();
-            std::vector<double> values;
-            if (member == MEMBER_WORKAREA) values = {r.top() / y, r.left() / x};
-            values.push_back(r.height() / y);
-            values.push_back(r.width() / x);
-            return WriteRecord(FloatVectorRecord(values), area, size);
-        }
-        case MEMBER_TEXT: return text_result(system, area, size);
-        case MEMBER_UNICODE: return unicode_result(system, area, size);
-        case MEMBER_CONTENTS: {
-            Record record;
-            int rc = GetArrayFromClipboard(record);
-            if (rc == CLIPBOARD_NOTHING_USABLE) return text_result(system, area, size);
-            if (rc != OK) return rc;
-            if (record.size() >= size) return system.TooLarge(record.size() + 1);
-            return WriteRecord(record, area, size);
-        }
-        case MEMBER_PICTURE: {
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            Record record = IntegerVectorOfBytes(data ? data->data(EMF_MIME) : QByteArray());
-            if (record.size() >= size) return system.TooLarge(record.size() + 1);
-            return WriteRecord(record, area, size);
-        }
-        case MEMBER_BITMAP: {
-            QImage image = QGuiApplication::clipboard()->image();
-            if (image.isNull()) return MakeEmptyMatrix(area);
-            Record record = MatrixOfImage(image);
-            if (record.size() >= size) return system.TooLarge(record.size() + 1);
-            return WriteRecord(record, area, size);
-        }
-        case MEMBER_VERSION: {
-            const ProgramVersion& program = GetProgramVersion();
-            auto [major, minor] = system_version();
-            return WriteRecord(
-                integer_vector({program.words[0] * 100 + program.words[1] * 10 + program.words[2], 1, 1, major, minor}),
-                area, size);
-        }
-        case MEMBER_FILE: return MakeCharVector(area, command_line_rest().c_str(), size);
-        case MEMBER_DIRECTORY: return MakeCharVector(area, AplOfUnicode(QString::fromStdString(GetProgramFolder())).c_str(), size);
-        case MEMBER_ACTION: return MakeCharVector(area, "", size);
-        case MEMBER_HOST: {
-            // The in-process interpreter has no host.
-            auto* remote = dynamic_cast<APLTaskRemote*>(system.task);
-            if (remote && remote->Port() == 0) remote = nullptr;
-            return MakeCharVector(area, remote ? AplOfUnicode(QString::fromStdString(remote->Host())).c_str() : "",
-                                  size);
-        }
-        case MEMBER_XCLASSES:
-        case MEMBER_OLECLASSES:
-        case MEMBER_OLEDOCTYPES: return class_listing(area, size);
-        case MEMBER_FONTS: return names_result(QFontDatabase::families(), area, size);
-        case MEMBER_PRINTERS: return names_result(QPrinterInfo::availablePrinterNames(), area, size);
-        case MEMBER_POINTER: return MakeIntegerScalar(area, QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT);
-        case MEMBER_APLKEYBOARD: return MakeBooleanScalar(area, Prefs.values.apl_keyboard);
-        case MEMBER_TOOLTIPENABLED: return MakeBooleanScalar(area, tooltip_switch().enabled);
-        case MEMBER_RESET:
-            system.Reset();
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-            screen_pointer = POINTER_DEFAULT;
-            return MakeEmptyMatrix(area);
-        // onSignal on the "APL" object that started this task, if any.
-        case MEMBER_SIGNAL:
-            if (system.ownerTaskObject) static_cast<QwiAPLTask*>(system.ownerTaskObject)->ChildSignal(nullptr);
-            return MakeEmptyMatrix(area);
-        default: return NOT_HERE;
-    }
-}
-
-int SetSystemMember(QwiSystem& system, int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_POINTER: {
-            int32_t code = 0, handle = 0;
-            if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
-            set_screen_pointer(code, handle);
-            return OK;
-        }
-        case MEMBER_LOADPOINTER: return load_pointer(system, value);
-        case MEMBER_TEXT: {
-            QString text;
-            if (int rc = clipboard_text(value, text)) return rc;
-            QGuiApplication::clipboard()->setText(text);
-            return OK;
-        }
-        case MEMBER_UNICODE: return set_unicode(value);
-        case MEMBER_CONTENTS:
-            if (!value) return DOMAIN;
-            PutArrayOnClipboard(CopyRecord(value), system.task);
-            return OK;
-        case MEMBER_PICTURE: return set_picture(value);
-        case MEMBER_BITMAP: {
-            if (!value || (word_at(value, 8) & 0xFF) != RECORD_INT) return DOMAIN;
-            QImage image;
-            if (int rc = ImageOfMatrix(value, image)) return rc;
-            QGuiApplication::clipboard()->setImage(image);
-            return OK;
-        }
-        case MEMBER_APLKEYBOARD: {
-            int32_t choice = 0;
-            if (int rc = GetArraySingleInteger(value, &choice)) return rc;
-            if (choice < 0 || choice >= int32_t(std::size(KEYBOARD_MODES))) return DOMAIN;
-            SetKeyboardMode(KEYBOARD_MODES[choice]);
-            for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
-            return OK;
-        }
-        case MEMBER_TOOLTIPENABLED: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            tooltip_switch().enabled = on != 0;
-            return OK;
-        }
-        case MEMBER_SIGNAL:
-            if (!value) return DOMAIN;
-            return system.ownerTaskObject ? static_cast<QwiAPLTask*>(system.ownerTaskObject)->ChildSignal(value) : OK;
-        default: return NOT_HERE;
-    }
-}
-
 }  // namespace kovawin
+
+using namespace kovawin;
+
+// The System object: the members of every object but those that open,
+// close, make or destroy it, and the members of the whole program.
+const QwiMemberTable& QwiSystem::Members() {
+    using M = QwiSystem;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {.id = MEMBER_DELETE, .show = MemberShow::Removed},
+            {.id = MEMBER_OPEN, .show = MemberShow::Removed},
+            {.id = MEMBER_CLOSE, .show = MemberShow::Removed},
+            {.id = MEMBER_NEW, .show = MemberShow::Removed},
+            {.id = MEMBER_CREATE, .show = MemberShow::Removed},
+            {MEMBER_OPENED, MemberType::Boolean, nullptr, [](M&, int, const uint8_t*) { return DOMAIN; }},
+            {MEMBER_SCALE},
+            {MEMBER_COLOUR},
+            {MEMBER_UNITS},
+            {MEMBER_AQUAADJUST},
+            {MEMBER_TASKID, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.task) & 0x7FFFFFFF));
+             }},
+            {MEMBER_CLASSES, MemberType::Nested,
+             [](M&, int, uint8_t* area, uint32_t size) { return classes_result(area, size); }},
+            {MEMBER_SIZE, MemberType::Number, &screen_result},
+            {MEMBER_WORKAREA, MemberType::Number, &screen_result},
+            {MEMBER_TEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o, area, size); },
+             [](M&, int, const uint8_t* value) {
+                 QString text;
+                 if (int rc = clipboard_text(value, text)) return rc;
+                 QGuiApplication::clipboard()->setText(text);
+                 return OK;
+             }},
+            {MEMBER_UNICODE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t size) { return unicode_result(o, area, size); },
+             [](M&, int, const uint8_t* value) { return set_unicode(value); }},
+            {MEMBER_CONTENTS, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t size) { return contents_result(o, area, size); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 PutArrayOnClipboard(CopyRecord(value), o.task);
+                 return OK;
+             }},
+            {MEMBER_PICTURE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                 return record_result(o, IntegerVectorOfBytes(data ? data->data(EMF_MIME) : QByteArray()), area, size);
+             },
+             [](M&, int, const uint8_t* value) { return set_picture(value); }},
+            {MEMBER_BITMAP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QImage image = QGuiApplication::clipboard()->image();
+                 if (image.isNull()) return MakeEmptyMatrix(area);
+                 return record_result(o, MatrixOfImage(image), area, size);
+             },
+             [](M&, int, const uint8_t* value) { return set_bitmap(value); }},
+            {MEMBER_VERSION, MemberType::Integer,
+             [](M&, int, uint8_t* area, uint32_t size) {
+                 const ProgramVersion& program = GetProgramVersion();
+                 auto [major, minor] = system_version();
+                 return WriteRecord(integer_vector({program.words[0] * 100 + program.words[1] * 10 + program.words[2],
+                                                    1, 1, major, minor}),
+                                    area, size);
+             }},
+            {MEMBER_FILE, MemberType::Text,
+             [](M&, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, command_line_rest().c_str(), size);
+             }},
+            {MEMBER_DIRECTORY, MemberType::Text,
+             [](M&, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, AplOfUnicode(QString::fromStdString(GetProgramFolder())).c_str(), size);
+             }},
+            {MEMBER_ACTION, MemberType::Text,
+             [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); }},
+            {MEMBER_HOST, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 // The in-process interpreter has no host.
+                 auto* remote = dynamic_cast<APLTaskRemote*>(o.task);
+                 if (remote && remote->Port() == 0) remote = nullptr;
+                 return MakeCharVector(
+                     area, remote ? AplOfUnicode(QString::fromStdString(remote->Host())).c_str() : "", size);
+             }},
+            {MEMBER_XCLASSES, MemberType::Any,
+             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(area, size); }},
+            {MEMBER_OLECLASSES, MemberType::Any,
+             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(area, size); }},
+            {MEMBER_OLEDOCTYPES, MemberType::Any,
+             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(area, size); }},
+            {MEMBER_FONTS, MemberType::Nested,
+             [](M&, int, uint8_t* area, uint32_t size) { return names_result(QFontDatabase::families(), area, size); }},
+            {MEMBER_PRINTERS, MemberType::Any,
+             [](M&, int, uint8_t* area, uint32_t size) {
+                 return names_result(QPrinterInfo::availablePrinterNames(), area, size);
+             }},
+            {MEMBER_POINTER, MemberType::Integer,
+             [](M&, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT);
+             },
+             [](M&, int, const uint8_t* value) {
+                 int32_t code = 0, handle = 0;
+                 if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
+                 set_screen_pointer(code, handle);
+                 return OK;
+             }},
+            {MEMBER_APLKEYBOARD, MemberType::Boolean,
+             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, Prefs.values.apl_keyboard); },
+             [](M&, int, const uint8_t* value) { return set_keyboard(value); }},
+            {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
+             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, tooltip_switch().enabled); },
+             [](M&, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 tooltip_switch().enabled = on != 0;
+                 return OK;
+             }},
+            {MEMBER_RESET, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Reset();
+                 while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+                 screen_pointer = POINTER_DEFAULT;
+                 return MakeEmptyMatrix(area);
+             }},
+            // onSignal on the "APL" object that started this task, if any.
+            {MEMBER_SIGNAL, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (QwiAPLTask* owner = owner_task_object(o)) owner->ChildSignal(nullptr);
+                 return MakeEmptyMatrix(area);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 QwiAPLTask* owner = owner_task_object(o);
+                 return owner ? owner->ChildSignal(value) : OK;
+             }},
+            {MEMBER_LOADPOINTER, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) { return load_pointer(o, value); }},
+        },
+        {EVENT_SIGNAL, EVENT_ABOUT_MENU, EVENT_PREFERENCES_MENU, EVENT_QUIT_MENU},
+        {EVENT_OPEN, EVENT_CLOSE, EVENT_DESTROY});
+    return table;
+}

@@ -17,11 +17,6 @@ using namespace kovawin::gui_ids;
 
 }  // namespace
 
-void QwiTimer::DescribeClass(PropertyFlags& flags) {
-    QwiObj::DescribeClass(flags);
-    flags.MarkNamed({"enabled", "interval"}, {"onTimer"});
-}
-
 QwiTimer::QwiTimer(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object), timer(std::make_unique<QTimer>()) {
     classId = CLASS_TIMER;
@@ -60,32 +55,33 @@ void QwiTimer::ControlTimer() {
     if (opened) FireEvent(EVENT_TIMER);
 }
 
-int QwiTimer::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_ENABLED: return MakeBooleanScalar(area, enabled);
-        case MEMBER_INTERVAL: return MakeIntegerScalar(area, timer->interval());
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiTimer::SetProperty(int member, const uint8_t* value) {
-    if ((member == MEMBER_ENABLED || member == MEMBER_INTERVAL) && !value) return DOMAIN;
-    switch (member) {
-        case MEMBER_ENABLED: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            enabled = on != 0;
-            Restart();
-            return OK;
-        }
-        case MEMBER_INTERVAL: {
-            int32_t milliseconds = 0;
-            if (int rc = GetArraySingleInteger(value, &milliseconds)) return rc;
-            if (milliseconds < 0) return DOMAIN;
-            timer->setInterval(milliseconds);
-            Restart();
-            return OK;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiTimer::Members() {
+    using M = QwiTimer;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {MEMBER_ENABLED, MemberType::Boolean,
+             [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.enabled); },
+             [](M& t, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 t.enabled = on != 0;
+                 t.Restart();
+                 return OK;
+             }},
+            {MEMBER_INTERVAL, MemberType::Integer,
+             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.timer->interval()); },
+             [](M& t, int, const uint8_t* value) {
+                 int32_t milliseconds = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &milliseconds)) return rc;
+                 if (milliseconds < 0) return DOMAIN;
+                 t.timer->setInterval(milliseconds);
+                 t.Restart();
+                 return OK;
+             }},
+        },
+        {EVENT_TIMER});
+    return table;
 }

@@ -16,11 +16,9 @@ inline constexpr int TIMER_DEFAULT_INTERVAL_MS = 1000;
 class QwiTimer : public QwiObj {
 public:
     QwiTimer(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
     ~QwiTimer() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void HookEvent(int eventId) override;
     void Open() override;
     void Close(bool now) override;

@@ -1,0 +1,320 @@
+// The GUI classes' member tables: what "properties", "methods" and
+// "events" answer for each class against the members its description
+// lists, every listed member answered by the table (no "not a member"
+// domain error) with a value of the type the table gives, and the rules by
+// which a class's table lays its entries over its base's.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/message_format.h"
+#include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/gui_system.h"
+#include "frontend/guisys/qwi.h"
+#include "frontend/guisys/qwi_timer.h"
+#include "tests/frontend_app/qt_test_support.h"
+#include "tests/guisys/gui_test_records.h"
+
+namespace {
+
+using kova_gui_test::Bytes;
+using kova_gui_test::apl;
+using kova_gui_test::text;
+using kova_gui_test::word;
+
+using namespace kovawin;
+using namespace kovawin::gui_ids;
+
+constexpr int DOMAIN = 12;
+
+// What every object lists.
+const std::vector<std::string> ROOT_MEMBERS = {"data",    "name",   "tie",    "children", "class", "properties",
+                                               "methods", "events", "self",   "opened",   "new",   "set",
+                                               "close",   "delete", "open",   "send",     "trigger", "create"};
+const std::vector<std::string> ROOT_EVENTS = {"onClose", "onSend", "onOpen", "onDestroy"};
+// What visible objects and windowed controls add.
+const std::vector<std::string> VISIBLE_MEMBERS = {
+    "where",     "size",   "extent", "enabled",   "visible",  "caption",       "colour",        "scale",
+    "units",     "dragsource", "droptarget", "sourceformats", "targetformats", "anchors", "align", "pointer",
+    "aquaadjust", "maxsize", "minsize", "autodraw", "tooltip", "show", "hide", "paint", "click", "resize",
+    "screentoclient", "clienttoscreen"};
+const std::vector<std::string> VISIBLE_EVENTS = {"onMouseDown", "onMouseUp",   "onMouseMove", "onClick",
+                                                 "onDblClick",  "onShow",      "onHide",      "onDragStart",
+                                                 "onDragEnd",   "onDragOver",  "onDragDrop",  "onDragEnter",
+                                                 "onDragLeave"};
+const std::vector<std::string> CONTROL_MEMBERS = {"handle", "winptr", "order", "tabstop", "doublebuffered", "focus",
+                                                  "draw"};
+const std::vector<std::string> CONTROL_EVENTS = {"onKeyDown", "onKeyUp", "onKeyPress", "onFocus", "onUnFocus"};
+const std::vector<std::string> WINDOW_MEMBERS = {"border", "winptr", "handle", "doublebuffered", "bitmap",
+                                                 "menuimagelist", "focus", "wait", "draw"};
+const std::vector<std::string> WINDOW_EVENTS = {"onFocus", "onUnFocus", "onShow", "onPaint",
+                                                "onResize", "onMenu", "onMove"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> without(std::vector<std::string> names, const std::string& name) {
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    return names;
+}
+
+// A class, the class of the object it is made in (none for a top-level
+// object), and the members (by any of their names) and events its
+// description lists.
+struct ClassCase {
+    const char* className;
+    const char* parentClass;
+    std::vector<std::string> members;
+    std::vector<std::string> events;
+};
+
+const std::vector<std::string> VISIBLE = ROOT_MEMBERS + VISIBLE_MEMBERS;
+const std::vector<std::string> CONTROL = VISIBLE + CONTROL_MEMBERS;
+const std::vector<std::string> SHAPE = without(VISIBLE, "caption") + std::vector<std::string>{"pensize", "filled"};
+const std::vector<std::string> VISIBLE_E = ROOT_EVENTS + VISIBLE_EVENTS;
+const std::vector<std::string> CONTROL_E = VISIBLE_E + CONTROL_EVENTS;
+const std::vector<std::string> WINDOW_E = VISIBLE_E + WINDOW_EVENTS;
+
+// The classes whose members come from their tables.
+const ClassCase CLASS_CASES[] = {
+    {"System", nullptr,
+     without(without(without(without(without(ROOT_MEMBERS, "delete"), "open"), "close"), "new"), "create") +
+         std::vector<std::string>{"text", "size", "scale", "color", "file", "directory", "action", "picture",
+                                  "version", "units", "bitmap", "pointer", "classes", "workarea", "aquaadjust",
+                                  "xclasses", "aplkeyboard", "oleclasses", "oledoctypes", "contents", "printers",
+                                  "fonts", "taskid", "unicode", "host", "tooltipenabled", "reset", "signal",
+                                  "loadpointer"},
+     {"onSend", "onSignal", "onAboutMenu", "onPreferencesMenu", "onQuitMenu"}},
+    {"Timer", nullptr, ROOT_MEMBERS + std::vector<std::string>{"enabled", "interval"}, ROOT_EVENTS + std::vector<std::string>{"onTimer"}},
+    {"Form", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
+    {"Dialog", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
+    {"Document", nullptr,
+     VISIBLE + WINDOW_MEMBERS +
+         std::vector<std::string>{"text", "seltext", "selection", "canundo", "font", "clear", "copy", "cut", "paste",
+                                  "undo"},
+     WINDOW_E + std::vector<std::string>{"onChange", "onClick"}},
+    {"Line", "Form", SHAPE, VISIBLE_E},
+    {"Rectangle", "Form", SHAPE, VISIBLE_E},
+    {"RoundRect", "Form", SHAPE + std::vector<std::string>{"rounding"}, VISIBLE_E},
+    {"Arc", "Form", SHAPE + std::vector<std::string>{"angle"}, VISIBLE_E},
+    {"Icon", "Form", without(VISIBLE, "caption") + std::vector<std::string>{"icon"}, VISIBLE_E},
+    {"Bevel", "Form", VISIBLE + std::vector<std::string>{"style"}, VISIBLE_E},
+    {"Frame", "Form", CONTROL + std::vector<std::string>{"style", "font"}, CONTROL_E},
+    {"Splitter", "Form", VISIBLE + std::vector<std::string>{"style", "limit"},
+     VISIBLE_E + std::vector<std::string>{"onChange"}},
+};
+
+// Member or event ids of names, sorted and without repeats.
+std::vector<int> member_ids(const std::vector<std::string>& names) {
+    std::set<int> ids;
+    for (std::string name : names) {
+        for (char& c : name) c = char(std::tolower(uint8_t(c)));
+        int id = PropertyNameToId(name);
+        EXPECT_NE(id, NO_MEMBER) << name;
+        ids.insert(id);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+std::vector<int> event_ids(const std::vector<std::string>& names) {
+    std::set<int> ids;
+    for (std::string name : names) {
+        for (char& c : name) c = char(std::tolower(uint8_t(c)));
+        int id = EventNameToId(name);
+        EXPECT_NE(id, NO_EVENT) << name;
+        ids.insert(id);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+std::string ansi_of(const uint8_t* record) {
+    std::string t(reinterpret_cast<const char*>(record + 16), word(CopyRecord(record), 12));
+    for (char& c : t) c = char(AplToAnsi(uint8_t(c)));
+    return t;
+}
+
+// The names of a "properties"/"methods"/"events" answer: a nested vector
+// of texts, or an empty text for none.
+std::vector<std::string> names_of(const Bytes& r) {
+    if (word(r, 8) == CHAR_VECTOR_WORD) {
+        EXPECT_EQ(word(r, 12), 0u);
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const uint8_t* item : ItemsOf(r.data())) names.push_back(ansi_of(item));
+    return names;
+}
+
+// Whether an answer is of the type a table gives.
+bool answers_type(const Bytes& r, MemberType type) {
+    uint32_t kind = word(r, 8) & 0xFF;
+    switch (type) {
+        case MemberType::Any: return true;
+        case MemberType::Boolean: return kind == RECORD_BOOL;
+        case MemberType::Integer: return kind == RECORD_BOOL || kind == RECORD_INT;
+        case MemberType::Number: return kind == RECORD_BOOL || kind == RECORD_INT || kind == RECORD_FLOAT;
+        case MemberType::Text: return kind == RECORD_CHAR;
+        case MemberType::Nested: return kind == RECORD_NESTED || (kind == RECORD_CHAR && word(r, 12) == 0);
+    }
+    return false;
+}
+
+// A class made for the tests of the laying rules: it lists a member the
+// root hides, removes one, refuses one in a state, replaces a setter and
+// keeps the getter, and adds and drops events.
+constexpr int REFUSED = 88;
+
+class TestObject : public QwiObj {
+public:
+    explicit TestObject(QwiObj* parent) : QwiObj(nullptr, parent) { className = "Test"; }
+    static const QwiMemberTable& Members() {
+        static const QwiMemberTable table = QwiMemberTable::Of<TestObject>(
+            &QwiObj::Members(),
+            {
+                {MEMBER_SCALE},
+                {.id = MEMBER_DELETE, .show = MemberShow::Removed},
+                {.id = MEMBER_NAME, .refusal = {[](const QwiObj& o) { return !o.opened; }, REFUSED, REFUSE_SET}},
+                {.id = MEMBER_TIE,
+                 .set =
+                     [](TestObject& t, int, const uint8_t*) {
+                         ++t.tieSets;
+                         return 0;
+                     }},
+                {.id = MEMBER_CHILDREN, .show = MemberShow::Hidden},
+            },
+            {EVENT_TIMER}, {EVENT_SEND});
+        return table;
+    }
+    const QwiMemberTable& ClassMembers() const override { return Members(); }
+
+    int tieSets = 0;
+};
+
+class MemberTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { kovawin_test::application(); }
+    void TearDown() override {
+        system_.Destroy();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QwiObj* make(const ClassCase& c) {
+        if (std::string(c.className) == "System") return &system_;
+        std::string first = apl("O"), rest;
+        if (c.parentClass) {
+            EXPECT_EQ(CreateGuiObject(&system_, apl("P"), "", text(c.parentClass).data()), 0);
+            first = apl("P");
+            rest = apl("O");
+        }
+        EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(c.className).data()), 0) << c.className;
+        return FindGuiObject(&system_, first, rest);
+    }
+    static int get(QwiObj* o, int member, Bytes* out) {
+        Bytes area(65536);
+        int rc = o->GetProperty(member, area.data(), uint32_t(area.size()));
+        if (rc == 0) *out = Bytes(area.begin(), area.begin() + word(area, 4));
+        return rc;
+    }
+    std::vector<std::string> names(QwiObj* o, int member) {
+        Bytes r;
+        EXPECT_EQ(get(o, member, &r), 0) << member;
+        return r.empty() ? std::vector<std::string>{} : names_of(r);
+    }
+
+    QwiSystem system_{nullptr};
+};
+
+TEST_F(MemberTablesTest, EachClassListsItsMembersAndAnswersThem) {
+    for (const ClassCase& c : CLASS_CASES) {
+        SCOPED_TRACE(c.className);
+        QwiObj* object = make(c);
+        ASSERT_NE(object, nullptr);
+        std::vector<std::string> listed = names(object, MEMBER_PROPERTIES) + names(object, MEMBER_METHODS);
+        EXPECT_EQ(member_ids(listed), member_ids(c.members));
+        EXPECT_EQ(event_ids(names(object, MEMBER_EVENTS)), event_ids(c.events));
+        const QwiMemberTable& table = object->ClassMembers();
+        for (int id = 0; id < MEMBER_COUNT; ++id) {
+            if (!table.Listed(id) || id == MEMBER_NEW || id == MEMBER_SET || id == MEMBER_CREATE) continue;
+            EXPECT_TRUE(table.Gets(id) || table.Sets(id)) << "member " << id << " listed but not answered";
+            // Properties are read back; methods act, and are left alone.
+            if (id >= FIRST_METHOD_ID || !table.Gets(id)) continue;
+            Bytes value;
+            int rc = get(object, id, &value);
+            if (rc != 0) continue;
+            EXPECT_TRUE(answers_type(value, table.Type(id))) << "member " << id << " type word " << word(value, 8);
+        }
+        system_.Destroy();
+    }
+}
+
+// A class's entries lay over its base's: the timer keeps every member of
+// the root, hidden ones included, and what no table answers is a domain
+// error for the get and the set.
+TEST_F(MemberTablesTest, DerivedTablesKeepTheRootsMembers) {
+    QwiObj* timer = make(CLASS_CASES[1]);
+    ASSERT_STREQ(CLASS_CASES[1].className, "Timer");
+    ASSERT_NE(timer, nullptr);
+    const QwiMemberTable& table = timer->ClassMembers();
+    const QwiMemberTable& root = QwiObj::Members();
+    for (int id = 0; id < MEMBER_COUNT; ++id) {
+        bool own = id == MEMBER_ENABLED || id == MEMBER_INTERVAL;
+        EXPECT_EQ(table.Gets(id), root.Gets(id) || own) << id;
+        EXPECT_EQ(table.Listed(id), root.Listed(id) || own) << id;
+    }
+    EXPECT_FALSE(table.Listed(MEMBER_SCALE));
+    Bytes value;
+    ASSERT_EQ(get(timer, MEMBER_SCALE, &value), 0) << "answered though not listed";
+    EXPECT_EQ(word(value, 12), uint32_t(SCALE_CHARACTERS));
+    for (int id : {NO_MEMBER, MEMBER_CAPTION, MEMBER_COUNT}) {
+        EXPECT_EQ(get(timer, id, &value), DOMAIN) << id;
+        EXPECT_EQ(timer->SetProperty(id, IntegerRecord(1).data()), DOMAIN) << id;
+    }
+    EXPECT_EQ(get(timer, MEMBER_TRIGGER, &value), DOMAIN) << "a set-only member";
+    EXPECT_EQ(timer->SetProperty(MEMBER_CLASS, text("Form").data()), DOMAIN) << "a get-only member";
+    EXPECT_EQ(timer->SetProperty(MEMBER_INTERVAL, IntegerRecord(-1).data()), DOMAIN);
+    EXPECT_EQ(timer->SetProperty(MEMBER_INTERVAL, IntegerRecord(250).data()), 0);
+    ASSERT_EQ(get(timer, MEMBER_INTERVAL, &value), 0);
+    EXPECT_EQ(word(value, 12), 250u);
+}
+
+TEST_F(MemberTablesTest, EntriesListHideRemoveAndRefuseBaseMembers) {
+    auto* object = new TestObject(&system_);
+    object->name = apl("T");
+    AdoptGuiObject(&system_, object);
+    PropertyFlags flags;
+    object->Describe(flags);
+    EXPECT_EQ(flags.members[MEMBER_SCALE], 1) << "a hidden root member listed";
+    EXPECT_EQ(flags.members[MEMBER_DELETE], 0);
+    EXPECT_EQ(flags.members[MEMBER_CHILDREN], 0);
+    EXPECT_EQ(flags.members[MEMBER_DATA], 1);
+    EXPECT_EQ(flags.events[EVENT_TIMER], 1);
+    EXPECT_EQ(flags.events[EVENT_SEND], 0);
+    EXPECT_EQ(flags.events[EVENT_CLOSE], 1);
+
+    Bytes value;
+    EXPECT_EQ(get(object, MEMBER_DELETE, &value), DOMAIN) << "a removed member is unknown";
+    EXPECT_EQ(get(object, MEMBER_CHILDREN, &value), 0) << "a hidden member is still answered";
+    EXPECT_EQ(object->SetProperty(MEMBER_NAME, text("U").data()), REFUSED) << "refused while not opened";
+    EXPECT_EQ(get(object, MEMBER_NAME, &value), 0) << "the refusal is the set's only";
+    object->opened = true;
+    EXPECT_EQ(object->SetProperty(MEMBER_NAME, text("U").data()), 0);
+    object->tie = 7;
+    EXPECT_EQ(object->SetProperty(MEMBER_TIE, IntegerRecord(9).data()), 0);
+    EXPECT_EQ(object->tieSets, 1) << "the class's setter";
+    ASSERT_EQ(get(object, MEMBER_TIE, &value), 0);
+    EXPECT_EQ(word(value, 12), 7u) << "the root's getter";
+    EXPECT_EQ(names(object, MEMBER_METHODS), (std::vector<std::string>{"Close", "Create", "New", "Open", "Send",
+                                                                       "Set", "Trigger"}));
+}
+
+}  // namespace
