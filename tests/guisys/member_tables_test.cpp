@@ -54,6 +54,12 @@ struct ClassCase {
 // their descriptions list.
 const ClassCase CLASS_CASES[] = {
     {"Timer", nullptr, {"enabled", "interval"}, {}, {"onTimer"}},
+    {"Printer",
+     nullptr,
+     {"caption", "color", "copies", "extent", "font", "fonts", "handle", "lineheight", "margin", "orientation", "page",
+      "pitch", "position", "printername", "printers", "scale", "size", "units", "winptr"},
+     {"Abort", "Draw", "Eject", "Job", "Print", "Setup"},
+     {}},
 };
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -134,11 +140,12 @@ protected:
     }
 
     QwiObj* make(const ClassCase& c) {
-        std::string first = apl("O"), rest;
+        // Named after the class, so that the cases' objects live side by side.
+        std::string own = apl(std::string("O") + c.className), first = own, rest;
         if (c.parentClass) {
-            EXPECT_EQ(CreateGuiObject(&system_, apl("P"), "", text(c.parentClass).data()), 0);
-            first = apl("P");
-            rest = apl("O");
+            first = apl(std::string("P") + c.className);
+            EXPECT_EQ(CreateGuiObject(&system_, first, "", text(c.parentClass).data()), 0);
+            rest = own;
         }
         EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(c.className).data()), 0) << c.className;
         return FindGuiObject(&system_, first, rest);
