@@ -73,7 +73,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {19, "ch_030_020_350", "System object, for system-wide properties and parent of other objects",
      &QwiSystem::DescribeClass},
     {20, "ch_030_020_240", "Invisible object representing a printer", &describe_members<QwiPrinter>},
-    {21, "ch_030_020_180", "Menu bar or individual menu item", &QwiMenu::DescribeClass},
+    {21, "ch_030_020_180", "Menu bar or individual menu item", &describe_members<QwiMenu>},
     {22, "ch_030_020_130", "Frame or group box to contain other controls", &QwiFrame::DescribeClass},
     {23, "ch_030_020_145", "Set of images for use with menus, trees etc", &QwiImageList::DescribeClass},
     {25, "ch_030_020_120", "Multiple Document Window", &QwiMDIWindow::DescribeClass},

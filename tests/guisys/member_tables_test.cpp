@@ -60,6 +60,12 @@ const ClassCase CLASS_CASES[] = {
       "pitch", "position", "printername", "printers", "scale", "size", "units", "winptr"},
      {"Abort", "Draw", "Eject", "Job", "Print", "Setup"},
      {}},
+    {"Menu",
+     "Form",
+     {"caption", "enabled", "group", "imageindex", "imagelist", "menuimagelist", "order", "separator", "shortcut",
+      "style", "value", "visible"},
+     {"Click", "Popup"},
+     {"onClick", "onPopup"}},
 };
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
