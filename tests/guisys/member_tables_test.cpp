@@ -66,6 +66,12 @@ const ClassCase CLASS_CASES[] = {
       "style", "value", "visible"},
      {"Click", "Popup"},
      {"onClick", "onPopup"}},
+    {"OpenFile", nullptr, {"caption", "default", "file", "filter", "filterindex", "style"}, {"Show"}, {}},
+    {"SaveFile", nullptr, {"caption", "default", "file", "filter", "filterindex", "style"}, {"Show"}, {}},
+    {"ChooseDir", nullptr, {"caption", "directory"}, {"Show"}, {}},
+    {"ChooseFont", nullptr, {"color", "font", "range", "scale", "style"}, {"Show"}, {}},
+    {"ChooseColor", nullptr, {"color", "custom", "style"}, {"Show"}, {}},
+    {"MsgBox", nullptr, {"caption", "default", "icon", "style", "text"}, {"Show"}, {}},
 };
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
