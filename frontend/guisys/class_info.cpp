@@ -75,7 +75,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {20, "ch_030_020_240", "Invisible object representing a printer", &describe_members<QwiPrinter>},
     {21, "ch_030_020_180", "Menu bar or individual menu item", &describe_members<QwiMenu>},
     {22, "ch_030_020_130", "Frame or group box to contain other controls", &QwiFrame::DescribeClass},
-    {23, "ch_030_020_145", "Set of images for use with menus, trees etc", &QwiImageList::DescribeClass},
+    {23, "ch_030_020_145", "Set of images for use with menus, trees etc", &describe_members<QwiImageList>},
     {25, "ch_030_020_120", "Multiple Document Window", &QwiMDIWindow::DescribeClass},
     {26, "ch_030_020_220", "Page (or tab) control within a Selector", &QwiPage::DescribeClass},
     {27, "ch_030_020_320", "Container for page (tab) controls", &QwiSelector::DescribeClass},

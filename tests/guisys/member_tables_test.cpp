@@ -72,6 +72,11 @@ const ClassCase CLASS_CASES[] = {
     {"ChooseFont", nullptr, {"color", "font", "range", "scale", "style"}, {"Show"}, {}},
     {"ChooseColor", nullptr, {"color", "custom", "style"}, {"Show"}, {}},
     {"MsgBox", nullptr, {"caption", "default", "icon", "style", "text"}, {"Show"}, {}},
+    {"ImageList",
+     nullptr,
+     {"handle", "imagealloc", "imagecount", "imagenames", "imagesize", "maskcolor", "overlays", "style"},
+     {"Addimages"},
+     {}},
 };
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
