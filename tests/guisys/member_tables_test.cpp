@@ -40,8 +40,9 @@ const std::vector<std::string> ROOT_PROPERTIES = {"children", "class",  "data", 
 const std::vector<std::string> ROOT_METHODS = {"Close", "Create", "Delete", "New", "Open", "Send", "Set", "Trigger"};
 const std::vector<std::string> ROOT_EVENTS = {"onClose", "onDestroy", "onOpen", "onSend"};
 
-// A class, the object it is made in (a form, or none for a top-level
-// object), and what it lists beyond what every object lists.
+// A class, the objects it is made in (a form, a chart in a form "Form.Chart",
+// or none for a top-level object), and what it lists beyond what every
+// object lists.
 struct ClassCase {
     const char* className;
     const char* parentClass;
@@ -98,6 +99,13 @@ const ClassCase CLASS_CASES[] = {
      nullptr,
      {"cookie", "header", "password", "proxy", "referrer", "serverreply", "status", "style", "timeout", "url", "user"},
      {"Get", "Head", "Post"},
+     {}},
+    {"Series",
+     "Form.Chart",
+     {"caption", "closevalues", "color", "colormarker", "enabled", "fillmarker", "fillpattern", "highvalues", "linetype",
+      "linewidth", "lowvalues", "marker", "openvalues", "type", "usealtscale", "values", "visible", "xvalues",
+      "yvalues"},
+     {"Hide", "Show"},
      {}},
 };
 
@@ -179,12 +187,22 @@ protected:
     }
 
     QwiObj* make(const ClassCase& c) {
-        // Named after the class, so that the cases' objects live side by side.
+        // Named after the class, so that the cases' objects live side by
+        // side; the parents are made one inside the other.
         std::string own = apl(std::string("O") + c.className), first = own, rest;
         if (c.parentClass) {
             first = apl(std::string("P") + c.className);
-            EXPECT_EQ(CreateGuiObject(&system_, first, "", text(c.parentClass).data()), 0);
-            rest = own;
+            std::string parents = c.parentClass;
+            for (size_t at = 0, level = 0; at <= parents.size(); ++level) {
+                size_t dot = std::min(parents.find('.', at), parents.size());
+                std::string inner = apl(std::string("Q") + std::to_string(level));
+                if (level > 0) rest += rest.empty() ? inner : apl(".") + inner;
+                EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(parents.substr(at, dot - at)).data()), 0);
+                // No task opens the form: the next one made would ask it to.
+                system_.pendingOpen = nullptr;
+                at = dot + 1;
+            }
+            rest += rest.empty() ? own : apl(".") + own;
         }
         EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(c.className).data()), 0) << c.className;
         return FindGuiObject(&system_, first, rest);
