@@ -12,8 +12,8 @@ using namespace kovawin::result_codes;
 
 QwiMemberTable::QwiMemberTable() : slots_(size_t(MEMBER_COUNT)) {}
 
-void QwiMemberTable::Lay(int id, MemberType type, AnyFunction get, AnyFunction set, const Calls* calls,
-                      const MemberRefusal& refusal, MemberShow show) {
+void QwiMemberTable::Lay(int id, MemberType type, AnyFunction get, AnyFunction set, const MemberRefusal& refusal,
+                         MemberShow show, const Laid& by) {
     if (id < 0 || id >= MEMBER_COUNT) throw std::out_of_range("member table entry with no member id");
     Slot& slot = slots_[size_t(id)];
     if (show == MemberShow::Removed) {
@@ -24,7 +24,7 @@ void QwiMemberTable::Lay(int id, MemberType type, AnyFunction get, AnyFunction s
     if (type != MemberType::Any) slot.type = type;
     auto lay = [&](Routine& routine, AnyFunction function, uint8_t which) {
         MemberRefusal own = refusal.refused && (refusal.on & which) ? refusal : MemberRefusal{};
-        if (function) routine = Routine{function, calls, own};
+        if (function) routine = Routine{function, by.calls, own, by.answers, by.base};
         else if (own.refused) routine.refusal = own;
     };
     lay(slot.get, get, REFUSE_GET);
@@ -41,6 +41,7 @@ int QwiMemberTable::Get(QwiObj& object, int member, uint8_t* area, uint32_t size
     const Slot* slot = SlotOf(member);
     if (!slot) return DOMAIN;
     const Routine& get = slot->get;
+    if (get.answers && !get.answers(object)) return get.base->Get(object, member, area, size);
     if (get.refusal.refused && get.refusal.refused(object)) return get.refusal.code;
     if (!get.function) return DOMAIN;
     return get.calls->get(get.function, object, member, area, size);
@@ -50,6 +51,7 @@ int QwiMemberTable::Set(QwiObj& object, int member, const uint8_t* value) const 
     const Slot* slot = SlotOf(member);
     if (!slot) return DOMAIN;
     const Routine& set = slot->set;
+    if (set.answers && !set.answers(object)) return set.base->Set(object, member, value);
     if (set.refusal.refused && set.refusal.refused(object)) return set.refusal.code;
     if (!set.function) return DOMAIN;
     return set.calls->set(set.function, object, member, value);

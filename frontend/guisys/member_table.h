@@ -91,9 +91,13 @@ public:
     // The table of class C: its base's (null for the root) with C's own
     // entries laid over it, and the events C adds to or drops from its
     // base's.
+    // `answers`, when given, says when C's own getters and setters answer:
+    // while it is false the base's answer in their place (a visible object
+    // without a control answers as the root).
     template <class C>
     static QwiMemberTable Of(const QwiMemberTable* base, std::initializer_list<QwiMember<C>> members,
-                          std::initializer_list<int> events = {}, std::initializer_list<int> dropped_events = {});
+                             std::initializer_list<int> events = {}, std::initializer_list<int> dropped_events = {},
+                             bool (*answers)(const QwiObj& object) = nullptr);
 
     // 0 or a result code, as QwiObj::GetProperty and SetProperty answer.
     int Get(QwiObj& object, int member, uint8_t* area, uint32_t size) const;
@@ -118,6 +122,9 @@ private:
         AnyFunction function = nullptr;
         const Calls* calls = nullptr;
         MemberRefusal refusal{};
+        // While `answers` is false, `base` answers in this routine's place.
+        bool (*answers)(const QwiObj& object) = nullptr;
+        const QwiMemberTable* base = nullptr;
     };
     struct Slot {
         Routine get, set;
@@ -137,8 +144,13 @@ private:
     static constexpr Calls CALLS_OF{&CallGet<C>, &CallSet<C>};
 
     QwiMemberTable();
-    void Lay(int id, MemberType type, AnyFunction get, AnyFunction set, const Calls* calls,
-             const MemberRefusal& refusal, MemberShow show);
+    struct Laid {
+        const Calls* calls;
+        bool (*answers)(const QwiObj& object);
+        const QwiMemberTable* base;
+    };
+    void Lay(int id, MemberType type, AnyFunction get, AnyFunction set, const MemberRefusal& refusal, MemberShow show,
+             const Laid& by);
     void MarkEvent(int id, bool on);
     const Slot* SlotOf(int member) const;
 
@@ -148,12 +160,14 @@ private:
 
 template <class C>
 QwiMemberTable QwiMemberTable::Of(const QwiMemberTable* base, std::initializer_list<QwiMember<C>> members,
-                            std::initializer_list<int> events, std::initializer_list<int> dropped_events) {
+                                  std::initializer_list<int> events, std::initializer_list<int> dropped_events,
+                                  bool (*answers)(const QwiObj& object)) {
     static_assert(std::is_base_of_v<QwiObj, C>, "a member table belongs to a GUI class");
     QwiMemberTable table = base ? *base : QwiMemberTable();
+    const Laid by{&CALLS_OF<C>, base ? answers : nullptr, base};
     for (const QwiMember<C>& m : members)
-        table.Lay(m.id, m.type, reinterpret_cast<AnyFunction>(m.get), reinterpret_cast<AnyFunction>(m.set),
-                  &CALLS_OF<C>, m.refusal, m.show);
+        table.Lay(m.id, m.type, reinterpret_cast<AnyFunction>(m.get), reinterpret_cast<AnyFunction>(m.set), m.refusal,
+                  m.show, by);
     for (int id : events) table.MarkEvent(id, true);
     for (int id : dropped_events) table.MarkEvent(id, false);
     return table;

@@ -103,41 +103,6 @@ void TShapeChild::paintEvent(QPaintEvent*) {
     }
 }
 
-// What each class has beyond its base.  Shapes, icons and bevels have no
-// font; shapes and icons no caption.
-
-void QwiShape::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.MarkNamed({"pensize", "filled"});
-    flags.ClearNamed({"caption"});
-}
-
-void QwiRoundRect::DescribeClass(PropertyFlags& flags) {
-    QwiShape::DescribeClass(flags);
-    flags.MarkNamed({"rounding"});
-}
-
-void QwiArc::DescribeClass(PropertyFlags& flags) {
-    QwiShape::DescribeClass(flags);
-    flags.MarkNamed({"angle"});
-}
-
-void QwiIcon::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.MarkNamed({"icon"});
-    flags.ClearNamed({"caption"});
-}
-
-void QwiBevel::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.MarkNamed({"style"});
-}
-
-void QwiFrame::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"style", "font"});
-}
-
 // The shapes.
 
 QwiShape::QwiShape(APLTask* owner, const std::string& object_name, QwiObj* parent_object, int kind)
@@ -154,37 +119,41 @@ void QwiShape::ApplyColours(int32_t fore, int32_t back) {
     shape->update();
 }
 
-int QwiShape::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_PENSIZE: return MakeIntegerPair(area, shape->penWidth, shape->penWidth);
-        case MEMBER_FILLED: return MakeIntegerScalar(area, shape->filled ? 1 : 0);
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
-}
-
-int QwiShape::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisbase::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_PENSIZE: {
-            int32_t widths[2] = {};
-            uint32_t count = 0;
-            if (int rc = GetArrayIntegers(value, widths, 2, &count)) return rc;
-            if (count == 0) return LENGTH;
-            if (widths[0] < 0) return DOMAIN;
-            shape->penWidth = widths[0];
-            shape->update();
-            return OK;
-        }
-        case MEMBER_FILLED: {
-            int32_t on = 0;
-            if (int rc = GetArraySingleInteger(value, &on)) return rc;
-            if (on != 0 && on != 1) return DOMAIN;
-            shape->filled = on == 1;
-            shape->update();
-            return OK;
-        }
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+// Shapes have no caption (nor font): a caption set is kept but not listed.
+const QwiMemberTable& QwiShape::Members() {
+    using M = QwiShape;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_PENSIZE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerPair(area, o.shape->penWidth, o.shape->penWidth);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t widths[2] = {};
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayIntegers(value, widths, 2, &count)) return rc;
+                 if (count == 0) return LENGTH;
+                 if (widths[0] < 0) return DOMAIN;
+                 o.shape->penWidth = widths[0];
+                 o.shape->update();
+                 return OK;
+             }},
+            {MEMBER_FILLED, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.shape->filled ? 1 : 0); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
+                 if (on != 0 && on != 1) return DOMAIN;
+                 o.shape->filled = on == 1;
+                 o.shape->update();
+                 return OK;
+             }},
+            {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},
+        });
+    return table;
 }
 
 // "Line".
@@ -223,44 +192,48 @@ void QwiLine::LayOut() {
     shape->update();
 }
 
-int QwiLine::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_WHERE:
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: {
-            double fx = 1, fy = 1;
-            GetScaleFactors(fx, fy, member != MEMBER_SIZE);
-            std::vector<double> values;
-            if (member == MEMBER_WHERE) values = {top / fy, left / fx};
-            values.push_back(dy / fy);
-            values.push_back(dx / fx);
-            return WriteRecord(FloatVectorRecord(values), area, size);
-        }
-        default: return QwiShape::GetProperty(member, area, size);
-    }
+// A line's place and size are its start point and its signed extent.
+const QwiMemberTable& QwiLine::Members() {
+    using M = QwiLine;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiShape::Members(), {
+                                  {MEMBER_WHERE, MemberType::Number, &QwiLine::GetPlace, &QwiLine::SetPlace},
+                                  {MEMBER_SIZE, MemberType::Number, &QwiLine::GetPlace, &QwiLine::SetPlace},
+                                  {MEMBER_EXTENT, MemberType::Number, &QwiLine::GetPlace, &QwiLine::SetPlace},
+                              });
+    return table;
 }
 
-int QwiLine::SetProperty(int member, const uint8_t* value) {
-    if (!value || (member != MEMBER_WHERE && member != MEMBER_SIZE && member != MEMBER_EXTENT))
-        return QwiShape::SetProperty(member, value);
+int QwiLine::GetPlace(QwiLine& o, int member, uint8_t* area, uint32_t size) {
+    double fx = 1, fy = 1;
+    o.GetScaleFactors(fx, fy, member != MEMBER_SIZE);
+    std::vector<double> values;
+    if (member == MEMBER_WHERE) values = {o.top / fy, o.left / fx};
+    values.push_back(o.dy / fy);
+    values.push_back(o.dx / fx);
+    return WriteRecord(FloatVectorRecord(values), area, size);
+}
+
+int QwiLine::SetPlace(QwiLine& o, int member, const uint8_t* value) {
+    if (!value) return QwiShape::Members().Set(o, member, value);
     double numbers[4] = {};
     uint32_t count = 0;
     if (int rc = GetArrayFloats(value, numbers, 4, &count)) return rc;
     bool where = member == MEMBER_WHERE;
     if (where ? (count != 2 && count != 4) : count != 2) return LENGTH;
     double fx = 1, fy = 1;
-    GetScaleFactors(fx, fy, member != MEMBER_SIZE);
+    o.GetScaleFactors(fx, fy, member != MEMBER_SIZE);
     const double* extent = numbers;
     if (where) {
-        top = truncated(numbers[0] * fy);
-        left = truncated(numbers[1] * fx);
+        o.top = truncated(numbers[0] * fy);
+        o.left = truncated(numbers[1] * fx);
         extent = count == 4 ? numbers + 2 : nullptr;
     }
     if (extent) {
-        dy = truncated(extent[0] * fy);
-        dx = truncated(extent[1] * fx);
+        o.dy = truncated(extent[0] * fy);
+        o.dx = truncated(extent[1] * fx);
     }
-    LayOut();
+    o.LayOut();
     return OK;
 }
 
@@ -272,26 +245,33 @@ QwiRectangle::QwiRectangle(APLTask* owner, const std::string& object_name, QwiOb
 QwiRoundRect::QwiRoundRect(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiShape(owner, object_name, parent_object, CLASS_ROUND_RECT) {}
 
-int QwiRoundRect::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member != MEMBER_ROUNDING) return QwiShape::GetProperty(member, area, size);
-    double fx = 1, fy = 1;
-    GetScaleFactors(fx, fy, false);
-    return WriteRecord(FloatVectorRecord({shape->roundingY / fy, shape->roundingX / fx}), area, size);
-}
-
-int QwiRoundRect::SetProperty(int member, const uint8_t* value) {
-    if (member != MEMBER_ROUNDING || !value) return QwiShape::SetProperty(member, value);
-    double numbers[2] = {};
-    uint32_t count = 0;
-    if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
-    if (count == 0) return LENGTH;
-    if (count == 1) numbers[1] = numbers[0];
-    double fx = 1, fy = 1;
-    GetScaleFactors(fx, fy, false);
-    shape->roundingY = truncated(numbers[0] * fy);
-    shape->roundingX = truncated(numbers[1] * fx);
-    shape->update();
-    return OK;
+const QwiMemberTable& QwiRoundRect::Members() {
+    using M = QwiRoundRect;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiShape::Members(),
+        {
+            {MEMBER_ROUNDING, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 double fx = 1, fy = 1;
+                 o.GetScaleFactors(fx, fy, false);
+                 return WriteRecord(FloatVectorRecord({o.shape->roundingY / fy, o.shape->roundingX / fx}), area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 double numbers[2] = {};
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+                 if (count == 0) return LENGTH;
+                 if (count == 1) numbers[1] = numbers[0];
+                 double fx = 1, fy = 1;
+                 o.GetScaleFactors(fx, fy, false);
+                 o.shape->roundingY = truncated(numbers[0] * fy);
+                 o.shape->roundingX = truncated(numbers[1] * fx);
+                 o.shape->update();
+                 return OK;
+             }},
+        });
+    return table;
 }
 
 // "Arc".
@@ -299,24 +279,31 @@ int QwiRoundRect::SetProperty(int member, const uint8_t* value) {
 QwiArc::QwiArc(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiShape(owner, object_name, parent_object, CLASS_ARC) {}
 
-int QwiArc::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member != MEMBER_ANGLE) return QwiShape::GetProperty(member, area, size);
-    return MakeIntegerPair(area, shape->startAngle, shape->extentAngle);
-}
-
-int QwiArc::SetProperty(int member, const uint8_t* value) {
-    if (member != MEMBER_ANGLE || !value) return QwiShape::SetProperty(member, value);
-    double numbers[2] = {};
-    uint32_t count = 0;
-    int rc = GetArrayFloats(value, numbers, 2, &count);
-    if (rc == LENGTH || (rc == OK && count != 2)) return LENGTH;
-    if (rc != OK) return rc;
-    for (double n : numbers)
-        if (!(std::fabs(n) < 1e9)) return DOMAIN;
-    shape->startAngle = truncated(numbers[0]);
-    shape->extentAngle = truncated(numbers[1]);
-    shape->update();
-    return OK;
+const QwiMemberTable& QwiArc::Members() {
+    using M = QwiArc;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiShape::Members(),
+        {
+            {MEMBER_ANGLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerPair(area, o.shape->startAngle, o.shape->extentAngle);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 double numbers[2] = {};
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 int rc = GetArrayFloats(value, numbers, 2, &count);
+                 if (rc == LENGTH || (rc == OK && count != 2)) return LENGTH;
+                 if (rc != OK) return rc;
+                 for (double n : numbers)
+                     if (!(std::fabs(n) < 1e9)) return DOMAIN;
+                 o.shape->startAngle = truncated(numbers[0]);
+                 o.shape->extentAngle = truncated(numbers[1]);
+                 o.shape->update();
+                 return OK;
+             }},
+        });
+    return table;
 }
 
 // "Icon".
@@ -330,20 +317,27 @@ QwiIcon::QwiIcon(APLTask* owner, const std::string& object_name, QwiObj* parent_
     image->show();
 }
 
-int QwiIcon::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member == MEMBER_ICON) return MakeIntegerScalar(area, iconNumber);
-    return QwiVisbase::GetProperty(member, area, size);
-}
-
-int QwiIcon::SetProperty(int member, const uint8_t* value) {
-    if (member != MEMBER_ICON || !value) return QwiVisbase::SetProperty(member, value);
-    int32_t code = 0;
-    if (int rc = GetArraySingleInteger(value, &code)) return rc;
-    if (code < 0 || code >= int32_t(std::size(ICONS))) return DOMAIN;
-    iconNumber = code;
-    QIcon icon = control->style()->standardIcon(ICONS[code], nullptr, control);
-    static_cast<QLabel*>(control)->setPixmap(icon.pixmap(ICON_PIXELS, ICON_PIXELS));
-    return OK;
+// Icons have no caption (nor font).
+const QwiMemberTable& QwiIcon::Members() {
+    using M = QwiIcon;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_ICON, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.iconNumber); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 if (code < 0 || code >= int32_t(std::size(ICONS))) return DOMAIN;
+                 o.iconNumber = code;
+                 QIcon icon = o.control->style()->standardIcon(ICONS[code], nullptr, o.control);
+                 static_cast<QLabel*>(o.control)->setPixmap(icon.pixmap(ICON_PIXELS, ICON_PIXELS));
+                 return OK;
+             }},
+            {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},
+        });
+    return table;
 }
 
 // "Bevel".
@@ -405,20 +399,27 @@ QwiBevel::QwiBevel(APLTask* owner, const std::string& object_name, QwiObj* paren
     bevel->show();
 }
 
-int QwiBevel::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member == MEMBER_STYLE) return MakeIntegerScalar(area, bevel->shape | (bevel->raised ? BEVEL_RAISED : 0));
-    return QwiVisbase::GetProperty(member, area, size);
-}
-
-int QwiBevel::SetProperty(int member, const uint8_t* value) {
-    if (member != MEMBER_STYLE || !value) return QwiVisbase::SetProperty(member, value);
-    int32_t style = 0;
-    if (int rc = GetArraySingleInteger(value, &style)) return rc;
-    if ((style & BEVEL_SHAPE_BITS) == BEVEL_SHAPE_BITS) return DOMAIN;
-    bevel->shape = style & BEVEL_SHAPE_BITS;
-    bevel->raised = style & BEVEL_RAISED;
-    bevel->update();
-    return OK;
+const QwiMemberTable& QwiBevel::Members() {
+    using M = QwiBevel;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.bevel->shape | (o.bevel->raised ? BEVEL_RAISED : 0));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t style = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+                 if ((style & BEVEL_SHAPE_BITS) == BEVEL_SHAPE_BITS) return DOMAIN;
+                 o.bevel->shape = style & BEVEL_SHAPE_BITS;
+                 o.bevel->raised = style & BEVEL_RAISED;
+                 o.bevel->update();
+                 return OK;
+             }},
+        });
+    return table;
 }
 
 // "Frame".
@@ -433,49 +434,56 @@ QwiFrame::QwiFrame(APLTask* owner, const std::string& object_name, QwiObj* paren
 
 QString QwiFrame::Caption() const { return box->title(); }
 
-int QwiFrame::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member == MEMBER_STYLE) return MakeIntegerScalar(area, box->title().isEmpty() ? 1 : 0);
-    return QwiVisctrl::GetProperty(member, area, size);
+const QwiMemberTable& QwiFrame::Members() {
+    using M = QwiFrame;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.box->title().isEmpty() ? 1 : 0); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t style = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+                 if (style != 0) o.box->setTitle(QString());
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text, nullptr,
+             [](M& o, int member, const uint8_t* value) {
+                 if (!value) return QwiVisctrl::Members().Set(o, member, value);
+                 QString text;
+                 if (int rc = ReadControlText(value, text, FRAME_CAPTION_LIMIT)) return rc;
+                 o.box->setTitle(text);
+                 return OK;
+             }},
+            {MEMBER_COLOUR, MemberType::Integer, nullptr,
+             [](M& o, int member, const uint8_t* value) {
+                 return value ? o.SetFrameColours(value) : QwiVisctrl::Members().Set(o, member, value);
+             }},
+            {MEMBER_FONT},
+        });
+    return table;
 }
 
-int QwiFrame::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisctrl::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = ReadControlText(value, text, FRAME_CAPTION_LIMIT)) return rc;
-            box->setTitle(text);
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (int rc = GetArraySingleInteger(value, &style)) return rc;
-            if (style != 0) box->setTitle(QString());
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t text = 0, back = 0;
-            if (int rc = ParseColourPair(value, text, back)) return rc;
-            QPalette palette = box->palette();
-            QPalette system = QApplication::palette();
-            if (text != COLOUR_NOT_GIVEN) {
-                foreColour = text;
-                bool system_text = text == COLOUR_PARENT || text == COLOUR_DEFAULT;
-                palette.setColor(QPalette::WindowText,
-                                 system_text ? system.color(QPalette::ButtonText) : ColourOfNumber(text));
-            }
-            if (back != COLOUR_NOT_GIVEN) {
-                backColour = back;
-                QColor parent_colour = box->parentWidget() ? box->parentWidget()->palette().color(QPalette::Window)
-                                                           : system.color(QPalette::Window);
-                palette.setColor(QPalette::Window, back == COLOUR_DEFAULT  ? system.color(QPalette::Base)
-                                                   : back == COLOUR_PARENT ? parent_colour
-                                                                           : ColourOfNumber(back));
-                box->setAutoFillBackground(true);
-            }
-            box->setPalette(palette);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
+int QwiFrame::SetFrameColours(const uint8_t* value) {
+    int32_t text = 0, back = 0;
+    if (int rc = ParseColourPair(value, text, back)) return rc;
+    QPalette palette = box->palette();
+    QPalette system = QApplication::palette();
+    if (text != COLOUR_NOT_GIVEN) {
+        foreColour = text;
+        bool system_text = text == COLOUR_PARENT || text == COLOUR_DEFAULT;
+        palette.setColor(QPalette::WindowText, system_text ? system.color(QPalette::ButtonText) : ColourOfNumber(text));
     }
+    if (back != COLOUR_NOT_GIVEN) {
+        backColour = back;
+        QColor parent_colour = box->parentWidget() ? box->parentWidget()->palette().color(QPalette::Window)
+                                                   : system.color(QPalette::Window);
+        palette.setColor(QPalette::Window, back == COLOUR_DEFAULT  ? system.color(QPalette::Base)
+                                           : back == COLOUR_PARENT ? parent_colour
+                                                                   : ColourOfNumber(back));
+        box->setAutoFillBackground(true);
+    }
+    box->setPalette(palette);
+    return OK;
 }

@@ -48,10 +48,8 @@ protected:
 class QwiShape : public QwiVisbase {
 public:
     QwiShape(kovawin::APLTask* task, const std::string& name, QwiObj* parent, int kind);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void ApplyColours(int32_t fore, int32_t back) override;
     QWidget* FontWidget() const override { return nullptr; }
 
@@ -61,8 +59,8 @@ public:
 class QwiLine : public QwiShape {
 public:
     QwiLine(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
     // The start point and the signed extent to the end point, in pixels of
     // the parent's client area.
@@ -71,6 +69,9 @@ public:
 private:
     // Places the control around the line and its end points inside it.
     void LayOut();
+    // "where", "size" and "extent".
+    static int GetPlace(QwiLine& line, int member, uint8_t* area, uint32_t size);
+    static int SetPlace(QwiLine& line, int member, const uint8_t* value);
 };
 
 class QwiRectangle : public QwiShape {
@@ -81,28 +82,22 @@ public:
 class QwiRoundRect : public QwiShape {
 public:
     QwiRoundRect(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 };
 
 class QwiArc : public QwiShape {
 public:
     QwiArc(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 };
 
 class QwiIcon : public QwiVisbase {
 public:
     QwiIcon(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QWidget* FontWidget() const override { return nullptr; }
 
     int iconNumber = -1;
@@ -122,10 +117,8 @@ protected:
 class QwiBevel : public QwiVisbase {
 public:
     QwiBevel(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QWidget* FontWidget() const override { return nullptr; }
 
     BevelWidget* bevel = nullptr;
@@ -134,11 +127,12 @@ public:
 class QwiFrame : public QwiVisctrl {
 public:
     QwiFrame(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QString Caption() const override;
 
     QGroupBox* box = nullptr;
+
+private:
+    int SetFrameColours(const uint8_t* value);
 };

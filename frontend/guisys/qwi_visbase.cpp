@@ -202,25 +202,6 @@ QwiWatcher::QwiWatcher(QwiVisbase* owner, QObject* parent) : QObject(parent), ow
 
 bool QwiWatcher::eventFilter(QObject* watched, QEvent* event) { return owner_->WidgetEvent(watched, event); }
 
-void QwiVisbase::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_WHERE, MEMBER_SIZE, MEMBER_EXTENT, MEMBER_ENABLED, MEMBER_VISIBLE, MEMBER_CAPTION, MEMBER_COLOUR,
-                MEMBER_SCALE, MEMBER_UNITS, MEMBER_DRAGSOURCE, MEMBER_DROPTARGET, MEMBER_SOURCEFORMATS,
-                MEMBER_TARGETFORMATS, MEMBER_ANCHORS, MEMBER_ALIGN, MEMBER_POINTER, MEMBER_AQUAADJUST, MEMBER_MAXSIZE,
-                MEMBER_MINSIZE, MEMBER_AUTODRAW, MEMBER_TOOLTIP, MEMBER_SHOW, MEMBER_HIDE, MEMBER_PAINT, MEMBER_CLICK,
-                MEMBER_RESIZE, MEMBER_SCREENTOCLIENT, MEMBER_CLIENTTOSCREEN},
-               {EVENT_MOUSE_DOWN, EVENT_MOUSE_UP, EVENT_MOUSE_MOVE, EVENT_CLICK, EVENT_DBLCLICK, EVENT_SHOW, EVENT_HIDE,
-                EVENT_DRAG_START, EVENT_DRAG_END, EVENT_DRAG_OVER, EVENT_DRAG_DROP, EVENT_DRAG_ENTER,
-                EVENT_DRAG_LEAVE});
-}
-
-void QwiVisctrl::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.Mark({MEMBER_HANDLE, MEMBER_WINPTR, MEMBER_ORDER, MEMBER_TABSTOP, MEMBER_DOUBLEBUFFERED, MEMBER_FOCUS,
-                MEMBER_DRAW},
-               {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_KEY_PRESS, EVENT_FOCUS, EVENT_UNFOCUS});
-}
-
 QwiVisbase::QwiVisbase(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object) {
     name = object_name;
@@ -512,156 +493,214 @@ int QwiVisbase::SetFormats(Record& formats, const uint8_t* value) {
     return OK;
 }
 
-int QwiVisbase::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (!control) return QwiObj::GetProperty(member, area, size);
-    switch (member) {
-        case MEMBER_WHERE:
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, member != MEMBER_SIZE);
-            std::vector<double> values;
-            QPoint place = ControlPosition();
-            if (member == MEMBER_WHERE) values = {place.y() / y, place.x() / x};
-            values.push_back(control->height() / y);
-            values.push_back(control->width() / x);
-            return WriteRecord(FloatVectorRecord(values), area, size);
-        }
-        case MEMBER_MAXSIZE:
-        case MEMBER_MINSIZE: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            QSize limit = member == MEMBER_MAXSIZE ? control->maximumSize() : control->minimumSize();
-            auto unit = [](int pixels, double factor) { return pixels >= QWIDGETSIZE_MAX ? 0.0 : pixels / factor; };
-            return WriteRecord(FloatVectorRecord({unit(limit.height(), y), unit(limit.width(), x)}), area, size);
-        }
-        case MEMBER_ENABLED: return MakeBooleanScalar(area, control->isEnabled());
-        case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
-        case MEMBER_CAPTION: return MakeCharVector(area, AplOfUnicode(Caption().left(CAPTION_LIMIT)).c_str(), size);
-        case MEMBER_TOOLTIP: return MakeCharVector(area, AplOfUnicode(control->toolTip()).c_str(), size);
-        case MEMBER_DRAGSOURCE: return MakeCharVector(area, dragSourceName.c_str(), size);
-        case MEMBER_DROPTARGET: return MakeCharVector(area, dropTargetName.c_str(), size);
-        case MEMBER_SOURCEFORMATS:
-        case MEMBER_TARGETFORMATS: {
-            const Record& formats = member == MEMBER_SOURCEFORMATS ? sourceFormats : targetFormats;
-            if (formats.empty()) return MakeCharVector(area, "", size);
-            if (formats.size() > size) return TooLarge(formats.size());
-            return WriteRecord(formats, area, size);
-        }
-        case MEMBER_ANCHORS: {
-            Record record(16 + 4 * anchors.size());
-            std::vector<int32_t> flags(anchors.begin(), anchors.end());
-            uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, uint32_t(flags.size())};
-            std::memcpy(record.data(), header, sizeof header);
-            std::memcpy(record.data() + 16, flags.data(), 4 * flags.size());
-            return WriteRecord(record, area, size);
-        }
-        case MEMBER_ALIGN: return MakeIntegerScalar(area, align);
-        case MEMBER_POINTER: return MakeIntegerScalar(area, pointerCode);
-        case MEMBER_AUTODRAW: return MakeBooleanScalar(area, autoDraw);
-        case MEMBER_SHOW: ShowObject(); return MakeEmptyMatrix(area);
-        case MEMBER_HIDE: HideObject(); return MakeEmptyMatrix(area);
-        case MEMBER_PAINT: control->repaint(); return MakeEmptyMatrix(area);
-        default: return QwiObj::GetProperty(member, area, size);
-    }
+namespace {
+
+bool has_control(const QwiObj& object) { return object.control != nullptr; }
+
+// "where", "size" and "extent": in the parent's units but "size", in the
+// object's own.
+int geometry_result(QwiVisbase& o, int member, uint8_t* area, uint32_t size) {
+    double x = 1, y = 1;
+    o.GetScaleFactors(x, y, member != MEMBER_SIZE);
+    std::vector<double> values;
+    QPoint place = o.ControlPosition();
+    if (member == MEMBER_WHERE) values = {place.y() / y, place.x() / x};
+    values.push_back(o.control->height() / y);
+    values.push_back(o.control->width() / x);
+    return WriteRecord(FloatVectorRecord(values), area, size);
 }
 
-int QwiVisbase::SetProperty(int member, const uint8_t* value) {
-    if (!control) return QwiObj::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_WHERE:
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: return SetGeometryMember(member, value);
-        case MEMBER_MAXSIZE:
-        case MEMBER_MINSIZE: return SetLimit(member, value);
-        case MEMBER_ENABLED: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            control->setEnabled(on != 0);
-            return OK;
-        }
-        case MEMBER_VISIBLE: {
-            int32_t on = 0;
-            if (int rc = GetArraySingleInteger(value, &on)) return rc;
-            if (on < -1 || on > 1) return DOMAIN;
-            SetVisibleFlag(on == 1);
-            return OK;
-        }
-        case MEMBER_CAPTION:
-        case MEMBER_TOOLTIP: {
-            QString text;
-            if (int rc = text_value(value, text)) return rc;
-            if (member == MEMBER_CAPTION) SetCaption(text);
-            else control->setToolTip(text);
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t fore = 0, back = 0;
-            if (int rc = SetColours(value, fore, back)) return rc;
-            ApplyColours(fore, back);
-            return OK;
-        }
-        case MEMBER_SOURCEFORMATS: return SetFormats(sourceFormats, value);
-        case MEMBER_TARGETFORMATS: {
-            int rc = SetFormats(targetFormats, value);
-            if (rc == OK && !targetFormats.empty()) control->setAcceptDrops(true);
-            return rc;
-        }
-        case MEMBER_ANCHORS: {
-            int32_t flags[4] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayIntegers(value, flags, 4, &count)) return rc;
-            if (count != 4) return LENGTH;
-            for (int32_t f : flags)
-                if (f != 0 && f != 1) return DOMAIN;
-            for (size_t i = 0; i < anchors.size(); ++i) anchors[i] = flags[i] != 0;
-            return OK;
-        }
-        case MEMBER_ALIGN: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code < ALIGN_CLIENT || code > ALIGN_RIGHT) return DOMAIN;
-            align = code;
-            if (auto* holder = dynamic_cast<QwiVisbase*>(parent)) holder->LayoutChildren(0, 0);
-            return OK;
-        }
-        case MEMBER_POINTER: {
-            int32_t code = 0, handle = 0;
-            if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
-            bool application = code >= FIRST_APPLICATION_POINTER && code <= LAST_APPLICATION_POINTER;
-            // A cursor installed from a handle shows as the default pointer.
-            pointerCode = code != POINTER_FROM_HANDLE && (ShapeOfPointerCode(code) >= 0 || application)
-                              ? code
-                              : POINTER_DEFAULT;
-            if (std::optional<QCursor> cursor = CursorOfPointer(code, handle)) control->setCursor(*cursor);
-            else control->unsetCursor();
-            return OK;
-        }
-        case MEMBER_AUTODRAW: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            autoDraw = on != 0;
-            if (DrawWidget* surface = DrawSurface()) surface->SetAutoDraw(autoDraw);
-            if (autoDraw) control->update();
-            return OK;
-        }
-        case MEMBER_SCREENTOCLIENT:
-        case MEMBER_CLIENTTOSCREEN: {
-            int32_t point[2] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayIntegers(value, point, 2, &count)) return rc;
-            if (count != 2) return LENGTH;
-            QPoint given(point[1], point[0]);
-            QPoint p = member == MEMBER_SCREENTOCLIENT ? control->mapFromGlobal(given) : control->mapToGlobal(given);
-            Record record(16 + 8);
-            MakeIntegerPair(record.data(), p.y(), p.x());
-            SetPendingResult(std::move(record));
-            return OK;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
+// "maxsize" and "minsize"; 0 for no limit.
+int limit_result(QwiVisbase& o, int member, uint8_t* area, uint32_t size) {
+    double x = 1, y = 1;
+    o.GetScaleFactors(x, y, false);
+    QSize limit = member == MEMBER_MAXSIZE ? o.control->maximumSize() : o.control->minimumSize();
+    auto unit = [](int pixels, double factor) { return pixels >= QWIDGETSIZE_MAX ? 0.0 : pixels / factor; };
+    return WriteRecord(FloatVectorRecord({unit(limit.height(), y), unit(limit.width(), x)}), area, size);
+}
+
+int formats_result(QwiVisbase& o, int member, uint8_t* area, uint32_t size) {
+    const Record& formats = member == MEMBER_SOURCEFORMATS ? o.sourceFormats : o.targetFormats;
+    if (formats.empty()) return MakeCharVector(area, "", size);
+    if (formats.size() > size) return o.TooLarge(formats.size());
+    return WriteRecord(formats, area, size);
+}
+
+int anchors_result(QwiVisbase& o, uint8_t* area, uint32_t size) {
+    Record record(16 + 4 * o.anchors.size());
+    std::vector<int32_t> flags(o.anchors.begin(), o.anchors.end());
+    uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, uint32_t(flags.size())};
+    std::memcpy(record.data(), header, sizeof header);
+    std::memcpy(record.data() + 16, flags.data(), 4 * flags.size());
+    return WriteRecord(record, area, size);
+}
+
+int set_anchors(QwiVisbase& o, const uint8_t* value) {
+    int32_t flags[4] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArrayIntegers(value, flags, 4, &count)) return rc;
+    if (count != 4) return LENGTH;
+    for (int32_t f : flags)
+        if (f != 0 && f != 1) return DOMAIN;
+    for (size_t i = 0; i < o.anchors.size(); ++i) o.anchors[i] = flags[i] != 0;
+    return OK;
+}
+
+int set_pointer(QwiVisbase& o, const uint8_t* value) {
+    int32_t code = 0, handle = 0;
+    if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
+    bool application = code >= FIRST_APPLICATION_POINTER && code <= LAST_APPLICATION_POINTER;
+    // A cursor installed from a handle shows as the default pointer.
+    o.pointerCode =
+        code != POINTER_FROM_HANDLE && (ShapeOfPointerCode(code) >= 0 || application) ? code : POINTER_DEFAULT;
+    if (std::optional<QCursor> cursor = CursorOfPointer(code, handle)) o.control->setCursor(*cursor);
+    else o.control->unsetCursor();
+    return OK;
+}
+
+// "screentoclient" and "clienttoscreen": the point mapped, as the pending
+// result.
+int map_point(QwiVisbase& o, int member, const uint8_t* value) {
+    int32_t point[2] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArrayIntegers(value, point, 2, &count)) return rc;
+    if (count != 2) return LENGTH;
+    QPoint given(point[1], point[0]);
+    QPoint p = member == MEMBER_SCREENTOCLIENT ? o.control->mapFromGlobal(given) : o.control->mapToGlobal(given);
+    Record record(16 + 8);
+    MakeIntegerPair(record.data(), p.y(), p.x());
+    o.SetPendingResult(std::move(record));
+    return OK;
+}
+
+}  // namespace
+
+const QwiMemberTable& QwiVisbase::Members() {
+    using M = QwiVisbase;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {MEMBER_WHERE, MemberType::Number, &geometry_result,
+             [](M& o, int member, const uint8_t* value) { return o.SetGeometryMember(member, value); }},
+            {MEMBER_SIZE, MemberType::Number, &geometry_result,
+             [](M& o, int member, const uint8_t* value) { return o.SetGeometryMember(member, value); }},
+            {MEMBER_EXTENT, MemberType::Number, &geometry_result,
+             [](M& o, int member, const uint8_t* value) { return o.SetGeometryMember(member, value); }},
+            {MEMBER_MAXSIZE, MemberType::Number, &limit_result,
+             [](M& o, int member, const uint8_t* value) { return o.SetLimit(member, value); }},
+            {MEMBER_MINSIZE, MemberType::Number, &limit_result,
+             [](M& o, int member, const uint8_t* value) { return o.SetLimit(member, value); }},
+            {MEMBER_ENABLED, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.control->isEnabled()); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.control->setEnabled(on != 0);
+                 return OK;
+             }},
+            {MEMBER_VISIBLE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.visible); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
+                 if (on < -1 || on > 1) return DOMAIN;
+                 o.SetVisibleFlag(on == 1);
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, AplOfUnicode(o.Caption().left(CAPTION_LIMIT)).c_str(), size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 QString text;
+                 if (int rc = text_value(value, text)) return rc;
+                 o.SetCaption(text);
+                 return OK;
+             }},
+            {MEMBER_TOOLTIP, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, AplOfUnicode(o.control->toolTip()).c_str(), size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 QString text;
+                 if (int rc = text_value(value, text)) return rc;
+                 o.control->setToolTip(text);
+                 return OK;
+             }},
+            {MEMBER_COLOUR, MemberType::Integer, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t fore = 0, back = 0;
+                 if (int rc = o.SetColours(value, fore, back)) return rc;
+                 o.ApplyColours(fore, back);
+                 return OK;
+             }},
+            {MEMBER_SCALE},
+            {MEMBER_UNITS},
+            {MEMBER_AQUAADJUST},
+            {MEMBER_CLICK},
+            {MEMBER_RESIZE},
+            {MEMBER_DRAGSOURCE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, o.dragSourceName.c_str(), size); }},
+            {MEMBER_DROPTARGET, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, o.dropTargetName.c_str(), size); }},
+            {MEMBER_SOURCEFORMATS, MemberType::Any, &formats_result,
+             [](M& o, int, const uint8_t* value) { return o.SetFormats(o.sourceFormats, value); }},
+            {MEMBER_TARGETFORMATS, MemberType::Any, &formats_result,
+             [](M& o, int, const uint8_t* value) {
+                 int rc = o.SetFormats(o.targetFormats, value);
+                 if (rc == OK && !o.targetFormats.empty()) o.control->setAcceptDrops(true);
+                 return rc;
+             }},
+            {MEMBER_ANCHORS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) { return anchors_result(o, area, size); },
+             [](M& o, int, const uint8_t* value) { return set_anchors(o, value); }},
+            {MEMBER_ALIGN, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.align); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 if (code < ALIGN_CLIENT || code > ALIGN_RIGHT) return DOMAIN;
+                 o.align = code;
+                 if (auto* holder = dynamic_cast<QwiVisbase*>(o.parent)) holder->LayoutChildren(0, 0);
+                 return OK;
+             }},
+            {MEMBER_POINTER, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.pointerCode); },
+             [](M& o, int, const uint8_t* value) { return set_pointer(o, value); }},
+            {MEMBER_AUTODRAW, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.autoDraw); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.autoDraw = on != 0;
+                 if (DrawWidget* surface = o.DrawSurface()) surface->SetAutoDraw(o.autoDraw);
+                 if (o.autoDraw) o.control->update();
+                 return OK;
+             }},
+            {MEMBER_SHOW, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.ShowObject();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_HIDE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.HideObject();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_PAINT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.control->repaint();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_SCREENTOCLIENT, MemberType::Any, nullptr, &map_point},
+            {MEMBER_CLIENTTOSCREEN, MemberType::Any, nullptr, &map_point},
+        },
+        {EVENT_MOUSE_DOWN, EVENT_MOUSE_UP, EVENT_MOUSE_MOVE, EVENT_CLICK, EVENT_DBLCLICK, EVENT_SHOW, EVENT_HIDE,
+         EVENT_DRAG_START, EVENT_DRAG_END, EVENT_DRAG_OVER, EVENT_DRAG_DROP, EVENT_DRAG_ENTER, EVENT_DRAG_LEAVE},
+        {}, &has_control);
+    return table;
 }
 
 // The windowed-control base.
@@ -721,59 +760,66 @@ bool QwiVisctrl::WidgetEvent(QObject* watched, QEvent* event) {
     return QwiVisbase::WidgetEvent(watched, event);
 }
 
-int QwiVisctrl::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (!control) return QwiVisbase::GetProperty(member, area, size);
-    switch (member) {
-        case MEMBER_HANDLE: return MakeIntegerScalar(area, int32_t(control->winId() & 0x7FFFFFFF));
-        // Qt has no drawing context to give; nothing is taken, so nothing
-        // can leak.
-        case MEMBER_WINPTR: return NOT_AVAILABLE;
-        case MEMBER_ORDER: {
-            std::vector<QwiVisctrl*> siblings = TabSiblings();
-            int position = 1;
-            for (QwiVisctrl* s : siblings)
-                if (s->tabIndex < tabIndex) ++position;
-            return MakeIntegerScalar(area, position);
-        }
-        case MEMBER_TABSTOP: return MakeBooleanScalar(area, control->focusPolicy() & Qt::TabFocus);
-        case MEMBER_DOUBLEBUFFERED: return MakeBooleanScalar(area, doubleBuffered);
-        case MEMBER_FOCUS:
-            if (control->isEnabled() && control->isVisible()) control->setFocus(Qt::OtherFocusReason);
-            return MakeEmptyMatrix(area);
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
+const QwiMemberTable& QwiVisctrl::Members() {
+    using M = QwiVisctrl;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_HANDLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
+             }},
+            // Qt has no drawing context to give; nothing is taken, so
+            // nothing can leak.
+            {MEMBER_WINPTR, MemberType::Any, [](M&, int, uint8_t*, uint32_t) { return NOT_AVAILABLE; }},
+            {MEMBER_ORDER, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int position = 1;
+                 for (QwiVisctrl* s : o.TabSiblings())
+                     if (s->tabIndex < o.tabIndex) ++position;
+                 return MakeIntegerScalar(area, position);
+             },
+             [](M& o, int, const uint8_t* value) { return o.SetTabOrder(value); }},
+            {MEMBER_TABSTOP, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.control->focusPolicy() & Qt::TabFocus);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+                 return OK;
+             }},
+            {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.doubleBuffered); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.doubleBuffered = on != 0;
+                 return OK;
+             }},
+            {MEMBER_FOCUS, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (o.control->isEnabled() && o.control->isVisible()) o.control->setFocus(Qt::OtherFocusReason);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_DRAW},
+        },
+        {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_KEY_PRESS, EVENT_FOCUS, EVENT_UNFOCUS}, {}, &has_control);
+    return table;
 }
 
-int QwiVisctrl::SetProperty(int member, const uint8_t* value) {
-    if (!control) return QwiVisbase::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_ORDER: {
-            double numbers[1] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayFloats(value, numbers, 1, &count)) return rc;
-            if (count == 0) return OK;
-            std::vector<QwiVisctrl*> order = TabSiblings();
-            int position = std::clamp(int(std::ceil(numbers[0])) - 1, 0, int(order.size()));
-            order.insert(order.begin() + position, this);
-            for (size_t i = 0; i < order.size(); ++i) order[i]->tabIndex = int(i);
-            for (size_t i = 1; i < order.size(); ++i)
-                if (order[i - 1]->control && order[i]->control)
-                    QWidget::setTabOrder(order[i - 1]->control, order[i]->control);
-            return OK;
-        }
-        case MEMBER_TABSTOP: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-            return OK;
-        }
-        case MEMBER_DOUBLEBUFFERED: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            doubleBuffered = on != 0;
-            return OK;
-        }
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+int QwiVisctrl::SetTabOrder(const uint8_t* value) {
+    double numbers[1] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArrayFloats(value, numbers, 1, &count)) return rc;
+    if (count == 0) return OK;
+    std::vector<QwiVisctrl*> order = TabSiblings();
+    int position = std::clamp(int(std::ceil(numbers[0])) - 1, 0, int(order.size()));
+    order.insert(order.begin() + position, this);
+    for (size_t i = 0; i < order.size(); ++i) order[i]->tabIndex = int(i);
+    for (size_t i = 1; i < order.size(); ++i)
+        if (order[i - 1]->control && order[i]->control) QWidget::setTabOrder(order[i - 1]->control, order[i]->control);
+    return OK;
 }

@@ -82,10 +82,10 @@ private:
 class QwiVisbase : public QwiObj {
 public:
     QwiVisbase(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
+    // For the derived classes that still describe themselves.
+    static void DescribeClass(PropertyFlags& flags) { Members().Describe(flags); }
     void Open() override;
     void Destroy() override;
 
@@ -144,10 +144,10 @@ private:
 class QwiVisctrl : public QwiVisbase {
 public:
     QwiVisctrl(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
+    // For the derived classes that still describe themselves.
+    static void DescribeClass(PropertyFlags& flags) { Members().Describe(flags); }
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     // Made on the first drawing: a surface over the control, beneath the
     // controls of the object's children.
@@ -161,6 +161,8 @@ public:
 private:
     // The parent's controls in tab order.
     std::vector<QwiVisctrl*> TabSiblings() const;
+    // "order": moves the control to a place in the tab order.
+    int SetTabOrder(const uint8_t* value);
 
     kovawin::DrawWidget* drawSurface_ = nullptr;
 };

@@ -94,25 +94,6 @@ int text_result(QString text, uint8_t* area, uint32_t size) {
 
 }  // namespace
 
-void QwiWindow::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.Mark({MEMBER_BORDER, MEMBER_WINPTR, MEMBER_HANDLE, MEMBER_DOUBLEBUFFERED, MEMBER_BITMAP, MEMBER_MENUIMAGELIST,
-                MEMBER_FOCUS, MEMBER_WAIT, MEMBER_DRAW},
-               {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_SHOW, EVENT_PAINT, EVENT_RESIZE, EVENT_MENU, EVENT_MOVE});
-}
-
-void QwiMDIWindow::DescribeClass(PropertyFlags& flags) {
-    QwiWindow::DescribeClass(flags);
-    flags.Mark({MEMBER_ARRANGE});
-}
-
-void QwiDocument::DescribeClass(PropertyFlags& flags) {
-    QwiWindow::DescribeClass(flags);
-    flags.Mark({MEMBER_TEXT, MEMBER_SELTEXT, MEMBER_SELECTION, MEMBER_CANUNDO, MEMBER_FONT, MEMBER_CLEAR, MEMBER_COPY,
-                MEMBER_CUT, MEMBER_PASTE, MEMBER_UNDO},
-               {EVENT_CHANGE, EVENT_CLICK});
-}
-
 QwiDraw* QwiWindow::DrawList() { return &DrawSurface()->List(); }
 
 DrawWidget* QwiWindow::DrawSurface() const { return static_cast<DrawWidget*>(control); }
@@ -328,96 +309,115 @@ bool QwiWindow::WidgetEvent(QObject* watched, QEvent* event) {
     return QwiVisbase::WidgetEvent(watched, event);
 }
 
-int QwiWindow::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_VISIBLE: {
-            int state = 0;
-            if (visible) {
-                state = 1;
-                if (control->windowState() & Qt::WindowMinimized) state = SHOWN_MINIMISED;
-                if (control->windowState() & Qt::WindowMaximized) state = SHOWN_MAXIMISED;
-            }
-            return MakeIntegerScalar(area, state);
-        }
-        case MEMBER_BORDER: {
-            int code = borderStyle + (systemMenu ? BORDER_SYSTEM_MENU : 0);
-            if (minMaxBoxes && borderStyle != BORDER_DIALOG) code += BORDER_MINIMISE_BOX;
-            return MakeIntegerScalar(area, code);
-        }
-        case MEMBER_HANDLE: return MakeIntegerScalar(area, int32_t(control->winId() & 0x7FFFFFFF));
-        case MEMBER_WINPTR: return 24;
-        case MEMBER_DOUBLEBUFFERED: return MakeBooleanScalar(area, true);
-        case MEMBER_FOCUS:
-            if (control->isVisible() && control->isEnabled()) {
-                control->activateWindow();
-                control->setFocus();
-            }
-            return MakeEmptyMatrix(area);
-        case MEMBER_WAIT: Wait(); return MakeEmptyMatrix(area);
-        case MEMBER_BITMAP: {
-            QImage image = control->grab().toImage();
-            if (image.isNull() && !control->size().isEmpty()) return NO_MEMORY;
-            Record record = MatrixOfImage(image);
-            if (record.size() >= size) return TooLarge(record.size() + 1);
-            return WriteRecord(record, area, size);
-        }
-        case MEMBER_MENUIMAGELIST:
-            return MakeCharVector(area, menuImageList ? menuImageList->GetFullName().c_str() : "", size);
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
+const QwiMemberTable& QwiWindow::Members() {
+    using M = QwiWindow;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_VISIBLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int state = 0;
+                 if (o.visible) {
+                     state = 1;
+                     if (o.control->windowState() & Qt::WindowMinimized) state = SHOWN_MINIMISED;
+                     if (o.control->windowState() & Qt::WindowMaximized) state = SHOWN_MAXIMISED;
+                 }
+                 return MakeIntegerScalar(area, state);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 if (code < -SHOWN_MAXIMISED || code > SHOWN_MAXIMISED) return DOMAIN;
+                 int magnitude = code < 0 ? -code : code;
+                 Qt::WindowStates state = o.control->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+                 if (magnitude == SHOWN_MAXIMISED) state |= Qt::WindowMaximized;
+                 if (magnitude == SHOWN_MINIMISED) state |= Qt::WindowMinimized;
+                 o.control->setWindowState(state);
+                 o.SetVisibleFlag(code > 0);
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 char buffer[WINDOW_CAPTION_LIMIT + 1];
+                 if (!value) return DOMAIN;
+                 if (int rc = ArrayToRawString(value, buffer, WINDOW_CAPTION_LIMIT)) return rc;
+                 o.control->setWindowTitle(UnicodeOfApl(buffer));
+                 return OK;
+             }},
+            {MEMBER_BORDER, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int code = o.borderStyle + (o.systemMenu ? BORDER_SYSTEM_MENU : 0);
+                 if (o.minMaxBoxes && o.borderStyle != BORDER_DIALOG) code += BORDER_MINIMISE_BOX;
+                 return MakeIntegerScalar(area, code);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 int style = code & BORDER_STYLE_BITS;
+                 if (style == BORDER_OTHER) return DOMAIN;
+                 o.borderStyle = style == BORDER_DIALOG_ALSO ? BORDER_DIALOG : style;
+                 o.systemMenu = code & BORDER_SYSTEM_MENU;
+                 o.minMaxBoxes = code & BORDER_MINIMISE_BOX;
+                 o.ApplyBorder();
+                 return OK;
+             }},
+            {MEMBER_HANDLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
+             }},
+            {MEMBER_WINPTR, MemberType::Any, [](M&, int, uint8_t*, uint32_t) { return NOT_SUPPORTED; }},
+            // A window always paints through a buffer: the set is checked
+            // and changes nothing.
+            {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
+             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, true); },
+             [](M&, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 return GetArrayBoolean(value, &on);
+             }},
+            {MEMBER_FOCUS, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (o.control->isVisible() && o.control->isEnabled()) {
+                     o.control->activateWindow();
+                     o.control->setFocus();
+                 }
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_WAIT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Wait();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_BITMAP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QImage image = o.control->grab().toImage();
+                 if (image.isNull() && !o.control->size().isEmpty()) return NO_MEMORY;
+                 Record record = MatrixOfImage(image);
+                 if (record.size() >= size) return o.TooLarge(record.size() + 1);
+                 return WriteRecord(record, area, size);
+             }},
+            {MEMBER_MENUIMAGELIST, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, o.menuImageList ? o.menuImageList->GetFullName().c_str() : "", size);
+             },
+             [](M& o, int, const uint8_t* value) { return o.SetMenuImageList(value); }},
+            {MEMBER_DRAW},
+        },
+        {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_SHOW, EVENT_PAINT, EVENT_RESIZE, EVENT_MENU, EVENT_MOVE});
+    return table;
 }
 
-int QwiWindow::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_VISIBLE: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code < -SHOWN_MAXIMISED || code > SHOWN_MAXIMISED) return DOMAIN;
-            int magnitude = code < 0 ? -code : code;
-            Qt::WindowStates state = control->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-            if (magnitude == SHOWN_MAXIMISED) state |= Qt::WindowMaximized;
-            if (magnitude == SHOWN_MINIMISED) state |= Qt::WindowMinimized;
-            control->setWindowState(state);
-            SetVisibleFlag(code > 0);
-            return OK;
-        }
-        case MEMBER_CAPTION: {
-            char buffer[WINDOW_CAPTION_LIMIT + 1];
-            if (!value) return DOMAIN;
-            if (int rc = ArrayToRawString(value, buffer, WINDOW_CAPTION_LIMIT)) return rc;
-            control->setWindowTitle(UnicodeOfApl(buffer));
-            return OK;
-        }
-        case MEMBER_BORDER: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            int style = code & BORDER_STYLE_BITS;
-            if (style == BORDER_OTHER) return DOMAIN;
-            borderStyle = style == BORDER_DIALOG_ALSO ? BORDER_DIALOG : style;
-            systemMenu = code & BORDER_SYSTEM_MENU;
-            minMaxBoxes = code & BORDER_MINIMISE_BOX;
-            ApplyBorder();
-            return OK;
-        }
-        case MEMBER_DOUBLEBUFFERED: {
-            int32_t on = 0;
-            return GetArrayBoolean(value, &on);
-        }
-        case MEMBER_MENUIMAGELIST: {
-            char buffer[WINDOW_CAPTION_LIMIT + 1];
-            if (!value) return DOMAIN;
-            if (int rc = ArrayToRawString(value, buffer, WINDOW_CAPTION_LIMIT)) return rc;
-            QwiImageList* list = nullptr;
-            if (buffer[0] != 0)
-                if (int rc = FindImageList(this, buffer, list)) return rc;
-            if (menuImageList) menuImageList->RemoveUser(this);
-            menuImageList = list;
-            if (list) list->AddUser(this);
-            RefreshMenuImages();
-            return OK;
-        }
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+int QwiWindow::SetMenuImageList(const uint8_t* value) {
+    char buffer[WINDOW_CAPTION_LIMIT + 1];
+    if (!value) return DOMAIN;
+    if (int rc = ArrayToRawString(value, buffer, WINDOW_CAPTION_LIMIT)) return rc;
+    QwiImageList* list = nullptr;
+    if (buffer[0] != 0)
+        if (int rc = FindImageList(this, buffer, list)) return rc;
+    if (menuImageList) menuImageList->RemoveUser(this);
+    menuImageList = list;
+    if (list) list->AddUser(this);
+    RefreshMenuImages();
+    return OK;
 }
 
 // "Dialog": a window with the dialog border and the button face as its
@@ -463,11 +463,18 @@ void QwiMDIWindow::ShowActiveMenuBar() {
     PlaceMenuBar(control);
 }
 
-int QwiMDIWindow::SetProperty(int member, const uint8_t* value) {
-    if (member != MEMBER_ARRANGE) return QwiWindow::SetProperty(member, value);
-    int32_t mode = 0;
-    if (int rc = GetArraySingleInteger(value, &mode)) return rc;
-    return Arrange(mode);
+const QwiMemberTable& QwiMDIWindow::Members() {
+    using M = QwiMDIWindow;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiWindow::Members(), {
+                                   {MEMBER_ARRANGE, MemberType::Any, nullptr,
+                                    [](M& o, int, const uint8_t* value) {
+                                        int32_t mode = 0;
+                                        if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+                                        return o.Arrange(mode);
+                                    }},
+                               });
+    return table;
 }
 
 int QwiMDIWindow::Arrange(int mode) {
@@ -561,56 +568,88 @@ void QwiDocument::ApplyColours(int32_t fore, int32_t back) {
     memo_->setPalette(palette);
 }
 
-int QwiDocument::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TEXT: return text_result(memo_->toPlainText(), area, size);
-        case MEMBER_SELTEXT: return text_result(memo_->textCursor().selectedText(), area, size);
-        case MEMBER_SELECTION: {
-            QTextCursor cursor = memo_->textCursor();
-            return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-        }
-        case MEMBER_CANUNDO: return MakeBooleanScalar(area, memo_->document()->isUndoAvailable());
-        case MEMBER_CLEAR: memo_->textCursor().removeSelectedText(); return MakeEmptyMatrix(area);
-        case MEMBER_COPY: memo_->copy(); return MakeEmptyMatrix(area);
-        case MEMBER_CUT: memo_->cut(); return MakeEmptyMatrix(area);
-        case MEMBER_PASTE: memo_->paste(); return MakeEmptyMatrix(area);
-        case MEMBER_UNDO: memo_->undo(); return MakeEmptyMatrix(area);
-        default: return QwiWindow::GetProperty(member, area, size);
-    }
+const QwiMemberTable& QwiDocument::Members() {
+    using M = QwiDocument;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiWindow::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o.memo_->toPlainText(), area, size); },
+             [](M& o, int member, const uint8_t* value) { return o.SetText(member, value); }},
+            {MEMBER_SELTEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return text_result(o.memo_->textCursor().selectedText(), area, size);
+             },
+             [](M& o, int member, const uint8_t* value) { return o.SetText(member, value); }},
+            {MEMBER_SELECTION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QTextCursor cursor = o.memo_->textCursor();
+                 return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+             },
+             [](M& o, int, const uint8_t* value) { return o.SetSelection(value); }},
+            {MEMBER_CANUNDO, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.memo_->document()->isUndoAvailable());
+             }},
+            {MEMBER_COLOUR, MemberType::Integer, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t fore = 0, back = 0;
+                 if (int rc = o.SetColours(value, fore, back)) return rc;
+                 o.ApplyColours(fore, back);
+                 return OK;
+             }},
+            {MEMBER_FONT},
+            {MEMBER_CLEAR, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.memo_->textCursor().removeSelectedText();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_COPY, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.memo_->copy();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_CUT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.memo_->cut();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_PASTE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.memo_->paste();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_UNDO, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.memo_->undo();
+                 return MakeEmptyMatrix(area);
+             }},
+        },
+        {EVENT_CHANGE, EVENT_CLICK});
+    return table;
 }
 
-int QwiDocument::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_TEXT:
-        case MEMBER_SELTEXT: {
-            QString text;
-            if (int rc = control_text(value, text)) return rc;
-            // A change from APL is no edit of the user's: no "onChange".
-            const QSignalBlocker quiet(memo_);
-            if (member == MEMBER_TEXT) memo_->setPlainText(text);
-            else memo_->textCursor().insertText(text);
-            memo_->document()->setModified(false);
-            return OK;
-        }
-        case MEMBER_SELECTION: {
-            int32_t pair[2] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
-            if (count != 2) return LENGTH;
-            int end = int(memo_->document()->characterCount()) - 1;
-            QTextCursor cursor = memo_->textCursor();
-            cursor.setPosition(std::clamp(pair[0], 0, end));
-            cursor.setPosition(std::clamp(pair[0] + pair[1], 0, end), QTextCursor::KeepAnchor);
-            memo_->setTextCursor(cursor);
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t fore = 0, back = 0;
-            if (int rc = SetColours(value, fore, back)) return rc;
-            ApplyColours(fore, back);
-            return OK;
-        }
-        default: return QwiWindow::SetProperty(member, value);
-    }
+int QwiDocument::SetText(int member, const uint8_t* value) {
+    QString text;
+    if (int rc = control_text(value, text)) return rc;
+    // A change from APL is no edit of the user's: no "onChange".
+    const QSignalBlocker quiet(memo_);
+    if (member == MEMBER_TEXT) memo_->setPlainText(text);
+    else memo_->textCursor().insertText(text);
+    memo_->document()->setModified(false);
+    return OK;
+}
+
+int QwiDocument::SetSelection(const uint8_t* value) {
+    int32_t pair[2] = {};
+    uint32_t count = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
+    if (count != 2) return LENGTH;
+    int end = int(memo_->document()->characterCount()) - 1;
+    QTextCursor cursor = memo_->textCursor();
+    cursor.setPosition(std::clamp(pair[0], 0, end));
+    cursor.setPosition(std::clamp(pair[0] + pair[1], 0, end), QTextCursor::KeepAnchor);
+    memo_->setTextCursor(cursor);
+    return OK;
 }

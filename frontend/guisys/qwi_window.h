@@ -32,12 +32,10 @@ inline constexpr int BORDER_SIZEABLE_TOOL = 6;
 class QwiWindow : public QwiVisbase {
 public:
     QwiWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     kovawin::QwiDraw* DrawList() override;
     kovawin::DrawWidget* DrawSurface() const override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void Open() override;
     void Close(bool now) override;
@@ -74,6 +72,8 @@ private:
     void RefreshMenuImages();
     // Makes the window the task's modal window ("wait").
     void Wait();
+    // "menuimagelist": the image list the menu bar shows images of.
+    int SetMenuImageList(const uint8_t* value);
     // A move or resize has come to rest: one "onResize" when the size
     // changed, else one "onMove" when the place did.
     void Settled();
@@ -95,9 +95,8 @@ public:
 class QwiMDIWindow : public QwiWindow {
 public:
     QwiMDIWindow(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Destroy() override;
     QMdiArea* Area() const { return area_; }
     // Shows the menu bar of the active window inside, when it has one, else
@@ -117,16 +116,18 @@ private:
 class QwiDocument : public QwiWindow {
 public:
     QwiDocument(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     bool WidgetEvent(QObject* watched, QEvent* event) override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
     QWidget* FontWidget() const override;
     void Destroy() override;
     void ApplyColours(int32_t fore, int32_t back) override;
 
 private:
+    // "text" and "seltext": replaces all the text or the selection.
+    int SetText(int member, const uint8_t* value);
+    int SetSelection(const uint8_t* value);
+
     QPlainTextEdit* memo_ = nullptr;
     QwiWatcher* memoWatcher_ = nullptr;
 };

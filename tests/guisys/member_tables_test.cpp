@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,85 +35,153 @@ using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 
-// What every object lists (beyond them, each class lists its own).
-const std::vector<std::string> ROOT_PROPERTIES = {"children", "class",  "data",   "events", "methods",
-                                                  "name",     "opened", "properties", "self", "tie"};
-const std::vector<std::string> ROOT_METHODS = {"Close", "Create", "Delete", "New", "Open", "Send", "Set", "Trigger"};
-const std::vector<std::string> ROOT_EVENTS = {"onClose", "onDestroy", "onOpen", "onSend"};
+// What every object lists.
+const std::vector<std::string> ROOT_MEMBERS = {"data",    "name",   "tie",    "children", "class", "properties",
+                                               "methods", "events", "self",   "opened",   "new",   "set",
+                                               "close",   "delete", "open",   "send",     "trigger", "create"};
+const std::vector<std::string> ROOT_EVENTS = {"onClose", "onSend", "onOpen", "onDestroy"};
+// What visible objects and windowed controls add.
+const std::vector<std::string> VISIBLE_MEMBERS = {
+    "where",     "size",   "extent", "enabled",   "visible",  "caption",       "colour",        "scale",
+    "units",     "dragsource", "droptarget", "sourceformats", "targetformats", "anchors", "align", "pointer",
+    "aquaadjust", "maxsize", "minsize", "autodraw", "tooltip", "show", "hide", "paint", "click", "resize",
+    "screentoclient", "clienttoscreen"};
+const std::vector<std::string> VISIBLE_EVENTS = {"onMouseDown", "onMouseUp",   "onMouseMove", "onClick",
+                                                 "onDblClick",  "onShow",      "onHide",      "onDragStart",
+                                                 "onDragEnd",   "onDragOver",  "onDragDrop",  "onDragEnter",
+                                                 "onDragLeave"};
+const std::vector<std::string> CONTROL_MEMBERS = {"handle", "winptr", "order", "tabstop", "doublebuffered", "focus",
+                                                  "draw"};
+const std::vector<std::string> CONTROL_EVENTS = {"onKeyDown", "onKeyUp", "onKeyPress", "onFocus", "onUnFocus"};
+const std::vector<std::string> WINDOW_MEMBERS = {"border", "winptr", "handle", "doublebuffered", "bitmap",
+                                                 "menuimagelist", "focus", "wait", "draw"};
+const std::vector<std::string> WINDOW_EVENTS = {"onFocus", "onUnFocus", "onShow", "onPaint",
+                                                "onResize", "onMenu", "onMove"};
 
-// A class, the objects it is made in (a form, a chart in a form "Form.Chart",
-// or none for a top-level object), and what it lists beyond what every
-// object lists.
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> without(std::vector<std::string> names, const std::string& name) {
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    return names;
+}
+
+// A class, the classes of the objects it is made in (a form, "Form.Chart"
+// for a chart in a form, none for a top-level object), and the members
+// (by any of their names) and events its description lists.
 struct ClassCase {
     const char* className;
     const char* parentClass;
-    std::vector<std::string> properties;
-    std::vector<std::string> methods;
+    std::vector<std::string> members;
     std::vector<std::string> events;
 };
 
-// The classes whose members come from their tables, with the members
-// their descriptions list.
+const std::vector<std::string> VISIBLE = ROOT_MEMBERS + VISIBLE_MEMBERS;
+const std::vector<std::string> CONTROL = VISIBLE + CONTROL_MEMBERS;
+const std::vector<std::string> SHAPE = without(VISIBLE, "caption") + std::vector<std::string>{"pensize", "filled"};
+const std::vector<std::string> VISIBLE_E = ROOT_EVENTS + VISIBLE_EVENTS;
+const std::vector<std::string> CONTROL_E = VISIBLE_E + CONTROL_EVENTS;
+const std::vector<std::string> WINDOW_E = VISIBLE_E + WINDOW_EVENTS;
+
+// The classes whose members come from their tables.
 const ClassCase CLASS_CASES[] = {
-    {"Timer", nullptr, {"enabled", "interval"}, {}, {"onTimer"}},
-    {"Printer",
-     nullptr,
-     {"caption", "color", "copies", "extent", "font", "fonts", "handle", "lineheight", "margin", "orientation", "page",
-      "pitch", "position", "printername", "printers", "scale", "size", "units", "winptr"},
-     {"Abort", "Draw", "Eject", "Job", "Print", "Setup"},
-     {}},
-    {"Menu",
-     "Form",
-     {"caption", "enabled", "group", "imageindex", "imagelist", "menuimagelist", "order", "separator", "shortcut",
-      "style", "value", "visible"},
-     {"Click", "Popup"},
-     {"onClick", "onPopup"}},
-    {"OpenFile", nullptr, {"caption", "default", "file", "filter", "filterindex", "style"}, {"Show"}, {}},
-    {"SaveFile", nullptr, {"caption", "default", "file", "filter", "filterindex", "style"}, {"Show"}, {}},
-    {"ChooseDir", nullptr, {"caption", "directory"}, {"Show"}, {}},
-    {"ChooseFont", nullptr, {"color", "font", "range", "scale", "style"}, {"Show"}, {}},
-    {"ChooseColor", nullptr, {"color", "custom", "style"}, {"Show"}, {}},
-    {"MsgBox", nullptr, {"caption", "default", "icon", "style", "text"}, {"Show"}, {}},
-    {"ImageList",
-     nullptr,
-     {"handle", "imagealloc", "imagecount", "imagenames", "imagesize", "maskcolor", "overlays", "style"},
-     {"Addimages"},
-     {}},
-    {"Socket",
-     nullptr,
-     {"family", "handle", "port", "protocol", "status", "timeout", "type"},
-     {"Accept", "Listen", "Receive"},
-     {"onConnectRequest", "onDisconnect", "onReceive"}},
-    {"Sendmail",
-     nullptr,
-     {"attachments", "bcc", "body", "cc", "from", "host", "password", "port", "replyto", "serverreply", "status",
-      "subject", "timeout", "to", "user"},
-     {"Clear", "Sendmessage"},
-     {}},
-    {"Getmail",
-     nullptr,
-     {"attachments", "body", "cc", "count", "date", "deleteonread", "from", "header", "host", "html", "id", "messages",
-      "password", "path", "port", "replyto", "serverreply", "size", "status", "subject", "timeout", "to", "user"},
-     {"Deletemessage", "Getmessage", "Getsummary", "Reset"},
-     {}},
-    {"HTTPClient",
-     nullptr,
-     {"cookie", "header", "password", "proxy", "referrer", "serverreply", "status", "style", "timeout", "url", "user"},
-     {"Get", "Head", "Post"},
-     {}},
-    {"Series",
-     "Form.Chart",
-     {"caption", "closevalues", "color", "colormarker", "enabled", "fillmarker", "fillpattern", "highvalues", "linetype",
-      "linewidth", "lowvalues", "marker", "openvalues", "type", "usealtscale", "values", "visible", "xvalues",
-      "yvalues"},
-     {"Hide", "Show"},
-     {}},
+    {"Timer", nullptr, ROOT_MEMBERS + std::vector<std::string>{"enabled", "interval"},
+     ROOT_EVENTS + std::vector<std::string>{"onTimer"}},
+    {"Form", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
+    {"Dialog", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
+    {"Document", nullptr,
+     VISIBLE + WINDOW_MEMBERS +
+         std::vector<std::string>{"text", "seltext", "selection", "canundo", "font", "clear", "copy", "cut", "paste",
+                                  "undo"},
+     WINDOW_E + std::vector<std::string>{"onChange", "onClick"}},
+    {"Line", "Form", SHAPE, VISIBLE_E},
+    {"Rectangle", "Form", SHAPE, VISIBLE_E},
+    {"RoundRect", "Form", SHAPE + std::vector<std::string>{"rounding"}, VISIBLE_E},
+    {"Arc", "Form", SHAPE + std::vector<std::string>{"angle"}, VISIBLE_E},
+    {"Icon", "Form", without(VISIBLE, "caption") + std::vector<std::string>{"icon"}, VISIBLE_E},
+    {"Bevel", "Form", VISIBLE + std::vector<std::string>{"style"}, VISIBLE_E},
+    {"Frame", "Form", CONTROL + std::vector<std::string>{"style", "font"}, CONTROL_E},
+    {"Printer", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "color",  "copies",     "extent",      "font",
+                                             "fonts",   "handle", "lineheight", "margin",      "orientation",
+                                             "page",    "pitch",  "position",   "printername", "printers",
+                                             "scale",   "size",   "units",      "winptr",      "abort",
+                                             "draw",    "eject",  "job",        "print",       "setup"},
+     ROOT_EVENTS},
+    {"Menu", "Form",
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "enabled", "group", "imageindex", "imagelist", "menuimagelist",
+                                             "order", "separator", "shortcut", "style", "value", "visible", "click",
+                                             "popup"},
+     ROOT_EVENTS + std::vector<std::string>{"onClick", "onPopup"}},
+    {"OpenFile", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "default", "file", "filter", "filterindex", "style", "show"},
+     ROOT_EVENTS},
+    {"SaveFile", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "default", "file", "filter", "filterindex", "style", "show"},
+     ROOT_EVENTS},
+    {"ChooseDir", nullptr, ROOT_MEMBERS + std::vector<std::string>{"caption", "directory", "show"}, ROOT_EVENTS},
+    {"ChooseFont", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"colour", "font", "range", "scale", "style", "show"}, ROOT_EVENTS},
+    {"ChooseColor", nullptr, ROOT_MEMBERS + std::vector<std::string>{"colour", "custom", "style", "show"}, ROOT_EVENTS},
+    {"MsgBox", nullptr, ROOT_MEMBERS + std::vector<std::string>{"caption", "default", "icon", "style", "text", "show"},
+     ROOT_EVENTS},
+    {"ImageList", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"handle", "imagealloc", "imagecount", "imagenames", "imagesize",
+                                             "maskcolor", "overlays", "style", "addimages"},
+     ROOT_EVENTS},
+    {"Socket", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"handle", "status", "type", "timeout", "port", "family", "protocol",
+                                             "listen", "accept", "receive"},
+     ROOT_EVENTS + std::vector<std::string>{"onConnectRequest", "onReceive", "onDisconnect"}},
+    {"Sendmail", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"status", "host", "user", "password", "timeout", "attachments", "body",
+                                             "from", "to", "cc", "bcc", "replyto", "subject", "serverreply", "port",
+                                             "clear", "sendmessage"},
+     ROOT_EVENTS},
+    {"Getmail", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"size",       "count",        "status",       "host",  "user",
+                                             "password",   "timeout",      "deleteonread", "path",  "attachments",
+                                             "body",       "html",         "from",         "to",    "cc",
+                                             "replyto",    "date",         "header",       "id",    "subject",
+                                             "messages",   "serverreply",  "port",         "reset", "getmessage",
+                                             "getsummary", "deletemessage"},
+     ROOT_EVENTS},
+    {"HTTPClient", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"style", "status", "user", "password", "timeout", "header", "serverreply",
+                                             "proxy", "referrer", "cookie", "url", "get", "post", "head"},
+     ROOT_EVENTS},
+    {"Series", "Form.Chart",
+     ROOT_MEMBERS + std::vector<std::string>{"enabled",      "visible",     "caption",     "colour",      "type",
+                                             "linewidth",    "values",      "xvalues",     "yvalues",     "highvalues",
+                                             "lowvalues",    "openvalues",  "closevalues", "marker",      "fillmarker",
+                                             "colourmarker", "usealtscale", "linetype",    "fillpattern", "hide",
+                                             "show"},
+     ROOT_EVENTS},
 };
 
-std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    std::sort(a.begin(), a.end());
-    return a;
+// Member or event ids of names, sorted and without repeats.
+std::vector<int> member_ids(const std::vector<std::string>& names) {
+    std::set<int> ids;
+    for (std::string name : names) {
+        for (char& c : name) c = char(std::tolower(uint8_t(c)));
+        int id = PropertyNameToId(name);
+        EXPECT_NE(id, NO_MEMBER) << name;
+        ids.insert(id);
+    }
+    return {ids.begin(), ids.end()};
+}
+
+std::vector<int> event_ids(const std::vector<std::string>& names) {
+    std::set<int> ids;
+    for (std::string name : names) {
+        for (char& c : name) c = char(std::tolower(uint8_t(c)));
+        int id = EventNameToId(name);
+        EXPECT_NE(id, NO_EVENT) << name;
+        ids.insert(id);
+    }
+    return {ids.begin(), ids.end()};
 }
 
 std::string ansi_of(const uint8_t* record) {
@@ -187,22 +256,20 @@ protected:
     }
 
     QwiObj* make(const ClassCase& c) {
-        // Named after the class, so that the cases' objects live side by
-        // side; the parents are made one inside the other.
-        std::string own = apl(std::string("O") + c.className), first = own, rest;
+        // The parents ("Form.Chart": a chart in a form) are made one inside
+        // the other.
+        std::string first = apl("O"), rest;
         if (c.parentClass) {
-            first = apl(std::string("P") + c.className);
+            first = apl("P");
             std::string parents = c.parentClass;
             for (size_t at = 0, level = 0; at <= parents.size(); ++level) {
                 size_t dot = std::min(parents.find('.', at), parents.size());
-                std::string inner = apl(std::string("Q") + std::to_string(level));
+                std::string inner = apl("Q" + std::to_string(level));
                 if (level > 0) rest += rest.empty() ? inner : apl(".") + inner;
                 EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(parents.substr(at, dot - at)).data()), 0);
-                // No task opens the form: the next one made would ask it to.
-                system_.pendingOpen = nullptr;
                 at = dot + 1;
             }
-            rest += rest.empty() ? own : apl(".") + own;
+            rest += rest.empty() ? apl("O") : apl(".O");
         }
         EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(c.className).data()), 0) << c.className;
         return FindGuiObject(&system_, first, rest);
@@ -227,9 +294,9 @@ TEST_F(MemberTablesTest, EachClassListsItsMembersAndAnswersThem) {
         SCOPED_TRACE(c.className);
         QwiObj* object = make(c);
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(names(object, MEMBER_PROPERTIES), joined(ROOT_PROPERTIES, c.properties));
-        EXPECT_EQ(names(object, MEMBER_METHODS), joined(ROOT_METHODS, c.methods));
-        EXPECT_EQ(names(object, MEMBER_EVENTS), joined(ROOT_EVENTS, c.events));
+        std::vector<std::string> listed = names(object, MEMBER_PROPERTIES) + names(object, MEMBER_METHODS);
+        EXPECT_EQ(member_ids(listed), member_ids(c.members));
+        EXPECT_EQ(event_ids(names(object, MEMBER_EVENTS)), event_ids(c.events));
         const QwiMemberTable& table = object->ClassMembers();
         for (int id = 0; id < MEMBER_COUNT; ++id) {
             if (!table.Listed(id) || id == MEMBER_NEW || id == MEMBER_SET || id == MEMBER_CREATE) continue;
@@ -241,6 +308,7 @@ TEST_F(MemberTablesTest, EachClassListsItsMembersAndAnswersThem) {
             if (rc != 0) continue;
             EXPECT_TRUE(answers_type(value, table.Type(id))) << "member " << id << " type word " << word(value, 8);
         }
+        system_.Destroy();
     }
 }
 
@@ -249,6 +317,7 @@ TEST_F(MemberTablesTest, EachClassListsItsMembersAndAnswersThem) {
 // error for the get and the set.
 TEST_F(MemberTablesTest, DerivedTablesKeepTheRootsMembers) {
     QwiObj* timer = make(CLASS_CASES[0]);
+    ASSERT_STREQ(CLASS_CASES[0].className, "Timer");
     ASSERT_NE(timer, nullptr);
     const QwiMemberTable& table = timer->ClassMembers();
     const QwiMemberTable& root = QwiObj::Members();
