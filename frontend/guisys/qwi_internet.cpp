@@ -583,72 +583,63 @@ const QwiMemberTable& QwiSendMail::Members() {
         if (int e = lists ? long_text_in(value, text) : text_in(value, TEXT_LIMIT, text)) return e;
         return o.mail_->set_field(field, text);
     };
-    static const QwiMemberTable table =
-        QwiMemberTable::Of<M>(&QwiObj::Members(), {
-                                                      {M_STATUS, MemberType::Integer,
-                                                       [](M& o, int, uint8_t* area, uint32_t) {
-                                                           return status_pair(area, o.mail_->connected(),
-                                                                              o.mail_->lastMailCode());
-                                                       }},
-                                                      {M_HOST, MemberType::Text, server_result, set_server},
-                                                      {M_USER, MemberType::Text, server_result, set_server},
-                                                      {M_PASSWORD, MemberType::Text, server_result, set_server},
-                                                      {M_TIMEOUT, MemberType::Integer, server_result, set_server},
-                                                      {M_ATTACHMENTS, MemberType::Nested,
-                                                       [](M& o, int, uint8_t* area, uint32_t size) {
-                                                           return names_out(&o, area, size, o.mail_->attachmentNames);
-                                                       },
-                                                       [](M& o, int, const uint8_t* value) {
-                                                           std::vector<std::string> names;
-                                                           if (int e = attachment_names(value, names)) return e;
-                                                           if (!names.empty() && !o.ServesFileMember())
-                                                               return NO_MEMORY;
-                                                           o.mail_->attachmentNames = std::move(names);
-                                                           return OK;
-                                                       }},
-                                                      {M_BODY, MemberType::Text,
-                                                       [](M& o, int, uint8_t* area, uint32_t size) {
-                                                           return text_out(&o, area, size, o.mail_->body, true);
-                                                       },
-                                                       [](M& o, int, const uint8_t* value) {
-                                                           std::string text;
-                                                           if (int e = long_text_in(value, text)) return e;
-                                                           o.mail_->body = text;
-                                                           return OK;
-                                                       }},
-                                                      {M_FROM, MemberType::Text, field_result, set_field},
-                                                      {M_TO, MemberType::Text, field_result, set_field},
-                                                      {M_CC, MemberType::Text, field_result, set_field},
-                                                      {M_BCC, MemberType::Text, field_result, set_field},
-                                                      {M_REPLYTO, MemberType::Text, field_result, set_field},
-                                                      {M_SUBJECT, MemberType::Text, field_result, set_field},
-                                                      {M_SERVERREPLY, MemberType::Text,
-                                                       [](M& o, int, uint8_t* area, uint32_t size) {
-                                                           return text_out(&o, area, size, o.mail_->serverreply(),
-                                                                           true);
-                                                       }},
-                                                      {M_PORT, MemberType::Integer, server_result, set_server},
-                                                      {M_CLEAR, MemberType::Any,
-                                                       [](M& o, int, uint8_t* area, uint32_t) {
-                                                           o.mail_->clear();
-                                                           return MakeEmptyMatrix(area);
-                                                       }},
-                                                      {.id = M_CLOSE,
-                                                       .get =
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               o.mail_->close();
-                                                               return MakeEmptyMatrix(area);
-                                                           }},
-                                                      {.id = M_OPEN,
-                                                       .get =
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, o.mail_->open());
-                                                           }},
-                                                      {M_SENDMESSAGE, MemberType::Any,
-                                                       [](M& o, int, uint8_t* area, uint32_t) {
-                                                           return MakeIntegerScalar(area, o.mail_->sendmessage());
-                                                       }},
-                                                  });
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
+             }},
+            {M_HOST, MemberType::Text, server_result, set_server},
+            {M_USER, MemberType::Text, server_result, set_server},
+            {M_PASSWORD, MemberType::Text, server_result, set_server},
+            {M_TIMEOUT, MemberType::Integer, server_result, set_server},
+            {M_ATTACHMENTS, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return names_out(&o, area, size, o.mail_->attachmentNames);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 std::vector<std::string> names;
+                 if (int e = attachment_names(value, names)) return e;
+                 if (!names.empty() && !o.ServesFileMember()) return NO_MEMORY;
+                 o.mail_->attachmentNames = std::move(names);
+                 return OK;
+             }},
+            {M_BODY, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->body, true); },
+             [](M& o, int, const uint8_t* value) {
+                 std::string text;
+                 if (int e = long_text_in(value, text)) return e;
+                 o.mail_->body = text;
+                 return OK;
+             }},
+            {M_FROM, MemberType::Text, field_result, set_field},
+            {M_TO, MemberType::Text, field_result, set_field},
+            {M_CC, MemberType::Text, field_result, set_field},
+            {M_BCC, MemberType::Text, field_result, set_field},
+            {M_REPLYTO, MemberType::Text, field_result, set_field},
+            {M_SUBJECT, MemberType::Text, field_result, set_field},
+            {M_SERVERREPLY, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return text_out(&o, area, size, o.mail_->serverreply(), true);
+             }},
+            {M_PORT, MemberType::Integer, server_result, set_server},
+            {M_CLEAR, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.mail_->clear();
+                 return MakeEmptyMatrix(area);
+             }},
+            {.id = M_CLOSE,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t) {
+                     o.mail_->close();
+                     return MakeEmptyMatrix(area);
+                 }},
+            {.id = M_OPEN,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }},
+            {M_SENDMESSAGE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->sendmessage()); }},
+        });
     return table;
 }
 
@@ -697,28 +688,17 @@ const QwiMemberTable& QwiGetMail::Members() {
     auto message_text = [](M& o, int member, uint8_t* area, uint32_t size) {
         MGetMail& m = *o.mail_;
         switch (member) {
-            case M_BODY:
-                return text_out(&o, area, size, m.body(), true);
-            case M_HTML:
-                return text_out(&o, area, size, m.html(), true);
-            case M_FROM:
-                return text_out(&o, area, size, m.from());
-            case M_TO:
-                return text_out(&o, area, size, m.to());
-            case M_CC:
-                return text_out(&o, area, size, m.cc());
-            case M_REPLYTO:
-                return text_out(&o, area, size, m.replyto());
-            case M_DATE:
-                return text_out(&o, area, size, m.date());
-            case M_HEADER:
-                return text_out(&o, area, size, m.header(), true);
-            case M_ID:
-                return text_out(&o, area, size, m.id());
-            case M_SUBJECT:
-                return text_out(&o, area, size, m.subject());
-            default:
-                return text_out(&o, area, size, m.serverreply(), true);
+            case M_BODY: return text_out(&o, area, size, m.body(), true);
+            case M_HTML: return text_out(&o, area, size, m.html(), true);
+            case M_FROM: return text_out(&o, area, size, m.from());
+            case M_TO: return text_out(&o, area, size, m.to());
+            case M_CC: return text_out(&o, area, size, m.cc());
+            case M_REPLYTO: return text_out(&o, area, size, m.replyto());
+            case M_DATE: return text_out(&o, area, size, m.date());
+            case M_HEADER: return text_out(&o, area, size, m.header(), true);
+            case M_ID: return text_out(&o, area, size, m.id());
+            case M_SUBJECT: return text_out(&o, area, size, m.subject());
+            default: return text_out(&o, area, size, m.serverreply(), true);
         }
     };
     // "getmessage", "getsummary" and "deletemessage": by message number.
@@ -727,85 +707,72 @@ const QwiMemberTable& QwiGetMail::Members() {
         int n = 0;
         if (int e = single_integer(value, n)) return e;
         if (member == M_GETMESSAGE) m.mayWriteFiles = o.ServesFileMember();
-        return member == M_GETMESSAGE ? m.getmessage(n) : member == M_GETSUMMARY ? m.getsummary(n) : m.deletemessage(n);
+        return member == M_GETMESSAGE   ? m.getmessage(n)
+               : member == M_GETSUMMARY ? m.getsummary(n)
+                                        : m.deletemessage(n);
     };
-    static const QwiMemberTable
-        table =
-            QwiMemberTable::Of<M>(&QwiObj::Members(), {
-                                                          {M_SIZE, MemberType::Integer,
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, o.mail_->size());
-                                                           }},
-                                                          {M_COUNT, MemberType::Integer,
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, o.mail_->count());
-                                                           }},
-                                                          {M_STATUS, MemberType::Integer,
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               return status_pair(area, o.mail_->connected(),
-                                                                                  o.mail_->lastMailCode());
-                                                           }},
-                                                          {M_HOST, MemberType::Text, server_result, set_server},
-                                                          {M_USER, MemberType::Text, server_result, set_server},
-                                                          {M_PASSWORD, MemberType::Text, server_result, set_server},
-                                                          {M_TIMEOUT, MemberType::Integer, server_result, set_server},
-                                                          {M_DELETEONREAD, MemberType::Boolean,
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               return MakeBooleanScalar(area, o.mail_->deleteOnRead);
-                                                           },
-                                                           [](M& o, int, const uint8_t* value) {
-                                                               int32_t on = 0;
-                                                               if (!value) return DOMAIN;
-                                                               if (int e = GetArrayBoolean(value, &on)) return e;
-                                                               o.mail_->deleteOnRead = on != 0;
-                                                               return OK;
-                                                           }},
-                                                          {M_PATH, MemberType::Text,
-                                                           [](M& o, int, uint8_t* area, uint32_t size) {
-                                                               return text_out(&o, area, size, o.mail_->savePath);
-                                                           },
-                                                           [](M& o, int, const uint8_t* value) {
-                                                               return text_in(value, TEXT_LIMIT, o.mail_->savePath);
-                                                           }},
-                                                          {M_ATTACHMENTS, MemberType::Nested,
-                                                           [](M& o, int, uint8_t* area, uint32_t size) {
-                                                               return names_out(&o, area, size, o.mail_->attachments());
-                                                           }},
-                                                          {M_BODY, MemberType::Text, message_text},
-                                                          {M_HTML, MemberType::Text, message_text},
-                                                          {M_FROM, MemberType::Text, message_text},
-                                                          {M_TO, MemberType::Text, message_text},
-                                                          {M_CC, MemberType::Text, message_text},
-                                                          {M_REPLYTO, MemberType::Text, message_text},
-                                                          {M_DATE, MemberType::Text, message_text},
-                                                          {M_HEADER, MemberType::Text, message_text},
-                                                          {M_ID, MemberType::Text, message_text},
-                                                          {M_SUBJECT, MemberType::Text, message_text},
-                                                          {M_MESSAGES, MemberType::Any,
-                                                           [](M& o, int, uint8_t* area,
-                                                              uint32_t size) { return o.Messages(area, size); }},
-                                                          {M_SERVERREPLY, MemberType::Text, message_text},
-                                                          {M_PORT, MemberType::Integer, server_result, set_server},
-                                                          {.id = M_CLOSE,
-                                                           .get =
-                                                               [](M& o, int, uint8_t* area, uint32_t) {
-                                                                   o.mail_->close();
-                                                                   return MakeEmptyMatrix(area);
-                                                               }},
-                                                          {.id = M_OPEN,
-                                                           .get =
-                                                               [](M& o, int, uint8_t* area, uint32_t) {
-                                                                   return MakeIntegerScalar(area, o.mail_->open());
-                                                               }},
-                                                          {M_RESET, MemberType::Any,
-                                                           [](M& o, int, uint8_t* area, uint32_t) {
-                                                               if (int e = o.mail_->reset()) return e;
-                                                               return MakeEmptyMatrix(area);
-                                                           }},
-                                                          {M_GETMESSAGE, MemberType::Any, nullptr, numbered},
-                                                          {M_GETSUMMARY, MemberType::Any, nullptr, numbered},
-                                                          {M_DELETEMESSAGE, MemberType::Any, nullptr, numbered},
-                                                      });
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_SIZE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->size()); }},
+            {M_COUNT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->count()); }},
+            {M_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
+             }},
+            {M_HOST, MemberType::Text, server_result, set_server},
+            {M_USER, MemberType::Text, server_result, set_server},
+            {M_PASSWORD, MemberType::Text, server_result, set_server},
+            {M_TIMEOUT, MemberType::Integer, server_result, set_server},
+            {M_DELETEONREAD, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.mail_->deleteOnRead); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value) return DOMAIN;
+                 if (int e = GetArrayBoolean(value, &on)) return e;
+                 o.mail_->deleteOnRead = on != 0;
+                 return OK;
+             }},
+            {M_PATH, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->savePath); },
+             [](M& o, int, const uint8_t* value) { return text_in(value, TEXT_LIMIT, o.mail_->savePath); }},
+            {M_ATTACHMENTS, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return names_out(&o, area, size, o.mail_->attachments());
+             }},
+            {M_BODY, MemberType::Text, message_text},
+            {M_HTML, MemberType::Text, message_text},
+            {M_FROM, MemberType::Text, message_text},
+            {M_TO, MemberType::Text, message_text},
+            {M_CC, MemberType::Text, message_text},
+            {M_REPLYTO, MemberType::Text, message_text},
+            {M_DATE, MemberType::Text, message_text},
+            {M_HEADER, MemberType::Text, message_text},
+            {M_ID, MemberType::Text, message_text},
+            {M_SUBJECT, MemberType::Text, message_text},
+            {M_MESSAGES, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t size) { return o.Messages(area, size); }},
+            {M_SERVERREPLY, MemberType::Text, message_text},
+            {M_PORT, MemberType::Integer, server_result, set_server},
+            {.id = M_CLOSE,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t) {
+                     o.mail_->close();
+                     return MakeEmptyMatrix(area);
+                 }},
+            {.id = M_OPEN,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }},
+            {M_RESET, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (int e = o.mail_->reset()) return e;
+                 return MakeEmptyMatrix(area);
+             }},
+            {M_GETMESSAGE, MemberType::Any, nullptr, numbered},
+            {M_GETSUMMARY, MemberType::Any, nullptr, numbered},
+            {M_DELETEMESSAGE, MemberType::Any, nullptr, numbered},
+        });
     return table;
 }
 
