@@ -691,142 +691,181 @@ void QwiSeries::Repaint(bool always) {
     if (chart && (always || (series_->enabled && series_->visible))) chart->Invalidate();
 }
 
-int QwiSeries::GetProperty(int member, uint8_t* area, uint32_t size) {
-    MChartSeries& s = *series_;
-    auto floats = [&](const std::vector<double>& v) { return put(*this, ArrayValue::Floats(v), area, size); };
-    switch (member) {
-        case M_ENABLED: return MakeBooleanScalar(area, s.enabled);
-        case M_VISIBLE: return MakeBooleanScalar(area, s.visible);
-        case M_CAPTION: return put_text(*this, s.name, area, size);
-        case M_COLOUR: return MakeIntegerScalar(area, s.colour);
-        case M_TYPE:
-            return put_text(*this, s.series_type < SERIES_TYPE_COUNT ? CHART_TYPE_NAMES[s.series_type] : "unknown",
-                            area, size);
-        case M_LINEWIDTH: return MakeIntegerScalar(area, s.line_width);
-        case M_VALUES: {
-            size_t n = s.x.empty() ? s.y.size() : std::min(s.x.size(), s.y.size());
-            std::vector<double> v(2 * n);
-            for (size_t i = 0; i < n; ++i) {
-                v[i] = s.x.empty() ? double(i) : s.x[i];
-                v[n + i] = s.y[i];
-            }
-            return put(*this, ArrayValue::FloatMatrix(2, uint32_t(n), std::move(v)), area, size);
-        }
-        case M_XVALUES: return floats(s.x);
-        case M_YVALUES: case M_CLOSEVALUES: return floats(s.y);
-        case M_HIGHVALUES: return floats(s.high);
-        case M_LOWVALUES: return floats(s.low);
-        case M_OPENVALUES: return floats(s.open);
-        case M_MARKER:
-            if (s.marker == 0 || s.marker >= MARKER_COUNT) return put(*this, ArrayValue::Chars(""), area, size);
-            {
-                ArrayValue c = ArrayValue::Chars(std::string(1, char(MARKER_CHARS[s.marker])));
-                c.shape.clear();
-                return put(*this, c, area, size);
-            }
-        case M_FILLMARKER: return MakeBooleanScalar(area, s.fill_marker);
-        case M_COLOURMARKER: return MakeIntegerPair(area, s.marker_colour, s.marker_fill_colour);
-        case M_USEALTSCALE: return MakeBooleanScalar(area, s.use_alternate_scale);
-        case M_LINETYPE: return MakeIntegerScalar(area, s.line_type);
-        case M_FILLPATTERN: return MakeIntegerScalar(area, s.fill_pattern);
-        case M_HIDE:
-        case M_SHOW:
-            s.visible = member == M_SHOW;
-            Repaint(true);
-            return MakeEmptyMatrix(area);
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiSeries::SetProperty(int member, const uint8_t* value) {
-    MChartSeries& s = *series_;
-    int rc = DOMAIN;
-    bool always = false;
-    switch (member) {
-        case M_ENABLED: rc = set_boolean(value, s.enabled); always = true; break;
-        case M_VISIBLE: rc = set_boolean(value, s.visible); always = true; break;
-        case M_CAPTION: rc = set_text(value, s.name); break;
-        case M_COLOUR: {
-            ChartColour first = 0, second = 0;
-            rc = parse_colour_pair(value, first, second);
-            if (rc == OK && first == CHART_NO_COLOUR) rc = DOMAIN;
-            if (rc == OK) s.colour = first;
-            break;
-        }
-        case M_TYPE: {
-            if (!value) break;
-            char buffer[100];
-            rc = ArrayToAnsiString(value, buffer, 99);
-            if (rc != OK) break;
-            rc = DOMAIN;
-            for (int i = 0; i < SERIES_TYPE_COUNT; ++i)
-                if (lower(buffer) == CHART_TYPE_NAMES[i]) {
-                    s.series_type = uint8_t(i);
-                    rc = OK;
-                }
-            break;
-        }
-        case M_LINEWIDTH: {
-            int32_t n = 0;
-            rc = set_integer(value, n);
-            if (rc == OK && n < 1) rc = DOMAIN;
-            if (rc == OK) s.line_width = n;
-            break;
-        }
-        case M_VALUES: rc = value ? s.SetValues(value) : DOMAIN; break;
-        case M_XVALUES: rc = set_number_vector(value, s.x); break;
-        case M_YVALUES: case M_CLOSEVALUES: rc = set_number_vector(value, s.y); break;
-        case M_HIGHVALUES: rc = set_number_vector(value, s.high); break;
-        case M_LOWVALUES: rc = set_number_vector(value, s.low); break;
-        case M_OPENVALUES: rc = set_number_vector(value, s.open); break;
-        case M_MARKER: {
-            if (!value) break;
-            if (RecordTypeOf(value) != RECORD_CHAR) {
-                rc = is_empty_vector(value) ? OK : DOMAIN;
-                if (rc == OK) s.marker = 0, s.marker_set = true;
-                break;
-            }
-            std::string chars = RecordChars(value);
-            if (chars.size() > 1) {
-                rc = LENGTH;
-                break;
-            }
-            int code = -1;
-            if (chars.empty()) code = 0;
-            for (int i = 0; i < MARKER_COUNT && code < 0; ++i)
-                if (uint8_t(chars[0]) == MARKER_CHARS[i]) code = i;
-            if (code < 0) break;
-            s.marker = uint8_t(code);
-            s.marker_set = true;
-            rc = OK;
-            break;
-        }
-        case M_FILLMARKER: rc = set_boolean(value, s.fill_marker); break;
-        case M_COLOURMARKER: {
-            ChartColour first = 0, second = 0;
-            rc = parse_colour_pair(value, first, second);
-            if (rc == OK && first == CHART_NO_COLOUR) rc = DOMAIN;
-            if (rc != OK) break;
-            s.marker_colour = first;
-            s.marker_fill_colour =
-                second == CHART_TRANSPARENT || second == CHART_NO_COLOUR || second == CHART_DEFAULT_COLOUR ? first
-                                                                                                         : second;
-            break;
-        }
-        case M_USEALTSCALE: rc = set_boolean(value, s.use_alternate_scale); break;
-        case M_LINETYPE:
-        case M_FILLPATTERN: {
-            int32_t n = 0;
-            rc = set_integer(value, n);
-            int last = member == M_LINETYPE ? LINE_TYPE_LAST : FILL_PATTERN_LAST;
-            if (rc == OK && (n < 0 || n > last)) rc = DOMAIN;
-            if (rc != OK) break;
-            if (member == M_LINETYPE) s.line_type = uint8_t(n), s.line_type_set = true;
-            else s.fill_pattern = uint8_t(n), s.fill_pattern_set = true;
-            break;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
-    if (rc == OK) Repaint(always);
-    return rc;
+const QwiMemberTable& QwiSeries::Members() {
+    using M = QwiSeries;
+    // A set that succeeded repaints the chart (see Repaint).
+    static constexpr auto repainted = [](M& o, int rc, bool always) {
+        if (rc == OK) o.Repaint(always);
+        return rc;
+    };
+    auto floats_result = [](M& o, int member, uint8_t* area, uint32_t size) {
+        MChartSeries& s = *o.series_;
+        const std::vector<double>& v = member == M_XVALUES      ? s.x
+                                       : member == M_HIGHVALUES ? s.high
+                                       : member == M_LOWVALUES  ? s.low
+                                       : member == M_OPENVALUES ? s.open
+                                                                : s.y;
+        return put(o, ArrayValue::Floats(v), area, size);
+    };
+    auto set_floats = [](M& o, int member, const uint8_t* value) {
+        MChartSeries& s = *o.series_;
+        std::vector<double>& v = member == M_XVALUES      ? s.x
+                                 : member == M_HIGHVALUES ? s.high
+                                 : member == M_LOWVALUES  ? s.low
+                                 : member == M_OPENVALUES ? s.open
+                                                          : s.y;
+        return repainted(o, set_number_vector(value, v), false);
+    };
+    // "enabled" and "visible" repaint even when the series is not shown.
+    auto set_shown_flag = [](M& o, int member, const uint8_t* value) {
+        MChartSeries& s = *o.series_;
+        return repainted(o, set_boolean(value, member == M_ENABLED ? s.enabled : s.visible), true);
+    };
+    auto set_flag = [](M& o, int member, const uint8_t* value) {
+        MChartSeries& s = *o.series_;
+        return repainted(o, set_boolean(value, member == M_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
+    };
+    auto set_style_number = [](M& o, int member, const uint8_t* value) {
+        MChartSeries& s = *o.series_;
+        int32_t n = 0;
+        int rc = set_integer(value, n);
+        int last = member == M_LINETYPE ? LINE_TYPE_LAST : FILL_PATTERN_LAST;
+        if (rc == OK && (n < 0 || n > last)) rc = DOMAIN;
+        if (rc != OK) return rc;
+        if (member == M_LINETYPE)
+            s.line_type = uint8_t(n), s.line_type_set = true;
+        else
+            s.fill_pattern = uint8_t(n), s.fill_pattern_set = true;
+        return repainted(o, OK, false);
+    };
+    auto shown = [](M& o, int member, uint8_t* area, uint32_t) {
+        o.series_->visible = member == M_SHOW;
+        o.Repaint(true);
+        return MakeEmptyMatrix(area);
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_ENABLED, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->enabled); },
+             set_shown_flag},
+            {M_VISIBLE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->visible); },
+             set_shown_flag},
+            {M_CAPTION, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return put_text(o, o.series_->name, area, size); },
+             [](M& o, int, const uint8_t* value) { return repainted(o, set_text(value, o.series_->name), false); }},
+            {M_COLOUR, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->colour); },
+             [](M& o, int, const uint8_t* value) {
+                 ChartColour first = 0, second = 0;
+                 int rc = parse_colour_pair(value, first, second);
+                 if (rc == OK && first == CHART_NO_COLOUR) rc = DOMAIN;
+                 if (rc == OK) o.series_->colour = first;
+                 return repainted(o, rc, false);
+             }},
+            {M_TYPE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 uint8_t type = o.series_->series_type;
+                 return put_text(o, type < SERIES_TYPE_COUNT ? CHART_TYPE_NAMES[type] : "unknown", area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 char buffer[100];
+                 if (int rc = ArrayToAnsiString(value, buffer, 99)) return rc;
+                 int rc = DOMAIN;
+                 for (int i = 0; i < SERIES_TYPE_COUNT; ++i)
+                     if (lower(buffer) == CHART_TYPE_NAMES[i]) {
+                         o.series_->series_type = uint8_t(i);
+                         rc = OK;
+                     }
+                 return repainted(o, rc, false);
+             }},
+            {M_LINEWIDTH, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_width); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 int rc = set_integer(value, n);
+                 if (rc == OK && n < 1) rc = DOMAIN;
+                 if (rc == OK) o.series_->line_width = n;
+                 return repainted(o, rc, false);
+             }},
+            {M_VALUES, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 MChartSeries& s = *o.series_;
+                 size_t n = s.x.empty() ? s.y.size() : std::min(s.x.size(), s.y.size());
+                 std::vector<double> v(2 * n);
+                 for (size_t i = 0; i < n; ++i) {
+                     v[i] = s.x.empty() ? double(i) : s.x[i];
+                     v[n + i] = s.y[i];
+                 }
+                 return put(o, ArrayValue::FloatMatrix(2, uint32_t(n), std::move(v)), area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return repainted(o, value ? o.series_->SetValues(value) : DOMAIN, false);
+             }},
+            {M_XVALUES, MemberType::Number, floats_result, set_floats},
+            {M_YVALUES, MemberType::Number, floats_result, set_floats},
+            {M_HIGHVALUES, MemberType::Number, floats_result, set_floats},
+            {M_LOWVALUES, MemberType::Number, floats_result, set_floats},
+            {M_OPENVALUES, MemberType::Number, floats_result, set_floats},
+            {M_CLOSEVALUES, MemberType::Number, floats_result, set_floats},
+            {M_MARKER, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 uint8_t marker = o.series_->marker;
+                 if (marker == 0 || marker >= MARKER_COUNT) return put(o, ArrayValue::Chars(""), area, size);
+                 ArrayValue c = ArrayValue::Chars(std::string(1, char(MARKER_CHARS[marker])));
+                 c.shape.clear();
+                 return put(o, c, area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 MChartSeries& s = *o.series_;
+                 if (!value) return DOMAIN;
+                 if (RecordTypeOf(value) != RECORD_CHAR) {
+                     int rc = is_empty_vector(value) ? OK : DOMAIN;
+                     if (rc == OK) s.marker = 0, s.marker_set = true;
+                     return repainted(o, rc, false);
+                 }
+                 std::string chars = RecordChars(value);
+                 if (chars.size() > 1) return LENGTH;
+                 int code = -1;
+                 if (chars.empty()) code = 0;
+                 for (int i = 0; i < MARKER_COUNT && code < 0; ++i)
+                     if (uint8_t(chars[0]) == MARKER_CHARS[i]) code = i;
+                 if (code < 0) return DOMAIN;
+                 s.marker = uint8_t(code);
+                 s.marker_set = true;
+                 return repainted(o, OK, false);
+             }},
+            {M_FILLMARKER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->fill_marker); },
+             set_flag},
+            {M_COLOURMARKER, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerPair(area, o.series_->marker_colour, o.series_->marker_fill_colour);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 MChartSeries& s = *o.series_;
+                 ChartColour first = 0, second = 0;
+                 int rc = parse_colour_pair(value, first, second);
+                 if (rc == OK && first == CHART_NO_COLOUR) rc = DOMAIN;
+                 if (rc != OK) return rc;
+                 s.marker_colour = first;
+                 bool none = second == CHART_TRANSPARENT || second == CHART_NO_COLOUR || second == CHART_DEFAULT_COLOUR;
+                 s.marker_fill_colour = none ? first : second;
+                 return repainted(o, OK, false);
+             }},
+            {M_USEALTSCALE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->use_alternate_scale); },
+             set_flag},
+            {M_LINETYPE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_type); },
+             set_style_number},
+            {M_FILLPATTERN, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->fill_pattern); },
+             set_style_number},
+            {M_HIDE, MemberType::Any, shown},
+            {M_SHOW, MemberType::Any, shown},
+        });
+    return table;
 }

@@ -55,8 +55,8 @@ class QwiSeries : public QwiObj {
 public:
     QwiSeries(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiSeries() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
     QwiChart* OwnerChart() const;

@@ -103,6 +103,17 @@ int text_result(QString text, uint8_t* area, uint32_t size) {
 
 int integer_value(const uint8_t* value, int32_t& out) { return GetArraySingleInteger(value, &out); }
 
+// "colour" of the font and colour dialogs: the first number is the chosen
+// colour (the default is black); the second is ignored.
+template <class C>
+int set_chosen_colour(C& dialog, int, const uint8_t* value) {
+    int32_t first = 0, second = 0;
+    if (!value) return DOMAIN;
+    if (int rc = ParseColourPair(value, first, second)) return rc;
+    if (first != COLOUR_NOT_GIVEN) dialog.foreColour = first == COLOUR_DEFAULT ? 0 : first;
+    return OK;
+}
+
 void default_runner(QDialog& dialog) {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
@@ -194,41 +205,23 @@ QStringList NameFiltersOf(const QString& filter) {
 
 // The base of the dialog classes.
 
-// The members each dialog class has beyond those of every object.
-
-void QwiDlgFile::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_CAPTION, MEMBER_FILE, MEMBER_FILTER, MEMBER_FILTERINDEX, MEMBER_DEFAULT, MEMBER_STYLE, MEMBER_SHOW});
-}
-
-void QwiDlgDirectory::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_CAPTION, MEMBER_DIRECTORY, MEMBER_SHOW});
-}
-
-void QwiDlgFont::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_FONT, MEMBER_COLOUR, MEMBER_SCALE, MEMBER_STYLE, MEMBER_RANGE, MEMBER_SHOW});
-}
-
-void QwiDlgColour::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_COLOUR, MEMBER_CUSTOM, MEMBER_STYLE, MEMBER_SHOW});
-}
-
-void QwiMsgBox::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_TEXT, MEMBER_CAPTION, MEMBER_STYLE, MEMBER_ICON, MEMBER_DEFAULT, MEMBER_SHOW});
-}
-
 QwiCommonDialog::QwiCommonDialog(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object) {
     name = object_name;
 }
 
-int QwiCommonDialog::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member != MEMBER_SHOW) return QwiObj::GetProperty(member, area, size);
-    return opened_.Show(System(), MakeDialog(), [this](QDialog& dialog, int result) { return Finish(dialog, result); });
+const QwiMemberTable& QwiCommonDialog::Members() {
+    using M = QwiCommonDialog;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(), {
+                                {MEMBER_SHOW, MemberType::Any,
+                                 [](M& d, int, uint8_t*, uint32_t) {
+                                     return d.opened_.Show(
+                                         d.System(), d.MakeDialog(),
+                                         [&d](QDialog& dialog, int result) { return d.Finish(dialog, result); });
+                                 }},
+                            });
+    return table;
 }
 
 // The dialog an object opened.
@@ -316,52 +309,55 @@ int QwiDlgFile::Finish(QDialog& dialog, int result) {
     return 1;
 }
 
-int QwiDlgFile::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_CAPTION: return text_result(caption, area, size);
-        case MEMBER_FILTER: return text_result(filter, area, size);
-        case MEMBER_FILTERINDEX: return MakeIntegerScalar(area, filterIndex);
-        case MEMBER_DEFAULT: return text_result(defaultExtension, area, size);
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
-        case MEMBER_FILE: {
-            if (save || !(style & OPEN_MULTIPLE)) return text_result(fileName, area, size);
-            if (files.isEmpty()) return MakeCharVector(area, "", size);
-            std::vector<Record> items;
-            for (const QString& f : files) items.push_back(CharRecord(AplOfUnicode(f)));
-            return WriteRecord(NestedRecord(items), area, size);
-        }
-        default: return QwiCommonDialog::GetProperty(member, area, size);
-    }
-}
-
-int QwiDlgFile::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_CAPTION: return text_value(value, DIALOG_TEXT_LIMIT, caption);
-        case MEMBER_FILTER: return text_value(value, DIALOG_TEXT_LIMIT, filter);
-        case MEMBER_DEFAULT: return text_value(value, DIALOG_TEXT_LIMIT, defaultExtension);
-        case MEMBER_FILTERINDEX: return integer_value(value, filterIndex);
-        case MEMBER_STYLE: {
-            int32_t bits = 0;
-            if (int rc = integer_value(value, bits)) return rc;
-            style = bits & (save ? SAVE_STYLE_BITS : OPEN_STYLE_BITS);
-            return OK;
-        }
-        case MEMBER_FILE: {
-            QString text;
-            if (int rc = text_value(value, DIALOG_TEXT_LIMIT, text)) return rc;
-            // A name that ends with a folder separator names the folder
-            // the dialog opens in.
-            if (text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('\\'))) {
-                folder = text;
-                fileName.clear();
-            } else {
-                fileName = text;
-            }
-            files.clear();
-            return OK;
-        }
-        default: return QwiCommonDialog::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiDlgFile::Members() {
+    using M = QwiDlgFile;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiCommonDialog::Members(),
+        {
+            {MEMBER_CAPTION, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.caption, area, size); },
+             [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.caption); }},
+            {MEMBER_FILE, MemberType::Any,
+             [](M& d, int, uint8_t* area, uint32_t size) {
+                 if (d.save || !(d.style & OPEN_MULTIPLE)) return text_result(d.fileName, area, size);
+                 if (d.files.isEmpty()) return MakeCharVector(area, "", size);
+                 std::vector<Record> items;
+                 for (const QString& f : d.files) items.push_back(CharRecord(AplOfUnicode(f)));
+                 return WriteRecord(NestedRecord(items), area, size);
+             },
+             [](M& d, int, const uint8_t* value) {
+                 QString text;
+                 if (int rc = text_value(value, DIALOG_TEXT_LIMIT, text)) return rc;
+                 // A name that ends with a folder separator names the folder
+                 // the dialog opens in.
+                 if (text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('\\'))) {
+                     d.folder = text;
+                     d.fileName.clear();
+                 } else {
+                     d.fileName = text;
+                 }
+                 d.files.clear();
+                 return OK;
+             }},
+            {MEMBER_FILTER, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.filter, area, size); },
+             [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.filter); }},
+            {MEMBER_FILTERINDEX, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.filterIndex); },
+             [](M& d, int, const uint8_t* value) { return integer_value(value, d.filterIndex); }},
+            {MEMBER_DEFAULT, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.defaultExtension, area, size); },
+             [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.defaultExtension); }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
+             [](M& d, int, const uint8_t* value) {
+                 int32_t bits = 0;
+                 if (int rc = integer_value(value, bits)) return rc;
+                 d.style = bits & (d.save ? SAVE_STYLE_BITS : OPEN_STYLE_BITS);
+                 return OK;
+             }},
+        });
+    return table;
 }
 
 // ChooseDir.
@@ -388,20 +384,19 @@ int QwiDlgDirectory::Finish(QDialog& dialog, int result) {
     return 1;
 }
 
-int QwiDlgDirectory::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_CAPTION: return text_result(caption, area, size);
-        case MEMBER_DIRECTORY: return text_result(directory, area, size);
-        default: return QwiCommonDialog::GetProperty(member, area, size);
-    }
-}
-
-int QwiDlgDirectory::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_CAPTION: return text_value(value, DIALOG_TEXT_LIMIT, caption);
-        case MEMBER_DIRECTORY: return text_value(value, DIRECTORY_LIMIT, directory);
-        default: return QwiCommonDialog::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiDlgDirectory::Members() {
+    using M = QwiDlgDirectory;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiCommonDialog::Members(),
+        {
+            {MEMBER_CAPTION, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.caption, area, size); },
+             [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.caption); }},
+            {MEMBER_DIRECTORY, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.directory, area, size); },
+             [](M& d, int, const uint8_t* value) { return text_value(value, DIRECTORY_LIMIT, d.directory); }},
+        });
+    return table;
 }
 
 // ChooseFont.
@@ -433,54 +428,50 @@ int QwiDlgFont::Finish(QDialog& dialog, int result) {
     return 1;
 }
 
-int QwiDlgFont::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
-        case MEMBER_RANGE: {
-            if (smallest == 0 && largest == 0) return MakeFloatVector(area, nullptr, 0, size);
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            double values[2] = {smallest / y, largest / y};
-            return MakeFloatVector(area, values, 2, size);
-        }
-        default: return QwiCommonDialog::GetProperty(member, area, size);
-    }
-}
-
-int QwiDlgFont::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_STYLE: {
-            int32_t bits = 0;
-            if (int rc = integer_value(value, bits)) return rc;
-            style = bits;
-            smallest = largest = 0;
-            return OK;
-        }
-        case MEMBER_RANGE: {
-            double numbers[2] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
-            if (count == 0) {
-                smallest = largest = 0;
-                return OK;
-            }
-            if (count != 2) return LENGTH;
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            smallest = int(std::trunc(numbers[0] * y));
-            largest = int(std::trunc(numbers[1] * y));
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = 0, second = 0;
-            if (!value) return DOMAIN;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            if (first != COLOUR_NOT_GIVEN) foreColour = first == COLOUR_DEFAULT ? 0 : first;
-            return OK;
-        }
-        default: return QwiCommonDialog::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiDlgFont::Members() {
+    using M = QwiDlgFont;
+    static const QwiMemberTable table =
+        QwiMemberTable::Of<M>(&QwiCommonDialog::Members(),
+                              {
+                                  {MEMBER_FONT},
+                                  {.id = MEMBER_COLOUR, .set = &set_chosen_colour<M>},
+                                  {MEMBER_SCALE},
+                                  {MEMBER_STYLE, MemberType::Integer,
+                                   [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
+                                   [](M& d, int, const uint8_t* value) {
+                                       int32_t bits = 0;
+                                       if (int rc = integer_value(value, bits)) return rc;
+                                       d.style = bits;
+                                       d.smallest = d.largest = 0;
+                                       return OK;
+                                   }},
+                                  {MEMBER_RANGE, MemberType::Number,
+                                   [](M& d, int, uint8_t* area, uint32_t size) {
+                                       if (d.smallest == 0 && d.largest == 0)
+                                           return MakeFloatVector(area, nullptr, 0, size);
+                                       double x = 1, y = 1;
+                                       d.GetScaleFactors(x, y, false);
+                                       double values[2] = {d.smallest / y, d.largest / y};
+                                       return MakeFloatVector(area, values, 2, size);
+                                   },
+                                   [](M& d, int, const uint8_t* value) {
+                                       double numbers[2] = {};
+                                       uint32_t count = 0;
+                                       if (!value) return DOMAIN;
+                                       if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+                                       if (count == 0) {
+                                           d.smallest = d.largest = 0;
+                                           return OK;
+                                       }
+                                       if (count != 2) return LENGTH;
+                                       double x = 1, y = 1;
+                                       d.GetScaleFactors(x, y, false);
+                                       d.smallest = int(std::trunc(numbers[0] * y));
+                                       d.largest = int(std::trunc(numbers[1] * y));
+                                       return OK;
+                                   }},
+                              });
+    return table;
 }
 
 // ChooseColor.
@@ -509,53 +500,47 @@ int QwiDlgColour::Finish(QDialog& dialog, int result) {
     return 1;
 }
 
-int QwiDlgColour::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
-        case MEMBER_CUSTOM: {
-            std::vector<int32_t> numbers(CUSTOM_COLOURS, 0);
-            for (int i = 0; i < CUSTOM_COLOURS; ++i) {
-                QString prefix = QString::fromLatin1(CUSTOM_ENTRY).arg(QChar('A' + i), QString());
-                for (const QString& entry : custom) {
-                    if (!entry.startsWith(prefix)) continue;
-                    bool ok = false;
-                    qulonglong n = entry.mid(prefix.size()).toULongLong(&ok, 16);
-                    numbers[size_t(i)] = ok && n <= 0xFFFFFFFFull ? int32_t(uint32_t(n)) : 0;
-                }
-            }
-            Record record(16 + 4 * CUSTOM_COLOURS, 0);
-            uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, CUSTOM_COLOURS};
-            std::memcpy(record.data(), header, sizeof header);
-            std::memcpy(record.data() + 16, numbers.data(), 4 * numbers.size());
-            return WriteRecord(record, area, size);
-        }
-        default: return QwiCommonDialog::GetProperty(member, area, size);
-    }
-}
-
-int QwiDlgColour::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_STYLE: return integer_value(value, style);
-        case MEMBER_CUSTOM: {
-            int32_t numbers[CUSTOM_COLOURS] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayIntegers(value, numbers, CUSTOM_COLOURS, &count)) return rc;
-            custom.clear();
-            for (uint32_t i = 0; i < count; ++i)
-                custom << QString::fromLatin1(CUSTOM_ENTRY)
-                              .arg(QChar('A' + int(i)), QStringLiteral("%1").arg(uint32_t(numbers[i]), 6, 16, QLatin1Char('0')));
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = 0, second = 0;
-            if (!value) return DOMAIN;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            if (first != COLOUR_NOT_GIVEN) foreColour = first == COLOUR_DEFAULT ? 0 : first;
-            return OK;
-        }
-        default: return QwiCommonDialog::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiDlgColour::Members() {
+    using M = QwiDlgColour;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiCommonDialog::Members(),
+        {
+            {.id = MEMBER_COLOUR, .set = &set_chosen_colour<M>},
+            {MEMBER_CUSTOM, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t size) {
+                 std::vector<int32_t> numbers(CUSTOM_COLOURS, 0);
+                 for (int i = 0; i < CUSTOM_COLOURS; ++i) {
+                     QString prefix = QString::fromLatin1(CUSTOM_ENTRY).arg(QChar('A' + i), QString());
+                     for (const QString& entry : d.custom) {
+                         if (!entry.startsWith(prefix)) continue;
+                         bool ok = false;
+                         qulonglong n = entry.mid(prefix.size()).toULongLong(&ok, 16);
+                         numbers[size_t(i)] = ok && n <= 0xFFFFFFFFull ? int32_t(uint32_t(n)) : 0;
+                     }
+                 }
+                 Record record(16 + 4 * CUSTOM_COLOURS, 0);
+                 uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, CUSTOM_COLOURS};
+                 std::memcpy(record.data(), header, sizeof header);
+                 std::memcpy(record.data() + 16, numbers.data(), 4 * numbers.size());
+                 return WriteRecord(record, area, size);
+             },
+             [](M& d, int, const uint8_t* value) {
+                 int32_t numbers[CUSTOM_COLOURS] = {};
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayIntegers(value, numbers, CUSTOM_COLOURS, &count)) return rc;
+                 d.custom.clear();
+                 for (uint32_t i = 0; i < count; ++i)
+                     d.custom << QString::fromLatin1(CUSTOM_ENTRY)
+                                     .arg(QChar('A' + int(i)),
+                                          QStringLiteral("%1").arg(uint32_t(numbers[i]), 6, 16, QLatin1Char('0')));
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
+             [](M& d, int, const uint8_t* value) { return integer_value(value, d.style); }},
+        });
+    return table;
 }
 
 // MsgBox.
@@ -584,32 +569,33 @@ int QwiMsgBox::Finish(QDialog& dialog, int result) {
     return BUTTON_SETS[buttons] & QMessageBox::Cancel ? 2 : 1;
 }
 
-int QwiMsgBox::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TEXT: return text_result(text, area, size);
-        case MEMBER_CAPTION: return text_result(title, area, size);
-        case MEMBER_STYLE: return MakeIntegerScalar(area, buttons);
-        case MEMBER_ICON: return MakeIntegerScalar(area, icon);
-        case MEMBER_DEFAULT: return MakeIntegerScalar(area, defaultButton);
-        default: return QwiCommonDialog::GetProperty(member, area, size);
-    }
-}
-
-int QwiMsgBox::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_TEXT: return long_text(value, text);
-        case MEMBER_CAPTION: return long_text(value, title);
-        case MEMBER_STYLE:
-        case MEMBER_ICON:
-        case MEMBER_DEFAULT: {
-            int32_t number = 0;
-            if (int rc = integer_value(value, number)) return rc;
-            if (member == MEMBER_STYLE && (number < 0 || number >= MSGBOX_STYLES)) return DOMAIN;
-            if (member == MEMBER_ICON && (number < MSGBOX_ICON_NONE || number > MSGBOX_ICON_LAST)) return DOMAIN;
-            if (member == MEMBER_DEFAULT && (number < 1 || number > MSGBOX_DEFAULT_LAST)) return DOMAIN;
-            (member == MEMBER_STYLE ? buttons : member == MEMBER_ICON ? icon : defaultButton) = number;
-            return OK;
-        }
-        default: return QwiCommonDialog::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiMsgBox::Members() {
+    using M = QwiMsgBox;
+    // "style" (the buttons), "icon" and "default": numbers in their ranges.
+    auto set_number = [](M& d, int member, const uint8_t* value) {
+        int32_t number = 0;
+        if (int rc = integer_value(value, number)) return rc;
+        if (member == MEMBER_STYLE && (number < 0 || number >= MSGBOX_STYLES)) return DOMAIN;
+        if (member == MEMBER_ICON && (number < MSGBOX_ICON_NONE || number > MSGBOX_ICON_LAST)) return DOMAIN;
+        if (member == MEMBER_DEFAULT && (number < 1 || number > MSGBOX_DEFAULT_LAST)) return DOMAIN;
+        (member == MEMBER_STYLE ? d.buttons : member == MEMBER_ICON ? d.icon : d.defaultButton) = number;
+        return OK;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiCommonDialog::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.text, area, size); },
+             [](M& d, int, const uint8_t* value) { return long_text(value, d.text); }},
+            {MEMBER_CAPTION, MemberType::Text,
+             [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.title, area, size); },
+             [](M& d, int, const uint8_t* value) { return long_text(value, d.title); }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.buttons); }, set_number},
+            {MEMBER_ICON, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.icon); }, set_number},
+            {MEMBER_DEFAULT, MemberType::Integer,
+             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.defaultButton); }, set_number},
+        });
+    return table;
 }

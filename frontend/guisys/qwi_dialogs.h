@@ -109,7 +109,8 @@ private:
 class QwiCommonDialog : public QwiObj {
 public:
     QwiCommonDialog(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     // The dialog for "show", made from the settings.
     virtual QDialog* MakeDialog() = 0;
     // Takes the user's choice from the finished dialog: the answer.
@@ -122,10 +123,8 @@ private:
 class QwiDlgFile : public QwiCommonDialog {
 public:
     QwiDlgFile(kovawin::APLTask* task, const std::string& name, QwiObj* parent, bool save);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QDialog* MakeDialog() override;
     int Finish(QDialog& dialog, int result) override;
 
@@ -143,10 +142,8 @@ public:
 class QwiDlgDirectory : public QwiCommonDialog {
 public:
     QwiDlgDirectory(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QDialog* MakeDialog() override;
     int Finish(QDialog& dialog, int result) override;
 
@@ -157,11 +154,9 @@ public:
 class QwiDlgFont : public QwiCommonDialog {
 public:
     QwiDlgFont(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     ~QwiDlgFont() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
     QWidget* FontWidget() const override { return fontHolder_; }
     QDialog* MakeDialog() override;
     int Finish(QDialog& dialog, int result) override;
@@ -178,10 +173,8 @@ private:
 class QwiDlgColour : public QwiCommonDialog {
 public:
     QwiDlgColour(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QDialog* MakeDialog() override;
     int Finish(QDialog& dialog, int result) override;
 
@@ -193,10 +186,8 @@ public:
 class QwiMsgBox : public QwiCommonDialog {
 public:
     QwiMsgBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QDialog* MakeDialog() override;
     int Finish(QDialog& dialog, int result) override;
 

@@ -118,12 +118,6 @@ QwiImageList::QwiImageList(APLTask* owner, const std::string& object_name, QwiOb
     scaleMode = SCALE_PIXELS;
 }
 
-void QwiImageList::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_IMAGESIZE, MEMBER_IMAGEALLOC, MEMBER_IMAGENAMES, MEMBER_IMAGECOUNT, MEMBER_STYLE,
-                MEMBER_MASKCOLOR, MEMBER_HANDLE, MEMBER_OVERLAYS, MEMBER_ADDIMAGES});
-}
-
 void QwiImageList::AddUser(QwiObj* user) { users.insert(users.begin(), user); }
 
 void QwiImageList::RemoveUser(QwiObj* user) {
@@ -204,114 +198,162 @@ void QwiImageList::Rebuild() {
     images = std::move(again);
 }
 
-int QwiImageList::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_IMAGESIZE: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            return WriteRecord(FloatVectorRecord({imageSize.height() / y, imageSize.width() / x}), area, size);
-        }
-        case MEMBER_IMAGEALLOC: return MakeIntegerPair(area, growBy, growBy);
-        case MEMBER_IMAGENAMES:
-            if (imageNames.empty()) return NO_VALUE;
-            if (imageNames.size() + 16 >= size) return TooLarge(imageNames.size() + 16);
-            return WriteRecord(imageNames, area, size);
-        case MEMBER_IMAGECOUNT: return MakeIntegerScalar(area, int32_t(images.size()));
-        case MEMBER_STYLE: return MakeIntegerScalar(area, masked ? 0 : 1);
-        case MEMBER_MASKCOLOR: return MakeIntegerScalar(area, maskColour);
-        // Qt's images have no list handle to give.
-        case MEMBER_HANDLE: return NOT_SUPPORTED;
-        case MEMBER_OVERLAYS: {
-            std::vector<int32_t> set;
-            for (int32_t v : overlays) {
-                if (v == -1) break;
-                set.push_back(v);
-            }
-            Record record(16 + 4 * set.size());
-            uint32_t header[4] = {0, uint32_t(record.size()), INT_VECTOR_WORD, uint32_t(set.size())};
-            std::memcpy(record.data(), header, sizeof header);
-            if (!set.empty()) std::memcpy(record.data() + 16, set.data(), 4 * set.size());
-            return WriteRecord(record, area, size);
-        }
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiImageList::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_IMAGESIZE: {
-            double numbers[2] = {};
-            uint32_t count = 0;
-            if (!value || GetArrayFloats(value, numbers, 2, &count) != OK || count != 2) return LENGTH;
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            int height = int(numbers[0] * y), width = int(numbers[1] * x);
-            if (height <= 0 || width <= 0) return DOMAIN;
-            imageSize = QSize(width, height);
-            Rebuild();
-            return OK;
-        }
-        case MEMBER_IMAGEALLOC: {
-            int32_t pair[2] = {};
-            uint32_t count = 0;
-            if (!value || GetArrayIntegers(value, pair, 2, &count) != OK || count != 2) return LENGTH;
-            growBy = pair[1];
-            Rebuild();
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (int rc = GetArrayBoolean(value, &style)) return rc;
-            masked = style == 0;
-            return OK;
-        }
-        case MEMBER_MASKCOLOR: {
-            int32_t parts[3] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayIntegers(value, parts, 3, &count)) return rc;
-            if (count == 1) {
-                maskColour = parts[0];
-                return OK;
-            }
-            if (count != 3) return LENGTH;
-            for (int32_t p : parts)
-                if (p < 0 || p > COLOUR_PART_LIMIT) return DOMAIN;
-            maskColour = parts[0] + 256 * parts[1] + 65536 * parts[2];
-            return OK;
-        }
-        case MEMBER_OVERLAYS: {
-            int32_t given[4] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayIntegers(value, given, 4, &count)) return rc;
-            for (uint32_t i = 0; i < count; ++i)
-                if (given[i] < 1 || size_t(given[i]) > images.size()) return DOMAIN;
-            overlays.fill(-1);
-            for (uint32_t i = 0; i < count; ++i) overlays[i] = given[i];
-            return OK;
-        }
-        case MEMBER_ADDIMAGES: {
-            int rc = AddItems(value, imageSize, images);
-            if (rc == OK) imageNames.clear();
-            return rc;
-        }
-        case MEMBER_IMAGENAMES: {
-            // A fresh list at the defaults, taken only when every item loads.
-            std::vector<QPixmap> loaded;
-            bool kept = masked;
-            masked = true;
-            int rc = AddItems(value, DEFAULT_IMAGE_SIZE, loaded);
-            masked = kept;
-            if (rc != OK) return rc;
-            images = std::move(loaded);
-            imageSize = DEFAULT_IMAGE_SIZE;
-            masked = true;
-            imageNames = CopyRecord(value);
-            return OK;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiImageList::Members() {
+    using M = QwiImageList;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(&QwiObj::Members(),
+                                                              {
+                                                                  {MEMBER_IMAGESIZE, MemberType::Number,
+                                                                   [](M& l, int, uint8_t* area, uint32_t size) {
+                                                                       double x = 1, y = 1;
+                                                                       l.GetScaleFactors(x, y, false);
+                                                                       return WriteRecord(
+                                                                           FloatVectorRecord({l.imageSize.height() / y,
+                                                                                              l.imageSize.width() / x}),
+                                                                           area, size);
+                                                                   },
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       double numbers[2] = {};
+                                                                       uint32_t count = 0;
+                                                                       if (!value ||
+                                                                           GetArrayFloats(value, numbers, 2, &count) !=
+                                                                               OK ||
+                                                                           count != 2)
+                                                                           return LENGTH;
+                                                                       double x = 1, y = 1;
+                                                                       l.GetScaleFactors(x, y, false);
+                                                                       int height = int(numbers[0] * y),
+                                                                           width = int(numbers[1] * x);
+                                                                       if (height <= 0 || width <= 0) return DOMAIN;
+                                                                       l.imageSize = QSize(width, height);
+                                                                       l.Rebuild();
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_IMAGEALLOC, MemberType::Integer,
+                                                                   [](M& l, int, uint8_t* area, uint32_t) {
+                                                                       return MakeIntegerPair(area, l.growBy, l.growBy);
+                                                                   },
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       int32_t pair[2] = {};
+                                                                       uint32_t count = 0;
+                                                                       if (!value ||
+                                                                           GetArrayIntegers(value, pair, 2, &count) !=
+                                                                               OK ||
+                                                                           count != 2)
+                                                                           return LENGTH;
+                                                                       l.growBy = pair[1];
+                                                                       l.Rebuild();
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_IMAGENAMES, MemberType::Any,
+                                                                   [](M& l, int, uint8_t* area, uint32_t size) {
+                                                                       if (l.imageNames.empty()) return NO_VALUE;
+                                                                       if (l.imageNames.size() + 16 >= size)
+                                                                           return l.TooLarge(l.imageNames.size() + 16);
+                                                                       return WriteRecord(l.imageNames, area, size);
+                                                                   },
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       // A fresh list at the defaults, taken only when
+                                                                       // every item loads.
+                                                                       std::vector<QPixmap> loaded;
+                                                                       bool kept = l.masked;
+                                                                       l.masked = true;
+                                                                       int rc = l.AddItems(value, DEFAULT_IMAGE_SIZE,
+                                                                                           loaded);
+                                                                       l.masked = kept;
+                                                                       if (rc != OK) return rc;
+                                                                       l.images = std::move(loaded);
+                                                                       l.imageSize = DEFAULT_IMAGE_SIZE;
+                                                                       l.masked = true;
+                                                                       l.imageNames = CopyRecord(value);
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_IMAGECOUNT, MemberType::Integer,
+                                                                   [](M& l, int, uint8_t* area, uint32_t) {
+                                                                       return MakeIntegerScalar(
+                                                                           area, int32_t(l.images.size()));
+                                                                   }},
+                                                                  {MEMBER_STYLE, MemberType::Integer,
+                                                                   [](M& l, int, uint8_t* area, uint32_t) {
+                                                                       return MakeIntegerScalar(area, l.masked ? 0 : 1);
+                                                                   },
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       int32_t style = 0;
+                                                                       if (int rc = GetArrayBoolean(value, &style))
+                                                                           return rc;
+                                                                       l.masked = style == 0;
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_MASKCOLOR, MemberType::Integer,
+                                                                   [](M& l, int, uint8_t* area, uint32_t) {
+                                                                       return MakeIntegerScalar(area, l.maskColour);
+                                                                   },
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       int32_t parts[3] = {};
+                                                                       uint32_t count = 0;
+                                                                       if (!value) return DOMAIN;
+                                                                       if (int rc = GetArrayIntegers(value, parts, 3,
+                                                                                                     &count))
+                                                                           return rc;
+                                                                       if (count == 1) {
+                                                                           l.maskColour = parts[0];
+                                                                           return OK;
+                                                                       }
+                                                                       if (count != 3) return LENGTH;
+                                                                       for (int32_t p : parts)
+                                                                           if (p < 0 || p > COLOUR_PART_LIMIT)
+                                                                               return DOMAIN;
+                                                                       l.maskColour =
+                                                                           parts[0] + 256 * parts[1] + 65536 * parts[2];
+                                                                       return OK;
+                                                                   }},
+                                                                  // Qt's images have no list handle to give.
+                                                                  {
+                                                                      MEMBER_HANDLE, MemberType::Integer,
+                                                                      [](M&, int, uint8_t*,
+                                                                         uint32_t) { return NOT_SUPPORTED; }},
+                                                                  {MEMBER_OVERLAYS, MemberType::Integer,
+                                                                   [](M& l, int, uint8_t* area, uint32_t size) {
+                                                                       std::vector<int32_t> set;
+                                                                       for (int32_t v : l.overlays) {
+                                                                           if (v == -1) break;
+                                                                           set.push_back(v);
+                                                                       }
+                                                                       Record record(16 + 4 * set.size());
+                                                                       uint32_t header[4] = {0, uint32_t(record.size()),
+                                                                                             INT_VECTOR_WORD,
+                                                                                             uint32_t(set.size())};
+                                                                       std::memcpy(record.data(), header,
+                                                                                   sizeof header);
+                                                                       if (!set.empty())
+                                                                           std::memcpy(record.data() + 16, set.data(),
+                                                                                       4 * set.size());
+                                                                       return WriteRecord(record, area, size);
+                                                                   },
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       int32_t given[4] = {};
+                                                                       uint32_t count = 0;
+                                                                       if (!value) return DOMAIN;
+                                                                       if (int rc = GetArrayIntegers(value, given, 4,
+                                                                                                     &count))
+                                                                           return rc;
+                                                                       for (uint32_t i = 0; i < count; ++i)
+                                                                           if (given[i] < 1 ||
+                                                                               size_t(given[i]) > l.images.size())
+                                                                               return DOMAIN;
+                                                                       l.overlays.fill(-1);
+                                                                       for (uint32_t i = 0; i < count; ++i)
+                                                                           l.overlays[i] = given[i];
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_ADDIMAGES, MemberType::Any, nullptr,
+                                                                   [](M& l, int, const uint8_t* value) {
+                                                                       int rc =
+                                                                           l.AddItems(value, l.imageSize, l.images);
+                                                                       if (rc == OK) l.imageNames.clear();
+                                                                       return rc;
+                                                                   }},
+                                                              });
+    return table;
 }
 
 int FindImageList(QwiObj* user, const std::string& given, QwiImageList*& list) {

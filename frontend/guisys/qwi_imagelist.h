@@ -18,10 +18,8 @@ inline constexpr int CLASS_IMAGELIST = 23;
 class QwiImageList : public QwiObj {
 public:
     QwiImageList(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Destroy() override;
 
     void AddUser(QwiObj* user);

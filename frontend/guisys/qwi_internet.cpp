@@ -104,6 +104,10 @@ constexpr int M_HEAD = 352;
 constexpr int M_TRANSFORM = 355;
 constexpr int M_SETOPACITY = 356;
 constexpr int M_OVERLAY = 357;
+// The Socket's events.
+constexpr int EVENT_CONNECT_REQUEST = 49;
+constexpr int EVENT_RECEIVE = 50;
+constexpr int EVENT_DISCONNECT = 52;
 
 // Limits of texts going in.
 constexpr uint32_t TEXT_LIMIT = 999;
@@ -346,6 +350,29 @@ SocketTask& socket_task_of(QwiSystem* system) {
 
 }  // namespace
 
+namespace {
+
+// A method of the classes here that has no get form, or no set form.
+template <class C>
+int refuse_get(C&, int, uint8_t*, uint32_t) {
+    return DOMAIN;
+}
+template <class C>
+int refuse_set(C&, int, const uint8_t*) {
+    return DOMAIN;
+}
+
+// The socket's numeric settings by member.
+int& socket_number(MSocket& s, int member) {
+    return member == M_TYPE      ? s.type
+           : member == M_TIMEOUT ? s.timeout
+           : member == M_PORT    ? s.port
+           : member == M_FAMILY  ? s.family
+                                 : s.protocol;
+}
+
+}  // namespace
+
 bool IsInternetClass(int id) { return id >= CLASS_IMAGE && id <= CLASS_HTTP_CLIENT; }
 
 bool ServedOnWorker(int id) { return id >= CLASS_SOCKET && id <= CLASS_HTTP_CLIENT; }
@@ -402,73 +429,85 @@ QwiSocket::QwiSocket(APLTask* owner, const std::string& object_name, QwiObj* par
 
 QwiSocket::~QwiSocket() = default;
 
-int QwiSocket::GetProperty(int member, uint8_t* area, uint32_t size) {
-    MSocket& s = *socket_;
-    int result = 0;
-    switch (member) {
-        case M_HANDLE: return MakeIntegerScalar(area, s.socketHandle);
-        case M_STATUS: return MakeIntegerPair(area, s.socketState, s.lastSocketError);
-        case M_TYPE: return MakeIntegerScalar(area, s.type);
-        case M_TIMEOUT: return MakeIntegerScalar(area, s.timeout);
-        case M_PORT: return MakeIntegerScalar(area, s.port);
-        case M_FAMILY: return MakeIntegerScalar(area, s.family);
-        case M_PROTOCOL: return MakeIntegerScalar(area, s.protocol);
-        case M_CLOSE: s.close(); return MakeEmptyMatrix(area);
-        case M_OPEN: case M_SEND: return DOMAIN;
-        case M_LISTEN:
-            if (int rc = s.listen(result)) return rc;
-            return MakeIntegerScalar(area, result);
-        case M_ACCEPT:
-            if (int rc = s.accept(result)) return rc;
-            return MakeIntegerScalar(area, result);
-        case M_RECEIVE: {
-            std::string data;
-            // Too small an area is asked for again with a larger one.
-            if (size < receive_area_minimum) return too_small(this, receive_area_minimum);
-            if (int rc = s.receive(size, data)) return rc;
-            return bytes_out(this, area, size, data);
-        }
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiSocket::SetProperty(int member, const uint8_t* value) {
-    MSocket& s = *socket_;
-    int n = 0;
-    switch (member) {
-        case M_HANDLE:
-            if (int rc = single_integer(value, n)) return rc;
-            return s.set_handle(n);
-        case M_TYPE: case M_TIMEOUT: case M_PORT: case M_FAMILY: case M_PROTOCOL: {
-            if (int rc = single_integer(value, n)) return rc;
-            int& field = member == M_TYPE ? s.type
-                         : member == M_TIMEOUT ? s.timeout
-                         : member == M_PORT ? s.port
-                         : member == M_FAMILY ? s.family
-                                              : s.protocol;
-            field = n;
-            return OK;
-        }
-        case M_STATUS: case M_CLOSE: case M_LISTEN: case M_ACCEPT: case M_RECEIVE: return DOMAIN;
-        case M_OPEN: {
-            if (!value || word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
-            if (element_count(value) != 2) return LENGTH;
-            std::string host;
-            if (int rc = text_in(item_of(value, 0), TEXT_LIMIT, host)) return rc;
-            int port_number = 0, result = 0;
-            if (int rc = single_integer(item_of(value, 1), port_number)) return rc;
-            if (int rc = s.open(host, port_number, result)) return rc;
-            return pending(this, int_item(result));
-        }
-        case M_SEND: {
-            std::string bytes;
-            if (int rc = bytes_in(value, bytes)) return rc;
-            int result = 0;
-            if (int rc = s.send(bytes, result)) return rc;
-            return pending(this, int_item(result));
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiSocket::Members() {
+    using M = QwiSocket;
+    // "type", "timeout", "port", "family" and "protocol".
+    auto number_result = [](M& o, int member, uint8_t* area, uint32_t) {
+        return MakeIntegerScalar(area, socket_number(*o.socket_, member));
+    };
+    auto set_number = [](M& o, int member, const uint8_t* value) {
+        int n = 0;
+        if (int rc = single_integer(value, n)) return rc;
+        socket_number(*o.socket_, member) = n;
+        return OK;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_HANDLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.socket_->socketHandle); },
+             [](M& o, int, const uint8_t* value) {
+                 int n = 0;
+                 if (int rc = single_integer(value, n)) return rc;
+                 return o.socket_->set_handle(n);
+             }},
+            {M_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerPair(area, o.socket_->socketState, o.socket_->lastSocketError);
+             }},
+            {M_TYPE, MemberType::Integer, number_result, set_number},
+            {M_TIMEOUT, MemberType::Integer, number_result, set_number},
+            {M_PORT, MemberType::Integer, number_result, set_number},
+            {M_FAMILY, MemberType::Integer, number_result, set_number},
+            {M_PROTOCOL, MemberType::Integer, number_result, set_number},
+            {M_CLOSE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.socket_->close();
+                 return MakeEmptyMatrix(area);
+             },
+             &refuse_set<M>},
+            {M_OPEN, MemberType::Any, &refuse_get<M>,
+             [](M& o, int, const uint8_t* value) {
+                 if (!value || word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
+                 if (element_count(value) != 2) return LENGTH;
+                 std::string host;
+                 if (int rc = text_in(item_of(value, 0), TEXT_LIMIT, host)) return rc;
+                 int port_number = 0, result = 0;
+                 if (int rc = single_integer(item_of(value, 1), port_number)) return rc;
+                 if (int rc = o.socket_->open(host, port_number, result)) return rc;
+                 return pending(&o, int_item(result));
+             }},
+            {M_SEND, MemberType::Any, &refuse_get<M>,
+             [](M& o, int, const uint8_t* value) {
+                 std::string bytes;
+                 if (int rc = bytes_in(value, bytes)) return rc;
+                 int result = 0;
+                 if (int rc = o.socket_->send(bytes, result)) return rc;
+                 return pending(&o, int_item(result));
+             }},
+            {M_LISTEN, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int result = 0;
+                 if (int rc = o.socket_->listen(result)) return rc;
+                 return MakeIntegerScalar(area, result);
+             }},
+            {M_ACCEPT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int result = 0;
+                 if (int rc = o.socket_->accept(result)) return rc;
+                 return MakeIntegerScalar(area, result);
+             }},
+            {M_RECEIVE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 std::string data;
+                 // Too small an area is asked for again with a larger one.
+                 if (size < receive_area_minimum) return too_small(&o, receive_area_minimum);
+                 if (int rc = o.socket_->receive(size, data)) return rc;
+                 return bytes_out(&o, area, size, data);
+             }},
+        },
+        {EVENT_CONNECT_REQUEST, EVENT_RECEIVE, EVENT_DISCONNECT});
+    return table;
 }
 
 // ---------------------------------------------------------------- Sendmail
@@ -523,52 +562,85 @@ QwiSendMail::QwiSendMail(APLTask* owner, const std::string& object_name, QwiObj*
 
 QwiSendMail::~QwiSendMail() = default;
 
-int QwiSendMail::GetProperty(int member, uint8_t* area, uint32_t size) {
-    MSendMail& m = *mail_;
-    int rc = get_server_member(this, m.server, member, area, size);
-    if (rc >= 0) return rc;
-    MailField field{};
-    if (send_field_of(member, field)) return text_out(this, area, size, m.field(field));
-    switch (member) {
-        case M_STATUS: return status_pair(area, m.connected(), m.lastMailCode());
-        case M_ATTACHMENTS: return names_out(this, area, size, m.attachmentNames);
-        case M_BODY: return text_out(this, area, size, m.body, true);
-        case M_SERVERREPLY: return text_out(this, area, size, m.serverreply(), true);
-        case M_CLEAR: m.clear(); return MakeEmptyMatrix(area);
-        case M_CLOSE: m.close(); return MakeEmptyMatrix(area);
-        case M_OPEN: return MakeIntegerScalar(area, m.open());
-        case M_SENDMESSAGE: return MakeIntegerScalar(area, m.sendmessage());
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiSendMail::SetProperty(int member, const uint8_t* value) {
-    MSendMail& m = *mail_;
-    int rc = set_server_member(m.server, member, value);
-    if (rc >= 0) return rc;
-    MailField field{};
-    if (send_field_of(member, field)) {
+const QwiMemberTable& QwiSendMail::Members() {
+    using M = QwiSendMail;
+    auto server_result = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return get_server_member(&o, o.mail_->server, member, area, size);
+    };
+    auto set_server = [](M& o, int member, const uint8_t* value) {
+        return set_server_member(o.mail_->server, member, value);
+    };
+    auto field_result = [](M& o, int member, uint8_t* area, uint32_t size) {
+        MailField field{};
+        send_field_of(member, field);
+        return text_out(&o, area, size, o.mail_->field(field));
+    };
+    auto set_field = [](M& o, int member, const uint8_t* value) {
+        MailField field{};
+        send_field_of(member, field);
         std::string text;
         bool lists = field == MailField::to || field == MailField::cc || field == MailField::bcc;
         if (int e = lists ? long_text_in(value, text) : text_in(value, TEXT_LIMIT, text)) return e;
-        return m.set_field(field, text);
-    }
-    switch (member) {
-        case M_BODY: {
-            std::string text;
-            if (int e = long_text_in(value, text)) return e;
-            m.body = text;
-            return OK;
-        }
-        case M_ATTACHMENTS: {
-            std::vector<std::string> names;
-            if (int e = attachment_names(value, names)) return e;
-            if (!names.empty() && !ServesFileMember()) return NO_MEMORY;
-            m.attachmentNames = std::move(names);
-            return OK;
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
+        return o.mail_->set_field(field, text);
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
+             }},
+            {M_HOST, MemberType::Text, server_result, set_server},
+            {M_USER, MemberType::Text, server_result, set_server},
+            {M_PASSWORD, MemberType::Text, server_result, set_server},
+            {M_TIMEOUT, MemberType::Integer, server_result, set_server},
+            {M_ATTACHMENTS, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return names_out(&o, area, size, o.mail_->attachmentNames);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 std::vector<std::string> names;
+                 if (int e = attachment_names(value, names)) return e;
+                 if (!names.empty() && !o.ServesFileMember()) return NO_MEMORY;
+                 o.mail_->attachmentNames = std::move(names);
+                 return OK;
+             }},
+            {M_BODY, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->body, true); },
+             [](M& o, int, const uint8_t* value) {
+                 std::string text;
+                 if (int e = long_text_in(value, text)) return e;
+                 o.mail_->body = text;
+                 return OK;
+             }},
+            {M_FROM, MemberType::Text, field_result, set_field},
+            {M_TO, MemberType::Text, field_result, set_field},
+            {M_CC, MemberType::Text, field_result, set_field},
+            {M_BCC, MemberType::Text, field_result, set_field},
+            {M_REPLYTO, MemberType::Text, field_result, set_field},
+            {M_SUBJECT, MemberType::Text, field_result, set_field},
+            {M_SERVERREPLY, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return text_out(&o, area, size, o.mail_->serverreply(), true);
+             }},
+            {M_PORT, MemberType::Integer, server_result, set_server},
+            {M_CLEAR, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.mail_->clear();
+                 return MakeEmptyMatrix(area);
+             }},
+            {.id = M_CLOSE,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t) {
+                     o.mail_->close();
+                     return MakeEmptyMatrix(area);
+                 }},
+            {.id = M_OPEN,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }},
+            {M_SENDMESSAGE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->sendmessage()); }},
+        });
+    return table;
 }
 
 // ---------------------------------------------------------------- Getmail
@@ -604,65 +676,104 @@ int QwiGetMail::Messages(uint8_t* area, uint32_t size) {
     return record_out(this, area, size, nested(items, {uint32_t(rows.size()), MESSAGES_COLUMNS}));
 }
 
-int QwiGetMail::GetProperty(int member, uint8_t* area, uint32_t size) {
-    MGetMail& m = *mail_;
-    int rc = get_server_member(this, m.server, member, area, size);
-    if (rc >= 0) return rc;
-    switch (member) {
-        case M_SIZE: return MakeIntegerScalar(area, m.size());
-        case M_COUNT: return MakeIntegerScalar(area, m.count());
-        case M_STATUS: return status_pair(area, m.connected(), m.lastMailCode());
-        case M_DELETEONREAD: return MakeBooleanScalar(area, m.deleteOnRead);
-        case M_PATH: return text_out(this, area, size, m.savePath);
-        case M_ATTACHMENTS: return names_out(this, area, size, m.attachments());
-        case M_BODY: return text_out(this, area, size, m.body(), true);
-        case M_HTML: return text_out(this, area, size, m.html(), true);
-        case M_FROM: return text_out(this, area, size, m.from());
-        case M_TO: return text_out(this, area, size, m.to());
-        case M_CC: return text_out(this, area, size, m.cc());
-        case M_REPLYTO: return text_out(this, area, size, m.replyto());
-        case M_DATE: return text_out(this, area, size, m.date());
-        case M_HEADER: return text_out(this, area, size, m.header(), true);
-        case M_ID: return text_out(this, area, size, m.id());
-        case M_SUBJECT: return text_out(this, area, size, m.subject());
-        case M_MESSAGES: return Messages(area, size);
-        case M_SERVERREPLY: return text_out(this, area, size, m.serverreply(), true);
-        case M_CLOSE: m.close(); return MakeEmptyMatrix(area);
-        case M_OPEN: return MakeIntegerScalar(area, m.open());
-        case M_RESET:
-            if (int e = m.reset()) return e;
-            return MakeEmptyMatrix(area);
-        case M_GETMESSAGE: case M_GETSUMMARY: case M_DELETEMESSAGE: return DOMAIN;
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiGetMail::SetProperty(int member, const uint8_t* value) {
-    MGetMail& m = *mail_;
-    int rc = set_server_member(m.server, member, value);
-    if (rc >= 0) return rc;
-    switch (member) {
-        case M_DELETEONREAD: {
-            int32_t on = 0;
-            if (!value) return DOMAIN;
-            if (int e = GetArrayBoolean(value, &on)) return e;
-            m.deleteOnRead = on != 0;
-            return OK;
+const QwiMemberTable& QwiGetMail::Members() {
+    using M = QwiGetMail;
+    auto server_result = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return get_server_member(&o, o.mail_->server, member, area, size);
+    };
+    auto set_server = [](M& o, int member, const uint8_t* value) {
+        return set_server_member(o.mail_->server, member, value);
+    };
+    // The parts of the message read last, each a text.
+    auto message_text = [](M& o, int member, uint8_t* area, uint32_t size) {
+        MGetMail& m = *o.mail_;
+        switch (member) {
+            case M_BODY: return text_out(&o, area, size, m.body(), true);
+            case M_HTML: return text_out(&o, area, size, m.html(), true);
+            case M_FROM: return text_out(&o, area, size, m.from());
+            case M_TO: return text_out(&o, area, size, m.to());
+            case M_CC: return text_out(&o, area, size, m.cc());
+            case M_REPLYTO: return text_out(&o, area, size, m.replyto());
+            case M_DATE: return text_out(&o, area, size, m.date());
+            case M_HEADER: return text_out(&o, area, size, m.header(), true);
+            case M_ID: return text_out(&o, area, size, m.id());
+            case M_SUBJECT: return text_out(&o, area, size, m.subject());
+            default: return text_out(&o, area, size, m.serverreply(), true);
         }
-        case M_PATH: return text_in(value, TEXT_LIMIT, m.savePath);
-        case M_GETMESSAGE: case M_GETSUMMARY: case M_DELETEMESSAGE: {
-            int n = 0;
-            if (int e = single_integer(value, n)) return e;
-            if (member == M_GETMESSAGE) m.mayWriteFiles = ServesFileMember();
-            return member == M_GETMESSAGE   ? m.getmessage(n)
-                   : member == M_GETSUMMARY ? m.getsummary(n)
-                                            : m.deletemessage(n);
-        }
-        case M_SIZE: case M_ATTACHMENTS: case M_BODY: case M_HTML: case M_FROM: case M_TO: case M_CC:
-        case M_REPLYTO: case M_DATE: case M_HEADER: case M_ID: case M_SUBJECT:
-            return DOMAIN;
-        default: return QwiObj::SetProperty(member, value);
-    }
+    };
+    // "getmessage", "getsummary" and "deletemessage": by message number.
+    auto numbered = [](M& o, int member, const uint8_t* value) {
+        MGetMail& m = *o.mail_;
+        int n = 0;
+        if (int e = single_integer(value, n)) return e;
+        if (member == M_GETMESSAGE) m.mayWriteFiles = o.ServesFileMember();
+        return member == M_GETMESSAGE   ? m.getmessage(n)
+               : member == M_GETSUMMARY ? m.getsummary(n)
+                                        : m.deletemessage(n);
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_SIZE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->size()); }},
+            {M_COUNT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->count()); }},
+            {M_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
+             }},
+            {M_HOST, MemberType::Text, server_result, set_server},
+            {M_USER, MemberType::Text, server_result, set_server},
+            {M_PASSWORD, MemberType::Text, server_result, set_server},
+            {M_TIMEOUT, MemberType::Integer, server_result, set_server},
+            {M_DELETEONREAD, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.mail_->deleteOnRead); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value) return DOMAIN;
+                 if (int e = GetArrayBoolean(value, &on)) return e;
+                 o.mail_->deleteOnRead = on != 0;
+                 return OK;
+             }},
+            {M_PATH, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->savePath); },
+             [](M& o, int, const uint8_t* value) { return text_in(value, TEXT_LIMIT, o.mail_->savePath); }},
+            {M_ATTACHMENTS, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return names_out(&o, area, size, o.mail_->attachments());
+             }},
+            {M_BODY, MemberType::Text, message_text},
+            {M_HTML, MemberType::Text, message_text},
+            {M_FROM, MemberType::Text, message_text},
+            {M_TO, MemberType::Text, message_text},
+            {M_CC, MemberType::Text, message_text},
+            {M_REPLYTO, MemberType::Text, message_text},
+            {M_DATE, MemberType::Text, message_text},
+            {M_HEADER, MemberType::Text, message_text},
+            {M_ID, MemberType::Text, message_text},
+            {M_SUBJECT, MemberType::Text, message_text},
+            {M_MESSAGES, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t size) { return o.Messages(area, size); }},
+            {M_SERVERREPLY, MemberType::Text, message_text},
+            {M_PORT, MemberType::Integer, server_result, set_server},
+            {.id = M_CLOSE,
+             .get =
+                 [](M& o, int, uint8_t* area, uint32_t) {
+                     o.mail_->close();
+                     return MakeEmptyMatrix(area);
+                 }},
+            {.id = M_OPEN,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }},
+            {M_RESET, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (int e = o.mail_->reset()) return e;
+                 return MakeEmptyMatrix(area);
+             }},
+            {M_GETMESSAGE, MemberType::Any, nullptr, numbered},
+            {M_GETSUMMARY, MemberType::Any, nullptr, numbered},
+            {M_DELETEMESSAGE, MemberType::Any, nullptr, numbered},
+        });
+    return table;
 }
 
 // ---------------------------------------------------------------- HTTPClient
@@ -676,68 +787,86 @@ QwiHTTPClient::QwiHTTPClient(APLTask* owner, const std::string& object_name, Qwi
 
 QwiHTTPClient::~QwiHTTPClient() = default;
 
-int QwiHTTPClient::GetProperty(int member, uint8_t* area, uint32_t size) {
-    MHTTPClient& h = *http_;
-    switch (member) {
-        case M_STYLE: return MakeIntegerScalar(area, h.style());
-        case M_STATUS: return status_pair(area, h.connected(), h.lastHttpError());
-        case M_USER: return text_out(this, area, size, h.user);
-        case M_PASSWORD: return MakeCharVector(area, "", size);
-        case M_TIMEOUT: return MakeIntegerScalar(area, h.timeoutMs);
-        case M_HEADER: return text_out(this, area, size, h.header(), true);
-        case M_SERVERREPLY: return text_out(this, area, size, h.serverreply(), true);
-        case M_PROXY:
-            return record_out(this, area, size,
-                              nested({chars_item(apl_of_utf8(h.proxyHost, false)), int_item(h.proxyPort)}, {2}));
-        case M_REFERRER: return text_out(this, area, size, h.referrer);
-        case M_COOKIE: return text_out(this, area, size, h.cookie(), true);
-        case M_URL: return text_out(this, area, size, h.url());
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
-int QwiHTTPClient::SetProperty(int member, const uint8_t* value) {
-    MHTTPClient& h = *http_;
-    switch (member) {
-        case M_STYLE: {
-            int n = 0;
-            if (int rc = single_integer(value, n)) return rc;
-            h.set_style(n);
-            return OK;
-        }
-        case M_STATUS: case M_COOKIE: case M_URL: return DOMAIN;
-        case M_USER: return text_in(value, HTTP_TEXT_LIMIT, h.user);
-        case M_PASSWORD: return text_in(value, HTTP_TEXT_LIMIT, h.password);
-        case M_REFERRER: return text_in(value, HTTP_TEXT_LIMIT, h.referrer);
-        case M_TIMEOUT: return single_integer(value, h.timeoutMs);
-        case M_PROXY: {
-            if (!value) return DOMAIN;
-            if (element_count(value) == 0 && rank_of(value) == 1) {
-                h.proxyHost.clear();
-                h.proxyPort = 0;
-                return OK;
-            }
-            if (word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
-            if (element_count(value) != 2) return LENGTH;
-            std::string host;
-            int port = 0;
-            if (int rc = text_in(item_of(value, 0), HTTP_TEXT_LIMIT, host)) return rc;
-            if (int rc = single_integer(item_of(value, 1), port)) return rc;
-            h.proxyHost = host;
-            h.proxyPort = port;
-            return OK;
-        }
-        case M_GET: case M_POST: case M_HEAD: {
-            std::string address;
-            if (int rc = text_in(value, HTTP_TEXT_LIMIT, address)) return rc;
-            HttpResult r = member == M_GET ? h.get(address) : member == M_POST ? h.post(address) : h.head(address);
-            Record body = r.isText ? chars_item(apl_of_utf8(r.body, false)) : chars_item(r.body);
-            Record type = chars_item(apl_of_utf8(r.contentType, false));
-            if (body.size() + type.size() + PENDING_MARGIN > size_t(INT32_MAX)) return NO_MEMORY;
-            return pending(this, nested({int_item(r.code), type, body}, {3}));
-        }
-        default: return QwiObj::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiHTTPClient::Members() {
+    using M = QwiHTTPClient;
+    // "get", "post" and "head": the answer {code, content type, body} is
+    // the pending result.
+    auto request = [](M& o, int member, const uint8_t* value) {
+        MHTTPClient& h = *o.http_;
+        std::string address;
+        if (int rc = text_in(value, HTTP_TEXT_LIMIT, address)) return rc;
+        HttpResult r = member == M_GET ? h.get(address) : member == M_POST ? h.post(address) : h.head(address);
+        Record body = r.isText ? chars_item(apl_of_utf8(r.body, false)) : chars_item(r.body);
+        Record type = chars_item(apl_of_utf8(r.contentType, false));
+        if (body.size() + type.size() + PENDING_MARGIN > size_t(INT32_MAX)) return NO_MEMORY;
+        return pending(&o, nested({int_item(r.code), type, body}, {3}));
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.http_->style()); },
+             [](M& o, int, const uint8_t* value) {
+                 int n = 0;
+                 if (int rc = single_integer(value, n)) return rc;
+                 o.http_->set_style(n);
+                 return OK;
+             }},
+            {M_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return status_pair(area, o.http_->connected(), o.http_->lastHttpError());
+             }},
+            {M_USER, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->user); },
+             [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->user); }},
+            // A password is never read back.
+            {M_PASSWORD, MemberType::Text,
+             [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); },
+             [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->password); }},
+            {M_TIMEOUT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.http_->timeoutMs); },
+             [](M& o, int, const uint8_t* value) { return single_integer(value, o.http_->timeoutMs); }},
+            {M_HEADER, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->header(), true); }},
+            {M_SERVERREPLY, MemberType::Text,
+             [](M& o, int, uint8_t* area,
+                uint32_t size) { return text_out(&o, area, size, o.http_->serverreply(), true); }},
+            {M_PROXY, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 MHTTPClient& h = *o.http_;
+                 return record_out(&o, area, size,
+                                   nested({chars_item(apl_of_utf8(h.proxyHost, false)), int_item(h.proxyPort)}, {2}));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 MHTTPClient& h = *o.http_;
+                 if (!value) return DOMAIN;
+                 if (element_count(value) == 0 && rank_of(value) == 1) {
+                     h.proxyHost.clear();
+                     h.proxyPort = 0;
+                     return OK;
+                 }
+                 if (word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
+                 if (element_count(value) != 2) return LENGTH;
+                 std::string host;
+                 int port = 0;
+                 if (int rc = text_in(item_of(value, 0), HTTP_TEXT_LIMIT, host)) return rc;
+                 if (int rc = single_integer(item_of(value, 1), port)) return rc;
+                 h.proxyHost = host;
+                 h.proxyPort = port;
+                 return OK;
+             }},
+            {M_REFERRER, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->referrer); },
+             [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->referrer); }},
+            {M_COOKIE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->cookie(), true); }},
+            {M_URL, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->url()); }},
+            {M_GET, MemberType::Any, nullptr, request},
+            {M_POST, MemberType::Any, nullptr, request},
+            {M_HEAD, MemberType::Any, nullptr, request},
+        });
+    return table;
 }
 
 // ---------------------------------------------------------------- Image

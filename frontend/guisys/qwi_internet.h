@@ -55,8 +55,8 @@ class QwiSocket : public QwiObj {
 public:
     QwiSocket(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiSocket() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     kovawin::internet::MSocket& socket() { return *socket_; }
 
 private:
@@ -67,8 +67,8 @@ class QwiSendMail : public QwiObj {
 public:
     QwiSendMail(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiSendMail() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
     std::unique_ptr<kovawin::internet::MSendMail> mail_;
@@ -78,8 +78,8 @@ class QwiGetMail : public QwiObj {
 public:
     QwiGetMail(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiGetMail() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
     int Messages(uint8_t* area, uint32_t size);
@@ -90,8 +90,8 @@ class QwiHTTPClient : public QwiObj {
 public:
     QwiHTTPClient(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiHTTPClient() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
     std::unique_ptr<kovawin::internet::MHTTPClient> http_;

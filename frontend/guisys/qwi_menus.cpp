@@ -109,13 +109,6 @@ QMenuBar* MakeMenuBar(QWidget* form, bool shown) {
     return bar;
 }
 
-void QwiMenu::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.MarkNamed({"caption", "value", "enabled", "visible", "order", "shortcut", "separator", "style", "group",
-                     "imageindex", "imagelist", "menuimagelist", "popup", "click"},
-                    {"onPopup", "onClick"});
-}
-
 QwiMenu::QwiMenu(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object) {
     name = object_name;
@@ -296,135 +289,172 @@ int QwiMenu::SetShortcut(const uint8_t* value) {
     return OK;
 }
 
-int QwiMenu::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_VISIBLE: return MakeBooleanScalar(area, visible);
-        case MEMBER_STYLE: return MakeBooleanScalar(area, style != 0);
-        case MEMBER_POPUP:
-            if (!popup) return DOMAIN;
-            ShowPopup(QCursor::pos());
-            return MakeEmptyMatrix(area);
-        case MEMBER_IMAGELIST:
-        case MEMBER_MENUIMAGELIST:
-            if (!popup) return DOMAIN;
-            return MakeCharVector(area, imageList ? imageList->GetFullName().c_str() : "", size);
-        case MEMBER_IMAGEINDEX:
-        case MEMBER_VALUE:
-        case MEMBER_ENABLED:
-        case MEMBER_CAPTION:
-        case MEMBER_GROUP:
-        case MEMBER_ORDER:
-        case MEMBER_SHORTCUT:
-        case MEMBER_SEPARATOR: break;
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-    if (!item) return DOMAIN;
-    switch (member) {
-        case MEMBER_VALUE: return MakeBooleanScalar(area, item->isChecked());
-        case MEMBER_ENABLED: return MakeBooleanScalar(area, item->isEnabled());
-        case MEMBER_CAPTION: return MakeCharVector(area, AplOfUnicode(item->text()).c_str(), size);
-        case MEMBER_GROUP: return MakeIntegerScalar(area, group_);
-        case MEMBER_ORDER: return MakeIntegerScalar(area, Position() + 1);
-        case MEMBER_SHORTCUT: return MakeIntegerPair(area, shortcutKey_, shortcutShift_);
-        case MEMBER_IMAGEINDEX: return MakeIntegerScalar(area, int32_t(imageIndex_ + 1));
-        default: return MakeBooleanScalar(area, item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)));
-    }
-}
+namespace {
 
-int QwiMenu::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code != 0 && code != STYLE_TOGGLES) return DOMAIN;
-            style = code;
-            return OK;
+// The members of an item refuse an object without one (under a Frame or
+// Page, or a pop-up menu), those of a pop-up menu any other.
+bool has_no_item(const QwiObj& o) { return !static_cast<const QwiMenu&>(o).item; }
+bool is_no_popup(const QwiObj& o) { return !static_cast<const QwiMenu&>(o).popup; }
+constexpr MemberRefusal WITHOUT_ITEM{&has_no_item, DOMAIN, REFUSE_BOTH};
+constexpr MemberRefusal WITHOUT_POPUP{&is_no_popup, DOMAIN, REFUSE_BOTH};
+
+}  // namespace
+
+const QwiMemberTable& QwiMenu::Members() {
+    using M = QwiMenu;
+    // "value", "enabled" and "separator".
+    auto set_item_flag = [](M& m, int member, const uint8_t* value) {
+        int32_t on = 0;
+        if (int rc = GetArrayBoolean(value, &on)) return rc;
+        if (member == MEMBER_VALUE)
+            m.SetChecked(on != 0);
+        else if (member == MEMBER_ENABLED)
+            m.item->setEnabled(on != 0);
+        else if (on) {
+            m.item->setText(QLatin1String(SEPARATOR_CAPTION));
+            m.item->setSeparator(true);
         }
-        case MEMBER_POPUP: {
-            if (!popup) return DOMAIN;
-            double numbers[2] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
-            if (count != 2) return LENGTH;
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            ShowPopup(QPoint(int(std::trunc(numbers[1] * x)), int(std::trunc(numbers[0] * y))));
-            return OK;
-        }
-        case MEMBER_IMAGELIST:
-        case MEMBER_MENUIMAGELIST:
-            if (!popup) return DOMAIN;
-            return SetImageList(value);
-        case MEMBER_IMAGEINDEX:
-        case MEMBER_VALUE:
-        case MEMBER_ENABLED:
-        case MEMBER_VISIBLE:
-        case MEMBER_CAPTION:
-        case MEMBER_GROUP:
-        case MEMBER_ORDER:
-        case MEMBER_SHORTCUT:
-        case MEMBER_SEPARATOR: break;
-        default: return QwiObj::SetProperty(member, value);
-    }
-    if (!item) return DOMAIN;
-    switch (member) {
-        case MEMBER_IMAGEINDEX: {
-            int32_t index = 0;
-            if (int rc = GetArraySingleInteger(value, &index)) return rc;
-            // Zero and below give no image.
-            imageIndex_ = int64_t(index) - 1;
-            ShowImage();
-            return OK;
-        }
-        case MEMBER_VALUE:
-        case MEMBER_ENABLED:
-        case MEMBER_SEPARATOR: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            if (member == MEMBER_VALUE) SetChecked(on != 0);
-            else if (member == MEMBER_ENABLED) item->setEnabled(on != 0);
-            else if (on) {
-                item->setText(QLatin1String(SEPARATOR_CAPTION));
-                item->setSeparator(true);
-            }
-            return OK;
-        }
-        case MEMBER_VISIBLE: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code < -1 || code > 1) return DOMAIN;
-            visible = code == 1;
-            if (!visible || opened) item->setVisible(visible);
-            return OK;
-        }
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = BoundedText(value, MENU_CAPTION_LIMIT, text)) return rc;
-            item->setText(text);
-            item->setSeparator(text == QLatin1String(SEPARATOR_CAPTION));
-            return OK;
-        }
-        case MEMBER_GROUP: {
-            int32_t number = 0;
-            if (int rc = GetArraySingleInteger(value, &number)) return rc;
-            if (number < 0 || number > GROUP_LIMIT) return DOMAIN;
-            group_ = number;
-            return OK;
-        }
-        case MEMBER_ORDER: {
-            double number = 0;
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            double numbers[2] = {};
-            int rc = GetArrayFloats(value, numbers, 2, &count);
-            if (rc == LENGTH) return OK;
-            if (rc != OK) return rc;
-            if (count != 1) return OK;
-            number = numbers[0];
-            MoveTo(int(std::ceil(number)) - 1);
-            return OK;
-        }
-        default: return SetShortcut(value);
-    }
+        return OK;
+    };
+    auto image_list_result = [](M& m, int, uint8_t* area, uint32_t size) {
+        return MakeCharVector(area, m.imageList ? m.imageList->GetFullName().c_str() : "", size);
+    };
+    auto set_image_list = [](M& m, int, const uint8_t* value) { return m.SetImageList(value); };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {.id = MEMBER_CAPTION,
+             .type = MemberType::Text,
+             .get = [](M& m, int, uint8_t* area,
+                       uint32_t size) { return MakeCharVector(area, AplOfUnicode(m.item->text()).c_str(), size); },
+             .set =
+                 [](M& m, int, const uint8_t* value) {
+                     QString text;
+                     if (int rc = BoundedText(value, MENU_CAPTION_LIMIT, text)) return rc;
+                     m.item->setText(text);
+                     m.item->setSeparator(text == QLatin1String(SEPARATOR_CAPTION));
+                     return OK;
+                 },
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_VALUE,
+             .type = MemberType::Boolean,
+             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.item->isChecked()); },
+             .set = set_item_flag,
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_ENABLED,
+             .type = MemberType::Boolean,
+             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.item->isEnabled()); },
+             .set = set_item_flag,
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_VISIBLE,
+             .type = MemberType::Boolean,
+             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.visible); },
+             .set =
+                 [](M& m, int, const uint8_t* value) {
+                     int32_t code = 0;
+                     if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                     if (code < -1 || code > 1) return DOMAIN;
+                     m.visible = code == 1;
+                     if (!m.visible || m.opened) m.item->setVisible(m.visible);
+                     return OK;
+                 },
+             .refusal = {&has_no_item, DOMAIN, REFUSE_SET}},
+            {.id = MEMBER_ORDER,
+             .type = MemberType::Integer,
+             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.Position() + 1); },
+             .set =
+                 [](M& m, int, const uint8_t* value) {
+                     uint32_t count = 0;
+                     if (!value) return DOMAIN;
+                     double numbers[2] = {};
+                     int rc = GetArrayFloats(value, numbers, 2, &count);
+                     if (rc == LENGTH) return OK;
+                     if (rc != OK) return rc;
+                     if (count != 1) return OK;
+                     m.MoveTo(int(std::ceil(numbers[0])) - 1);
+                     return OK;
+                 },
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_SHORTCUT,
+             .type = MemberType::Integer,
+             .get = [](M& m, int, uint8_t* area,
+                       uint32_t) { return MakeIntegerPair(area, m.shortcutKey_, m.shortcutShift_); },
+             .set = [](M& m, int, const uint8_t* value) { return m.SetShortcut(value); },
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_SEPARATOR,
+             .type = MemberType::Boolean,
+             .get =
+                 [](M& m, int, uint8_t* area, uint32_t) {
+                     return MakeBooleanScalar(area, m.item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)));
+                 },
+             .set = set_item_flag,
+             .refusal = WITHOUT_ITEM},
+            {MEMBER_STYLE, MemberType::Boolean,
+             [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.style != 0); },
+             [](M& m, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 if (code != 0 && code != STYLE_TOGGLES) return DOMAIN;
+                 m.style = code;
+                 return OK;
+             }},
+            {.id = MEMBER_GROUP,
+             .type = MemberType::Integer,
+             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.group_); },
+             .set =
+                 [](M& m, int, const uint8_t* value) {
+                     int32_t number = 0;
+                     if (int rc = GetArraySingleInteger(value, &number)) return rc;
+                     if (number < 0 || number > GROUP_LIMIT) return DOMAIN;
+                     m.group_ = number;
+                     return OK;
+                 },
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_IMAGEINDEX,
+             .type = MemberType::Integer,
+             .get = [](M& m, int, uint8_t* area,
+                       uint32_t) { return MakeIntegerScalar(area, int32_t(m.imageIndex_ + 1)); },
+             .set =
+                 [](M& m, int, const uint8_t* value) {
+                     int32_t index = 0;
+                     if (int rc = GetArraySingleInteger(value, &index)) return rc;
+                     // Zero and below give no image.
+                     m.imageIndex_ = int64_t(index) - 1;
+                     m.ShowImage();
+                     return OK;
+                 },
+             .refusal = WITHOUT_ITEM},
+            {.id = MEMBER_IMAGELIST,
+             .type = MemberType::Text,
+             .get = image_list_result,
+             .set = set_image_list,
+             .refusal = WITHOUT_POPUP},
+            {.id = MEMBER_MENUIMAGELIST,
+             .type = MemberType::Text,
+             .get = image_list_result,
+             .set = set_image_list,
+             .refusal = WITHOUT_POPUP},
+            {.id = MEMBER_POPUP,
+             .get =
+                 [](M& m, int, uint8_t* area, uint32_t) {
+                     m.ShowPopup(QCursor::pos());
+                     return MakeEmptyMatrix(area);
+                 },
+             .set =
+                 [](M& m, int, const uint8_t* value) {
+                     double numbers[2] = {};
+                     uint32_t count = 0;
+                     if (!value) return DOMAIN;
+                     if (int rc = GetArrayFloats(value, numbers, 2, &count)) return rc;
+                     if (count != 2) return LENGTH;
+                     double x = 1, y = 1;
+                     m.GetScaleFactors(x, y, false);
+                     m.ShowPopup(QPoint(int(std::trunc(numbers[1] * x)), int(std::trunc(numbers[0] * y))));
+                     return OK;
+                 },
+             .refusal = WITHOUT_POPUP},
+            {MEMBER_CLICK},
+        },
+        {EVENT_POPUP, EVENT_CLICK});
+    return table;
 }

@@ -35,11 +35,9 @@ inline constexpr int CLASS_MENU = 21;
 class QwiMenu : public QwiObj {
 public:
     QwiMenu(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
     ~QwiMenu() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Open() override;
 
     // The user chose the item (also run by a shortcut).

@@ -121,15 +121,6 @@ QwiPrinter::~QwiPrinter() {
     if (opened) EndJob(false);
 }
 
-void QwiPrinter::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_CAPTION, MEMBER_PRINTERNAME, MEMBER_PRINTERS, MEMBER_FONTS, MEMBER_COPIES,
-                MEMBER_ORIENTATION, MEMBER_MARGIN, MEMBER_POSITION, MEMBER_PITCH, MEMBER_LINEHEIGHT, MEMBER_SIZE,
-                MEMBER_EXTENT, MEMBER_PAGE, MEMBER_HANDLE, MEMBER_HDC, MEMBER_FONT, MEMBER_COLOUR, MEMBER_SCALE,
-                MEMBER_UNITS, MEMBER_OPEN, MEMBER_CLOSE, MEMBER_EJECT, MEMBER_ABORT, MEMBER_PRINT, MEMBER_DRAW,
-                MEMBER_JOB, MEMBER_SETUP});
-}
-
 void QwiPrinter::Factors(double& x, double& y, bool use_parent) const {
     int mode = use_parent && parent ? parent->scaleMode : scaleMode;
     ScaleFactors(mode, x, y);
@@ -353,157 +344,240 @@ int QwiPrinter::SetPrinterName(const uint8_t* value) {
     return NO_OBJECT;
 }
 
-int QwiPrinter::GetProperty(int member, uint8_t* area, uint32_t size) {
-    double x = 1, y = 1;
-    Factors(x, y);
-    switch (member) {
-        case MEMBER_CAPTION: return MakeCharVector(area, AplOfUnicode(printer_->docName()).c_str(), size);
-        case MEMBER_PRINTERNAME: {
-            QString current = printer_->printerName();
-            if (printer_->outputFormat() == QPrinter::PdfFormat) current = PDF_PRINTER_NAME;
-            if (current.isEmpty()) current = QPrinterInfo::defaultPrinterName();
-            return MakeCharVector(area, AplOfUnicode(current).c_str(), size);
-        }
-        case MEMBER_PRINTERS: return names_result(PrinterNames(), *this, area, size);
-        case MEMBER_FONTS: return names_result(QFontDatabase::families(), *this, area, size);
-        case MEMBER_COPIES: return MakeIntegerScalar(area, copies);
-        case MEMBER_ORIENTATION: return MakeIntegerScalar(area, landscape);
-        case MEMBER_MARGIN: {
-            double m[4] = {marginLeft / x, marginRight / x, marginTop / y, marginBottom / y};
-            return MakeFloatVector(area, m, 4, size);
-        }
-        case MEMBER_POSITION: {
-            double p[2] = {penY / y, penX / x};
-            return MakeFloatVector(area, p, 2, size);
-        }
-        case MEMBER_PITCH: return MakeFloatScalar(area, pitch == -1 ? -1.0 : pitch / x);
-        case MEMBER_LINEHEIGHT: return MakeFloatScalar(area, lineHeight == -1 ? -1.0 : lineHeight / y);
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: {
-            if (member == MEMBER_EXTENT) Factors(x, y, true);
-            QRect paper = PaperPixels();
-            double s[2] = {paper.height() / y, paper.width() / x};
-            return MakeFloatVector(area, s, 2, size);
-        }
-        case MEMBER_PAGE: return MakeIntegerScalar(area, page);
-        case MEMBER_HANDLE:
-        case MEMBER_HDC: return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(printer_.get())));
-        case MEMBER_OPEN:
-            if (int rc = StartJob(true)) return rc;
-            return MakeEmptyMatrix(area);
-        case MEMBER_CLOSE:
-            EndJob(false);
-            penX = penY = 0;
-            return MakeEmptyMatrix(area);
-        case MEMBER_EJECT:
-            if (int rc = StartJob(false)) return rc;
-            NewPage();
-            penX = penY = 0;
-            return MakeEmptyMatrix(area);
-        case MEMBER_ABORT:
-            EndJob(true);
-            return MakeEmptyMatrix(area);
-        case MEMBER_JOB: {
-            printer_->setCopyCount(copies);
-            return setupDialog_.Show(System(), new QPrintDialog(printer_.get()), [this](QDialog&, int result) {
-                if (result != QDialog::Accepted) return 0;
-                copies = printer_->copyCount();
-                printer_->setCopyCount(copies);
-                return 1;
-            });
-        }
-        case MEMBER_SETUP: return Setup(SETUP_PRINTER, false);
-        case MEMBER_PAGEFORMAT:
-        case MEMBER_PRINTSETTINGS: return DOMAIN;
-        default: return QwiObj::GetProperty(member, area, size);
+namespace {
+
+// "copies" and "orientation": refused while a job is open.
+int set_job_number(QwiPrinter& p, int member, const uint8_t* value) {
+    int32_t n = 0;
+    if (!value) return DOMAIN;
+    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+    if (p.opened) return DOMAIN;
+    if (member == MEMBER_COPIES) {
+        if (n < 1) return DOMAIN;
+        p.copies = n;
+        p.Device().setCopyCount(n);
+        return OK;
     }
+    if (n != 0 && n != 1) return DOMAIN;
+    p.landscape = n;
+    p.Device().setPageOrientation(n ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return OK;
 }
 
-int QwiPrinter::SetProperty(int member, const uint8_t* value) {
-    double x = 1, y = 1;
-    Factors(x, y);
-    switch (member) {
-        case MEMBER_CAPTION: {
-            char buffer[PRINTER_TEXT_LIMIT + 1];
-            if (!value) return DOMAIN;
-            if (int rc = ArrayToRawString(value, buffer, PRINTER_TEXT_LIMIT)) return rc;
-            printer_->setDocName(UnicodeOfApl(buffer));
-            return OK;
-        }
-        case MEMBER_PRINTERNAME: return SetPrinterName(value);
-        case MEMBER_COPIES:
-        case MEMBER_ORIENTATION: {
-            int32_t n = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (opened) return DOMAIN;
-            if (member == MEMBER_COPIES) {
-                if (n < 1) return DOMAIN;
-                copies = n;
-                printer_->setCopyCount(n);
-                return OK;
-            }
-            if (n != 0 && n != 1) return DOMAIN;
-            landscape = n;
-            printer_->setPageOrientation(n ? QPageLayout::Landscape : QPageLayout::Portrait);
-            return OK;
-        }
-        case MEMBER_MARGIN: {
-            double m[4] = {};
-            if (int rc = numbers(value, m, 4)) return rc;
-            marginLeft = pixels_of(m[0], x);
-            marginRight = pixels_of(m[1], x);
-            marginTop = pixels_of(m[2], y);
-            marginBottom = pixels_of(m[3], y);
-            if (opened) ClipToMargins();
-            return OK;
-        }
-        case MEMBER_POSITION: {
-            double p[2] = {};
-            if (int rc = numbers(value, p, 2)) return rc;
-            penY = pixels_of(p[0], y);
-            penX = pixels_of(p[1], x);
-            return OK;
-        }
-        case MEMBER_PITCH:
-        case MEMBER_LINEHEIGHT: {
-            double n = 0;
-            if (int rc = numbers(value, &n, 1)) return rc;
-            if (n < 0 && n != -1) return DOMAIN;
-            int32_t& field = member == MEMBER_PITCH ? pitch : lineHeight;
-            field = n == -1 ? -1 : pixels_of(n, member == MEMBER_PITCH ? x : y);
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
-            if (!value) return DOMAIN;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            int32_t fore = 0, back = 0;
-            if (int rc = SetColours(value, fore, back)) return rc;
-            if (first == COLOUR_NOT_GIVEN) return OK;
-            textColour_ = first < 0 ? QColor(Qt::black) : ColourOfNumber(first);
-            return OK;
-        }
-        case MEMBER_PRINT: return Print(value);
-        case MEMBER_DRAW: {
-            if (!draw_) return NOT_AVAILABLE;
-            if (!opened)
-                if (int rc = StartJob(false)) return rc;
-            return SetDrawMember(*this, member, value);
-        }
-        case MEMBER_SETUP: {
-            int32_t kind = SETUP_PRINTER;
-            if (value) {
-                uint32_t count = 0;
-                int32_t n[2] = {};
-                if (int rc = GetArrayIntegers(value, n, 2, &count)) return rc;
-                if (count > 1) return LENGTH;
-                if (count == 1) kind = n[0];
-            }
-            return Setup(kind, true);
-        }
-        case MEMBER_PAGEFORMAT:
-        case MEMBER_PRINTSETTINGS: return DOMAIN;
-        default: return QwiObj::SetProperty(member, value);
-    }
+int handle_result(QwiPrinter& p, int, uint8_t* area, uint32_t) {
+    return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(&p.Device())));
+}
+
+}  // namespace
+
+const QwiMemberTable& QwiPrinter::Members() {
+    using M = QwiPrinter;
+    // "pitch" and "lineheight", "size" and "extent": in the object's scale
+    // units (the extent in its parent's).
+    auto step_result = [](M& p, int member, uint8_t* area, uint32_t) {
+        double x = 1, y = 1;
+        p.Factors(x, y);
+        if (member == MEMBER_PITCH) return MakeFloatScalar(area, p.pitch == -1 ? -1.0 : p.pitch / x);
+        return MakeFloatScalar(area, p.lineHeight == -1 ? -1.0 : p.lineHeight / y);
+    };
+    auto set_step = [](M& p, int member, const uint8_t* value) {
+        double x = 1, y = 1;
+        p.Factors(x, y);
+        double n = 0;
+        if (int rc = numbers(value, &n, 1)) return rc;
+        if (n < 0 && n != -1) return DOMAIN;
+        int32_t& field = member == MEMBER_PITCH ? p.pitch : p.lineHeight;
+        field = n == -1 ? -1 : pixels_of(n, member == MEMBER_PITCH ? x : y);
+        return OK;
+    };
+    auto paper_result = [](M& p, int member, uint8_t* area, uint32_t size) {
+        double x = 1, y = 1;
+        p.Factors(x, y, member == MEMBER_EXTENT);
+        QRect paper = p.PaperPixels();
+        double s[2] = {paper.height() / y, paper.width() / x};
+        return MakeFloatVector(area, s, 2, size);
+    };
+    static const QwiMemberTable
+        table =
+            QwiMemberTable::Of<M>(&QwiObj::Members(), {
+                                                          {MEMBER_CAPTION, MemberType::Text,
+                                                           [](M& p, int, uint8_t* area, uint32_t size) {
+                                                               return MakeCharVector(
+                                                                   area, AplOfUnicode(p.printer_->docName()).c_str(),
+                                                                   size);
+                                                           },
+                                                           [](M& p, int, const uint8_t* value) {
+                                                               char buffer[PRINTER_TEXT_LIMIT + 1];
+                                                               if (!value) return DOMAIN;
+                                                               if (int rc = ArrayToRawString(value, buffer,
+                                                                                             PRINTER_TEXT_LIMIT))
+                                                                   return rc;
+                                                               p.printer_->setDocName(UnicodeOfApl(buffer));
+                                                               return OK;
+                                                           }},
+                                                          {MEMBER_PRINTERNAME, MemberType::Text,
+                                                           [](M& p, int, uint8_t* area, uint32_t size) {
+                                                               QString current = p.printer_->printerName();
+                                                               if (p.printer_->outputFormat() == QPrinter::PdfFormat)
+                                                                   current = PDF_PRINTER_NAME;
+                                                               if (current.isEmpty())
+                                                                   current = QPrinterInfo::defaultPrinterName();
+                                                               return MakeCharVector(
+                                                                   area, AplOfUnicode(current).c_str(), size);
+                                                           },
+                                                           [](M& p, int, const uint8_t* value) {
+                                                               return p.SetPrinterName(value);
+                                                           }},
+                                                          {MEMBER_PRINTERS, MemberType::Nested,
+                                                           [](M& p, int, uint8_t* area, uint32_t size) {
+                                                               return names_result(PrinterNames(), p, area, size);
+                                                           }},
+                                                          {MEMBER_FONTS, MemberType::Nested,
+                                                           [](M& p, int, uint8_t* area, uint32_t size) {
+                                                               return names_result(QFontDatabase::families(), p, area,
+                                                                                   size);
+                                                           }},
+                                                          {MEMBER_COPIES, MemberType::Integer,
+                                                           [](M& p, int, uint8_t* area, uint32_t) {
+                                                               return MakeIntegerScalar(area, p.copies);
+                                                           },
+                                                           &set_job_number},
+                                                          {MEMBER_ORIENTATION, MemberType::Integer,
+                                                           [](M& p, int, uint8_t* area, uint32_t) {
+                                                               return MakeIntegerScalar(area, p.landscape);
+                                                           },
+                                                           &set_job_number},
+                                                          {MEMBER_MARGIN, MemberType::Number,
+                                                           [](M& p, int, uint8_t* area, uint32_t size) {
+                                                               double x = 1, y = 1;
+                                                               p.Factors(x, y);
+                                                               double m[4] = {p.marginLeft / x, p.marginRight / x,
+                                                                              p.marginTop / y, p.marginBottom / y};
+                                                               return MakeFloatVector(area, m, 4, size);
+                                                           },
+                                                           [](M& p, int, const uint8_t* value) {
+                                                               double x = 1, y = 1;
+                                                               p.Factors(x, y);
+                                                               double m[4] = {};
+                                                               if (int rc = numbers(value, m, 4)) return rc;
+                                                               p.marginLeft = pixels_of(m[0], x);
+                                                               p.marginRight = pixels_of(m[1], x);
+                                                               p.marginTop = pixels_of(m[2], y);
+                                                               p.marginBottom = pixels_of(m[3], y);
+                                                               if (p.opened) p.ClipToMargins();
+                                                               return OK;
+                                                           }},
+                                                          {MEMBER_POSITION, MemberType::Number,
+                                                           [](M& p, int, uint8_t* area, uint32_t size) {
+                                                               double x = 1, y = 1;
+                                                               p.Factors(x, y);
+                                                               double at[2] = {p.penY / y, p.penX / x};
+                                                               return MakeFloatVector(area, at, 2, size);
+                                                           },
+                                                           [](M& p, int, const uint8_t* value) {
+                                                               double x = 1, y = 1;
+                                                               p.Factors(x, y);
+                                                               double at[2] = {};
+                                                               if (int rc = numbers(value, at, 2)) return rc;
+                                                               p.penY = pixels_of(at[0], y);
+                                                               p.penX = pixels_of(at[1], x);
+                                                               return OK;
+                                                           }},
+                                                          {MEMBER_PITCH, MemberType::Number, step_result, set_step},
+                                                          {MEMBER_LINEHEIGHT, MemberType::Number, step_result,
+                                                           set_step},
+                                                          {MEMBER_SIZE, MemberType::Number, paper_result},
+                                                          {MEMBER_EXTENT, MemberType::Number, paper_result},
+                                                          {MEMBER_PAGE, MemberType::Integer,
+                                                           [](M& p, int, uint8_t* area, uint32_t) {
+                                                               return MakeIntegerScalar(area, p.page);
+                                                           }},
+                                                          {MEMBER_HANDLE, MemberType::Integer, &handle_result},
+                                                          {MEMBER_HDC, MemberType::Integer, &handle_result},
+                                                          {MEMBER_FONT},
+                                                          {.id = MEMBER_COLOUR,
+                                                           .set =
+                                                               [](M& p, int, const uint8_t* value) {
+                                                                   int32_t first = COLOUR_NOT_GIVEN,
+                                                                           second = COLOUR_NOT_GIVEN;
+                                                                   if (!value) return DOMAIN;
+                                                                   if (int rc = ParseColourPair(value, first, second))
+                                                                       return rc;
+                                                                   int32_t fore = 0, back = 0;
+                                                                   if (int rc = p.SetColours(value, fore, back))
+                                                                       return rc;
+                                                                   if (first == COLOUR_NOT_GIVEN) return OK;
+                                                                   p.textColour_ = first < 0 ? QColor(Qt::black)
+                                                                                             : ColourOfNumber(first);
+                                                                   return OK;
+                                                               }},
+                                                          {MEMBER_SCALE},
+                                                          {MEMBER_UNITS},
+                                                          {.id = MEMBER_OPEN,
+                                                           .get =
+                                                               [](M& p, int, uint8_t* area, uint32_t) {
+                                                                   if (int rc = p.StartJob(true)) return rc;
+                                                                   return MakeEmptyMatrix(area);
+                                                               }},
+                                                          {.id = MEMBER_CLOSE,
+                                                           .get =
+                                                               [](M& p, int, uint8_t* area, uint32_t) {
+                                                                   p.EndJob(false);
+                                                                   p.penX = p.penY = 0;
+                                                                   return MakeEmptyMatrix(area);
+                                                               }},
+                                                          {MEMBER_EJECT, MemberType::Any,
+                                                           [](M& p, int, uint8_t* area, uint32_t) {
+                                                               if (int rc = p.StartJob(false)) return rc;
+                                                               p.NewPage();
+                                                               p.penX = p.penY = 0;
+                                                               return MakeEmptyMatrix(area);
+                                                           }},
+                                                          {MEMBER_ABORT, MemberType::Any,
+                                                           [](M& p, int, uint8_t* area, uint32_t) {
+                                                               p.EndJob(true);
+                                                               return MakeEmptyMatrix(area);
+                                                           }},
+                                                          {MEMBER_PRINT, MemberType::Any, nullptr,
+                                                           [](M& p, int, const uint8_t* value) {
+                                                               return p.Print(value);
+                                                           }},
+                                                          {.id = MEMBER_DRAW,
+                                                           .set =
+                                                               [](M& p, int member, const uint8_t* value) {
+                                                                   if (!p.draw_) return NOT_AVAILABLE;
+                                                                   if (!p.opened)
+                                                                       if (int rc = p.StartJob(false)) return rc;
+                                                                   return SetDrawMember(p, member, value);
+                                                               }},
+                                                          {MEMBER_JOB, MemberType::Any,
+                                                           [](M& p, int, uint8_t*, uint32_t) {
+                                                               p.printer_->setCopyCount(p.copies);
+                                                               return p.setupDialog_.Show(
+                                                                   p.System(), new QPrintDialog(p.printer_.get()),
+                                                                   [&p](QDialog&, int result) {
+                                                                       if (result != QDialog::Accepted) return 0;
+                                                                       p.copies = p.printer_->copyCount();
+                                                                       p.printer_->setCopyCount(p.copies);
+                                                                       return 1;
+                                                                   });
+                                                           }},
+                                                          {MEMBER_SETUP, MemberType::Any,
+                                                           [](M& p, int, uint8_t*, uint32_t) {
+                                                               return p.Setup(SETUP_PRINTER, false);
+                                                           },
+                                                           [](M& p, int, const uint8_t* value) {
+                                                               int32_t kind = SETUP_PRINTER;
+                                                               if (value) {
+                                                                   uint32_t count = 0;
+                                                                   int32_t n[2] = {};
+                                                                   if (int rc = GetArrayIntegers(value, n, 2, &count))
+                                                                       return rc;
+                                                                   if (count > 1) return LENGTH;
+                                                                   if (count == 1) kind = n[0];
+                                                               }
+                                                               return p.Setup(kind, true);
+                                                           }},
+                                                      });
+    return table;
 }

@@ -51,10 +51,8 @@ class QwiPrinter : public QwiObj, public kovawin::DrawOwner {
 public:
     QwiPrinter(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiPrinter() override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Open() override;
     void Close(bool now) override;
     void Destroy() override;

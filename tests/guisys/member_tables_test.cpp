@@ -68,9 +68,9 @@ std::vector<std::string> without(std::vector<std::string> names, const std::stri
     return names;
 }
 
-// A class, the class of the object it is made in (none for a top-level
-// object), and the members (by any of their names) and events its
-// description lists.
+// A class, the classes of the objects it is made in (a form, "Form.Chart"
+// for a chart in a form, none for a top-level object), and the members
+// (by any of their names) and events its description lists.
 struct ClassCase {
     const char* className;
     const char* parentClass;
@@ -95,7 +95,8 @@ const ClassCase CLASS_CASES[] = {
                                   "fonts", "taskid", "unicode", "host", "tooltipenabled", "reset", "signal",
                                   "loadpointer"},
      {"onSend", "onSignal", "onAboutMenu", "onPreferencesMenu", "onQuitMenu"}},
-    {"Timer", nullptr, ROOT_MEMBERS + std::vector<std::string>{"enabled", "interval"}, ROOT_EVENTS + std::vector<std::string>{"onTimer"}},
+    {"Timer", nullptr, ROOT_MEMBERS + std::vector<std::string>{"enabled", "interval"},
+     ROOT_EVENTS + std::vector<std::string>{"onTimer"}},
     {"Form", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
     {"Dialog", nullptr, VISIBLE + WINDOW_MEMBERS, WINDOW_E},
     {"Document", nullptr,
@@ -112,6 +113,62 @@ const ClassCase CLASS_CASES[] = {
     {"Frame", "Form", CONTROL + std::vector<std::string>{"style", "font"}, CONTROL_E},
     {"Splitter", "Form", VISIBLE + std::vector<std::string>{"style", "limit"},
      VISIBLE_E + std::vector<std::string>{"onChange"}},
+    {"Printer", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "color",  "copies",     "extent",      "font",
+                                             "fonts",   "handle", "lineheight", "margin",      "orientation",
+                                             "page",    "pitch",  "position",   "printername", "printers",
+                                             "scale",   "size",   "units",      "winptr",      "abort",
+                                             "draw",    "eject",  "job",        "print",       "setup"},
+     ROOT_EVENTS},
+    {"Menu", "Form",
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "enabled", "group", "imageindex", "imagelist", "menuimagelist",
+                                             "order", "separator", "shortcut", "style", "value", "visible", "click",
+                                             "popup"},
+     ROOT_EVENTS + std::vector<std::string>{"onClick", "onPopup"}},
+    {"OpenFile", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "default", "file", "filter", "filterindex", "style", "show"},
+     ROOT_EVENTS},
+    {"SaveFile", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"caption", "default", "file", "filter", "filterindex", "style", "show"},
+     ROOT_EVENTS},
+    {"ChooseDir", nullptr, ROOT_MEMBERS + std::vector<std::string>{"caption", "directory", "show"}, ROOT_EVENTS},
+    {"ChooseFont", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"colour", "font", "range", "scale", "style", "show"}, ROOT_EVENTS},
+    {"ChooseColor", nullptr, ROOT_MEMBERS + std::vector<std::string>{"colour", "custom", "style", "show"}, ROOT_EVENTS},
+    {"MsgBox", nullptr, ROOT_MEMBERS + std::vector<std::string>{"caption", "default", "icon", "style", "text", "show"},
+     ROOT_EVENTS},
+    {"ImageList", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"handle", "imagealloc", "imagecount", "imagenames", "imagesize",
+                                             "maskcolor", "overlays", "style", "addimages"},
+     ROOT_EVENTS},
+    {"Socket", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"handle", "status", "type", "timeout", "port", "family", "protocol",
+                                             "listen", "accept", "receive"},
+     ROOT_EVENTS + std::vector<std::string>{"onConnectRequest", "onReceive", "onDisconnect"}},
+    {"Sendmail", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"status", "host", "user", "password", "timeout", "attachments", "body",
+                                             "from", "to", "cc", "bcc", "replyto", "subject", "serverreply", "port",
+                                             "clear", "sendmessage"},
+     ROOT_EVENTS},
+    {"Getmail", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"size",       "count",        "status",       "host",  "user",
+                                             "password",   "timeout",      "deleteonread", "path",  "attachments",
+                                             "body",       "html",         "from",         "to",    "cc",
+                                             "replyto",    "date",         "header",       "id",    "subject",
+                                             "messages",   "serverreply",  "port",         "reset", "getmessage",
+                                             "getsummary", "deletemessage"},
+     ROOT_EVENTS},
+    {"HTTPClient", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"style", "status", "user", "password", "timeout", "header", "serverreply",
+                                             "proxy", "referrer", "cookie", "url", "get", "post", "head"},
+     ROOT_EVENTS},
+    {"Series", "Form.Chart",
+     ROOT_MEMBERS + std::vector<std::string>{"enabled",      "visible",     "caption",     "colour",      "type",
+                                             "linewidth",    "values",      "xvalues",     "yvalues",     "highvalues",
+                                             "lowvalues",    "openvalues",  "closevalues", "marker",      "fillmarker",
+                                             "colourmarker", "usealtscale", "linetype",    "fillpattern", "hide",
+                                             "show"},
+     ROOT_EVENTS},
 };
 
 // Member or event ids of names, sorted and without repeats.
@@ -210,11 +267,20 @@ protected:
 
     QwiObj* make(const ClassCase& c) {
         if (std::string(c.className) == "System") return &system_;
+        // The parents ("Form.Chart": a chart in a form) are made one inside
+        // the other.
         std::string first = apl("O"), rest;
         if (c.parentClass) {
-            EXPECT_EQ(CreateGuiObject(&system_, apl("P"), "", text(c.parentClass).data()), 0);
             first = apl("P");
-            rest = apl("O");
+            std::string parents = c.parentClass;
+            for (size_t at = 0, level = 0; at <= parents.size(); ++level) {
+                size_t dot = std::min(parents.find('.', at), parents.size());
+                std::string inner = apl("Q" + std::to_string(level));
+                if (level > 0) rest += rest.empty() ? inner : apl(".") + inner;
+                EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(parents.substr(at, dot - at)).data()), 0);
+                at = dot + 1;
+            }
+            rest += rest.empty() ? apl("O") : apl(".O");
         }
         EXPECT_EQ(CreateGuiObject(&system_, first, rest, text(c.className).data()), 0) << c.className;
         return FindGuiObject(&system_, first, rest);
