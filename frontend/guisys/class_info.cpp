@@ -84,7 +84,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {30, "ch_030_020_330", "Spin control for incrementing or decrementing a value", &QwiSpinner::DescribeClass},
     {33, "ch_030_020_370", "Track bar for setting a value", &QwiTrackBar::DescribeClass},
     {34, "ch_030_020_380", "Treeview control for displaying/selecting hierarchical information",
-     &QwiTreeView::DescribeClass},
+     &describe_members<QwiTreeView>},
     {36, "ch_030_020_135", "Spreadsheet-like Grid object", &QwiGrid::DescribeClass},
     {37, "ch_030_020_020", "Bevel or line for dividing up areas of dialogs", &describe_members<QwiBevel>},
     {38, "ch_030_020_340", "Splitter to allow user to change window layout", &QwiSplitter::DescribeClass},

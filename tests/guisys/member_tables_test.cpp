@@ -102,6 +102,13 @@ const ClassCase CLASS_CASES[] = {
     {"Icon", "Form", without(VISIBLE, "caption") + std::vector<std::string>{"icon"}, VISIBLE_E},
     {"Bevel", "Form", VISIBLE + std::vector<std::string>{"style"}, VISIBLE_E},
     {"Frame", "Form", CONTROL + std::vector<std::string>{"style", "font"}, CONTROL_E},
+    {"Tree", "Form",
+     CONTROL + std::vector<std::string>{"list", "value", "count", "indent", "style", "searchstring", "labeledithwnd",
+                                        "highlightbold", "highlightcut", "highlightdrop", "highlightselect", "font",
+                                        "border", "imagelist", "imagelistuser", "insertnodes", "deletenodes",
+                                        "findnode", "shownode", "expand", "sortchildren", "ensurevisible", "getinfo",
+                                        "setinfo", "hittest", "beginlabeledit", "cancellabeledit"},
+     CONTROL_E + std::vector<std::string>{"onSelChange"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
