@@ -80,7 +80,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {26, "ch_030_020_220", "Page (or tab) control within a Selector", &QwiPage::DescribeClass},
     {27, "ch_030_020_320", "Container for page (tab) controls", &QwiSelector::DescribeClass},
     {28, "ch_030_020_250", "Progress bar to display progress of an operation", &QwiProgressBar::DescribeClass},
-    {29, "ch_030_020_280", "Rich-edit control for holding text with formatting", &QwiRichEdit::DescribeClass},
+    {29, "ch_030_020_280", "Rich-edit control for holding text with formatting", &describe_members<QwiRichEdit>},
     {30, "ch_030_020_330", "Spin control for incrementing or decrementing a value", &QwiSpinner::DescribeClass},
     {33, "ch_030_020_370", "Track bar for setting a value", &QwiTrackBar::DescribeClass},
     {34, "ch_030_020_380", "Treeview control for displaying/selecting hierarchical information",

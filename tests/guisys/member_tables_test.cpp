@@ -109,6 +109,13 @@ const ClassCase CLASS_CASES[] = {
                                         "findnode", "shownode", "expand", "sortchildren", "ensurevisible", "getinfo",
                                         "setinfo", "hittest", "beginlabeledit", "cancellabeledit"},
      CONTROL_E + std::vector<std::string>{"onSelChange"}},
+    {"RichEdit", "Form",
+     CONTROL + std::vector<std::string>{"text", "seltext", "selection", "style", "border", "font", "limit", "rtf",
+                                        "selrtf", "selcolour", "selfont", "selstyle", "selalign", "selbullet",
+                                        "selindents", "seltabs", "canundo", "linecount", "range", "clear", "cut",
+                                        "copy", "paste", "undo", "print", "chartoline", "linetochar", "linelength",
+                                        "save", "load"},
+     CONTROL_E + std::vector<std::string>{"onChange", "onSelChange"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
