@@ -116,6 +116,14 @@ const ClassCase CLASS_CASES[] = {
                                         "copy", "paste", "undo", "print", "chartoline", "linetochar", "linelength",
                                         "save", "load"},
      CONTROL_E + std::vector<std::string>{"onChange", "onSelChange"}},
+    {"Scroll", "Form", CONTROL + std::vector<std::string>{"value", "style"}, CONTROL_E + std::vector<std::string>{"onChange"}},
+    {"Spinner", "Form", CONTROL + std::vector<std::string>{"value", "style", "range", "increment", "wrap"},
+     CONTROL_E + std::vector<std::string>{"onChange"}},
+    {"Trackbar", "Form",
+     CONTROL + std::vector<std::string>{"value", "style", "range", "tickinterval", "increment", "ticks", "selection",
+                                        "sliderlen", "tickpos", "sliderwhere"},
+     CONTROL_E + std::vector<std::string>{"onChange"}},
+    {"Progress", "Form", CONTROL + std::vector<std::string>{"value", "style", "range", "increment", "stepit"}, CONTROL_E},
 };
 
 // Member or event ids of names, sorted and without repeats.
