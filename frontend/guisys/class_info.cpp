@@ -85,7 +85,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {33, "ch_030_020_370", "Track bar for setting a value", &describe_members<QwiTrackBar>},
     {34, "ch_030_020_380", "Treeview control for displaying/selecting hierarchical information",
      &describe_members<QwiTreeView>},
-    {36, "ch_030_020_135", "Spreadsheet-like Grid object", &QwiGrid::DescribeClass},
+    {36, "ch_030_020_135", "Spreadsheet-like Grid object", &describe_members<QwiGrid>},
     {37, "ch_030_020_020", "Bevel or line for dividing up areas of dialogs", &describe_members<QwiBevel>},
     {38, "ch_030_020_340", "Splitter to allow user to change window layout", &QwiSplitter::DescribeClass},
     {39, "ch_030_020_200", "Pre-defined Message Box dialog", &QwiMsgBox::DescribeClass},

@@ -124,6 +124,15 @@ const ClassCase CLASS_CASES[] = {
                                         "sliderlen", "tickpos", "sliderwhere"},
      CONTROL_E + std::vector<std::string>{"onChange"}},
     {"Progress", "Form", CONTROL + std::vector<std::string>{"value", "style", "range", "increment", "stepit"}, CONTROL_E},
+    {"Grid", "Form",
+     CONTROL + std::vector<std::string>{"text", "value", "selection", "border", "style", "font", "imagesize",
+                                        "activecell", "allowselection", "autoeditstart", "borderstyle", "col",
+                                        "colorhead", "colortext", "colorback", "colsize", "cols",
+                                        "conversionerrorvalue", "fontstyle", "format", "gridlines", "headcols",
+                                        "headrows", "row", "rowsize", "rows", "textalign", "valid", "view",
+                                        "firstvisible", "deleterows", "insertrows", "editstart", "deletecols",
+                                        "insertcols", "pointtocell"},
+     CONTROL_E + std::vector<std::string>{"onSelChange", "onChange", "onScroll", "onColMoved", "onRowMoved"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
