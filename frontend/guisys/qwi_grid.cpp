@@ -440,20 +440,6 @@ QwiGrid::QwiGrid(APLTask* owner, const std::string& object_name, QwiObj* parent_
     view->show();
 }
 
-void QwiGrid::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_TEXT,        MEMBER_VALUE,        MEMBER_SELECTION,     MEMBER_BORDER,
-                MEMBER_STYLE,       MEMBER_FONT,         MEMBER_IMAGESIZE,     MEMBER_ACTIVECELL,
-                MEMBER_ALLOWSELECTION, MEMBER_AUTOEDITSTART, MEMBER_BORDERSTYLE, MEMBER_COL,
-                MEMBER_COLORHEAD,   MEMBER_COLORTEXT,    MEMBER_COLORBACK,     MEMBER_COLSIZE,
-                MEMBER_COLS,        MEMBER_CONVERSIONERRORVALUE, MEMBER_FONTSTYLE, MEMBER_FORMAT,
-                MEMBER_GRIDLINES,   MEMBER_HEADCOLS,     MEMBER_HEADROWS,      MEMBER_ROW,
-                MEMBER_ROWSIZE,     MEMBER_ROWS,         MEMBER_TEXTALIGN,     MEMBER_VALID,
-                MEMBER_VIEW,        MEMBER_FIRSTVISIBLE, MEMBER_DELETEROWS,    MEMBER_INSERTROWS,
-                MEMBER_EDITSTART,   MEMBER_DELETECOLS,   MEMBER_INSERTCOLS,    MEMBER_POINTTOCELL},
-               {EVENT_SEL_CHANGE, EVENT_CHANGE, EVENT_SCROLL, EVENT_COL_MOVED, EVENT_ROW_MOVED});
-}
-
 void QwiGrid::Destroy() {
     // The view outlives the object until its deletion comes round.
     mouse_->Release();
@@ -857,198 +843,234 @@ int QwiGrid::PointToCell(const uint8_t* value) {
     return OK;
 }
 
-int QwiGrid::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TEXT:
-        case MEMBER_VALUE: {
-            QModelIndex at = selection->currentIndex();
-            if (!at.isValid()) return ControlTextResult(*this, QString(), area, size);
-            const GridSlot& slot = cells->At(at.row() + cells->HeadRows(), at.column() + cells->HeadColumns());
-            if (member == MEMBER_VALUE && slot.hasRecord && slot.record.number)
-                return MakeFloatScalar(area, slot.record.valid ? slot.record.value : conversionErrorValue);
-            return ControlTextResult(*this, slot.text, area, size);
-        }
-        case MEMBER_COLORTEXT:
-        case MEMBER_COLORBACK:
-        case MEMBER_FONTSTYLE:
-        case MEMBER_FORMAT:
-        case MEMBER_TEXTALIGN:
-        case MEMBER_ALLOWSELECTION:
-        case MEMBER_PROTECT:
-        case MEMBER_VALID:
-        case MEMBER_COLSIZE:
-        case MEMBER_ROWSIZE: return DOMAIN;
-        case MEMBER_NUMBER:
-        case MEMBER_SCROLLMODE:
-        case MEMBER_SELECTIONMODE: return NOT_AVAILABLE;
-        case MEMBER_ROWS: return MakeIntegerScalar(area, cells->rowCount());
-        case MEMBER_COLS: return MakeIntegerScalar(area, cells->columnCount());
-        case MEMBER_HEADROWS: return MakeIntegerScalar(area, cells->HeadRows());
-        case MEMBER_HEADCOLS: return MakeIntegerScalar(area, cells->HeadColumns());
-        case MEMBER_ROW: return MakeIntegerScalar(area, CurrentRow());
-        case MEMBER_COL: return MakeIntegerScalar(area, CurrentColumn());
-        case MEMBER_ACTIVECELL: return MakeIntegerPair(area, CurrentRow(), CurrentColumn());
-        case MEMBER_SELECTION: {
-            int top = CurrentRow(), left = CurrentColumn(), bottom = top, right = left;
-            QItemSelection chosen = selection->selection();
-            if (!chosen.isEmpty()) {
-                top = left = INT32_MAX;
-                bottom = right = 0;
-                for (const QItemSelectionRange& range : chosen) {
-                    top = std::min(top, range.top() + 1);
-                    left = std::min(left, range.left() + 1);
-                    bottom = std::max(bottom, range.bottom() + 1);
-                    right = std::max(right, range.right() + 1);
-                }
-            }
-            int32_t block[4] = {top, left, bottom - top + 1, right - left + 1};
-            return IntegerVectorResult(*this, block, 4, area, size);
-        }
-        case MEMBER_VIEW:
-        case MEMBER_FIRSTVISIBLE: {
-            view->UpdateGeometries();
-            int top = view->verticalScrollBar()->value() + 1, left = view->horizontalScrollBar()->value() + 1;
-            if (member == MEMBER_FIRSTVISIBLE) return MakeIntegerPair(area, top, left);
-            QRect shown = view->viewport()->rect();
-            int rows = 0, columns = 0;
-            for (int r = top - 1; r < cells->rowCount(); ++r, ++rows)
-                if (leftHeader->sectionViewportPosition(r) + leftHeader->sectionSize(r) > shown.height()) break;
-            for (int c = left - 1; c < cells->columnCount(); ++c, ++columns)
-                if (topHeader->sectionViewportPosition(c) + topHeader->sectionSize(c) > shown.width()) break;
-            int32_t block[4] = {top, left, rows, columns};
-            return IntegerVectorResult(*this, block, 4, area, size);
-        }
-        case MEMBER_IMAGESIZE: {
-            view->UpdateGeometries();
-            double fx = 1, fy = 1;
-            GetScaleFactors(fx, fy, false);
-            QRect shown = view->viewport()->rect();
-            int width = leftHeader->sizeHint().width() + std::min(shown.width(), topHeader->length() - topHeader->offset());
-            int height =
-                topHeader->sizeHint().height() + std::min(shown.height(), leftHeader->length() - leftHeader->offset());
-            double both[2] = {height / fy, width / fx};
-            return MakeFloatVector(area, both, 2, size);
-        }
-        case MEMBER_BORDER: return MakeBooleanScalar(area, view->frameShape() != QFrame::NoFrame);
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
-        case MEMBER_BORDERSTYLE: return MakeIntegerScalar(area, borderStyle_);
-        case MEMBER_GRIDLINES: return MakeBooleanScalar(area, gridLines_);
-        case MEMBER_COLORHEAD: return MakeIntegerScalar(area, headColour);
-        case MEMBER_AUTOEDITSTART:
-            return MakeIntegerScalar(area, (cells->editing ? EDIT_ALLOWED : 0) | (openOnEntry ? EDIT_ON_ENTRY : 0));
-        case MEMBER_CONVERSIONERRORVALUE: return MakeFloatScalar(area, conversionErrorValue);
-        case MEMBER_EDITSTART:
-            if (cells->editing && selection->currentIndex().isValid()) {
-                view->setFocus();
-                view->edit(selection->currentIndex());
-            }
-            return MakeEmptyMatrix(area);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiGrid::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisctrl::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_TEXT:
-        case MEMBER_VALUE:
-        case MEMBER_COLORTEXT:
-        case MEMBER_COLORBACK:
-        case MEMBER_FONTSTYLE:
-        case MEMBER_FORMAT:
-        case MEMBER_TEXTALIGN:
-        case MEMBER_ALLOWSELECTION:
-        case MEMBER_PROTECT:
-        case MEMBER_VALID: return CellMember(member, value);
-        case MEMBER_DELETEROWS: return DeleteLines(true, value);
-        case MEMBER_DELETECOLS: return DeleteLines(false, value);
-        case MEMBER_INSERTROWS: return InsertLines(true, value);
-        case MEMBER_INSERTCOLS: return InsertLines(false, value);
-        case MEMBER_NUMBER:
-        case MEMBER_SCROLLMODE:
-        case MEMBER_SELECTIONMODE: return NOT_AVAILABLE;
-        case MEMBER_ROWS: return SetCount(true, value);
-        case MEMBER_COLS: return SetCount(false, value);
-        case MEMBER_HEADROWS: return SetHeadCount(true, value);
-        case MEMBER_HEADCOLS: return SetHeadCount(false, value);
-        case MEMBER_ROW:
-        case MEMBER_COL: {
-            int32_t n = 0;
-            if (GetArraySingleInteger(value, &n) != OK) return DOMAIN;
-            bool row = member == MEMBER_ROW;
-            if (n < 1 || n > (row ? cells->rowCount() : cells->columnCount())) return DOMAIN;
-            return row ? MoveCurrent(n, std::max(CurrentColumn(), 1)) : MoveCurrent(std::max(CurrentRow(), 1), n);
-        }
-        case MEMBER_ACTIVECELL: {
-            int32_t pair[2] = {};
-            uint32_t count = 0;
-            if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
-            if (count != 2) return LENGTH;
-            if (pair[0] < 1 || pair[0] > cells->rowCount() || pair[1] < 1 || pair[1] > cells->columnCount())
-                return DOMAIN;
-            MoveCurrent(pair[0], std::max(CurrentColumn(), 1));
-            if (CurrentRow() == pair[0]) MoveCurrent(pair[0], pair[1]);
-            return OK;
-        }
-        case MEMBER_SELECTION: return SetSelection(value);
-        case MEMBER_VIEW:
-        case MEMBER_FIRSTVISIBLE: return SetFirstVisible(value);
-        case MEMBER_COLSIZE: return Sizes(true, value);
-        case MEMBER_ROWSIZE: return Sizes(false, value);
-        case MEMBER_POINTTOCELL: return PointToCell(value);
-        case MEMBER_BORDER: {
-            bool on = false;
-            if (!read_boolean(value, on)) return DOMAIN;
-            view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (GetArraySingleInteger(value, &style) != OK) return DOMAIN;
-            SetStyle(style);
-            return OK;
-        }
-        case MEMBER_BORDERSTYLE: {
-            int32_t lines = 0;
-            if (GetArraySingleInteger(value, &lines) != OK) return DOMAIN;
-            borderStyle_ = lines;
-            ApplyGridLines();
-            return OK;
-        }
-        case MEMBER_GRIDLINES: {
-            bool on = false;
-            if (!read_boolean(value, on)) return DOMAIN;
-            gridLines_ = on;
-            ApplyGridLines();
-            return OK;
-        }
-        case MEMBER_COLORHEAD: {
-            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            if (first == COLOUR_NOT_GIVEN) return DOMAIN;
-            headColour = first == COLOUR_DEFAULT ? SYSTEM_FACE_COLOUR : first;
-            topHeader->viewport()->update();
-            leftHeader->viewport()->update();
-            return OK;
-        }
-        case MEMBER_AUTOEDITSTART: {
-            int32_t bits = 0;
-            if (GetArraySingleInteger(value, &bits) != OK) return DOMAIN;
-            view->CloseEditor();
-            cells->editing = bits != 0;
-            openOnEntry = bits & EDIT_ON_ENTRY;
-            view->setEditTriggers(cells->editing ? QAbstractItemView::AllEditTriggers
-                                                 : QAbstractItemView::NoEditTriggers);
-            return OK;
-        }
-        case MEMBER_CONVERSIONERRORVALUE: {
-            double number = 0;
-            uint32_t count = 0;
-            if (int rc = GetArrayFloats(value, &number, 1, &count)) return rc == LENGTH ? LENGTH : rc;
-            if (count != 1) return LENGTH;
-            conversionErrorValue = number;
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiGrid::Members() {
+    using M = QwiGrid;
+    constexpr auto current_cell_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        QModelIndex at = o.selection->currentIndex();
+        if (!at.isValid()) return ControlTextResult(o, QString(), area, size);
+        const GridSlot& slot = o.cells->At(at.row() + o.cells->HeadRows(), at.column() + o.cells->HeadColumns());
+        if (member == MEMBER_VALUE && slot.hasRecord && slot.record.number)
+            return MakeFloatScalar(area, slot.record.valid ? slot.record.value : o.conversionErrorValue);
+        return ControlTextResult(o, slot.text, area, size);
+    };
+    // A plain get of the other cell-addressed members is refused.
+    constexpr auto cells_only_get = [](M&, int, uint8_t*, uint32_t) { return DOMAIN; };
+    constexpr auto cell_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.CellMember(member, value) : DOMAIN;
+    };
+    constexpr auto not_available_get = [](M&, int, uint8_t*, uint32_t) { return NOT_AVAILABLE; };
+    constexpr auto not_available_set = [](M&, int, const uint8_t* value) { return value ? NOT_AVAILABLE : DOMAIN; };
+    constexpr auto lines_set = [](M& o, int member, const uint8_t* value) {
+        if (!value) return DOMAIN;
+        bool rows = member == MEMBER_DELETEROWS || member == MEMBER_INSERTROWS;
+        return member == MEMBER_DELETEROWS || member == MEMBER_DELETECOLS ? o.DeleteLines(rows, value)
+                                                                          : o.InsertLines(rows, value);
+    };
+    constexpr auto count_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.SetCount(member == MEMBER_ROWS, value) : DOMAIN;
+    };
+    constexpr auto head_count_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.SetHeadCount(member == MEMBER_HEADROWS, value) : DOMAIN;
+    };
+    constexpr auto current_line_set = [](M& o, int member, const uint8_t* value) {
+        int32_t n = 0;
+        if (!value || GetArraySingleInteger(value, &n) != OK) return DOMAIN;
+        bool row = member == MEMBER_ROW;
+        if (n < 1 || n > (row ? o.cells->rowCount() : o.cells->columnCount())) return DOMAIN;
+        return row ? o.MoveCurrent(n, std::max(o.CurrentColumn(), 1)) : o.MoveCurrent(std::max(o.CurrentRow(), 1), n);
+    };
+    constexpr auto view_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        o.view->UpdateGeometries();
+        int top = o.view->verticalScrollBar()->value() + 1, left = o.view->horizontalScrollBar()->value() + 1;
+        if (member == MEMBER_FIRSTVISIBLE) return MakeIntegerPair(area, top, left);
+        QRect shown = o.view->viewport()->rect();
+        int rows = 0, columns = 0;
+        for (int r = top - 1; r < o.cells->rowCount(); ++r, ++rows)
+            if (o.leftHeader->sectionViewportPosition(r) + o.leftHeader->sectionSize(r) > shown.height()) break;
+        for (int c = left - 1; c < o.cells->columnCount(); ++c, ++columns)
+            if (o.topHeader->sectionViewportPosition(c) + o.topHeader->sectionSize(c) > shown.width()) break;
+        int32_t block[4] = {top, left, rows, columns};
+        return IntegerVectorResult(o, block, 4, area, size);
+    };
+    constexpr auto view_set = [](M& o, int, const uint8_t* value) {
+        return value ? o.SetFirstVisible(value) : DOMAIN;
+    };
+    constexpr auto sizes_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.Sizes(member == MEMBER_COLSIZE, value) : DOMAIN;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text, current_cell_get, cell_set},
+            {MEMBER_VALUE, MemberType::Any, current_cell_get, cell_set},
+            {MEMBER_COLORTEXT, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_COLORBACK, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_FONTSTYLE, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_FORMAT, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_TEXTALIGN, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_ALLOWSELECTION, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_PROTECT, MemberType::Any, cells_only_get, cell_set, {}, MemberShow::Hidden},
+            {MEMBER_VALID, MemberType::Any, cells_only_get, cell_set},
+            {MEMBER_COLSIZE, MemberType::Any, cells_only_get, sizes_set},
+            {MEMBER_ROWSIZE, MemberType::Any, cells_only_get, sizes_set},
+            {MEMBER_NUMBER, MemberType::Any, not_available_get, not_available_set, {}, MemberShow::Hidden},
+            {MEMBER_SCROLLMODE, MemberType::Any, not_available_get, not_available_set, {}, MemberShow::Hidden},
+            {MEMBER_SELECTIONMODE, MemberType::Any, not_available_get, not_available_set, {}, MemberShow::Hidden},
+            {MEMBER_DELETEROWS, MemberType::Any, nullptr, lines_set},
+            {MEMBER_DELETECOLS, MemberType::Any, nullptr, lines_set},
+            {MEMBER_INSERTROWS, MemberType::Any, nullptr, lines_set},
+            {MEMBER_INSERTCOLS, MemberType::Any, nullptr, lines_set},
+            {MEMBER_ROWS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->rowCount()); },
+             count_set},
+            {MEMBER_COLS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->columnCount()); },
+             count_set},
+            {MEMBER_HEADROWS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->HeadRows()); },
+             head_count_set},
+            {MEMBER_HEADCOLS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->HeadColumns()); },
+             head_count_set},
+            {MEMBER_ROW, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.CurrentRow()); },
+             current_line_set},
+            {MEMBER_COL, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.CurrentColumn()); },
+             current_line_set},
+            {MEMBER_ACTIVECELL, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerPair(area, o.CurrentRow(), o.CurrentColumn()); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t pair[2] = {};
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayIntegers(value, pair, 2, &count)) return rc;
+                 if (count != 2) return LENGTH;
+                 if (pair[0] < 1 || pair[0] > o.cells->rowCount() || pair[1] < 1 || pair[1] > o.cells->columnCount())
+                     return DOMAIN;
+                 o.MoveCurrent(pair[0], std::max(o.CurrentColumn(), 1));
+                 if (o.CurrentRow() == pair[0]) o.MoveCurrent(pair[0], pair[1]);
+                 return OK;
+             }},
+            {MEMBER_SELECTION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 int top = o.CurrentRow(), left = o.CurrentColumn(), bottom = top, right = left;
+                 QItemSelection chosen = o.selection->selection();
+                 if (!chosen.isEmpty()) {
+                     top = left = INT32_MAX;
+                     bottom = right = 0;
+                     for (const QItemSelectionRange& range : chosen) {
+                         top = std::min(top, range.top() + 1);
+                         left = std::min(left, range.left() + 1);
+                         bottom = std::max(bottom, range.bottom() + 1);
+                         right = std::max(right, range.right() + 1);
+                     }
+                 }
+                 int32_t block[4] = {top, left, bottom - top + 1, right - left + 1};
+                 return IntegerVectorResult(o, block, 4, area, size);
+             },
+             [](M& o, int, const uint8_t* value) { return value ? o.SetSelection(value) : DOMAIN; }},
+            {MEMBER_VIEW, MemberType::Integer, view_get, view_set},
+            {MEMBER_FIRSTVISIBLE, MemberType::Integer, view_get, view_set},
+            {MEMBER_POINTTOCELL, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) { return value ? o.PointToCell(value) : DOMAIN; }},
+            {MEMBER_IMAGESIZE, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 o.view->UpdateGeometries();
+                 double fx = 1, fy = 1;
+                 o.GetScaleFactors(fx, fy, false);
+                 QRect shown = o.view->viewport()->rect();
+                 int width = o.leftHeader->sizeHint().width() +
+                             std::min(shown.width(), o.topHeader->length() - o.topHeader->offset());
+                 int height = o.topHeader->sizeHint().height() +
+                              std::min(shown.height(), o.leftHeader->length() - o.leftHeader->offset());
+                 double both[2] = {height / fy, width / fx};
+                 return MakeFloatVector(area, both, 2, size);
+             }},
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 bool on = false;
+                 if (!value || !read_boolean(value, on)) return DOMAIN;
+                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t style = 0;
+                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
+                 o.SetStyle(style);
+                 return OK;
+             }},
+            {MEMBER_FONT},
+            {MEMBER_BORDERSTYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.borderStyle_); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t lines = 0;
+                 if (!value || GetArraySingleInteger(value, &lines) != OK) return DOMAIN;
+                 o.borderStyle_ = lines;
+                 o.ApplyGridLines();
+                 return OK;
+             }},
+            {MEMBER_GRIDLINES, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.gridLines_); },
+             [](M& o, int, const uint8_t* value) {
+                 bool on = false;
+                 if (!value || !read_boolean(value, on)) return DOMAIN;
+                 o.gridLines_ = on;
+                 o.ApplyGridLines();
+                 return OK;
+             }},
+            {MEMBER_COLORHEAD, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.headColour); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
+                 if (!value) return DOMAIN;
+                 if (int rc = ParseColourPair(value, first, second)) return rc;
+                 if (first == COLOUR_NOT_GIVEN) return DOMAIN;
+                 o.headColour = first == COLOUR_DEFAULT ? SYSTEM_FACE_COLOUR : first;
+                 o.topHeader->viewport()->update();
+                 o.leftHeader->viewport()->update();
+                 return OK;
+             }},
+            {MEMBER_AUTOEDITSTART, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area,
+                                          (o.cells->editing ? EDIT_ALLOWED : 0) | (o.openOnEntry ? EDIT_ON_ENTRY : 0));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t bits = 0;
+                 if (!value || GetArraySingleInteger(value, &bits) != OK) return DOMAIN;
+                 o.view->CloseEditor();
+                 o.cells->editing = bits != 0;
+                 o.openOnEntry = bits & EDIT_ON_ENTRY;
+                 o.view->setEditTriggers(o.cells->editing ? QAbstractItemView::AllEditTriggers
+                                                          : QAbstractItemView::NoEditTriggers);
+                 return OK;
+             }},
+            {MEMBER_CONVERSIONERRORVALUE, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeFloatScalar(area, o.conversionErrorValue); },
+             [](M& o, int, const uint8_t* value) {
+                 double number = 0;
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayFloats(value, &number, 1, &count)) return rc == LENGTH ? LENGTH : rc;
+                 if (count != 1) return LENGTH;
+                 o.conversionErrorValue = number;
+                 return OK;
+             }},
+            {MEMBER_EDITSTART, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (o.cells->editing && o.selection->currentIndex().isValid()) {
+                     o.view->setFocus();
+                     o.view->edit(o.selection->currentIndex());
+                 }
+                 return MakeEmptyMatrix(area);
+             }},
+        },
+        {EVENT_SEL_CHANGE, EVENT_CHANGE, EVENT_SCROLL, EVENT_COL_MOVED, EVENT_ROW_MOVED});
+    return table;
 }

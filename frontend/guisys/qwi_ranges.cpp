@@ -276,30 +276,6 @@ void TrackSlider::paintEvent(QPaintEvent* event) {
     }
 }
 
-// What each class has beyond the windowed controls.
-
-void QwiScrollBar::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"value", "style"}, {"onChange"});
-}
-
-void QwiSpinner::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"value", "style", "range", "increment", "wrap"}, {"onChange"});
-}
-
-void QwiTrackBar::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"value", "style", "range", "tickinterval", "increment", "ticks", "selection", "sliderlen",
-                     "tickpos", "sliderwhere"},
-                    {"onChange"});
-}
-
-void QwiProgressBar::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"value", "style", "range", "increment", "stepit"});
-}
-
 // Scroll.
 
 QwiScrollBar::QwiScrollBar(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
@@ -340,43 +316,45 @@ int QwiScrollBar::SetValue(const uint8_t* value) {
     return OK;
 }
 
-int QwiScrollBar::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_VALUE: {
-            QScrollBar* bar = Bar();
-            return int_vector(area, size, {bar->value(), bar->maximum(), largeChange_, bar->minimum(), 0});
-        }
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style < 0 ? 0 : style);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiScrollBar::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_VALUE: return SetValue(value);
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = one_int(value, code)) return rc;
-            style = code;
-            Bar()->setOrientation(code & SCROLL_HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
-            return OK;
-        }
-        case MEMBER_WHERE:
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: {
-            int rc = QwiVisctrl::SetProperty(member, value);
-            if (rc == OK && style < 0)
-                Bar()->setOrientation(control->height() > control->width() ? Qt::Vertical : Qt::Horizontal);
-            return rc;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = 0, second = 0;
-            if (int rc = colour_pair(*this, value, first, second)) return rc;
-            paint_brush(control, first, QPalette::ButtonText);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiScrollBar::Members() {
+    using M = QwiScrollBar;
+    constexpr auto place_set = [](M& o, int member, const uint8_t* value) {
+        int rc = QwiVisctrl::Members().Set(o, member, value);
+        if (rc == OK && o.style < 0)
+            o.Bar()->setOrientation(o.control->height() > o.control->width() ? Qt::Vertical : Qt::Horizontal);
+        return rc;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QScrollBar* bar = o.Bar();
+                 return int_vector(area, size, {bar->value(), bar->maximum(), o.largeChange_, bar->minimum(), 0});
+             },
+             [](M& o, int, const uint8_t* value) { return o.SetValue(value); }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style < 0 ? 0 : o.style); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = one_int(value, code)) return rc;
+                 o.style = code;
+                 o.Bar()->setOrientation(code & SCROLL_HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
+                 return OK;
+             }},
+            {MEMBER_WHERE, MemberType::Any, nullptr, place_set},
+            {MEMBER_SIZE, MemberType::Any, nullptr, place_set},
+            {MEMBER_EXTENT, MemberType::Any, nullptr, place_set},
+            {MEMBER_COLOUR, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t first = 0, second = 0;
+                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 paint_brush(o.control, first, QPalette::ButtonText);
+                 return OK;
+             }},
+        },
+        {EVENT_CHANGE});
+    return table;
 }
 
 // Spinner.
@@ -394,52 +372,60 @@ UpDownControl* QwiSpinner::Control() const { return static_cast<UpDownControl*>(
 
 void QwiSpinner::ControlSpin() { FireEvent(EVENT_CHANGE); }
 
-int QwiSpinner::GetProperty(int member, uint8_t* area, uint32_t size) {
-    UpDownControl* updown = Control();
-    switch (member) {
-        case MEMBER_VALUE: return MakeIntegerScalar(area, updown->position);
-        case MEMBER_STYLE: return MakeIntegerScalar(area, updown->Horizontal() ? SPINNER_HORIZONTAL : 0);
-        case MEMBER_RANGE: return int_vector(area, size, {updown->minimum, updown->maximum});
-        case MEMBER_INCREMENT: return MakeIntegerScalar(area, updown->increment);
-        case MEMBER_WRAP: return MakeBooleanScalar(area, updown->wrap);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiSpinner::SetProperty(int member, const uint8_t* value) {
-    UpDownControl* updown = Control();
-    switch (member) {
-        case MEMBER_VALUE: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            int16_t low = std::min(updown->minimum, updown->maximum);
-            int16_t high = std::max(updown->minimum, updown->maximum);
-            updown->position = std::clamp(low16(n), low, high);
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            bool horizontal = false;
-            if (int rc = one_boolean(value, horizontal)) return rc;
-            updown->SetHorizontal(horizontal);
-            return OK;
-        }
-        case MEMBER_RANGE: {
-            int32_t n[2] = {DEFAULT_MINIMUM, DEFAULT_MAXIMUM};
-            uint32_t count = 0;
-            if (int rc = read_ints(value, n, 2, count)) return rc;
-            if (count == 1) return DOMAIN;
-            if (count == 0) n[0] = DEFAULT_MINIMUM, n[1] = DEFAULT_MAXIMUM;
-            updown->minimum = low16(n[0]);
-            updown->maximum = low16(n[1]);
-            int16_t low = std::min(updown->minimum, updown->maximum);
-            int16_t high = std::max(updown->minimum, updown->maximum);
-            updown->position = std::clamp(updown->position, low, high);
-            return OK;
-        }
-        case MEMBER_INCREMENT: return one_int(value, updown->increment);
-        case MEMBER_WRAP: return one_boolean(value, updown->wrap);
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiSpinner::Members() {
+    using M = QwiSpinner;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->position); },
+             [](M& o, int, const uint8_t* value) {
+                 UpDownControl* updown = o.Control();
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 int16_t low = std::min(updown->minimum, updown->maximum);
+                 int16_t high = std::max(updown->minimum, updown->maximum);
+                 updown->position = std::clamp(low16(n), low, high);
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.Control()->Horizontal() ? SPINNER_HORIZONTAL : 0);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 bool horizontal = false;
+                 if (int rc = one_boolean(value, horizontal)) return rc;
+                 o.Control()->SetHorizontal(horizontal);
+                 return OK;
+             }},
+            {MEMBER_RANGE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 UpDownControl* updown = o.Control();
+                 return int_vector(area, size, {updown->minimum, updown->maximum});
+             },
+             [](M& o, int, const uint8_t* value) {
+                 UpDownControl* updown = o.Control();
+                 int32_t n[2] = {DEFAULT_MINIMUM, DEFAULT_MAXIMUM};
+                 uint32_t count = 0;
+                 if (int rc = read_ints(value, n, 2, count)) return rc;
+                 if (count == 1) return DOMAIN;
+                 if (count == 0) n[0] = DEFAULT_MINIMUM, n[1] = DEFAULT_MAXIMUM;
+                 updown->minimum = low16(n[0]);
+                 updown->maximum = low16(n[1]);
+                 int16_t low = std::min(updown->minimum, updown->maximum);
+                 int16_t high = std::max(updown->minimum, updown->maximum);
+                 updown->position = std::clamp(updown->position, low, high);
+                 return OK;
+             }},
+            {MEMBER_INCREMENT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->increment); },
+             [](M& o, int, const uint8_t* value) { return one_int(value, o.Control()->increment); }},
+            {MEMBER_WRAP, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.Control()->wrap); },
+             [](M& o, int, const uint8_t* value) { return one_boolean(value, o.Control()->wrap); }},
+        },
+        {EVENT_CHANGE});
+    return table;
 }
 
 // Trackbar.
@@ -502,138 +488,160 @@ int QwiTrackBar::GetTickPositions(uint8_t* area, uint32_t size) {
     return WriteRecord(FloatMatrixRecord(values, uint32_t(rows), 2), area, size);
 }
 
-int QwiTrackBar::GetProperty(int member, uint8_t* area, uint32_t size) {
-    TrackSlider* slider = Slider();
-    switch (member) {
-        case MEMBER_VALUE: return MakeIntegerScalar(area, slider->value());
-        case MEMBER_STYLE: {
-            int code = slider->orientation() == Qt::Horizontal ? TRACK_HORIZONTAL : 0;
-            if (slider->side == TickSide::TopLeft) code |= TRACK_TICKS_TOP_LEFT;
-            if (slider->side == TickSide::Both) code |= TRACK_TICKS_BOTH;
-            if (slider->mode == TickMode::None) code |= TRACK_NO_TICKS;
-            if (slider->selectionStart != slider->selectionEnd) code |= TRACK_SELECTION;
-            return MakeIntegerScalar(area, code);
-        }
-        case MEMBER_RANGE: return int_vector(area, size, {slider->minimum(), slider->maximum()});
-        case MEMBER_TICKINTERVAL:
-            return MakeIntegerScalar(area, slider->mode == TickMode::Automatic ? slider->frequency : 0);
-        case MEMBER_INCREMENT: return int_vector(area, size, {slider->pageStep(), slider->singleStep()});
-        case MEMBER_TICKS: return int_vector(area, size, std::vector<int32_t>(ticks.begin(), ticks.begin() + tickCount));
-        case MEMBER_SELECTION:
-            if (slider->selectionStart == slider->selectionEnd) return int_vector(area, size, {});
-            return int_vector(area, size, {slider->selectionStart, slider->selectionEnd});
-        case MEMBER_SLIDERLEN:
-            if (!slider->thumbShown) return MakeIntegerScalar(area, 0);
-            return MakeFloatScalar(area, slider->thumbLength / AxisFactor());
-        case MEMBER_SLIDERWHERE: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            QRect thumb = slider->ThumbRect();
-            return WriteRecord(FloatVectorRecord({thumb.top() / y, thumb.left() / x, thumb.height() / y,
-                                                  thumb.width() / x}),
-                               area, size);
-        }
-        case MEMBER_TICKPOS: return GetTickPositions(area, size);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiTrackBar::SetProperty(int member, const uint8_t* value) {
-    TrackSlider* slider = Slider();
-    switch (member) {
-        case MEMBER_VALUE: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            slider->setValue(n);
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = one_int(value, code)) return rc;
-            bool horizontal = code & TRACK_HORIZONTAL;
-            slider->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
-            slider->setInvertedAppearance(!horizontal);
-            slider->setInvertedControls(!horizontal);
-            slider->side = code & TRACK_TICKS_TOP_LEFT ? TickSide::TopLeft
-                           : code & TRACK_TICKS_BOTH   ? TickSide::Both
-                                                       : TickSide::BottomRight;
-            if (code & TRACK_NO_TICKS) slider->mode = TickMode::None;
-            slider->ShowTicks();
-            return OK;
-        }
-        case MEMBER_RANGE: {
-            int32_t minimum = 0, maximum = 0;
-            if (int rc = range_of(value, minimum, maximum)) return rc;
-            slider->setRange(minimum, maximum);
-            slider->update();
-            return OK;
-        }
-        case MEMBER_TICKINTERVAL: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            if (n == 0) {
-                slider->mode = TickMode::Manual;
-            } else {
-                if (n < 0) return DOMAIN;
-                slider->mode = TickMode::Automatic;
-                tickCount = 0;
-                slider->manualTicks.clear();
-                slider->frequency = n;
-            }
-            slider->ShowTicks();
-            return OK;
-        }
-        case MEMBER_INCREMENT: {
-            int32_t n[2] = {};
-            uint32_t count = 0;
-            if (int rc = read_ints(value, n, 2, count)) return rc;
-            if (count >= 1 && n[0] != -1) slider->setPageStep(n[0]);
-            if (count >= 2 && n[1] != -1) slider->setSingleStep(n[1]);
-            return OK;
-        }
-        case MEMBER_TICKS: {
-            int32_t n[TRACKBAR_TICK_LIMIT] = {};
-            uint32_t count = 0;
-            if (int rc = read_ints(value, n, TRACKBAR_TICK_LIMIT, count)) return rc;
-            std::copy(n, n + count, ticks.begin());
-            tickCount = int(count);
-            slider->manualTicks.assign(n, n + count);
-            slider->mode = TickMode::Manual;
-            slider->ShowTicks();
-            return OK;
-        }
-        case MEMBER_SELECTION: {
-            int32_t n[2] = {};
-            uint32_t count = 0;
-            if (int rc = read_ints(value, n, 2, count)) return rc;
-            if (count == 1) return LENGTH;
-            slider->selectionStart = count == 2 ? n[0] : 0;
-            slider->selectionEnd = count == 2 ? n[1] : 0;
-            slider->update();
-            return OK;
-        }
-        case MEMBER_SLIDERLEN: {
-            double n[1] = {};
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayFloats(value, n, 1, &count)) return rc;
-            if (count != 1) return LENGTH;
-            if (n[0] < 0) return DOMAIN;
-            slider->thumbShown = n[0] != 0;
-            if (slider->thumbShown) slider->thumbLength = std::max(1, int(std::trunc(n[0] * AxisFactor())));
-            slider->update();
-            return OK;
-        }
-        case MEMBER_SLIDERWHERE:
-        case MEMBER_TICKPOS: return DOMAIN;
-        case MEMBER_COLOUR: {
-            int32_t first = 0, second = 0;
-            if (int rc = colour_pair(*this, value, first, second)) return rc;
-            paint_brush(control, first, QPalette::Base);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiTrackBar::Members() {
+    using M = QwiTrackBar;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Slider()->value()); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 o.Slider()->setValue(n);
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 TrackSlider* slider = o.Slider();
+                 int code = slider->orientation() == Qt::Horizontal ? TRACK_HORIZONTAL : 0;
+                 if (slider->side == TickSide::TopLeft) code |= TRACK_TICKS_TOP_LEFT;
+                 if (slider->side == TickSide::Both) code |= TRACK_TICKS_BOTH;
+                 if (slider->mode == TickMode::None) code |= TRACK_NO_TICKS;
+                 if (slider->selectionStart != slider->selectionEnd) code |= TRACK_SELECTION;
+                 return MakeIntegerScalar(area, code);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 TrackSlider* slider = o.Slider();
+                 int32_t code = 0;
+                 if (int rc = one_int(value, code)) return rc;
+                 bool horizontal = code & TRACK_HORIZONTAL;
+                 slider->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+                 slider->setInvertedAppearance(!horizontal);
+                 slider->setInvertedControls(!horizontal);
+                 slider->side = code & TRACK_TICKS_TOP_LEFT ? TickSide::TopLeft
+                                : code & TRACK_TICKS_BOTH   ? TickSide::Both
+                                                            : TickSide::BottomRight;
+                 if (code & TRACK_NO_TICKS) slider->mode = TickMode::None;
+                 slider->ShowTicks();
+                 return OK;
+             }},
+            {MEMBER_RANGE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return int_vector(area, size, {o.Slider()->minimum(), o.Slider()->maximum()});
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t minimum = 0, maximum = 0;
+                 if (int rc = range_of(value, minimum, maximum)) return rc;
+                 o.Slider()->setRange(minimum, maximum);
+                 o.Slider()->update();
+                 return OK;
+             }},
+            {MEMBER_TICKINTERVAL, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 TrackSlider* slider = o.Slider();
+                 return MakeIntegerScalar(area, slider->mode == TickMode::Automatic ? slider->frequency : 0);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 TrackSlider* slider = o.Slider();
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 if (n == 0) {
+                     slider->mode = TickMode::Manual;
+                 } else {
+                     if (n < 0) return DOMAIN;
+                     slider->mode = TickMode::Automatic;
+                     o.tickCount = 0;
+                     slider->manualTicks.clear();
+                     slider->frequency = n;
+                 }
+                 slider->ShowTicks();
+                 return OK;
+             }},
+            {MEMBER_INCREMENT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return int_vector(area, size, {o.Slider()->pageStep(), o.Slider()->singleStep()});
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n[2] = {};
+                 uint32_t count = 0;
+                 if (int rc = read_ints(value, n, 2, count)) return rc;
+                 if (count >= 1 && n[0] != -1) o.Slider()->setPageStep(n[0]);
+                 if (count >= 2 && n[1] != -1) o.Slider()->setSingleStep(n[1]);
+                 return OK;
+             }},
+            {MEMBER_TICKS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return int_vector(area, size, std::vector<int32_t>(o.ticks.begin(), o.ticks.begin() + o.tickCount));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 TrackSlider* slider = o.Slider();
+                 int32_t n[TRACKBAR_TICK_LIMIT] = {};
+                 uint32_t count = 0;
+                 if (int rc = read_ints(value, n, TRACKBAR_TICK_LIMIT, count)) return rc;
+                 std::copy(n, n + count, o.ticks.begin());
+                 o.tickCount = int(count);
+                 slider->manualTicks.assign(n, n + count);
+                 slider->mode = TickMode::Manual;
+                 slider->ShowTicks();
+                 return OK;
+             }},
+            {MEMBER_SELECTION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 TrackSlider* slider = o.Slider();
+                 if (slider->selectionStart == slider->selectionEnd) return int_vector(area, size, {});
+                 return int_vector(area, size, {slider->selectionStart, slider->selectionEnd});
+             },
+             [](M& o, int, const uint8_t* value) {
+                 TrackSlider* slider = o.Slider();
+                 int32_t n[2] = {};
+                 uint32_t count = 0;
+                 if (int rc = read_ints(value, n, 2, count)) return rc;
+                 if (count == 1) return LENGTH;
+                 slider->selectionStart = count == 2 ? n[0] : 0;
+                 slider->selectionEnd = count == 2 ? n[1] : 0;
+                 slider->update();
+                 return OK;
+             }},
+            {MEMBER_SLIDERLEN, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (!o.Slider()->thumbShown) return MakeIntegerScalar(area, 0);
+                 return MakeFloatScalar(area, o.Slider()->thumbLength / o.AxisFactor());
+             },
+             [](M& o, int, const uint8_t* value) {
+                 TrackSlider* slider = o.Slider();
+                 double n[1] = {};
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayFloats(value, n, 1, &count)) return rc;
+                 if (count != 1) return LENGTH;
+                 if (n[0] < 0) return DOMAIN;
+                 slider->thumbShown = n[0] != 0;
+                 if (slider->thumbShown) slider->thumbLength = std::max(1, int(std::trunc(n[0] * o.AxisFactor())));
+                 slider->update();
+                 return OK;
+             }},
+            {MEMBER_SLIDERWHERE, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 double x = 1, y = 1;
+                 o.GetScaleFactors(x, y, false);
+                 QRect thumb = o.Slider()->ThumbRect();
+                 return WriteRecord(FloatVectorRecord({thumb.top() / y, thumb.left() / x, thumb.height() / y,
+                                                       thumb.width() / x}),
+                                    area, size);
+             }},
+            {MEMBER_TICKPOS, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) { return o.GetTickPositions(area, size); }},
+            {MEMBER_COLOUR, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t first = 0, second = 0;
+                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 paint_brush(o.control, first, QPalette::Base);
+                 return OK;
+             }},
+        },
+        {EVENT_CHANGE});
+    return table;
 }
 
 // Progress.
@@ -665,68 +673,78 @@ void QwiProgressBar::MoveTo(int64_t position) {
     bar->setValue(int(std::clamp<int64_t>(position, bar->minimum(), bar->maximum())));
 }
 
-int QwiProgressBar::GetProperty(int member, uint8_t* area, uint32_t size) {
-    QProgressBar* bar = Bar();
-    switch (member) {
-        case MEMBER_VALUE: return int_vector(area, size, {bar->value(), bar->maximum(), step_, bar->minimum()});
-        case MEMBER_STYLE:
-            return MakeIntegerScalar(area, (smooth_ ? PROGRESS_SMOOTH : 0) |
-                                               (bar->orientation() == Qt::Vertical ? PROGRESS_VERTICAL : 0));
-        case MEMBER_RANGE: return int_vector(area, size, {bar->minimum(), bar->maximum()});
-        case MEMBER_INCREMENT: return MakeIntegerScalar(area, step_);
-        case MEMBER_STEPIT:
-            MoveTo(int64_t(bar->value()) + step_);
-            return MakeEmptyMatrix(area);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiProgressBar::SetProperty(int member, const uint8_t* value) {
-    QProgressBar* bar = Bar();
-    switch (member) {
-        case MEMBER_VALUE: {
-            int32_t n[4] = {};
-            uint32_t count = 0;
-            if (int rc = read_ints(value, n, 4, count)) return rc;
-            // Position, maximum, step, minimum, each in turn.
-            if (count >= 1) MoveTo(n[0]);
-            if (count >= 2) {
-                if (n[1] < bar->minimum()) return DOMAIN;
-                SetRange(bar->minimum(), n[1]);
-            }
-            if (count >= 3) step_ = n[2];
-            if (count >= 4) {
-                if (n[3] > bar->maximum()) return DOMAIN;
-                SetRange(n[3], bar->maximum());
-            }
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = one_int(value, code)) return rc;
-            smooth_ = code & PROGRESS_SMOOTH;
-            bar->setOrientation(code & PROGRESS_VERTICAL ? Qt::Vertical : Qt::Horizontal);
-            return OK;
-        }
-        case MEMBER_RANGE: {
-            int32_t minimum = 0, maximum = 0;
-            if (int rc = range_of(value, minimum, maximum)) return rc;
-            SetRange(minimum, maximum);
-            return OK;
-        }
-        case MEMBER_INCREMENT: return one_int(value, step_);
-        case MEMBER_STEPIT: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            MoveTo(int64_t(bar->value()) + n);
-            return OK;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = 0, second = 0;
-            if (int rc = colour_pair(*this, value, first, second)) return rc;
-            paint_brush(control, second, QPalette::Base);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiProgressBar::Members() {
+    using M = QwiProgressBar;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QProgressBar* bar = o.Bar();
+                 return int_vector(area, size, {bar->value(), bar->maximum(), o.step_, bar->minimum()});
+             },
+             [](M& o, int, const uint8_t* value) {
+                 QProgressBar* bar = o.Bar();
+                 int32_t n[4] = {};
+                 uint32_t count = 0;
+                 if (int rc = read_ints(value, n, 4, count)) return rc;
+                 // Position, maximum, step, minimum, each in turn.
+                 if (count >= 1) o.MoveTo(n[0]);
+                 if (count >= 2) {
+                     if (n[1] < bar->minimum()) return DOMAIN;
+                     o.SetRange(bar->minimum(), n[1]);
+                 }
+                 if (count >= 3) o.step_ = n[2];
+                 if (count >= 4) {
+                     if (n[3] > bar->maximum()) return DOMAIN;
+                     o.SetRange(n[3], bar->maximum());
+                 }
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, (o.smooth_ ? PROGRESS_SMOOTH : 0) |
+                                                    (o.Bar()->orientation() == Qt::Vertical ? PROGRESS_VERTICAL : 0));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = one_int(value, code)) return rc;
+                 o.smooth_ = code & PROGRESS_SMOOTH;
+                 o.Bar()->setOrientation(code & PROGRESS_VERTICAL ? Qt::Vertical : Qt::Horizontal);
+                 return OK;
+             }},
+            {MEMBER_RANGE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return int_vector(area, size, {o.Bar()->minimum(), o.Bar()->maximum()});
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t minimum = 0, maximum = 0;
+                 if (int rc = range_of(value, minimum, maximum)) return rc;
+                 o.SetRange(minimum, maximum);
+                 return OK;
+             }},
+            {MEMBER_INCREMENT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.step_); },
+             [](M& o, int, const uint8_t* value) { return one_int(value, o.step_); }},
+            {MEMBER_STEPIT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.MoveTo(int64_t(o.Bar()->value()) + o.step_);
+                 return MakeEmptyMatrix(area);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 o.MoveTo(int64_t(o.Bar()->value()) + n);
+                 return OK;
+             }},
+            {MEMBER_COLOUR, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t first = 0, second = 0;
+                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 paint_brush(o.control, second, QPalette::Base);
+                 return OK;
+             }},
+        },
+        {});
+    return table;
 }

@@ -95,10 +95,8 @@ protected:
 class QwiScrollBar : public QwiVisctrl {
 public:
     QwiScrollBar(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
     // The last style set; -1 until one is, and the bar follows its shape.
     int32_t style = -1;
@@ -113,10 +111,8 @@ private:
 class QwiSpinner : public QwiVisctrl {
 public:
     QwiSpinner(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     // An arrow was clicked: "onChange".
     void ControlSpin();
 
@@ -127,10 +123,8 @@ private:
 class QwiTrackBar : public QwiVisctrl {
 public:
     QwiTrackBar(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
     std::array<int32_t, TRACKBAR_TICK_LIMIT> ticks{};
     int tickCount = 0;
@@ -145,10 +139,8 @@ private:
 class QwiProgressBar : public QwiVisctrl {
 public:
     QwiProgressBar(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
     QProgressBar* Bar() const;

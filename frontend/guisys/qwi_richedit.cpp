@@ -307,16 +307,6 @@ void QwiRichEdit::Destroy() {
     QwiVisctrl::Destroy();
 }
 
-void QwiRichEdit::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_TEXT, MEMBER_SELTEXT, MEMBER_SELECTION, MEMBER_STYLE, MEMBER_BORDER, MEMBER_FONT, MEMBER_LIMIT,
-                MEMBER_RTF, MEMBER_SELRTF, MEMBER_SELCOLOUR, MEMBER_SELFONT, MEMBER_SELSTYLE, MEMBER_SELALIGN,
-                MEMBER_SELBULLET, MEMBER_SELINDENTS, MEMBER_SELTABS, MEMBER_CANUNDO, MEMBER_LINECOUNT, MEMBER_RANGE,
-                MEMBER_CLEAR, MEMBER_CUT, MEMBER_COPY, MEMBER_PASTE, MEMBER_UNDO, MEMBER_PRINT, MEMBER_CHARTOLINE,
-                MEMBER_LINETOCHAR, MEMBER_LINELENGTH, MEMBER_SAVE, MEMBER_LOAD},
-               {EVENT_CHANGE, EVENT_SEL_CHANGE});
-}
-
 QWidget* QwiRichEdit::FontWidget() const { return fontIsSelection_ ? selFont_ : editor; }
 
 double QwiRichEdit::PixelsPerPoint() const { return editor->logicalDpiX() / POINTS_PER_INCH; }
@@ -589,7 +579,7 @@ int QwiRichEdit::SetSelectionFont(const uint8_t* value) {
     font = current.font().resolve(font);
     selFont_->setFont(font);
     fontIsSelection_ = true;
-    int rc = QwiVisctrl::SetProperty(MEMBER_FONT, value);
+    int rc = QwiVisctrl::Members().Set(*this, MEMBER_FONT, value);
     fontIsSelection_ = false;
     if (rc != OK) return rc;
     QFont chosen = selFont_->font();
@@ -717,163 +707,222 @@ int QwiRichEdit::LoadFrom(const QString& path) {
     return OK;
 }
 
-int QwiRichEdit::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TEXT: return ControlTextResult(*this, plain_of(editor->document()->toRawText()), area, size);
-        case MEMBER_SELTEXT: return ControlTextResult(*this, plain_of(editor->textCursor().selectedText()), area, size);
-        case MEMBER_SELECTION: {
-            QTextCursor cursor = editor->textCursor();
-            return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+const QwiMemberTable& QwiRichEdit::Members() {
+    using M = QwiRichEdit;
+    constexpr auto text_set = [](M& o, int member, const uint8_t* value) {
+        QString text;
+        if (!value) return DOMAIN;
+        if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
+        if (member == MEMBER_TEXT) o.SetPlainText(text);
+        else o.Quietly([&] { o.editor->textCursor().insertText(text); });
+        return OK;
+    };
+    constexpr auto rtf_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        // Line ends of rich text carry no meaning: each is one carriage
+        // return, as in every text APL code gets.
+        QByteArray rtf = o.RichText(member == MEMBER_SELRTF);
+        rtf.replace("\r\n", "\n");
+        return ControlTextResult(o, QString::fromLatin1(rtf), area, size);
+    };
+    constexpr auto rtf_set = [](M& o, int member, const uint8_t* value) {
+        if (!value) return DOMAIN;
+        CharView view;
+        if (ReadCharView(value, view) != OK || view.matrix) return DOMAIN;
+        QString text;
+        if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
+        QByteArray rtf = bytes_of_rich_text(text);
+        if (o.SetRichText(rtf, member == MEMBER_SELRTF)) return OK;
+        if (member == MEMBER_RTF) return NO_MEMORY;
+        // The selection's text that is not rich text goes in as it is.
+        o.Quietly([&] { o.editor->textCursor().insertText(text); });
+        return OK;
+    };
+    constexpr auto paragraph_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.SetSelectionParagraph(member, value) : DOMAIN;
+    };
+    constexpr auto margins_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        double x = 1, y = 1;
+        o.GetScaleFactors(x, y, false);
+        double scale = o.PixelsPerPoint() * x;
+        QTextBlockFormat f = o.editor->textCursor().blockFormat();
+        std::vector<double> n;
+        if (member == MEMBER_SELINDENTS) {
+            n = {f.leftMargin() / scale, f.textIndent() / scale, f.rightMargin() / scale};
+        } else {
+            for (const QTextOption::Tab& tab : f.tabPositions()) n.push_back(tab.position / scale);
         }
-        case MEMBER_STYLE: return MakeIntegerScalar(area, Style());
-        case MEMBER_BORDER: return MakeBooleanScalar(area, editor->frameShape() != QFrame::NoFrame);
-        case MEMBER_LIMIT: return MakeIntegerScalar(area, limit_);
-        case MEMBER_RTF:
-        case MEMBER_SELRTF: {
-            // Line ends of rich text carry no meaning: each is one carriage
-            // return, as in every text APL code gets.
-            QByteArray rtf = RichText(member == MEMBER_SELRTF);
-            rtf.replace("\r\n", "\n");
-            return ControlTextResult(*this, QString::fromLatin1(rtf), area, size);
-        }
-        case MEMBER_SELCOLOUR: {
-            QTextCharFormat f = editor->currentCharFormat();
-            QColor c = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
-                                                                    : editor->palette().color(QPalette::Text);
-            return MakeIntegerScalar(area, c.red() + 256 * c.green() + 65536 * c.blue());
-        }
-        case MEMBER_SELFONT: {
-            selFont_->setFont(editor->currentCharFormat().font().resolve(editor->font()));
-            fontIsSelection_ = true;
-            int rc = QwiVisctrl::GetProperty(MEMBER_FONT, area, size);
-            fontIsSelection_ = false;
-            return rc;
-        }
-        case MEMBER_SELSTYLE: {
-            QTextCharFormat f = editor->currentCharFormat();
-            int32_t flags[SELSTYLE_COUNT] = {f.fontWeight() >= QFont::DemiBold, f.fontItalic(), f.fontUnderline(),
-                                             f.fontStrikeOut(), f.boolProperty(PROTECTED_PROPERTY)};
-            return IntegerVectorResult(*this, flags, SELSTYLE_COUNT, area, size);
-        }
-        case MEMBER_SELALIGN: {
-            // A paragraph without an alignment of its own has the control's.
-            QTextBlockFormat f = editor->textCursor().blockFormat();
-            Qt::Alignment a = f.hasProperty(QTextFormat::BlockAlignment)
-                                  ? f.alignment()
-                                  : editor->document()->defaultTextOption().alignment();
-            const char* word = a & Qt::AlignRight ? "right" : a & Qt::AlignHCenter ? "center" : "left";
-            return ControlTextResult(*this, QString::fromLatin1(word), area, size);
-        }
-        case MEMBER_SELBULLET:
-            return ControlTextResult(*this, editor->textCursor().currentList() ? QStringLiteral("bullet")
-                                                                               : QStringLiteral("none"),
-                                     area, size);
-        case MEMBER_SELINDENTS:
-        case MEMBER_SELTABS: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            double scale = PixelsPerPoint() * x;
-            QTextBlockFormat f = editor->textCursor().blockFormat();
-            std::vector<double> n;
-            if (member == MEMBER_SELINDENTS) {
-                n = {f.leftMargin() / scale, f.textIndent() / scale, f.rightMargin() / scale};
-            } else {
-                for (const QTextOption::Tab& tab : f.tabPositions()) n.push_back(tab.position / scale);
-            }
-            return WriteRecord(FloatVectorRecord(n), area, size);
-        }
-        case MEMBER_CANUNDO: return MakeBooleanScalar(area, editor->document()->isUndoAvailable());
-        case MEMBER_LINECOUNT: return MakeIntegerScalar(area, editor->document()->blockCount());
-        case MEMBER_RANGE: {
-            QWidget* view = editor->viewport();
-            int first = editor->cursorForPosition(QPoint(0, 0)).blockNumber();
-            int last = editor->cursorForPosition(QPoint(0, std::max(view->height() - 1, 0))).blockNumber();
-            return MakeIntegerPair(area, first, last - first + 1);
-        }
-        case MEMBER_CLEAR: editor->textCursor().removeSelectedText(); return MakeEmptyMatrix(area);
-        case MEMBER_COPY: editor->copy(); return MakeEmptyMatrix(area);
-        case MEMBER_CUT: editor->cut(); return MakeEmptyMatrix(area);
-        case MEMBER_PASTE: editor->paste(); return MakeEmptyMatrix(area);
-        case MEMBER_UNDO: editor->undo(); return MakeEmptyMatrix(area);
-        case MEMBER_PRINT:
-            if (int rc = Print(UnicodeOfApl(name))) return rc;
-            return MakeEmptyMatrix(area);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiRichEdit::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisctrl::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_TEXT:
-        case MEMBER_SELTEXT: {
-            QString text;
-            if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
-            if (member == MEMBER_TEXT) SetPlainText(text);
-            else Quietly([&] { editor->textCursor().insertText(text); });
-            return OK;
-        }
-        case MEMBER_SELECTION: {
-            int start = 0, length = 0;
-            if (int rc = ReadSelection(value, start, length)) return rc;
-            editor->setTextCursor(ClampedSelection(editor->textCursor(), start, length));
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (GetArraySingleInteger(value, &style) != OK) return DOMAIN;
-            SetStyle(style);
-            return OK;
-        }
-        case MEMBER_BORDER: {
-            int32_t on = 0;
-            if (GetArraySingleInteger(value, &on) != OK || (on != 0 && on != 1)) return DOMAIN;
-            editor->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-            return OK;
-        }
-        case MEMBER_LIMIT: {
-            int32_t n = 0;
-            if (GetArraySingleInteger(value, &n) != OK) return DOMAIN;
-            limit_ = std::max(n, 0);
-            return OK;
-        }
-        case MEMBER_RTF:
-        case MEMBER_SELRTF: {
-            CharView view;
-            if (ReadCharView(value, view) != OK || view.matrix) return DOMAIN;
-            QString text;
-            if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
-            QByteArray rtf = bytes_of_rich_text(text);
-            if (SetRichText(rtf, member == MEMBER_SELRTF)) return OK;
-            if (member == MEMBER_RTF) return NO_MEMORY;
-            // The selection's text that is not rich text goes in as it is.
-            Quietly([&] { editor->textCursor().insertText(text); });
-            return OK;
-        }
-        case MEMBER_SELCOLOUR: {
-            int32_t fore = COLOUR_DEFAULT, back = COLOUR_DEFAULT;
-            if (int rc = SetColours(value, fore, back)) return rc;
-            QTextCharFormat f;
-            f.setForeground(fore == COLOUR_DEFAULT ? QColor(Qt::black) : ColourOfNumber(fore));
-            Quietly([&] { editor->mergeCurrentCharFormat(f); });
-            return OK;
-        }
-        case MEMBER_SELFONT: return SetSelectionFont(value);
-        case MEMBER_SELSTYLE: return SetSelectionStyle(value);
-        case MEMBER_SELALIGN:
-        case MEMBER_SELBULLET:
-        case MEMBER_SELINDENTS:
-        case MEMBER_SELTABS: return SetSelectionParagraph(member, value);
-        case MEMBER_PRINT: {
-            QString title;
-            if (int rc = ReadControlText(value, title, WORD_LIMIT)) return rc;
-            return Print(title);
-        }
-        case MEMBER_CHARTOLINE:
-        case MEMBER_LINETOCHAR:
-        case MEMBER_LINELENGTH: return MapLines(member, value);
-        case MEMBER_SAVE: return Save(value);
-        case MEMBER_LOAD: return Load(value);
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+        return WriteRecord(FloatVectorRecord(n), area, size);
+    };
+    constexpr auto lines_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.MapLines(member, value) : DOMAIN;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, plain_of(o.editor->document()->toRawText()), area, size);
+             },
+             text_set},
+            {MEMBER_SELTEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, plain_of(o.editor->textCursor().selectedText()), area, size);
+             },
+             text_set},
+            {MEMBER_SELECTION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QTextCursor cursor = o.editor->textCursor();
+                 return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int start = 0, length = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = ReadSelection(value, start, length)) return rc;
+                 o.editor->setTextCursor(ClampedSelection(o.editor->textCursor(), start, length));
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t style = 0;
+                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
+                 o.SetStyle(style);
+                 return OK;
+             }},
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.editor->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value || GetArraySingleInteger(value, &on) != OK || (on != 0 && on != 1)) return DOMAIN;
+                 o.editor->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+                 return OK;
+             }},
+            {MEMBER_FONT},
+            {MEMBER_LIMIT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value || GetArraySingleInteger(value, &n) != OK) return DOMAIN;
+                 o.limit_ = std::max(n, 0);
+                 return OK;
+             }},
+            {MEMBER_RTF, MemberType::Text, rtf_get, rtf_set},
+            {MEMBER_SELRTF, MemberType::Text, rtf_get, rtf_set},
+            {MEMBER_SELCOLOUR, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QTextCharFormat f = o.editor->currentCharFormat();
+                 QColor c = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
+                                                                         : o.editor->palette().color(QPalette::Text);
+                 return MakeIntegerScalar(area, c.red() + 256 * c.green() + 65536 * c.blue());
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t fore = COLOUR_DEFAULT, back = COLOUR_DEFAULT;
+                 if (!value) return DOMAIN;
+                 if (int rc = o.SetColours(value, fore, back)) return rc;
+                 QTextCharFormat f;
+                 f.setForeground(fore == COLOUR_DEFAULT ? QColor(Qt::black) : ColourOfNumber(fore));
+                 o.Quietly([&] { o.editor->mergeCurrentCharFormat(f); });
+                 return OK;
+             }},
+            {MEMBER_SELFONT, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 o.selFont_->setFont(o.editor->currentCharFormat().font().resolve(o.editor->font()));
+                 o.fontIsSelection_ = true;
+                 int rc = QwiVisctrl::Members().Get(o, MEMBER_FONT, area, size);
+                 o.fontIsSelection_ = false;
+                 return rc;
+             },
+             [](M& o, int, const uint8_t* value) { return value ? o.SetSelectionFont(value) : DOMAIN; }},
+            {MEMBER_SELSTYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QTextCharFormat f = o.editor->currentCharFormat();
+                 int32_t flags[SELSTYLE_COUNT] = {f.fontWeight() >= QFont::DemiBold, f.fontItalic(),
+                                                  f.fontUnderline(), f.fontStrikeOut(),
+                                                  f.boolProperty(PROTECTED_PROPERTY)};
+                 return IntegerVectorResult(o, flags, SELSTYLE_COUNT, area, size);
+             },
+             [](M& o, int, const uint8_t* value) { return value ? o.SetSelectionStyle(value) : DOMAIN; }},
+            {MEMBER_SELALIGN, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 // A paragraph without an alignment of its own has the control's.
+                 QTextBlockFormat f = o.editor->textCursor().blockFormat();
+                 Qt::Alignment a = f.hasProperty(QTextFormat::BlockAlignment)
+                                       ? f.alignment()
+                                       : o.editor->document()->defaultTextOption().alignment();
+                 const char* word = a & Qt::AlignRight ? "right" : a & Qt::AlignHCenter ? "center" : "left";
+                 return ControlTextResult(o, QString::fromLatin1(word), area, size);
+             },
+             paragraph_set},
+            {MEMBER_SELBULLET, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, o.editor->textCursor().currentList() ? QStringLiteral("bullet")
+                                                                                  : QStringLiteral("none"),
+                                          area, size);
+             },
+             paragraph_set},
+            {MEMBER_SELINDENTS, MemberType::Number, margins_get, paragraph_set},
+            {MEMBER_SELTABS, MemberType::Number, margins_get, paragraph_set},
+            {MEMBER_CANUNDO, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.editor->document()->isUndoAvailable());
+             }},
+            {MEMBER_LINECOUNT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.editor->document()->blockCount());
+             }},
+            {MEMBER_RANGE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QWidget* view = o.editor->viewport();
+                 int first = o.editor->cursorForPosition(QPoint(0, 0)).blockNumber();
+                 int last = o.editor->cursorForPosition(QPoint(0, std::max(view->height() - 1, 0))).blockNumber();
+                 return MakeIntegerPair(area, first, last - first + 1);
+             }},
+            {MEMBER_CLEAR, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.editor->textCursor().removeSelectedText();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_COPY, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.editor->copy();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_CUT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.editor->cut();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_PASTE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.editor->paste();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_UNDO, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.editor->undo();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_PRINT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (int rc = o.Print(UnicodeOfApl(o.name))) return rc;
+                 return MakeEmptyMatrix(area);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 QString title;
+                 if (!value) return DOMAIN;
+                 if (int rc = ReadControlText(value, title, WORD_LIMIT)) return rc;
+                 return o.Print(title);
+             }},
+            {MEMBER_CHARTOLINE, MemberType::Any, nullptr, lines_set},
+            {MEMBER_LINETOCHAR, MemberType::Any, nullptr, lines_set},
+            {MEMBER_LINELENGTH, MemberType::Any, nullptr, lines_set},
+            {MEMBER_SAVE, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) { return value ? o.Save(value) : DOMAIN; }},
+            {MEMBER_LOAD, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) { return value ? o.Load(value) : DOMAIN; }},
+        },
+        {EVENT_CHANGE, EVENT_SEL_CHANGE});
+    return table;
 }

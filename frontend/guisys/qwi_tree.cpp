@@ -653,17 +653,6 @@ QwiTreeView::QwiTreeView(APLTask* owner, const std::string& object_name, QwiObj*
     view->show();
 }
 
-void QwiTreeView::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_LIST, MEMBER_VALUE, MEMBER_COUNT_PROPERTY, MEMBER_INDENT, MEMBER_STYLE, MEMBER_SEARCHSTRING,
-                MEMBER_LABELEDITHWND, MEMBER_HIGHLIGHTBOLD, MEMBER_HIGHLIGHTCUT, MEMBER_HIGHLIGHTDROP,
-                MEMBER_HIGHLIGHTSELECT, MEMBER_COLOUR, MEMBER_FONT, MEMBER_BORDER, MEMBER_IMAGELIST,
-                MEMBER_IMAGELISTUSER, MEMBER_INSERTNODES, MEMBER_DELETENODES, MEMBER_FINDNODE, MEMBER_SHOWNODE,
-                MEMBER_EXPAND, MEMBER_SORTCHILDREN, MEMBER_ENSUREVISIBLE, MEMBER_GETINFO, MEMBER_SETINFO,
-                MEMBER_HITTEST, MEMBER_BEGINLABELEDIT, MEMBER_CANCELLABELEDIT},
-               {EVENT_SEL_CHANGE});
-}
-
 bool QwiTreeView::WidgetEvent(QObject* watched, QEvent* event) {
     if (mouse_ && watched == view->viewport()) return mouse_->Forward(*this, watched, event);
     return QwiVisctrl::WidgetEvent(watched, event);
@@ -970,120 +959,149 @@ int QwiTreeView::SetImageList(bool state_images, const uint8_t* value) {
     return OK;
 }
 
-int QwiTreeView::GetProperty(int member, uint8_t* area, uint32_t size) {
+namespace {
+
+// A method's setter: the method reads its argument, which it must have.
+template <int (QwiTreeView::*Method)(const uint8_t* value)>
+int tree_method(QwiTreeView& o, int, const uint8_t* value) {
+    return value ? (o.*Method)(value) : DOMAIN;
+}
+
+int highlight_bit(int member) {
     switch (member) {
-        case MEMBER_LIST: return ListResult(area, size);
-        case MEMBER_VALUE: return MakeIntegerScalar(area, nodes->selected ? nodes->selected->number : 0);
-        case MEMBER_COUNT_PROPERTY: {
-            int32_t count = 0;
-            TreeNode* root = nodes->Root();
-            for (TreeNode* n = root->children.empty() ? nullptr : root->children.front().get(); n;
-                 n = TreeNodes::Next(n))
-                ++count;
-            int32_t fit = 0;
-            if (count > 0) {
-                view->LayOutNow();
-                int height = view->RowHeight(nodes->index(0, 0));
-                if (height > 0) fit = std::min(count, view->viewport()->height() / height);
-            }
-            return MakeIntegerPair(area, count, fit);
-        }
-        case MEMBER_INDENT: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            return MakeFloatScalar(area, view->indentation() / x);
-        }
-        case MEMBER_STYLE: return MakeIntegerScalar(area, Style());
-        case MEMBER_SEARCHSTRING: return write_result(*this, CharRecord(AplOfUnicode(view->SearchText())), area, size);
-        case MEMBER_LABELEDITHWND: {
-            QWidget* editor = view->Editor();
-            return MakeIntegerScalar(area, editor ? int32_t(editor->winId() & 0x7FFFFFFF) : 0);
-        }
-        case MEMBER_HIGHLIGHTBOLD: return HighlightResult(NODE_BOLD, area, size);
-        case MEMBER_HIGHLIGHTCUT: return HighlightResult(NODE_CUT, area, size);
-        case MEMBER_HIGHLIGHTDROP: return HighlightResult(NODE_DROP, area, size);
-        case MEMBER_HIGHLIGHTSELECT: return HighlightResult(NODE_SELECTED, area, size);
-        case MEMBER_BORDER: return MakeBooleanScalar(area, view->frameShape() != QFrame::NoFrame);
-        case MEMBER_IMAGELIST:
-        case MEMBER_IMAGELISTUSER: {
-            QwiImageList* list = member == MEMBER_IMAGELIST ? imageList : stateImageList;
-            return write_result(*this, CharRecord(list ? list->GetFullName() : std::string()), area, size);
-        }
-        default: return QwiVisctrl::GetProperty(member, area, size);
+        case MEMBER_HIGHLIGHTBOLD: return NODE_BOLD;
+        case MEMBER_HIGHLIGHTCUT: return NODE_CUT;
+        case MEMBER_HIGHLIGHTDROP: return NODE_DROP;
+        default: return NODE_SELECTED;
     }
 }
 
-int QwiTreeView::SetProperty(int member, const uint8_t* value) {
-    if (!value) {
-        switch (member) {
-            case MEMBER_INSERTNODES: case MEMBER_DELETENODES: case MEMBER_FINDNODE: case MEMBER_SHOWNODE:
-            case MEMBER_EXPAND: case MEMBER_SORTCHILDREN: case MEMBER_ENSUREVISIBLE: case MEMBER_GETINFO:
-            case MEMBER_SETINFO: case MEMBER_HITTEST: case MEMBER_BEGINLABELEDIT: case MEMBER_CANCELLABELEDIT:
-                return DOMAIN;
-            default: return QwiVisctrl::SetProperty(member, value);
-        }
-    }
-    switch (member) {
-        case MEMBER_LIST: {
-            ArrayView v = view_of(value);
-            if ((v.rank != 1 && v.rank != 2) || v.columns < 3 || v.columns > 5 ||
-                (v.count != 0 && v.type != RECORD_NESTED))
-                return DOMAIN;
-            dropTarget_ = nullptr;
-            nodes->BeginRefill();
-            int rc = InsertNodeRows(nullptr, Place::Last, nullptr, value);
-            nodes->EndRefill();
-            ShowExpansion(nodes->Root());
-            return rc;
-        }
-        case MEMBER_VALUE: {
-            int32_t number = 0;
-            if (GetArraySingleInteger(value, &number) != OK) return DOMAIN;
-            Select(number == 0 ? nullptr : FindNodeByNumber(number));
-            return OK;
-        }
-        case MEMBER_INDENT: {
-            double d = 0;
-            uint32_t count = 0;
-            if (view_of(value).type == RECORD_CHAR || view_of(value).type == RECORD_NESTED) return DOMAIN;
-            if (GetArrayFloats(value, &d, 1, &count) != OK || count != 1) return LENGTH;
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            view->setIndentation(std::max(0, pixels(d * x)));
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (GetArraySingleInteger(value, &style) != OK) return DOMAIN;
-            SetStyle(style);
-            return OK;
-        }
-        case MEMBER_BORDER: {
-            int32_t on = 0;
-            if (GetArrayBoolean(value, &on) != OK) return DOMAIN;
-            view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-            return OK;
-        }
-        case MEMBER_HIGHLIGHTBOLD: return SetHighlight(NODE_BOLD, value);
-        case MEMBER_HIGHLIGHTCUT: return SetHighlight(NODE_CUT, value);
-        case MEMBER_HIGHLIGHTDROP: return SetHighlight(NODE_DROP, value);
-        case MEMBER_HIGHLIGHTSELECT: return SetHighlight(NODE_SELECTED, value);
-        case MEMBER_IMAGELIST: return SetImageList(false, value);
-        case MEMBER_IMAGELISTUSER: return SetImageList(true, value);
-        case MEMBER_INSERTNODES: return InsertNodes(value);
-        case MEMBER_DELETENODES: return DeleteNodes(value);
-        case MEMBER_FINDNODE: return FindNode(value);
-        case MEMBER_SHOWNODE: return ShowNode(value);
-        case MEMBER_EXPAND: return Expand(value);
-        case MEMBER_SORTCHILDREN: return SortChildren(value);
-        case MEMBER_ENSUREVISIBLE: return EnsureVisible(value);
-        case MEMBER_GETINFO: return GetInfo(value);
-        case MEMBER_SETINFO: return SetInfo(value);
-        case MEMBER_HITTEST: return HitTest(value);
-        case MEMBER_BEGINLABELEDIT: return BeginLabelEdit(value);
-        case MEMBER_CANCELLABELEDIT: return CancelLabelEdit(value);
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+}  // namespace
+
+const QwiMemberTable& QwiTreeView::Members() {
+    using M = QwiTreeView;
+    constexpr auto highlight_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return o.HighlightResult(uint8_t(highlight_bit(member)), area, size);
+    };
+    constexpr auto highlight_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.SetHighlight(uint8_t(highlight_bit(member)), value) : DOMAIN;
+    };
+    constexpr auto image_list_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        QwiImageList* list = member == MEMBER_IMAGELIST ? o.imageList : o.stateImageList;
+        return write_result(o, CharRecord(list ? list->GetFullName() : std::string()), area, size);
+    };
+    constexpr auto image_list_set = [](M& o, int member, const uint8_t* value) {
+        return value ? o.SetImageList(member == MEMBER_IMAGELISTUSER, value) : DOMAIN;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_LIST, MemberType::Any, [](M& o, int, uint8_t* area, uint32_t size) { return o.ListResult(area, size); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 ArrayView v = view_of(value);
+                 if ((v.rank != 1 && v.rank != 2) || v.columns < 3 || v.columns > 5 ||
+                     (v.count != 0 && v.type != RECORD_NESTED))
+                     return DOMAIN;
+                 o.dropTarget_ = nullptr;
+                 o.nodes->BeginRefill();
+                 int rc = o.InsertNodeRows(nullptr, Place::Last, nullptr, value);
+                 o.nodes->EndRefill();
+                 o.ShowExpansion(o.nodes->Root());
+                 return rc;
+             }},
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.nodes->selected ? o.nodes->selected->number : 0);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t number = 0;
+                 if (!value || GetArraySingleInteger(value, &number) != OK) return DOMAIN;
+                 o.Select(number == 0 ? nullptr : o.FindNodeByNumber(number));
+                 return OK;
+             }},
+            {MEMBER_COUNT_PROPERTY, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int32_t count = 0;
+                 TreeNode* root = o.nodes->Root();
+                 for (TreeNode* n = root->children.empty() ? nullptr : root->children.front().get(); n;
+                      n = TreeNodes::Next(n))
+                     ++count;
+                 int32_t fit = 0;
+                 if (count > 0) {
+                     o.view->LayOutNow();
+                     int height = o.view->RowHeight(o.nodes->index(0, 0));
+                     if (height > 0) fit = std::min(count, o.view->viewport()->height() / height);
+                 }
+                 return MakeIntegerPair(area, count, fit);
+             }},
+            {MEMBER_INDENT, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 double x = 1, y = 1;
+                 o.GetScaleFactors(x, y, false);
+                 return MakeFloatScalar(area, o.view->indentation() / x);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 double d = 0;
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (view_of(value).type == RECORD_CHAR || view_of(value).type == RECORD_NESTED) return DOMAIN;
+                 if (GetArrayFloats(value, &d, 1, &count) != OK || count != 1) return LENGTH;
+                 double x = 1, y = 1;
+                 o.GetScaleFactors(x, y, false);
+                 o.view->setIndentation(std::max(0, pixels(d * x)));
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t style = 0;
+                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
+                 o.SetStyle(style);
+                 return OK;
+             }},
+            {MEMBER_SEARCHSTRING, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return write_result(o, CharRecord(AplOfUnicode(o.view->SearchText())), area, size);
+             }},
+            {MEMBER_LABELEDITHWND, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QWidget* editor = o.view->Editor();
+                 return MakeIntegerScalar(area, editor ? int32_t(editor->winId() & 0x7FFFFFFF) : 0);
+             }},
+            {MEMBER_HIGHLIGHTBOLD, MemberType::Integer, highlight_get, highlight_set},
+            {MEMBER_HIGHLIGHTCUT, MemberType::Integer, highlight_get, highlight_set},
+            {MEMBER_HIGHLIGHTDROP, MemberType::Integer, highlight_get, highlight_set},
+            {MEMBER_HIGHLIGHTSELECT, MemberType::Integer, highlight_get, highlight_set},
+            {MEMBER_COLOUR},
+            {MEMBER_FONT},
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value || GetArrayBoolean(value, &on) != OK) return DOMAIN;
+                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+                 return OK;
+             }},
+            {MEMBER_IMAGELIST, MemberType::Text, image_list_get, image_list_set},
+            {MEMBER_IMAGELISTUSER, MemberType::Text, image_list_get, image_list_set},
+            {MEMBER_INSERTNODES, MemberType::Any, nullptr, &tree_method<&M::InsertNodes>},
+            {MEMBER_DELETENODES, MemberType::Any, nullptr, &tree_method<&M::DeleteNodes>},
+            {MEMBER_FINDNODE, MemberType::Any, nullptr, &tree_method<&M::FindNode>},
+            {MEMBER_SHOWNODE, MemberType::Any, nullptr, &tree_method<&M::ShowNode>},
+            {MEMBER_EXPAND, MemberType::Any, nullptr, &tree_method<&M::Expand>},
+            {MEMBER_SORTCHILDREN, MemberType::Any, nullptr, &tree_method<&M::SortChildren>},
+            {MEMBER_ENSUREVISIBLE, MemberType::Any, nullptr, &tree_method<&M::EnsureVisible>},
+            {MEMBER_GETINFO, MemberType::Any, nullptr, &tree_method<&M::GetInfo>},
+            {MEMBER_SETINFO, MemberType::Any, nullptr, &tree_method<&M::SetInfo>},
+            {MEMBER_HITTEST, MemberType::Any, nullptr, &tree_method<&M::HitTest>},
+            {MEMBER_BEGINLABELEDIT, MemberType::Any, nullptr, &tree_method<&M::BeginLabelEdit>},
+            {MEMBER_CANCELLABELEDIT, MemberType::Any, nullptr, &tree_method<&M::CancelLabelEdit>},
+        },
+        {EVENT_SEL_CHANGE});
+    return table;
 }
 
 // Methods.
