@@ -120,6 +120,41 @@ void put_text(std::vector<uint8_t>& r, const QString& text) {
 
 int build(const QVariant& v, std::vector<uint8_t>& r);
 
+// Items that are all simple numeric scalars (a D-Bus struct of numbers, a
+// list of them) as a simple integer or float array of the shape: the
+// interpreter holds no nested array of simple scalars, and compares
+// arrays as they are held.  False, adding nothing, for any other items.
+bool simple_numbers(const QVariantList& items, const std::vector<uint32_t>& axes, std::vector<uint8_t>& r) {
+    std::vector<double> numbers;
+    bool floats = false;
+    for (const QVariant& item : items) {
+        std::vector<uint8_t> scalar;
+        if (build(item, scalar) != OK || scalar.size() < RECORD_HEADER_BYTES + 4) return false;
+        uint32_t type_word = 0;
+        std::memcpy(&type_word, scalar.data() + 8, sizeof type_word);
+        if (type_word >> 16 != 0) return false;
+        const uint8_t* data = scalar.data() + RECORD_HEADER_BYTES;
+        switch (type_word & 0xFF) {
+            case RECORD_BOOL: numbers.push_back(word_at(data) >> 31); break;
+            case RECORD_INT: numbers.push_back(int32_t(word_at(data))); break;
+            case RECORD_FLOAT: {
+                double d = 0;
+                std::memcpy(&d, data, sizeof d);
+                numbers.push_back(d);
+                floats = true;
+                break;
+            }
+            default: return false;
+        }
+    }
+    size_t at = begin_record(r, floats ? RECORD_FLOAT : RECORD_INT, axes, (floats ? 8 : 4) * numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (floats) std::memcpy(r.data() + at + 8 * i, &numbers[i], sizeof(double));
+        else put_word(r, at + 4 * i, uint32_t(int32_t(numbers[i])));
+    }
+    return true;
+}
+
 // Items as a nested array of the shape; an empty one as an empty integer
 // array of the shape.
 int build_nested(const QVariantList& items, const std::vector<uint32_t>& axes, std::vector<uint8_t>& r) {
@@ -128,6 +163,7 @@ int build_nested(const QVariantList& items, const std::vector<uint32_t>& axes, s
         begin_record(r, RECORD_INT, axes, 0);
         return OK;
     }
+    if (simple_numbers(items, axes, r)) return OK;
     size_t table = begin_record(r, RECORD_NESTED, axes, 4 * size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         put_word(r, table + 4 * size_t(i), uint32_t(r.size() - start));

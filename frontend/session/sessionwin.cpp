@@ -44,6 +44,20 @@ void (*OpenControlBrowser)(APLShell* shell, QWidget* owner) = nullptr;
 
 namespace {
 
+// A File-menu item whose text names its system command after blanks
+// ("&Open...      )LOAD.."): the command goes to the menu's shortcut
+// column (the text after a tab), so that the commands stand straight in
+// any font, followed by the item's key, which a tab in the text would
+// otherwise leave unshown.
+QAction* add_command_item(QMenu* menu, const QString& text, const QKeySequence& key = {}) {
+    const qsizetype command = text.indexOf(u')');
+    QString shown = text.left(command).trimmed() + u'\t' + text.mid(command);
+    if (!key.isEmpty()) shown += QStringLiteral("   ") + key.toString(QKeySequence::NativeText);
+    QAction* item = menu->addAction(shown);
+    item->setShortcut(key);
+    return item;
+}
+
 constexpr char16_t CR = 13;
 constexpr char16_t LF = 10;
 constexpr char16_t CTRL_C = 3;
@@ -97,17 +111,17 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     PlaceByPreferences();
 
     FileMenu = new QMenu("&File", this);
-    FileNewItem = FileMenu->addAction("C&lear          )CLEAR");
-    FileOpenItem = FileMenu->addAction("&Open...      )LOAD..", QKeySequence(Qt::CTRL | Qt::Key_O));
-    FileSaveItem = FileMenu->addAction("&Save          )SAVE", QKeySequence(Qt::CTRL | Qt::Key_S));
-    FileSaveAsItem = FileMenu->addAction("Save &As... )SAVE..");
-    FileCopyItem = FileMenu->addAction("&Copy...      )COPY...");
+    FileNewItem = add_command_item(FileMenu, "C&lear          )CLEAR");
+    FileOpenItem = add_command_item(FileMenu, "&Open...      )LOAD..", QKeySequence(Qt::CTRL | Qt::Key_O));
+    FileSaveItem = add_command_item(FileMenu, "&Save          )SAVE", QKeySequence(Qt::CTRL | Qt::Key_S));
+    FileSaveAsItem = add_command_item(FileMenu, "Save &As... )SAVE..");
+    FileCopyItem = add_command_item(FileMenu, "&Copy...      )COPY...");
     FileMenu->addSeparator();
     FileNewTaskItem = FileMenu->addAction("&New Session");
     connect(FileNewTaskItem, &QAction::triggered, this, &TAPLSessionWin::FileNewTaskItemClick);
-    FileImportItem = FileMenu->addAction("I&mport...    )IN...");
+    FileImportItem = add_command_item(FileMenu, "I&mport...    )IN...");
     FileImportItem->setStatusTip("Import an APL transfer file");
-    FileExportItem = FileMenu->addAction("&Export...    )OUT..");
+    FileExportItem = add_command_item(FileMenu, "&Export...    )OUT..");
     FileExportItem->setStatusTip("Export workspace as an APL transfer file");
     FileMenu->addSeparator();
     FileSessionMenu = FileMenu->addMenu("Session &History");

@@ -165,6 +165,11 @@ TEST(AutomationValues, RecordsOfValues) {
         {"text", QVariant(QString("abc")), 0, chars("abc", {3})},
         {"list", QVariant(QVariantList{QString("ab"), 3}), 0,
          nested({2}, {chars("ab", {2}), record(7, {}, {3})})},
+        {"list of numbers as a simple vector", QVariant(QVariantList{3, true, -1}), 0,
+         record(7, {3}, {3, 1, uint32_t(-1)})},
+        {"list with a float as floats", QVariant(QVariantList{1, 0.5}), 0, floats({1, 0.5}, {2})},
+        {"nested matrix of numbers as a simple one", array(QMetaType::QVariant, {1, 2}, {4, 5}), 0,
+         record(7, {1, 2}, {4, 5})},
         {"matrix", array(QMetaType::Int, {2, 2}, {1, 2, 3, 4}), 0, record(7, {2, 2}, {1, 2, 3, 4})},
         {"rank 9 refused", array(QMetaType::Int, std::vector<uint32_t>(9, 1), {1}), 104, {}},
     };

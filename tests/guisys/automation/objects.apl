@@ -95,6 +95,8 @@ VALUE ERROR
 2
       P
 4 3  6 5
+      P≡(4 3)(6 5)
+1
       'O' ⎕WI 'XPairs' (⊂3 4)
 LENGTH ERROR
 |      'O' ⎕WI 'XPairs'(⊂3 4)
