@@ -694,6 +694,8 @@ void QwiObj::Destroy() {
         control->deleteLater();
         control = nullptr;
     }
+    // An object is owned by its parent's list of children, which it has
+    // just left under the lock: nothing else holds it, so it goes here.
     delete this;
 }
 
