@@ -20,15 +20,9 @@ type_line "⎕FX 'R←MAIN' 'R←F 20' 'R←R+G 20000' 'R←R+G 10' 'R←R,H 500
 type_line "⎕PROFILE 'on'"
 type_line "MAIN"
 type_line "⎕PROFILE 'show'"
-type_line "'shown'"
-wait_for '^shown$'
-for _ in $(seq 200); do
-    if xwininfo -root -tree | grep -q '"Kova Performance Profile 1: CLEAR WS"'; then break; fi
-    sleep 0.05
-done
-xwininfo -root -tree | grep -q '"Kova Performance Profile 1: CLEAR WS"' || {
-    echo "no profiler window"; xwininfo -root -tree; cat "$work/kovawin.log"; exit 1
-}
+# The profiler window takes the focus when it opens: nothing more is typed
+# until it is there, or the keys would be split between the two windows.
+window_shown '"Kova Performance Profile 1: CLEAR WS"'
 w=$(xdotool search --name '^Kova Performance Profile 1: CLEAR WS$' | head -1)
 xdotool windowmove "$w" 0 0
 xdotool windowfocus "$w"

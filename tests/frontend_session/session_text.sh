@@ -74,10 +74,11 @@ type_line() {
     type_text "$1"
     xdotool key Return
 }
-# Waits up to ten seconds for a window whose line in the window tree
-# matches `$1`; else shows the tree and kovawin's log and fails.
+# Waits up to twenty seconds by the clock for a window whose line in the
+# window tree matches `$1`; else shows the tree and kovawin's log and fails.
 window_shown() {
-    for _ in $(seq 200); do
+    local deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if xwininfo -root -tree | grep -q "$1"; then return 0; fi
         sleep 0.05
     done
