@@ -81,6 +81,8 @@ PY
 # ⎕CHART: rows 2 and 3 charted against row 1; one window per id.
 type_line "V←3 10⍴1 2 3 4 5 6 7 8 9 10 5 3 6 2 7 4 8 1 9 2 9 8 7 6 5 4 3 2 1 0"
 type_line "'id=3' ⎕CHART V"
+# A chart window may take the focus as it opens: wait for it before typing on.
+window_shown '"Chart CLEAR WS:V"'
 type_line "'id=3' ⎕CHART V"
 type_line "('id=3' 'type=nonsense') ⎕CHART V"
 wait_count '^DOMAIN ERROR' 3
@@ -90,12 +92,9 @@ type_line "'id= -1' ⎕CHART V"
 wait_count '^DOMAIN ERROR' 5
 type_line "P←1 4⍴3 1 4 2"
 type_line "('type=pie' 'title=Share  ') ⎕CHART P"
+window_shown '"Chart CLEAR WS:Share  "'
 type_line "'charted'"
 wait_for '^charted$'
-for _ in $(seq 200); do
-    if [ "$(windows_named 'Chart CLEAR WS:Share')" -ge 1 ]; then break; fi
-    sleep 0.05
-done
 [ "$(windows_named 'Chart CLEAR WS:V')" -eq 1 ] || { xwininfo -root -tree | grep Chart; exit 1; }
 # Without a window manager both open at the same place: the first is moved
 # below the second for the picture.
