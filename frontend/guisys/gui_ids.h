@@ -271,6 +271,7 @@ inline constexpr int EVENT_TIMER = 18;
 inline constexpr int EVENT_POPUP = 19;
 inline constexpr int EVENT_SEND = 20;
 inline constexpr int EVENT_STOP = 21;
+inline constexpr int EVENT_LIMIT = 22;
 inline constexpr int EVENT_CHANGE = 23;
 inline constexpr int EVENT_CLICK = 24;
 inline constexpr int EVENT_DBLCLICK = 25;

@@ -65,10 +65,14 @@ const QSize TOOL_SMALLEST(23, 22);
 // The header and padding of a character vector's record.
 constexpr size_t TEXT_RECORD_ROOM = 24;
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
-// A caption of at most 255 characters.
-int caption_value(const uint8_t* value, QString& text) { return BoundedText(value, BUTTON_CAPTION_LIMIT, text); }
+// "caption": a text of at most 255 characters.
+template <class C>
+int set_caption(C& object, int, const uint8_t* value) {
+    QString text;
+    if (int rc = BoundedText(value, BUTTON_CAPTION_LIMIT, text)) return rc;
+    object.SetCaption(text);
+    return OK;
+}
 
 // The text shown for a caption whose ampersands mark accelerators: "&&"
 // shows one ampersand, a single one none.
@@ -83,8 +87,10 @@ QString without_accelerators(const QString& caption) {
 }
 
 // The text colour of a button's "colour": a default one is the system's
-// button text; the background part is not used.
-int set_button_text_colour(QwiObj& object, const uint8_t* value) {
+// button text; the background part is not used (the button face is the
+// platform's).
+template <class C>
+int set_button_text_colour(C& object, int, const uint8_t* value) {
     int32_t first = 0, second = 0;
     if (!value) return OK;
     if (int rc = ParseColourPair(value, first, second)) return rc;
@@ -93,7 +99,7 @@ int set_button_text_colour(QwiObj& object, const uint8_t* value) {
     QPalette palette = object.control->palette();
     QColor text = first == COLOUR_PARENT || first == COLOUR_DEFAULT
                       ? QApplication::palette().color(QPalette::ButtonText)
-                      : colour_of(first);
+                      : ColourOfNumber(first);
     palette.setColor(QPalette::ButtonText, text);
     object.control->setPalette(palette);
     return OK;
@@ -107,28 +113,6 @@ int BoundedText(const uint8_t* value, uint32_t limit, QString& text) {
     if (int rc = ArrayToRawString(value, buffer.data(), limit)) return rc;
     text = UnicodeOfApl(buffer.data());
     return OK;
-}
-
-// What each class has beyond its base.
-
-void QwiButton::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"style", "font", "aquaadjust"});
-}
-
-void QwiLabel::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.MarkNamed({"font", "style"});
-}
-
-void QwiCheckBox::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"value", "font", "aquaadjust"});
-}
-
-void QwiRadioButton::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"value", "font", "aquaadjust", "group"});
 }
 
 // Button.
@@ -156,40 +140,40 @@ QString QwiButton::Caption() const { return static_cast<QPushButton*>(control)->
 
 void QwiButton::SetCaption(const QString& text) { static_cast<QPushButton*>(control)->setText(text); }
 
-int QwiButton::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        // The button's own click: its handlers run as for a click of the user.
-        case MEMBER_CLICK: static_cast<QPushButton*>(control)->click(); return MakeEmptyMatrix(area);
-        case MEMBER_STYLE:
-            return MakeIntegerScalar(area, isDefault_ ? BUTTON_DEFAULT : isCancel_ ? BUTTON_CANCEL : BUTTON_PLAIN);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiButton::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = caption_value(value, text)) return rc;
-            SetCaption(text);
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            if (code < BUTTON_PLAIN || code > BUTTON_CANCEL) return DOMAIN;
-            isDefault_ = code == BUTTON_DEFAULT;
-            isCancel_ = code == BUTTON_CANCEL;
-            static_cast<QPushButton*>(control)->setDefault(isDefault_);
-            enter_->setEnabled(isDefault_);
-            keypadEnter_->setEnabled(isDefault_);
-            escape_->setEnabled(isCancel_);
-            return OK;
-        }
-        // Only the text colour: the button face is the platform's.
-        case MEMBER_COLOUR: return set_button_text_colour(*this, value);
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiButton::Members() {
+    using M = QwiButton;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            // The button's own click: its handlers run as for a click of the user.
+            {MEMBER_CLICK, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 static_cast<QPushButton*>(o.control)->click();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.isDefault_  ? BUTTON_DEFAULT
+                                                : o.isCancel_ ? BUTTON_CANCEL
+                                                              : BUTTON_PLAIN);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 if (code < BUTTON_PLAIN || code > BUTTON_CANCEL) return DOMAIN;
+                 o.isDefault_ = code == BUTTON_DEFAULT;
+                 o.isCancel_ = code == BUTTON_CANCEL;
+                 static_cast<QPushButton*>(o.control)->setDefault(o.isDefault_);
+                 o.enter_->setEnabled(o.isDefault_);
+                 o.keypadEnter_->setEnabled(o.isDefault_);
+                 o.escape_->setEnabled(o.isCancel_);
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
+            {MEMBER_COLOUR, MemberType::Integer, nullptr, &set_button_text_colour<M>},
+            {MEMBER_FONT},
+        });
+    return table;
 }
 
 // ToolButton.
@@ -271,11 +255,6 @@ void SpeedButton::paintEvent(QPaintEvent*) {
     }
 }
 
-void QwiToolButton::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.MarkNamed({"style", "bitmap", "group", "value", "caption", "imagecount", "font"});
-}
-
 QwiToolButton::QwiToolButton(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisbase(owner, object_name, parent_object) {
     classId = CLASS_TOOL_BUTTON;
@@ -310,69 +289,68 @@ void QwiToolButton::Clicked() {
     ControlClick();
 }
 
-int QwiToolButton::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_VALUE: return MakeBooleanScalar(area, button->latched);
-        case MEMBER_GROUP: return MakeIntegerScalar(area, group);
-        case MEMBER_STYLE:
-            return MakeIntegerScalar(area, button->placement | (button->flat ? TOOL_FLAT : 0) |
-                                               (allUp ? TOOL_ALL_UP : 0) |
-                                               (button->transparent ? TOOL_TRANSPARENT : 0));
-        case MEMBER_IMAGECOUNT: return MakeIntegerScalar(area, button->imageCount);
-        case MEMBER_BITMAP: {
-            Record record = MatrixOfImage(button->glyph);
-            if (record.size() >= size) return TooLarge(record.size() + 1);
-            return WriteRecord(record, area, size);
-        }
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
-}
-
-int QwiToolButton::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = caption_value(value, text)) return rc;
-            SetCaption(text);
-            return OK;
-        }
-        case MEMBER_VALUE: {
-            int32_t down = 0;
-            if (int rc = GetArraySingleInteger(value, &down)) return rc;
-            SetDown(down != 0);
-            return OK;
-        }
-        case MEMBER_GROUP: return GetArraySingleInteger(value, &group);
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            button->placement = code & TOOL_PLACEMENT;
-            button->flat = code & TOOL_FLAT;
-            allUp = code & TOOL_ALL_UP;
-            button->transparent = code & TOOL_TRANSPARENT;
-            button->update();
-            return OK;
-        }
-        case MEMBER_IMAGECOUNT: {
-            int32_t count = 0;
-            if (int rc = GetArraySingleInteger(value, &count)) return rc;
-            if (count < 1 || count > TOOL_IMAGE_LIMIT) return DOMAIN;
-            button->imageCount = count;
-            button->update();
-            return OK;
-        }
-        case MEMBER_BITMAP: {
-            // A new image keeps the number of pictures set before.
-            QImage image;
-            if (!value) return DOMAIN;
-            if (int rc = ImageOfMatrix(value, image)) return rc;
-            button->glyph = image;
-            button->update();
-            return OK;
-        }
-        case MEMBER_COLOUR: return set_button_text_colour(*this, value);
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiToolButton::Members() {
+    using M = QwiToolButton;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.button->latched); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t down = 0;
+                 if (int rc = GetArraySingleInteger(value, &down)) return rc;
+                 o.SetDown(down != 0);
+                 return OK;
+             }},
+            {MEMBER_GROUP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
+             [](M& o, int, const uint8_t* value) { return GetArraySingleInteger(value, &o.group); }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.button->placement | (o.button->flat ? TOOL_FLAT : 0) |
+                                                    (o.allUp ? TOOL_ALL_UP : 0) |
+                                                    (o.button->transparent ? TOOL_TRANSPARENT : 0));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 o.button->placement = code & TOOL_PLACEMENT;
+                 o.button->flat = code & TOOL_FLAT;
+                 o.allUp = code & TOOL_ALL_UP;
+                 o.button->transparent = code & TOOL_TRANSPARENT;
+                 o.button->update();
+                 return OK;
+             }},
+            {MEMBER_IMAGECOUNT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.button->imageCount); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t count = 0;
+                 if (int rc = GetArraySingleInteger(value, &count)) return rc;
+                 if (count < 1 || count > TOOL_IMAGE_LIMIT) return DOMAIN;
+                 o.button->imageCount = count;
+                 o.button->update();
+                 return OK;
+             }},
+            {MEMBER_BITMAP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 Record record = MatrixOfImage(o.button->glyph);
+                 if (record.size() >= size) return o.TooLarge(record.size() + 1);
+                 return WriteRecord(record, area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 // A new image keeps the number of pictures set before.
+                 QImage image;
+                 if (!value) return DOMAIN;
+                 if (int rc = ImageOfMatrix(value, image)) return rc;
+                 o.button->glyph = image;
+                 o.button->update();
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
+            {MEMBER_COLOUR, MemberType::Integer, nullptr, &set_button_text_colour<M>},
+            {MEMBER_FONT},
+        });
+    return table;
 }
 
 // Label.
@@ -417,33 +395,33 @@ void QwiLabel::ApplyColours(int32_t fore, int32_t back) {
     control->setAutoFillBackground(!(style_ & LABEL_TRANSPARENT));
 }
 
-int QwiLabel::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
-        case MEMBER_CAPTION: {
+const QwiMemberTable& QwiLabel::Members() {
+    using M = QwiLabel;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t code = 0;
+                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 int alignment = code & LABEL_ALIGNMENT;
+                 if (alignment == LABEL_ALIGNMENT) alignment = o.style_ & LABEL_ALIGNMENT;
+                 o.style_ = alignment |
+                            (code & (LABEL_NO_ACCELERATOR | LABEL_NO_WRAP | LABEL_NO_AUTOSIZE | LABEL_TRANSPARENT));
+                 o.ShowText();
+                 return OK;
+             }},
             // A label's caption has no limit: all of it is read back.
-            std::string apl = AplOfUnicode(caption_);
-            if (apl.size() + TEXT_RECORD_ROOM > size) return TooLarge(apl.size() + TEXT_RECORD_ROOM);
-            return MakeCharVector(area, apl.c_str(), size);
-        }
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
-}
-
-int QwiLabel::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_STYLE: {
-            int32_t code = 0;
-            if (int rc = GetArraySingleInteger(value, &code)) return rc;
-            int alignment = code & LABEL_ALIGNMENT;
-            if (alignment == LABEL_ALIGNMENT) alignment = style_ & LABEL_ALIGNMENT;
-            style_ = alignment |
-                     (code & (LABEL_NO_ACCELERATOR | LABEL_NO_WRAP | LABEL_NO_AUTOSIZE | LABEL_TRANSPARENT));
-            ShowText();
-            return OK;
-        }
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+            {MEMBER_CAPTION, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 std::string apl = AplOfUnicode(o.caption_);
+                 if (apl.size() + TEXT_RECORD_ROOM > size) return o.TooLarge(apl.size() + TEXT_RECORD_ROOM);
+                 return MakeCharVector(area, apl.c_str(), size);
+             }},
+            {MEMBER_FONT},
+        });
+    return table;
 }
 
 // Check.
@@ -461,27 +439,25 @@ QString QwiCheckBox::Caption() const { return static_cast<QCheckBox*>(control)->
 
 void QwiCheckBox::SetCaption(const QString& text) { static_cast<QCheckBox*>(control)->setText(text); }
 
-int QwiCheckBox::GetProperty(int member, uint8_t* area, uint32_t size) {
-    if (member == MEMBER_VALUE) return MakeBooleanScalar(area, static_cast<QCheckBox*>(control)->isChecked());
-    return QwiVisctrl::GetProperty(member, area, size);
-}
-
-int QwiCheckBox::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_VALUE: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            static_cast<QCheckBox*>(control)->setChecked(on != 0);
-            return OK;
-        }
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = caption_value(value, text)) return rc;
-            SetCaption(text);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiCheckBox::Members() {
+    using M = QwiCheckBox;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, static_cast<QCheckBox*>(o.control)->isChecked());
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 static_cast<QCheckBox*>(o.control)->setChecked(on != 0);
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
+            {MEMBER_FONT},
+        });
+    return table;
 }
 
 // Radio.
@@ -531,35 +507,30 @@ QString QwiRadioButton::Caption() const { return static_cast<QRadioButton*>(cont
 
 void QwiRadioButton::SetCaption(const QString& text) { static_cast<QRadioButton*>(control)->setText(text); }
 
-int QwiRadioButton::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_VALUE: return MakeBooleanScalar(area, checked);
-        case MEMBER_GROUP: return MakeIntegerScalar(area, group);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiRadioButton::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_VALUE: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            SetChecked(on != 0);
-            return OK;
-        }
-        case MEMBER_GROUP: {
-            int32_t number = 0;
-            if (int rc = GetArraySingleInteger(value, &number)) return rc;
-            if (number < 0 || number > RADIO_GROUP_LIMIT) return DOMAIN;
-            group = number;
-            return OK;
-        }
-        case MEMBER_CAPTION: {
-            QString text;
-            if (int rc = caption_value(value, text)) return rc;
-            SetCaption(text);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiRadioButton::Members() {
+    using M = QwiRadioButton;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.checked); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.SetChecked(on != 0);
+                 return OK;
+             }},
+            {MEMBER_GROUP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t number = 0;
+                 if (int rc = GetArraySingleInteger(value, &number)) return rc;
+                 if (number < 0 || number > RADIO_GROUP_LIMIT) return DOMAIN;
+                 o.group = number;
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
+            {MEMBER_FONT},
+        });
+    return table;
 }

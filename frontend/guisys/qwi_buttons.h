@@ -33,10 +33,8 @@ int BoundedText(const uint8_t* value, uint32_t limit, QString& text);
 class QwiButton : public QwiVisctrl {
 public:
     QwiButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QString Caption() const override;
     void SetCaption(const QString& text) override;
 
@@ -76,10 +74,8 @@ protected:
 class QwiToolButton : public QwiVisbase {
 public:
     QwiToolButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QString Caption() const override;
     void SetCaption(const QString& text) override;
     // Puts the button down or up; down raises the others of its group.
@@ -99,10 +95,8 @@ private:
 class QwiLabel : public QwiVisbase {
 public:
     QwiLabel(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QString Caption() const override;
     void SetCaption(const QString& text) override;
     void ApplyColours(int32_t fore, int32_t back) override;
@@ -117,10 +111,8 @@ private:
 class QwiCheckBox : public QwiVisctrl {
 public:
     QwiCheckBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QString Caption() const override;
     void SetCaption(const QString& text) override;
 };
@@ -128,10 +120,8 @@ public:
 class QwiRadioButton : public QwiVisctrl {
 public:
     QwiRadioButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     QString Caption() const override;
     void SetCaption(const QString& text) override;
     // The group rule: unchecks the group's other buttons when checking and

@@ -52,13 +52,6 @@ Qt::Alignment qt_alignment(int code) {
 
 }  // namespace
 
-void QwiEdit::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"text", "seltext", "selection", "style", "border", "canundo", "font", "limit", "clear", "copy",
-                     "cut", "paste", "undo"},
-                    {"onChange", "onLimit"});
-}
-
 QwiEdit::QwiEdit(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object) {
     classId = CLASS_EDIT_FIELD;
@@ -106,11 +99,7 @@ void QwiEdit::SetTextFromApl(const QString& text, bool whole) {
 }
 
 void QwiEdit::ApplyColours(int32_t fore, int32_t back) {
-    QPalette system = QApplication::palette();
-    QPalette palette = memo->palette();
-    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(QPalette::Text) : ColourOfNumber(fore));
-    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
-    memo->setPalette(palette);
+    ColourTextControl(*memo, fore, back, QApplication::palette().color(QPalette::Text));
     SetStyle(Style());
 }
 
@@ -154,64 +143,99 @@ bool QwiEdit::WidgetEvent(QObject* watched, QEvent* event) {
     return used;
 }
 
-int QwiEdit::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TEXT:
-        case MEMBER_CAPTION: return ControlTextResult(*this, memo->toPlainText(), area, size);
-        case MEMBER_SELTEXT: return ControlTextResult(*this, memo->textCursor().selectedText(), area, size);
-        case MEMBER_SELECTION: {
-            QTextCursor cursor = memo->textCursor();
-            return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
-        }
-        case MEMBER_STYLE: return MakeIntegerScalar(area, Style());
-        case MEMBER_BORDER: return MakeBooleanScalar(area, memo->frameShape() != QFrame::NoFrame);
-        case MEMBER_LIMIT: return MakeIntegerScalar(area, limit_);
-        case MEMBER_CANUNDO: return MakeBooleanScalar(area, memo->document()->isUndoAvailable());
-        case MEMBER_CLEAR: SetTextFromApl(QString(), true); return MakeEmptyMatrix(area);
-        case MEMBER_COPY: memo->copy(); return MakeEmptyMatrix(area);
-        case MEMBER_CUT: memo->cut(); return MakeEmptyMatrix(area);
-        case MEMBER_PASTE: memo->paste(); return MakeEmptyMatrix(area);
-        case MEMBER_UNDO: memo->undo(); return MakeEmptyMatrix(area);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
+namespace {
+
+int text_result(QwiEdit& o, int, uint8_t* area, uint32_t size) {
+    return ControlTextResult(o, o.memo->toPlainText(), area, size);
 }
 
-int QwiEdit::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisctrl::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_TEXT:
-        case MEMBER_CAPTION:
-        case MEMBER_SELTEXT: {
-            QString text;
-            if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
-            SetTextFromApl(text, member != MEMBER_SELTEXT);
-            return OK;
-        }
-        case MEMBER_SELECTION: {
-            int start = 0, length = 0;
-            if (int rc = ReadSelection(value, start, length)) return rc;
-            memo->setTextCursor(ClampedSelection(memo->textCursor(), start, length));
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (int rc = GetArraySingleInteger(value, &style)) return rc;
-            SetStyle(style);
-            return OK;
-        }
-        case MEMBER_BORDER: {
-            int32_t on = 0;
-            if (int rc = GetArraySingleInteger(value, &on)) return rc;
-            if (on != 0 && on != 1) return DOMAIN;
-            memo->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-            return OK;
-        }
-        case MEMBER_LIMIT: {
-            int32_t n = 0;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            limit_ = std::max(n, 0);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+// A method of the edit field: it acts, and answers an empty matrix.
+template <void (QPlainTextEdit::*action)()>
+int memo_method(QwiEdit& o, int, uint8_t* area, uint32_t) {
+    (o.memo->*action)();
+    return MakeEmptyMatrix(area);
+}
+
+}  // namespace
+
+const QwiMemberTable& QwiEdit::Members() {
+    using M = QwiEdit;
+    // "text", "caption" and "seltext": the whole text, or the selection
+    // replaced.
+    constexpr auto set_text = [](M& o, int member, const uint8_t* value) {
+        if (!value) return DOMAIN;
+        QString text;
+        if (int rc = ReadControlText(value, text, TEXT_LIMIT)) return rc;
+        o.SetTextFromApl(text, member != MEMBER_SELTEXT);
+        return OK;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text, &text_result, set_text},
+            {MEMBER_CAPTION, MemberType::Text, &text_result, set_text},
+            {MEMBER_SELTEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, o.memo->textCursor().selectedText(), area, size);
+             },
+             set_text},
+            {MEMBER_SELECTION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QTextCursor cursor = o.memo->textCursor();
+                 return MakeIntegerPair(area, cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int start = 0, length = 0;
+                 if (int rc = ReadSelection(value, start, length)) return rc;
+                 o.memo->setTextCursor(ClampedSelection(o.memo->textCursor(), start, length));
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t style = 0;
+                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+                 o.SetStyle(style);
+                 return OK;
+             }},
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.memo->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t on = 0;
+                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
+                 if (on != 0 && on != 1) return DOMAIN;
+                 o.memo->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+                 return OK;
+             }},
+            {MEMBER_LIMIT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t n = 0;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 o.limit_ = std::max(n, 0);
+                 return OK;
+             }},
+            {MEMBER_CANUNDO, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.memo->document()->isUndoAvailable());
+             }},
+            {MEMBER_FONT},
+            {MEMBER_CLEAR, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.SetTextFromApl(QString(), true);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_COPY, MemberType::Any, &memo_method<&QPlainTextEdit::copy>},
+            {MEMBER_CUT, MemberType::Any, &memo_method<&QPlainTextEdit::cut>},
+            {MEMBER_PASTE, MemberType::Any, &memo_method<&QPlainTextEdit::paste>},
+            {MEMBER_UNDO, MemberType::Any, &memo_method<&QPlainTextEdit::undo>},
+        },
+        {EVENT_CHANGE, EVENT_LIMIT});
+    return table;
 }

@@ -39,6 +39,8 @@ constexpr int COMBO_SIMPLE = 1;
 constexpr int COMBO_DROP_DOWN_LIST = 2;
 constexpr int COMBO_STYLE_BITS = 3;
 constexpr uint32_t COMBO_TEXT_LIMIT = 1023;
+// The edit field's own longest text, which stands for no limit.
+constexpr int COMBO_NO_LIMIT = 32767;
 // The drop-down arrow hidden, for the combo whose list is always shown.
 constexpr char NO_ARROW[] = "QComboBox::drop-down { width: 0px; border: 0px; }";
 
@@ -70,14 +72,21 @@ int read_boolean(const uint8_t* value, bool& on) {
 }
 
 // Text and background colours of an item view or edit field; a default
-// text is the given system colour, a default background the window's.
-void colour_view(QWidget* widget, int32_t fore, int32_t back, QPalette::ColorRole default_text) {
-    QPalette system = QApplication::palette();
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(default_text) : ColourOfNumber(fore));
-    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
-    widget->setPalette(palette);
+// text is the system's button text.
+void colour_view(QWidget* widget, int32_t fore, int32_t back) {
+    ColourTextControl(*widget, fore, back, QApplication::palette().color(QPalette::ButtonText));
 }
+
+// Sets a flag for the rest of a block.
+struct FlagWhile {
+    explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagWhile() { flag_ = false; }
+    FlagWhile(const FlagWhile&) = delete;
+    FlagWhile& operator=(const FlagWhile&) = delete;
+
+private:
+    bool& flag_;
+};
 
 }  // namespace
 
@@ -95,18 +104,6 @@ void ListItems::Replace(QStringList items) {
     beginResetModel();
     items_ = std::move(items);
     endResetModel();
-}
-
-// What each class has beyond the windowed controls.
-
-void QwiListBox::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"list", "value", "style", "border", "font", "firstvisible"}, {"onChange"});
-}
-
-void QwiCombo::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.MarkNamed({"text", "list", "value", "style", "limit", "font", "selection", "seltext"}, {"onChange"});
 }
 
 // "List".
@@ -150,41 +147,13 @@ void QwiListBox::ClickAndChange() {
     FireEvent(EVENT_CHANGE);
 }
 
-void QwiListBox::ApplyColours(int32_t fore, int32_t back) { colour_view(view, fore, back, QPalette::ButtonText); }
-
-int QwiListBox::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_LIST: return RowsResult(*this, items->Items(), area, size);
-        case MEMBER_VALUE: {
-            std::vector<int32_t> rows;
-            for (const QItemSelectionRange& range : view->selectionModel()->selection())
-                for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
-            std::sort(rows.begin(), rows.end());
-            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-            return IntegerVectorResult(*this, rows.data(), uint32_t(rows.size()), area, size);
-        }
-        case MEMBER_STYLE: {
-            bool multiple = view->selectionMode() != QAbstractItemView::SingleSelection;
-            return MakeIntegerScalar(area, (multiple ? LIST_MULTIPLE : 0) | (wholeItemHeight_ ? 0 : LIST_FREE_HEIGHT) |
-                                               LIST_ALWAYS);
-        }
-        case MEMBER_BORDER: return MakeBooleanScalar(area, view->frameShape() != QFrame::NoFrame);
-        case MEMBER_FIRSTVISIBLE:
-            view->LayOutNow();
-            return MakeIntegerScalar(area, view->verticalScrollBar()->value() + 1);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
+void QwiListBox::ApplyColours(int32_t fore, int32_t back) { colour_view(view, fore, back); }
 
 int QwiListBox::SetValue(const uint8_t* value) {
     QItemSelectionModel* selection = view->selectionModel();
     int count = items->rowCount();
     bool single = view->selectionMode() == QAbstractItemView::SingleSelection;
-    settingFromApl_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{settingFromApl_};
+    FlagWhile quiet(settingFromApl_);
     if (single) {
         if (is_empty_vector(value)) {
             selection->clear();
@@ -218,41 +187,74 @@ int QwiListBox::SetValue(const uint8_t* value) {
     return OK;
 }
 
-int QwiListBox::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisctrl::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_LIST: {
-            QStringList list;
-            if (int rc = read_items(value, list)) return rc;
-            settingFromApl_ = true;
-            items->Replace(std::move(list));
-            settingFromApl_ = false;
-            return OK;
-        }
-        case MEMBER_VALUE: return SetValue(value);
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (int rc = GetArraySingleInteger(value, &style)) return rc;
-            view->setSelectionMode((style & LIST_MULTIPLE) ? QAbstractItemView::ExtendedSelection
-                                                           : QAbstractItemView::SingleSelection);
-            wholeItemHeight_ = !(style & LIST_FREE_HEIGHT);
-            return OK;
-        }
-        case MEMBER_BORDER: {
-            bool on = false;
-            if (int rc = read_boolean(value, on)) return rc;
-            view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-            return OK;
-        }
-        case MEMBER_FIRSTVISIBLE: {
-            int32_t n = 0;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            view->LayOutNow();
-            view->verticalScrollBar()->setValue(n - 1);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiListBox::Members() {
+    using M = QwiListBox;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_LIST, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return RowsResult(o, o.items->Items(), area, size); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 QStringList list;
+                 if (int rc = read_items(value, list)) return rc;
+                 FlagWhile quiet(o.settingFromApl_);
+                 o.items->Replace(std::move(list));
+                 return OK;
+             }},
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 std::vector<int32_t> rows;
+                 for (const QItemSelectionRange& range : o.view->selectionModel()->selection())
+                     for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
+                 std::sort(rows.begin(), rows.end());
+                 rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+                 return IntegerVectorResult(o, rows.data(), uint32_t(rows.size()), area, size);
+             },
+             [](M& o, int, const uint8_t* value) { return value ? o.SetValue(value) : DOMAIN; }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 bool multiple = o.view->selectionMode() != QAbstractItemView::SingleSelection;
+                 return MakeIntegerScalar(
+                     area, (multiple ? LIST_MULTIPLE : 0) | (o.wholeItemHeight_ ? 0 : LIST_FREE_HEIGHT) | LIST_ALWAYS);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t style = 0;
+                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+                 o.view->setSelectionMode((style & LIST_MULTIPLE) ? QAbstractItemView::ExtendedSelection
+                                                                  : QAbstractItemView::SingleSelection);
+                 o.wholeItemHeight_ = !(style & LIST_FREE_HEIGHT);
+                 return OK;
+             }},
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 bool on = false;
+                 if (int rc = read_boolean(value, on)) return rc;
+                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+                 return OK;
+             }},
+            {MEMBER_FIRSTVISIBLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.view->LayOutNow();
+                 return MakeIntegerScalar(area, o.view->verticalScrollBar()->value() + 1);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t n = 0;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 o.view->LayOutNow();
+                 o.view->verticalScrollBar()->setValue(n - 1);
+                 return OK;
+             }},
+            {MEMBER_FONT},
+        },
+        {EVENT_CHANGE});
+    return table;
 }
 
 // "Combo".
@@ -332,8 +334,8 @@ bool QwiCombo::WidgetEvent(QObject* watched, QEvent* event) {
 }
 
 void QwiCombo::ApplyColours(int32_t fore, int32_t back) {
-    colour_view(box, fore, back, QPalette::ButtonText);
-    colour_view(shownList, fore, back, QPalette::ButtonText);
+    colour_view(box, fore, back);
+    colour_view(shownList, fore, back);
 }
 
 void QwiCombo::SetStyle(int style) {
@@ -356,103 +358,111 @@ void QwiCombo::SetStyle(int style) {
     style_ = style;
 }
 
-int QwiCombo::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_TEXT: return ControlTextResult(*this, box->currentText(), area, size);
-        case MEMBER_LIST: {
-            // Rows end at any line end inside an item as well.
-            QStringList rows;
-            for (const QString& item : items->Items()) {
-                QString text = item;
-                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-                rows.append(text.split(QLatin1Char('\n')));
-            }
-            return RowsResult(*this, rows, area, size);
-        }
-        case MEMBER_VALUE: {
-            int32_t row = box->currentIndex() + 1;
-            return IntegerVectorResult(*this, &row, row > 0 ? 1 : 0, area, size);
-        }
-        case MEMBER_SELECTION: {
-            QLineEdit* edit = box->lineEdit();
-            int start = edit && edit->hasSelectedText() ? edit->selectionStart() : edit ? edit->cursorPosition() : 0;
-            int length = edit ? int(edit->selectedText().size()) : 0;
-            return MakeIntegerPair(area, start, length);
-        }
-        case MEMBER_SELTEXT: {
-            QLineEdit* edit = box->lineEdit();
-            return ControlTextResult(*this, edit ? edit->selectedText() : QString(), area, size);
-        }
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
-        case MEMBER_LIMIT: return MakeIntegerScalar(area, limit_);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiCombo::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisctrl::SetProperty(member, value);
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    };
-    switch (member) {
-        case MEMBER_TEXT: {
-            QString text;
-            if (int rc = ReadControlText(value, text, COMBO_TEXT_LIMIT)) return rc;
-            settingFromApl_ = true;
-            Reset reset{settingFromApl_};
-            if (box->isEditable()) box->setEditText(text);
-            else box->setCurrentIndex(box->findText(text, Qt::MatchExactly));
-            return OK;
-        }
-        case MEMBER_LIST: {
-            QStringList list;
-            if (int rc = read_items(value, list)) return rc;
-            settingFromApl_ = true;
-            Reset reset{settingFromApl_};
-            items->Replace(std::move(list));
-            box->setCurrentIndex(-1);
-            return OK;
-        }
-        case MEMBER_VALUE: {
-            int32_t n = 0;
-            if (!is_empty_vector(value))
-                if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            settingFromApl_ = true;
-            Reset reset{settingFromApl_};
-            int row = n >= 1 && n <= items->rowCount() ? n - 1 : -1;
-            box->setCurrentIndex(row);
-            shownList->setCurrentIndex(items->index(row));
-            return OK;
-        }
-        case MEMBER_SELECTION: {
-            int start = 0, length = 0;
-            if (int rc = ReadSelection(value, start, length)) return rc;
-            if (QLineEdit* edit = box->lineEdit()) edit->setSelection(start, length);
-            return OK;
-        }
-        case MEMBER_SELTEXT: {
-            QString text;
-            if (int rc = ReadControlText(value, text, COMBO_TEXT_LIMIT)) return rc;
-            settingFromApl_ = true;
-            Reset reset{settingFromApl_};
-            if (QLineEdit* edit = box->lineEdit()) edit->insert(text);
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t style = 0;
-            if (int rc = GetArraySingleInteger(value, &style)) return rc;
-            if ((style & COMBO_STYLE_BITS) != COMBO_STYLE_BITS) SetStyle(style & COMBO_STYLE_BITS);
-            return OK;
-        }
-        case MEMBER_LIMIT: {
-            int32_t n = 0;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            limit_ = std::max(n, 0);
-            if (QLineEdit* edit = box->lineEdit()) edit->setMaxLength(limit_ > 0 ? limit_ : 32767);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiCombo::Members() {
+    using M = QwiCombo;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, o.box->currentText(), area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 QString text;
+                 if (int rc = ReadControlText(value, text, COMBO_TEXT_LIMIT)) return rc;
+                 FlagWhile quiet(o.settingFromApl_);
+                 if (o.box->isEditable()) o.box->setEditText(text);
+                 else o.box->setCurrentIndex(o.box->findText(text, Qt::MatchExactly));
+                 return OK;
+             }},
+            {MEMBER_LIST, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 // Rows end at any line end inside an item as well.
+                 QStringList rows;
+                 for (const QString& item : o.items->Items()) {
+                     QString text = item;
+                     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                     rows.append(text.split(QLatin1Char('\n')));
+                 }
+                 return RowsResult(o, rows, area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 QStringList list;
+                 if (int rc = read_items(value, list)) return rc;
+                 FlagWhile quiet(o.settingFromApl_);
+                 o.items->Replace(std::move(list));
+                 o.box->setCurrentIndex(-1);
+                 return OK;
+             }},
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 int32_t row = o.box->currentIndex() + 1;
+                 return IntegerVectorResult(o, &row, row > 0 ? 1 : 0, area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t n = 0;
+                 if (!is_empty_vector(value))
+                     if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 FlagWhile quiet(o.settingFromApl_);
+                 int row = n >= 1 && n <= o.items->rowCount() ? n - 1 : -1;
+                 o.box->setCurrentIndex(row);
+                 o.shownList->setCurrentIndex(o.items->index(row));
+                 return OK;
+             }},
+            {MEMBER_SELECTION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QLineEdit* edit = o.box->lineEdit();
+                 int start = edit && edit->hasSelectedText() ? edit->selectionStart()
+                             : edit                          ? edit->cursorPosition()
+                                                             : 0;
+                 int length = edit ? int(edit->selectedText().size()) : 0;
+                 return MakeIntegerPair(area, start, length);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int start = 0, length = 0;
+                 if (int rc = ReadSelection(value, start, length)) return rc;
+                 if (QLineEdit* edit = o.box->lineEdit()) edit->setSelection(start, length);
+                 return OK;
+             }},
+            {MEMBER_SELTEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QLineEdit* edit = o.box->lineEdit();
+                 return ControlTextResult(o, edit ? edit->selectedText() : QString(), area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 QString text;
+                 if (int rc = ReadControlText(value, text, COMBO_TEXT_LIMIT)) return rc;
+                 FlagWhile quiet(o.settingFromApl_);
+                 if (QLineEdit* edit = o.box->lineEdit()) edit->insert(text);
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t style = 0;
+                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+                 if ((style & COMBO_STYLE_BITS) != COMBO_STYLE_BITS) o.SetStyle(style & COMBO_STYLE_BITS);
+                 return OK;
+             }},
+            {MEMBER_LIMIT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t n = 0;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 o.limit_ = std::max(n, 0);
+                 if (QLineEdit* edit = o.box->lineEdit()) edit->setMaxLength(o.limit_ > 0 ? o.limit_ : COMBO_NO_LIMIT);
+                 return OK;
+             }},
+            {MEMBER_FONT},
+        },
+        {EVENT_CHANGE});
+    return table;
 }

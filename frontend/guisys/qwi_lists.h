@@ -45,10 +45,8 @@ public:
 class QwiListBox : public QwiVisctrl {
 public:
     QwiListBox(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void ApplyColours(int32_t fore, int32_t back) override;
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void Destroy() override;
@@ -71,10 +69,8 @@ private:
 class QwiCombo : public QwiVisctrl {
 public:
     QwiCombo(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void ApplyColours(int32_t fore, int32_t back) override;
     void Destroy() override;

@@ -16,6 +16,7 @@
 #include "common/message_format.h"
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/core/result_codes.h"
 
@@ -153,6 +154,14 @@ void ShowInactiveSelection(QWidget& editor, bool shown) {
                      shown ? system.color(QPalette::Inactive, QPalette::HighlightedText)
                            : palette.color(QPalette::Active, QPalette::Text));
     editor.setPalette(palette);
+}
+
+void ColourTextControl(QWidget& control, int32_t fore, int32_t back, const QColor& default_text) {
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? default_text : ColourOfNumber(fore));
+    palette.setColor(QPalette::Base,
+                     back == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base) : ColourOfNumber(back));
+    control.setPalette(palette);
 }
 
 bool LeaveEnterToWindow(QEvent* event) {

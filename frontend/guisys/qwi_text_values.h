@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class QwiObj;
+class QColor;
 class QEvent;
 class QTextCursor;
 class QTextDocument;
@@ -65,6 +66,11 @@ void TrimEditToLimit(QTextDocument& document, int at, int added, int limit);
 // The selection of a text control while it is not focused: in the system's
 // inactive highlight when `shown`, else in the control's own colours.
 void ShowInactiveSelection(QWidget& editor, bool shown);
+
+// The text and background colours of a text control or item view: a
+// default text (COLOUR_DEFAULT) is `default_text`, a default background the
+// system's base colour.
+void ColourTextControl(QWidget& control, int32_t fore, int32_t back, const QColor& default_text);
 
 // A key press of Enter that a text control does not take (its style says
 // so): left for the window, where a default button may take it.  True when

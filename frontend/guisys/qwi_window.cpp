@@ -23,6 +23,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -559,14 +560,8 @@ void QwiDocument::Destroy() {
     QwiWindow::Destroy();
 }
 
-void QwiDocument::ApplyColours(int32_t fore, int32_t back) {
-    QPalette palette = memo_->palette();
-    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? QColor(Qt::black)
-                                                            : QColor(fore & 0xFF, (fore >> 8) & 0xFF, (fore >> 16) & 0xFF));
-    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base)
-                                                            : QColor(back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF));
-    memo_->setPalette(palette);
-}
+// A default text is black, whatever the system's text colour.
+void QwiDocument::ApplyColours(int32_t fore, int32_t back) { ColourTextControl(*memo_, fore, back, QColor(Qt::black)); }
 
 const QwiMemberTable& QwiDocument::Members() {
     using M = QwiDocument;

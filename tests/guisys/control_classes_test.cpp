@@ -672,6 +672,52 @@ TEST_F(ControlClassesTest, ClassesDeclareTheirOwnMembers) {
     }
 }
 
+// The text controls' "colour": given colours as they are, a default text
+// in the class's own default colour and a default background in the
+// system's base colour.
+TEST_F(ControlClassesTest, TextControlColours) {
+    constexpr int32_t RED = 0x0000FF, BLUE = 0xFF0000, DEFAULT = -2;
+    const QPalette system = QApplication::palette();
+    struct Case {
+        std::function<QwiObj*()> make;
+        // The widgets that show the text.
+        std::function<std::vector<QWidget*>(QwiObj*)> shown;
+        QColor defaultText;
+    };
+    const Case cases[] = {
+        {[&] { return make<QwiEdit>("Edit", form_); },
+         [](QwiObj* o) { return std::vector<QWidget*>{static_cast<QwiEdit*>(o)->memo}; },
+         system.color(QPalette::Text)},
+        {[&] { return make<QwiListBox>("List", form_); },
+         [](QwiObj* o) { return std::vector<QWidget*>{static_cast<QwiListBox*>(o)->view}; },
+         system.color(QPalette::ButtonText)},
+        {[&] { return make<QwiCombo>("Combo", form_); },
+         [](QwiObj* o) {
+             auto* combo = static_cast<QwiCombo*>(o);
+             return std::vector<QWidget*>{combo->box, combo->shownList};
+         },
+         system.color(QPalette::ButtonText)},
+        {[&] { return make<QwiDocument>("Document", &system_); },
+         [](QwiObj* o) { return std::vector<QWidget*>{o->control->findChild<QPlainTextEdit*>()}; },
+         QColor(Qt::black)},
+    };
+    for (const Case& c : cases) {
+        QwiObj* object = c.make();
+        SCOPED_TRACE(object->name);
+        ASSERT_EQ(object->SetProperty(COLOUR, ints({RED, BLUE}).data()), 0);
+        for (QWidget* widget : c.shown(object)) {
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->palette().color(QPalette::Text), QColor(Qt::red));
+            EXPECT_EQ(widget->palette().color(QPalette::Base), QColor(Qt::blue));
+        }
+        ASSERT_EQ(object->SetProperty(COLOUR, ints({DEFAULT, DEFAULT}).data()), 0);
+        for (QWidget* widget : c.shown(object)) {
+            EXPECT_EQ(widget->palette().color(QPalette::Text), c.defaultText);
+            EXPECT_EQ(widget->palette().color(QPalette::Base), system.color(QPalette::Base));
+        }
+    }
+}
+
 // The mouse on a combo's edit field and on its list is the combo's, at
 // the combo's place in its window.
 TEST_F(ControlClassesTest, ComboMouseOnItsParts) {

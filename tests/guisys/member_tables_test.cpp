@@ -200,6 +200,22 @@ const ClassCase CLASS_CASES[] = {
                                         "firstvisible", "deleterows", "insertrows", "editstart", "deletecols",
                                         "insertcols", "pointtocell"},
      CONTROL_E + std::vector<std::string>{"onSelChange", "onChange", "onScroll", "onColMoved", "onRowMoved"}},
+    {"Button", "Form", CONTROL + std::vector<std::string>{"style", "font", "aquaadjust"}, CONTROL_E},
+    {"ToolButton", "Form",
+     VISIBLE + std::vector<std::string>{"style", "bitmap", "group", "value", "caption", "imagecount", "font"},
+     VISIBLE_E},
+    {"Label", "Form", VISIBLE + std::vector<std::string>{"font", "style"}, VISIBLE_E},
+    {"Check", "Form", CONTROL + std::vector<std::string>{"value", "font", "aquaadjust"}, CONTROL_E},
+    {"Radio", "Form", CONTROL + std::vector<std::string>{"value", "font", "aquaadjust", "group"}, CONTROL_E},
+    {"Edit", "Form",
+     CONTROL + std::vector<std::string>{"text", "seltext", "selection", "style", "border", "canundo", "font", "limit",
+                                        "clear", "copy", "cut", "paste", "undo"},
+     CONTROL_E + std::vector<std::string>{"onChange", "onLimit"}},
+    {"List", "Form", CONTROL + std::vector<std::string>{"list", "value", "style", "border", "font", "firstvisible"},
+     CONTROL_E + std::vector<std::string>{"onChange"}},
+    {"Combo", "Form",
+     CONTROL + std::vector<std::string>{"text", "list", "value", "style", "limit", "font", "selection", "seltext"},
+     CONTROL_E + std::vector<std::string>{"onChange"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
