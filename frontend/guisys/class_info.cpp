@@ -94,7 +94,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {44, "ch_030_020_060", "Pre-defined dialog for selecting a directory", &describe_members<QwiDlgDirectory>},
     {45, "ch_030_020_070", "Pre-defined dialog for selecting a font", &describe_members<QwiDlgFont>},
     {46, "ch_030_020_050", "Pre-defined dialog for selecting a color", &describe_members<QwiDlgColour>},
-    {50, "ch_030_020_005", "Child APL task object", &QwiAPLTask::DescribeClass},
+    {50, "ch_030_020_005", "Child APL task object", &describe_members<QwiAPLTask>},
     {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
     {52, "ch_030_020_326", "Series object for charts", &describe_members<QwiSeries>},
     {48, nullptr, "Container for a document shown by its registered control", &QwiOLEContainer::DescribeClass},

@@ -200,6 +200,11 @@ const ClassCase CLASS_CASES[] = {
                                         "firstvisible", "deleterows", "insertrows", "editstart", "deletecols",
                                         "insertcols", "pointtocell"},
      CONTROL_E + std::vector<std::string>{"onSelChange", "onChange", "onScroll", "onColMoved", "onRowMoved"}},
+    {"APL", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"wssize", "background", "taskid", "status", "text", "where", "size",
+                                             "extent", "scale", "visible", "host", "port", "show", "hide", "execute",
+                                             "interrupt", "signal"},
+     ROOT_EVENTS + std::vector<std::string>{"onError", "onReady", "onSignal", "onExecute"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
