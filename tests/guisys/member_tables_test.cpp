@@ -205,6 +205,12 @@ const ClassCase CLASS_CASES[] = {
                                              "extent", "scale", "visible", "host", "port", "show", "hide", "execute",
                                              "interrupt", "signal"},
      ROOT_EVENTS + std::vector<std::string>{"onError", "onReady", "onSignal", "onExecute"}},
+    {"Image", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"style", "file", "handle", "bitmap", "bitmapsize", "imagesize",
+                                             "imageindex", "imagecount", "colorback", "format", "formats", "quality",
+                                             "copy", "paste", "draw", "save", "load", "transform", "setopacity",
+                                             "overlay"},
+     ROOT_EVENTS},
 };
 
 // Member or event ids of names, sorted and without repeats.
