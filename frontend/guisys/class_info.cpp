@@ -97,7 +97,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {50, "ch_030_020_005", "Child APL task object", &describe_members<QwiAPLTask>},
     {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
     {52, "ch_030_020_326", "Series object for charts", &describe_members<QwiSeries>},
-    {48, nullptr, "Container for a document shown by its registered control", &QwiOLEContainer::DescribeClass},
+    {48, nullptr, "Container for a document shown by its registered control", &describe_members<QwiOLEContainer>},
     {53, "ch_030_020_025", "Web-browser object", &QwiBrowser::DescribeClass},
     {54, "ch_030_020_144", "Object to access ImageMagick image-manipulation package", &describe_members<QwiImage>},
     {55, "ch_030_020_328", "Networking Socket object", &describe_members<QwiSocket>},
