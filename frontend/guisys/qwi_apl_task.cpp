@@ -11,7 +11,6 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/app/engine_start.h"
-#include "frontend/app/gui_thread.h"
 #include "frontend/app/main_form.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
@@ -80,14 +79,6 @@ bool open_child_session(APLTaskRemote& task, int64_t workspace_kb) {
 }
 
 }  // namespace
-
-void QwiAPLTask::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_WSSIZE, MEMBER_BACKGROUND, MEMBER_TASKID, MEMBER_STATUS, MEMBER_TEXT, MEMBER_WHERE, MEMBER_SIZE,
-                MEMBER_EXTENT, MEMBER_SCALE, MEMBER_VISIBLE, MEMBER_HOST, MEMBER_PORT, MEMBER_SHOW, MEMBER_HIDE,
-                MEMBER_EXECUTE, MEMBER_INTERRUPT, MEMBER_SIGNAL},
-               {EVENT_ERROR, EVENT_READY, EVENT_SIGNAL, EVENT_EXECUTE});
-}
 
 QwiAPLTask::QwiAPLTask(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object) {
@@ -182,20 +173,11 @@ int QwiAPLTask::OpenChild() {
     // The worker binds the task and sets its workspace; the session opens
     // on the GUI thread once the size is known.  A child that cannot be
     // bound, or whose workspace is too small, ends there (onClose).
-    child->before_session = [child, bytes] {
-        if (!BindTask(*child, false)) return false;
-        int64_t workspace_kb = 0;
-        try {
-            child->set_ws_size(bytes);
-            workspace_kb = int64_t(child->get_ws_size() / KILOBYTE);
-        } catch (...) {
-            return false;
-        }
-        if (workspace_kb < SMALLEST_WS_KB) return false;
-        bool opened = false;
-        RunOnGuiThreadBlocking([&] { opened = open_child_session(*child, workspace_kb); });
-        return opened;
-    };
+    PrepareSessionStart(
+        *child, false, bytes, [] {},
+        [child](std::optional<int64_t> workspace_kb) {
+            return workspace_kb && *workspace_kb >= SMALLEST_WS_KB && open_child_session(*child, *workspace_kb);
+        });
     child->Resume();
     return OK;
 }
@@ -240,63 +222,20 @@ void QwiAPLTask::ShowWindow(bool on) {
     }
 }
 
-int QwiAPLTask::GetProperty(int member, uint8_t* area, uint32_t size) {
-    QWidget* window = SessionWindow();
-    if (window && (member == MEMBER_WHERE || member == MEMBER_SIZE || member == MEMBER_EXTENT)) {
+int QwiAPLTask::Bounds(int member, uint8_t* area, uint32_t size) {
+    if (QWidget* window = SessionWindow()) {
         windowLeft = window->x();
         windowTop = window->y();
         windowWidth = window->width();
         windowHeight = window->height();
     }
-    switch (member) {
-        case MEMBER_STATUS: return MakeIntegerScalar(area, Status());
-        case MEMBER_VISIBLE:
-            if (window) windowVisible = window->isVisible();
-            return MakeBooleanScalar(area, windowVisible);
-        case MEMBER_TEXT: {
-            if (!window) return MakeCharVector(area, "", size);
-            QString text = static_cast<TAPLSessionWin*>(window)->Contents->toPlainText();
-            text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
-            text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-            std::string apl = AplOfUnicode(text);
-            if (apl.size() + 17 > size) return TooLarge(apl.size() + 17);
-            return MakeCharVector(area, apl.c_str(), size);
-        }
-        case MEMBER_WHERE:
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: {
-            double fx = 1, fy = 1;
-            GetScaleFactors(fx, fy, member != MEMBER_SIZE);
-            std::vector<double> values;
-            if (member == MEMBER_WHERE) values = {windowTop / fy, windowLeft / fx};
-            values.push_back(windowHeight / fy);
-            values.push_back(windowWidth / fx);
-            return WriteRecord(FloatVectorRecord(values), area, size);
-        }
-        case MEMBER_WSSIZE:
-            if (wsSize < LARGEST_INTEGER_WS) return MakeIntegerScalar(area, int32_t(wsSize));
-            return MakeFloatScalar(area, wsSize);
-        case MEMBER_BACKGROUND: return MakeBooleanScalar(area, background);
-        case MEMBER_TASKID: return MakeIntegerScalar(area, taskId);
-        case MEMBER_HOST: return MakeCharVectorFromAnsi(area, host.c_str(), size);
-        case MEMBER_PORT: return MakeIntegerScalar(area, port);
-        case MEMBER_OPEN:
-            if (int rc = OpenChild()) return rc;
-            return MakeEmptyMatrix(area);
-        case MEMBER_HIDE:
-        case MEMBER_SHOW:
-            ShowWindow(member == MEMBER_SHOW);
-            return MakeEmptyMatrix(area);
-        case MEMBER_INTERRUPT:
-            if (!childTask) return DOMAIN;
-            if (!childTask->IsAwaitingInput()) childTask->set_attention(true);
-            return MakeEmptyMatrix(area);
-        case MEMBER_SIGNAL:
-            if (int rc = Signal(nullptr)) return rc;
-            return MakeEmptyMatrix(area);
-        case MEMBER_EXECUTE: return DOMAIN;
-        default: return QwiObj::GetProperty(member, area, size);
-    }
+    double fx = 1, fy = 1;
+    GetScaleFactors(fx, fy, member != MEMBER_SIZE);
+    std::vector<double> values;
+    if (member == MEMBER_WHERE) values = {windowTop / fy, windowLeft / fx};
+    values.push_back(windowHeight / fy);
+    values.push_back(windowWidth / fx);
+    return WriteRecord(FloatVectorRecord(values), area, size);
 }
 
 int QwiAPLTask::SetBounds(int member, const uint8_t* value) {
@@ -321,58 +260,124 @@ int QwiAPLTask::SetBounds(int member, const uint8_t* value) {
     return OK;
 }
 
-int QwiAPLTask::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiObj::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_BACKGROUND: {
-            int32_t on = 0;
-            if (childTask || GetArrayBoolean(value, &on)) return DOMAIN;
-            background = on != 0;
-            return OK;
-        }
-        case MEMBER_WSSIZE: {
-            if (childTask) return DOMAIN;
-            uint32_t type_word = 0;
-            std::memcpy(&type_word, value + 8, sizeof type_word);
-            if ((type_word >> 16) / 4 > 1) return RANK;
-            double first = 0;
-            if (int rc = GetArrayFloat(value, &first, 0)) return rc;
-            wsSize = first != 0 && first < SMALLEST_WS_BYTES ? SMALLEST_WS_BYTES : first;
-            return OK;
-        }
-        case MEMBER_HOST: {
-            char text[HOST_LIMIT + 1];
-            if (int rc = ArrayToAnsiString(value, text, HOST_LIMIT)) return rc;
-            host = text;
-            return OK;
-        }
-        case MEMBER_PORT: {
-            int32_t n = 0;
-            if (GetArraySingleInteger(value, &n)) return DOMAIN;
-            port = n;
-            return OK;
-        }
-        case MEMBER_VISIBLE: {
-            int32_t on = 0;
-            if (GetArrayBoolean(value, &on)) return DOMAIN;
-            ShowWindow(on != 0);
-            return OK;
-        }
-        case MEMBER_WHERE:
-        case MEMBER_SIZE:
-        case MEMBER_EXTENT: return SetBounds(member, value);
-        case MEMBER_TEXT: {
-            QWidget* window = SessionWindow();
-            if (!window) return DOMAIN;
-            QString text;
-            if (int rc = ReadControlText(value, text, UINT32_MAX)) return rc;
-            static_cast<TAPLSessionWin*>(window)->Contents->SetText(text);
-            return OK;
-        }
-        case MEMBER_EXECUTE: return Execute(value);
-        case MEMBER_SIGNAL: return Signal(value);
-        default: return QwiObj::SetProperty(member, value);
-    }
+int QwiAPLTask::Text(uint8_t* area, uint32_t size) {
+    QWidget* window = SessionWindow();
+    if (!window) return MakeCharVector(area, "", size);
+    QString text = static_cast<TAPLSessionWin*>(window)->Contents->toPlainText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    std::string apl = AplOfUnicode(text);
+    if (apl.size() + 17 > size) return TooLarge(apl.size() + 17);
+    return MakeCharVector(area, apl.c_str(), size);
+}
+
+int QwiAPLTask::SetText(const uint8_t* value) {
+    QWidget* window = SessionWindow();
+    if (!window) return DOMAIN;
+    QString text;
+    if (int rc = ReadControlText(value, text, UINT32_MAX)) return rc;
+    static_cast<TAPLSessionWin*>(window)->Contents->SetText(text);
+    return OK;
+}
+
+const QwiMemberTable& QwiAPLTask::Members() {
+    using M = QwiAPLTask;
+    auto bounds = [](M& t, int member, uint8_t* area, uint32_t size) { return t.Bounds(member, area, size); };
+    auto set_bounds = [](M& t, int member, const uint8_t* value) {
+        return value ? t.SetBounds(member, value) : DOMAIN;
+    };
+    auto show_or_hide = [](M& t, int member, uint8_t* area, uint32_t) {
+        t.ShowWindow(member == MEMBER_SHOW);
+        return MakeEmptyMatrix(area);
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {MEMBER_WSSIZE, MemberType::Number,
+             [](M& t, int, uint8_t* area, uint32_t) {
+                 if (t.wsSize < LARGEST_INTEGER_WS) return MakeIntegerScalar(area, int32_t(t.wsSize));
+                 return MakeFloatScalar(area, t.wsSize);
+             },
+             [](M& t, int, const uint8_t* value) {
+                 if (!value || t.childTask) return DOMAIN;
+                 uint32_t type_word = 0;
+                 std::memcpy(&type_word, value + 8, sizeof type_word);
+                 if ((type_word >> 16) / 4 > 1) return RANK;
+                 double first = 0;
+                 if (int rc = GetArrayFloat(value, &first, 0)) return rc;
+                 t.wsSize = first != 0 && first < SMALLEST_WS_BYTES ? SMALLEST_WS_BYTES : first;
+                 return OK;
+             }},
+            {MEMBER_BACKGROUND, MemberType::Boolean,
+             [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.background); },
+             [](M& t, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value || t.childTask || GetArrayBoolean(value, &on)) return DOMAIN;
+                 t.background = on != 0;
+                 return OK;
+             }},
+            {MEMBER_TASKID, MemberType::Integer,
+             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.taskId); }},
+            {MEMBER_STATUS, MemberType::Integer,
+             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.Status()); }},
+            {MEMBER_TEXT, MemberType::Text, [](M& t, int, uint8_t* area, uint32_t size) { return t.Text(area, size); },
+             [](M& t, int, const uint8_t* value) { return value ? t.SetText(value) : DOMAIN; }},
+            {MEMBER_WHERE, MemberType::Number, bounds, set_bounds},
+            {MEMBER_SIZE, MemberType::Number, bounds, set_bounds},
+            {MEMBER_EXTENT, MemberType::Number, bounds, set_bounds},
+            {MEMBER_SCALE},
+            {MEMBER_VISIBLE, MemberType::Boolean,
+             [](M& t, int, uint8_t* area, uint32_t) {
+                 if (QWidget* window = t.SessionWindow()) t.windowVisible = window->isVisible();
+                 return MakeBooleanScalar(area, t.windowVisible);
+             },
+             [](M& t, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
+                 t.ShowWindow(on != 0);
+                 return OK;
+             }},
+            {MEMBER_HOST, MemberType::Text,
+             [](M& t, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, t.host.c_str(), size); },
+             [](M& t, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 char text[HOST_LIMIT + 1];
+                 if (int rc = ArrayToAnsiString(value, text, HOST_LIMIT)) return rc;
+                 t.host = text;
+                 return OK;
+             }},
+            {MEMBER_PORT, MemberType::Integer,
+             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.port); },
+             [](M& t, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value || GetArraySingleInteger(value, &n)) return DOMAIN;
+                 t.port = n;
+                 return OK;
+             }},
+            {MEMBER_OPEN, MemberType::Any,
+             [](M& t, int, uint8_t* area, uint32_t) {
+                 if (int rc = t.OpenChild()) return rc;
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_SHOW, MemberType::Any, show_or_hide},
+            {MEMBER_HIDE, MemberType::Any, show_or_hide},
+            {MEMBER_EXECUTE, MemberType::Any, nullptr,
+             [](M& t, int, const uint8_t* value) { return value ? t.Execute(value) : DOMAIN; }},
+            {MEMBER_INTERRUPT, MemberType::Any,
+             [](M& t, int, uint8_t* area, uint32_t) {
+                 if (!t.childTask) return DOMAIN;
+                 if (!t.childTask->IsAwaitingInput()) t.childTask->set_attention(true);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_SIGNAL, MemberType::Any,
+             [](M& t, int, uint8_t* area, uint32_t) {
+                 if (int rc = t.Signal(nullptr)) return rc;
+                 return MakeEmptyMatrix(area);
+             },
+             [](M& t, int, const uint8_t* value) { return value ? t.Signal(value) : DOMAIN; }},
+        },
+        {EVENT_ERROR, EVENT_READY, EVENT_SIGNAL, EVENT_EXECUTE});
+    return table;
 }
 
 // The child's reports.

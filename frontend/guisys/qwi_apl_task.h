@@ -32,10 +32,8 @@ class QwiAPLTask : public QwiObj {
 public:
     QwiAPLTask(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiAPLTask() override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Close(bool now) override;
 
     // The child's reports (see the header comment).
@@ -67,7 +65,12 @@ private:
     int Execute(const uint8_t* value);
     int Signal(const uint8_t* value);
     void ShowWindow(bool on);
+    // "where", "size" and "extent": the session window's bounds, read from
+    // the window while it exists.
+    int Bounds(int member, uint8_t* area, uint32_t size);
     int SetBounds(int member, const uint8_t* value);
+    int Text(uint8_t* area, uint32_t size);
+    int SetText(const uint8_t* value);
 };
 
 namespace kovawin {

@@ -722,13 +722,7 @@ int QwiOLESupport::CallControlMethod(const AutomationMember& method, const uint8
     return rc == OK ? OK : NOT_SUPPORTED;
 }
 
-int QwiOLESupport::GetProperty(int id, uint8_t* out, uint32_t size, const std::string& name) {
-    if (id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS) return List(id, out, size);
-    if (id == MEMBER_PROGID) return MakeCharVectorFromAnsi(out, entry_.progid.c_str(), size);
-    if (id != NO_MEMBER && owner_) {
-        int rc = owner_->QwiObj::GetProperty(id, out, size);
-        if (rc != DOMAIN) return rc;
-    }
+int QwiOLESupport::GetProperty(uint8_t* out, uint32_t size, const std::string& name) {
     if (const AutomationMember* p = Find(info_.properties, name)) {
         QVariant v;
         if (int rc = ReadProperty(*p, v)) return rc;
@@ -751,13 +745,7 @@ int QwiOLESupport::GetProperty(int id, uint8_t* out, uint32_t size, const std::s
     return NO_VALUE;
 }
 
-int QwiOLESupport::SetProperty(int id, const uint8_t* value, const std::string& name, uint32_t skip) {
-    // There are no named constants in a bus object's description.
-    if (id == MEMBER_VALUEOF) return NO_VALUE;
-    if (id != NO_MEMBER && owner_) {
-        int rc = owner_->QwiObj::SetProperty(id, value);
-        if (rc != DOMAIN) return rc;
-    }
+int QwiOLESupport::SetProperty(const uint8_t* value, const std::string& name, uint32_t skip) {
     if (!value) return DOMAIN;
     if (const AutomationMember* m = Find(info_.methods, name)) {
         std::vector<uint8_t> result;
@@ -960,31 +948,51 @@ int QwiOLEClient::Make(APLTask* task, const std::string& name, QwiObj* parent, c
     return OK;
 }
 
-void QwiOLEClient::DescribeClass(PropertyFlags& flags) {
-    QwiObj::Members().Describe(flags);
-    flags.Mark({MEMBER_PROGID, MEMBER_VALUEOF});
+const QwiMemberTable& QwiOLEClient::Members() {
+    using M = QwiOLEClient;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {MEMBER_PROGID, MemberType::Text,
+             [](M& o, int, uint8_t* out, uint32_t size) {
+                 return MakeCharVectorFromAnsi(out, o.progid.c_str(), size);
+             }},
+            // There are no named constants in a bus object's description.
+            {MEMBER_VALUEOF, MemberType::Any, nullptr, [](M&, int, const uint8_t*) { return NO_VALUE; }},
+        });
+    return table;
 }
 
+// The lists name the object's members with the class's; a name the class
+// does not answer is the object's member.
 int QwiOLEClient::GetAutomationProperty(int id, uint8_t* out, uint32_t size, const std::string& member) {
-    if (id == MEMBER_PROGID) return MakeCharVectorFromAnsi(out, progid.c_str(), size);
-    if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.GetProperty(id, out, size, member);
+    if (id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS) return bridge.List(id, out, size);
+    if (id != NO_MEMBER) {
+        int rc = GetProperty(id, out, size);
+        if (rc != DOMAIN) return rc;
+    }
+    if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.GetProperty(out, size, member);
     QwiOLEClient* target = nullptr;
     std::string last;
     uint32_t consumed = 0;
     if (int rc = Walk(member, nullptr, consumed, target, last)) return rc;
     int list = list_id(last);
     if (list != NO_MEMBER) return target->bridge.List(list, out, size, true);
-    return target->bridge.GetProperty(NO_MEMBER, out, size, last);
+    return target->bridge.GetProperty(out, size, last);
 }
 
 int QwiOLEClient::SetAutomationProperty(int id, const uint8_t* value, const std::string& member) {
-    if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.SetProperty(id, value, member);
+    if (id != NO_MEMBER) {
+        int rc = SetProperty(id, value);
+        if (rc != DOMAIN) return rc;
+    }
+    if (id != NO_MEMBER || member.find('.') == std::string::npos) return bridge.SetProperty(value, member);
     QwiOLEClient* target = nullptr;
     std::string last;
     uint32_t consumed = 0;
     if (int rc = Walk(member, value, consumed, target, last)) return rc;
     int list = list_id(last);
-    if (list == NO_MEMBER) return target->bridge.SetProperty(NO_MEMBER, value, last, consumed);
+    if (list == NO_MEMBER) return target->bridge.SetProperty(value, last, consumed);
     std::vector<uint8_t> area(LIST_AREA);
     if (int rc = target->bridge.List(list, area.data(), LIST_AREA, true)) return rc;
     uint32_t bytes = 0;

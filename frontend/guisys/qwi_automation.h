@@ -171,11 +171,12 @@ public:
     // Calls a control's method by name when it has one that takes no
     // arguments; false when it has none.
     bool InvokeIfPresent(const char* name);
-    // `id` is the GUI id of `name`, or -1.
-    int GetProperty(int id, uint8_t* out, uint32_t size, const std::string& name);
-    // The value's arguments from `skip` on (those before went to a dotted
-    // name's marked components).
-    int SetProperty(int id, const uint8_t* value, const std::string& name, uint32_t skip = 0);
+    // The object's own member `name`: a property read, or a method called
+    // without arguments; 28 when it has no such member.
+    int GetProperty(uint8_t* out, uint32_t size, const std::string& name);
+    // A property set, or a method called with the value's arguments from
+    // `skip` on (those before went to a dotted name's marked components).
+    int SetProperty(const uint8_t* value, const std::string& name, uint32_t skip = 0);
     int EventNameToId(const std::string& name) const;
     // "onX" and the name of the event of a (negative) id; empty for none.
     std::string EventIdToName(int id) const;
@@ -226,9 +227,11 @@ public:
     // Makes the object for a ProgID's entry: 0 or an error number.
     static int Make(APLTask* task, const std::string& name, QwiObj* parent, const AutomationEntry& entry,
                     QwiObj*& object);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
+    static const QwiMemberTable& Members();
+    const QwiMemberTable& ClassMembers() const override { return Members(); }
 
+    // The class's members by id first, then the object's by name; `id` is
+    // the GUI id of `name`, or -1.
     int GetAutomationProperty(int id, uint8_t* out, uint32_t size, const std::string& name);
     int SetAutomationProperty(int id, const uint8_t* value, const std::string& name);
     // The built-in events first, then the object's own; 999 for none.

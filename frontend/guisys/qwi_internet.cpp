@@ -553,6 +553,26 @@ int set_server_member(MailServer& server, int member, const uint8_t* value) {
 
 }  // namespace
 
+// The routines of the members the two mail classes share: the server
+// settings, the connection's status, "open" and "close".
+template <class C>
+struct MailMembers {
+    static int server(C& o, int member, uint8_t* area, uint32_t size) {
+        return get_server_member(&o, o.mail_->server, member, area, size);
+    }
+    static int set_server(C& o, int member, const uint8_t* value) {
+        return set_server_member(o.mail_->server, member, value);
+    }
+    static int status(C& o, int, uint8_t* area, uint32_t) {
+        return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
+    }
+    static int open(C& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }
+    static int close(C& o, int, uint8_t* area, uint32_t) {
+        o.mail_->close();
+        return MakeEmptyMatrix(area);
+    }
+};
+
 QwiSendMail::QwiSendMail(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiObj(owner, parent_object), mail_(std::make_unique<MSendMail>()) {
     classId = CLASS_SENDMAIL;
@@ -564,12 +584,7 @@ QwiSendMail::~QwiSendMail() = default;
 
 const QwiMemberTable& QwiSendMail::Members() {
     using M = QwiSendMail;
-    auto server_result = [](M& o, int member, uint8_t* area, uint32_t size) {
-        return get_server_member(&o, o.mail_->server, member, area, size);
-    };
-    auto set_server = [](M& o, int member, const uint8_t* value) {
-        return set_server_member(o.mail_->server, member, value);
-    };
+    using Shared = MailMembers<M>;
     auto field_result = [](M& o, int member, uint8_t* area, uint32_t size) {
         MailField field{};
         send_field_of(member, field);
@@ -586,14 +601,11 @@ const QwiMemberTable& QwiSendMail::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_STATUS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
-             }},
-            {M_HOST, MemberType::Text, server_result, set_server},
-            {M_USER, MemberType::Text, server_result, set_server},
-            {M_PASSWORD, MemberType::Text, server_result, set_server},
-            {M_TIMEOUT, MemberType::Integer, server_result, set_server},
+            {M_STATUS, MemberType::Integer, &Shared::status},
+            {M_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
+            {M_USER, MemberType::Text, &Shared::server, &Shared::set_server},
+            {M_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
+            {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_ATTACHMENTS, MemberType::Nested,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return names_out(&o, area, size, o.mail_->attachmentNames);
@@ -623,20 +635,14 @@ const QwiMemberTable& QwiSendMail::Members() {
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return text_out(&o, area, size, o.mail_->serverreply(), true);
              }},
-            {M_PORT, MemberType::Integer, server_result, set_server},
+            {M_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_CLEAR, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.mail_->clear();
                  return MakeEmptyMatrix(area);
              }},
-            {.id = M_CLOSE,
-             .get =
-                 [](M& o, int, uint8_t* area, uint32_t) {
-                     o.mail_->close();
-                     return MakeEmptyMatrix(area);
-                 }},
-            {.id = M_OPEN,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }},
+            {.id = M_CLOSE, .get = &Shared::close},
+            {.id = M_OPEN, .get = &Shared::open},
             {M_SENDMESSAGE, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->sendmessage()); }},
         });
@@ -678,12 +684,7 @@ int QwiGetMail::Messages(uint8_t* area, uint32_t size) {
 
 const QwiMemberTable& QwiGetMail::Members() {
     using M = QwiGetMail;
-    auto server_result = [](M& o, int member, uint8_t* area, uint32_t size) {
-        return get_server_member(&o, o.mail_->server, member, area, size);
-    };
-    auto set_server = [](M& o, int member, const uint8_t* value) {
-        return set_server_member(o.mail_->server, member, value);
-    };
+    using Shared = MailMembers<M>;
     // The parts of the message read last, each a text.
     auto message_text = [](M& o, int member, uint8_t* area, uint32_t size) {
         MGetMail& m = *o.mail_;
@@ -718,14 +719,11 @@ const QwiMemberTable& QwiGetMail::Members() {
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->size()); }},
             {M_COUNT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->count()); }},
-            {M_STATUS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return status_pair(area, o.mail_->connected(), o.mail_->lastMailCode());
-             }},
-            {M_HOST, MemberType::Text, server_result, set_server},
-            {M_USER, MemberType::Text, server_result, set_server},
-            {M_PASSWORD, MemberType::Text, server_result, set_server},
-            {M_TIMEOUT, MemberType::Integer, server_result, set_server},
+            {M_STATUS, MemberType::Integer, &Shared::status},
+            {M_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
+            {M_USER, MemberType::Text, &Shared::server, &Shared::set_server},
+            {M_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
+            {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_DELETEONREAD, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.mail_->deleteOnRead); },
              [](M& o, int, const uint8_t* value) {
@@ -755,15 +753,9 @@ const QwiMemberTable& QwiGetMail::Members() {
             {M_MESSAGES, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t size) { return o.Messages(area, size); }},
             {M_SERVERREPLY, MemberType::Text, message_text},
-            {M_PORT, MemberType::Integer, server_result, set_server},
-            {.id = M_CLOSE,
-             .get =
-                 [](M& o, int, uint8_t* area, uint32_t) {
-                     o.mail_->close();
-                     return MakeEmptyMatrix(area);
-                 }},
-            {.id = M_OPEN,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->open()); }},
+            {M_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
+            {.id = M_CLOSE, .get = &Shared::close},
+            {.id = M_OPEN, .get = &Shared::open},
             {M_RESET, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (int e = o.mail_->reset()) return e;
@@ -948,48 +940,6 @@ bool QwiImage::CopyToBitmap(QImage& bitmap) {
 
 bool QwiImage::valid() const { return wand_->valid(); }
 
-int QwiImage::GetProperty(int member, uint8_t* area, uint32_t size) {
-    ImageWand& w = *wand_;
-    if (int rc = SyncFromDrawing()) return rc;
-    switch (member) {
-        case M_STYLE: return MakeIntegerScalar(area, w.keepImages ? 1 : 0);
-        case M_FILE: return text_out(this, area, size, w.file());
-        case M_HANDLE: return MakeIntegerScalar(area, w.handle());
-        case M_BITMAP: {
-            uint32_t rows = uint32_t(w.height()), columns = uint32_t(w.width());
-            uint64_t total = MATRIX_HEADER_BYTES + uint64_t(4) * rows * columns;
-            if (total > size) return too_small(this, size_t(total));
-            std::vector<uint32_t> pixels;
-            if (rows && columns)
-                if (int rc = w.pixels(pixels)) return rc;
-            uint32_t header[5] = {0, uint32_t(total), INT_MATRIX_WORD, rows, columns};
-            std::memcpy(area, header, sizeof header);
-            std::memcpy(area + MATRIX_HEADER_BYTES, pixels.data(), 4 * pixels.size());
-            return OK;
-        }
-        case M_BITMAPSIZE: case M_IMAGESIZE: {
-            double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
-            double hw[2] = {w.height() / y, w.width() / x};
-            return MakeFloatVector(area, hw, 2, size);
-        }
-        case M_IMAGEINDEX: return MakeIntegerScalar(area, w.image_index());
-        case M_IMAGECOUNT: return MakeIntegerScalar(area, w.image_count());
-        case M_COLORBACK: return MakeIntegerScalar(area, w.backgroundColour);
-        case M_FORMAT: return text_out(this, area, size, w.format());
-        case M_FORMATS: return names_out(this, area, size, image_formats());
-        case M_QUALITY: return MakeIntegerScalar(area, w.quality());
-        case M_COPY:
-            if (int rc = Copy()) return rc;
-            return MakeEmptyMatrix(area);
-        case M_PASTE:
-            if (int rc = Paste()) return rc;
-            MarkChanged();
-            return MakeEmptyMatrix(area);
-        default: return QwiObj::GetProperty(member, area, size);
-    }
-}
-
 // The current image goes to the clipboard as a bitmap.
 int QwiImage::Copy() {
     int rows = wand_->height(), columns = wand_->width();
@@ -1128,91 +1078,209 @@ int QwiImage::OverlayFile(const std::string& file, int x, int y, int composite) 
     return wand_->overlay(loaded, x, y, composite);
 }
 
-int QwiImage::SetProperty(int member, const uint8_t* value) {
-    int rc = SetMember(member, value);
-    if (rc != OK) return rc;
-    switch (member) {
-        case M_FILE: case M_LOAD: case M_BITMAP: case M_BITMAPSIZE: case M_IMAGESIZE: case M_IMAGEINDEX:
-        case M_COLORBACK: case M_SETOPACITY: case M_TRANSFORM: case M_OVERLAY: case M_DRAW: MarkChanged(); break;
-        default: break;
-    }
+template <class Read>
+int QwiImage::Reads(Read read) {
+    if (int rc = SyncFromDrawing()) return rc;
+    return read(*wand_);
+}
+
+template <class Change>
+int QwiImage::Changes(const uint8_t* value, bool marks, Change change) {
+    if (!value) return DOMAIN;
+    if (int rc = SyncFromDrawing()) return rc;
+    int rc = change(*wand_);
+    if (rc == OK && marks) MarkChanged();
     return rc;
 }
 
-int QwiImage::SetMember(int member, const uint8_t* value) {
-    ImageWand& w = *wand_;
-    if (!value) return DOMAIN;
-    if (member == M_DRAW) return Draw(member, value);
-    if (int rc = SyncFromDrawing()) return rc;
-    switch (member) {
-        case M_STYLE: {
-            int n = 0;
-            if (int rc = single_integer(value, n)) return rc;
-            w.keepImages = (n & 1) != 0;
-            return OK;
-        }
-        case M_FILE: case M_LOAD: case M_SAVE: {
-            std::string file;
-            if (int rc = text_in(value, TEXT_LIMIT, file)) return rc;
-            if (file.empty())
-                return AskForFile(member == M_SAVE, [this, member](const std::string& chosen) {
-                    if (int rc = LoadOrSave(member, chosen)) return rc;
-                    if (member != M_SAVE) MarkChanged();
-                    return OK;
-                });
-            return LoadOrSave(member, file);
-        }
-        case M_BITMAP: {
-            if (rank_of(value) != 2) return DOMAIN;
-            uint32_t rows = word_at(value + RECORD_HEADER_BYTES), columns = word_at(value + RECORD_HEADER_BYTES + 4);
-            std::vector<uint32_t> pixels(size_t(rows) * columns);
-            for (size_t i = 0; i < pixels.size(); ++i) {
-                bool error = false;
-                pixels[i] = uint32_t(GetArrayElement(uint32_t(i), value, 7, &error));
-                if (error) return DOMAIN;
-            }
-            return w.set_pixels(int(rows), int(columns), pixels);
-        }
-        case M_BITMAPSIZE: case M_IMAGESIZE: {
+const QwiMemberTable& QwiImage::Members() {
+    using M = QwiImage;
+    // "bitmapsize" and "imagesize": height and width in the object's units.
+    auto extent = [](M& o, int, uint8_t* area, uint32_t size) {
+        return o.Reads([&](ImageWand& w) {
+            double x = 1, y = 1;
+            o.GetScaleFactors(x, y, false);
+            double hw[2] = {w.height() / y, w.width() / x};
+            return MakeFloatVector(area, hw, 2, size);
+        });
+    };
+    auto set_extent = [](M& o, int, const uint8_t* value) {
+        return o.Changes(value, true, [&](ImageWand& w) {
             std::vector<double> hw;
             if (int rc = float_numbers(value, hw, 0)) return rc;
             if (hw.size() != 2) return LENGTH;
             double x = 1, y = 1;
-            GetScaleFactors(x, y, false);
+            o.GetScaleFactors(x, y, false);
             return w.scale(int(hw[1] * x), int(hw[0] * y));
-        }
-        case M_IMAGEINDEX: {
-            int n = 0;
-            if (int rc = single_integer(value, n)) return rc;
-            if (n < 1 || n > w.image_count()) return INDEX;
-            return w.set_image_index(n);
-        }
-        case M_COLORBACK: {
-            int32_t colour = COLOUR_NOT_GIVEN, unused = COLOUR_NOT_GIVEN;
-            if (int rc = ParseColourPair(value, colour, unused)) return rc;
-            return colour == COLOUR_NOT_GIVEN ? OK : w.set_background(colour);
-        }
-        case M_FORMAT: {
-            std::string format;
-            if (int rc = text_in(value, TEXT_LIMIT, format)) return rc;
-            return w.set_format(format);
-        }
-        case M_QUALITY: {
-            int n = 0;
-            if (int rc = single_integer(value, n)) return rc;
-            return w.set_quality(n);
-        }
-        case M_SETOPACITY: {
-            std::vector<double> d;
-            if (int rc = float_numbers(value, d, 0)) return rc;
-            if (d.size() != 1) return LENGTH;
-            return w.set_opacity(d[0]);
-        }
-        case M_TRANSFORM: return Transform(value);
-        case M_OVERLAY: return Overlay(value);
-        case M_HANDLE: case M_IMAGECOUNT: case M_FORMATS: case M_COPY: case M_PASTE: return DOMAIN;
-        default: return QwiObj::SetProperty(member, value);
-    }
+        });
+    };
+    // "file" and "load" read a file, "save" writes one; an empty name asks
+    // for it.
+    auto set_file = [](M& o, int member, const uint8_t* value) {
+        return o.Changes(value, member != M_SAVE, [&](ImageWand&) {
+            std::string file;
+            if (int rc = text_in(value, TEXT_LIMIT, file)) return rc;
+            if (file.empty())
+                return o.AskForFile(member == M_SAVE, [&o, member](const std::string& chosen) {
+                    if (int rc = o.LoadOrSave(member, chosen)) return rc;
+                    if (member != M_SAVE) o.MarkChanged();
+                    return OK;
+                });
+            return o.LoadOrSave(member, file);
+        });
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiObj::Members(),
+        {
+            {M_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.keepImages ? 1 : 0); });
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, false, [&](ImageWand& w) {
+                     int n = 0;
+                     if (int rc = single_integer(value, n)) return rc;
+                     w.keepImages = (n & 1) != 0;
+                     return OK;
+                 });
+             }},
+            {M_FILE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return o.Reads([&](ImageWand& w) { return text_out(&o, area, size, w.file()); });
+             },
+             set_file},
+            {M_HANDLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.handle()); });
+             }},
+            {M_BITMAP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return o.Reads([&](ImageWand& w) {
+                     uint32_t rows = uint32_t(w.height()), columns = uint32_t(w.width());
+                     uint64_t total = MATRIX_HEADER_BYTES + uint64_t(4) * rows * columns;
+                     if (total > size) return too_small(&o, size_t(total));
+                     std::vector<uint32_t> pixels;
+                     if (rows && columns)
+                         if (int rc = w.pixels(pixels)) return rc;
+                     uint32_t header[5] = {0, uint32_t(total), INT_MATRIX_WORD, rows, columns};
+                     std::memcpy(area, header, sizeof header);
+                     std::memcpy(area + MATRIX_HEADER_BYTES, pixels.data(), 4 * pixels.size());
+                     return OK;
+                 });
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, true, [&](ImageWand& w) {
+                     if (rank_of(value) != 2) return DOMAIN;
+                     uint32_t rows = word_at(value + RECORD_HEADER_BYTES);
+                     uint32_t columns = word_at(value + RECORD_HEADER_BYTES + 4);
+                     std::vector<uint32_t> pixels(size_t(rows) * columns);
+                     for (size_t i = 0; i < pixels.size(); ++i) {
+                         bool error = false;
+                         pixels[i] = uint32_t(GetArrayElement(uint32_t(i), value, 7, &error));
+                         if (error) return DOMAIN;
+                     }
+                     return w.set_pixels(int(rows), int(columns), pixels);
+                 });
+             }},
+            {M_BITMAPSIZE, MemberType::Number, extent, set_extent},
+            {M_IMAGESIZE, MemberType::Number, extent, set_extent},
+            {M_IMAGEINDEX, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.image_index()); });
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, true, [&](ImageWand& w) {
+                     int n = 0;
+                     if (int rc = single_integer(value, n)) return rc;
+                     if (n < 1 || n > w.image_count()) return INDEX;
+                     return w.set_image_index(n);
+                 });
+             }},
+            {M_IMAGECOUNT, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.image_count()); });
+             }},
+            {M_COLORBACK, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.backgroundColour); });
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, true, [&](ImageWand& w) {
+                     int32_t colour = COLOUR_NOT_GIVEN, unused = COLOUR_NOT_GIVEN;
+                     if (int rc = ParseColourPair(value, colour, unused)) return rc;
+                     return colour == COLOUR_NOT_GIVEN ? OK : w.set_background(colour);
+                 });
+             }},
+            {M_FORMAT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return o.Reads([&](ImageWand& w) { return text_out(&o, area, size, w.format()); });
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, false, [&](ImageWand& w) {
+                     std::string format;
+                     if (int rc = text_in(value, TEXT_LIMIT, format)) return rc;
+                     return w.set_format(format);
+                 });
+             }},
+            {M_FORMATS, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return o.Reads([&](ImageWand&) { return names_out(&o, area, size, image_formats()); });
+             }},
+            {M_QUALITY, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.quality()); });
+             },
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, false, [&](ImageWand& w) {
+                     int n = 0;
+                     if (int rc = single_integer(value, n)) return rc;
+                     return w.set_quality(n);
+                 });
+             }},
+            {M_COPY, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand&) {
+                     if (int rc = o.Copy()) return rc;
+                     return MakeEmptyMatrix(area);
+                 });
+             }},
+            {M_PASTE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return o.Reads([&](ImageWand&) {
+                     if (int rc = o.Paste()) return rc;
+                     o.MarkChanged();
+                     return MakeEmptyMatrix(area);
+                 });
+             }},
+            // Drawing starts from the image as it is: no writing back first.
+            {M_DRAW, MemberType::Any, nullptr,
+             [](M& o, int member, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int rc = o.Draw(member, value);
+                 if (rc == OK) o.MarkChanged();
+                 return rc;
+             }},
+            {M_SAVE, MemberType::Any, nullptr, set_file},
+            {M_LOAD, MemberType::Any, nullptr, set_file},
+            {M_TRANSFORM, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, true, [&](ImageWand&) { return o.Transform(value); });
+             }},
+            {M_SETOPACITY, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, true, [&](ImageWand& w) {
+                     std::vector<double> d;
+                     if (int rc = float_numbers(value, d, 0)) return rc;
+                     if (d.size() != 1) return LENGTH;
+                     return w.set_opacity(d[0]);
+                 });
+             }},
+            {M_OVERLAY, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 return o.Changes(value, true, [&](ImageWand&) { return o.Overlay(value); });
+             }},
+        });
+    return table;
 }
 
 int QwiImage::LoadOrSave(int member, const std::string& file) {

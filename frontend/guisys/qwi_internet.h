@@ -71,6 +71,8 @@ public:
     const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
+    template <class>
+    friend struct MailMembers;
     std::unique_ptr<kovawin::internet::MSendMail> mail_;
 };
 
@@ -82,6 +84,8 @@ public:
     const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
 private:
+    template <class>
+    friend struct MailMembers;
     int Messages(uint8_t* area, uint32_t size);
     std::unique_ptr<kovawin::internet::MGetMail> mail_;
 };
@@ -108,8 +112,8 @@ class QwiImage : public QwiObj, private kovawin::DrawOwner {
 public:
     QwiImage(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiImage() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     kovawin::QwiDraw* DrawList() override { return draw_.get(); }
     bool valid() const;
     // The current image as a bitmap; false when there is none.
@@ -124,7 +128,13 @@ private:
     bool HasControl() const override { return false; }
     QSize ClientSize() const override { return drawing_.size(); }
 
-    int SetMember(int member, const uint8_t* value);
+    // The image's members read and change the wand with any pending
+    // drawing written into the image first; a change that succeeds and
+    // `marks` marks the image changed.
+    template <class Read>
+    int Reads(Read read);
+    template <class Change>
+    int Changes(const uint8_t* value, bool marks, Change change);
     int AskForFile(bool save, std::function<int(const std::string&)> use);
     int LoadOrSave(int member, const std::string& file);
     void MarkChanged();

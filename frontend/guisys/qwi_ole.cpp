@@ -132,9 +132,19 @@ private:
 QwiOLE::QwiOLE(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisctrl(owner, object_name, parent_object) {}
 
-void QwiOLE::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_PROGID, MEMBER_VALUEOF});
+const QwiMemberTable& QwiOLE::Members() {
+    using M = QwiOLE;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_PROGID, MemberType::Text,
+             [](M& o, int, uint8_t* out, uint32_t size) {
+                 return MakeCharVectorFromAnsi(out, o.bridge.Entry().progid.c_str(), size);
+             }},
+            // There are no named constants in a control's description.
+            {MEMBER_VALUEOF, MemberType::Any, nullptr, [](M&, int, const uint8_t*) { return NO_VALUE; }},
+        });
+    return table;
 }
 
 bool QwiOLE::Describes(int id) const {
@@ -143,27 +153,24 @@ bool QwiOLE::Describes(int id) const {
     return id >= 0 && id < MEMBER_COUNT && flags.members[size_t(id)];
 }
 
-// A member of the class that refuses a value answers its own error: only
-// the names the class lacks go on to the control's members.
+// A member of the class answers, even with an error; the lists name the
+// control's members with the class's; the other names go on to the
+// control's members.
 int QwiOLE::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
-    if (id != NO_MEMBER && id != MEMBER_PROPERTIES && id != MEMBER_METHODS && id != MEMBER_EVENTS &&
-        id != MEMBER_PROGID) {
+    if (id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS) return bridge.List(id, out, size);
+    if (id != NO_MEMBER) {
         int rc = GetProperty(id, out, size);
         if (rc != DOMAIN || Describes(id)) return rc;
     }
-    return bridge.GetProperty(id == MEMBER_PROPERTIES || id == MEMBER_METHODS || id == MEMBER_EVENTS ||
-                                      id == MEMBER_PROGID
-                                  ? id
-                                  : NO_MEMBER,
-                              out, size, member);
+    return bridge.GetProperty(out, size, member);
 }
 
 int QwiOLE::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
-    if (id != NO_MEMBER && id != MEMBER_VALUEOF) {
+    if (id != NO_MEMBER) {
         int rc = SetProperty(id, value);
         if (rc != DOMAIN || Describes(id)) return rc;
     }
-    return bridge.SetProperty(id == MEMBER_VALUEOF ? id : NO_MEMBER, value, member);
+    return bridge.SetProperty(value, member);
 }
 
 int QwiOLE::EventNameToId(const std::string& event) const {
@@ -198,38 +205,43 @@ int QwiOCX::Make(APLTask* owner, const std::string& object_name, QwiObj* parent_
     return OK;
 }
 
-void QwiOCX::DescribeClass(PropertyFlags& flags) {
-    QwiOLE::DescribeClass(flags);
-    flags.Mark({MEMBER_VERBS, MEMBER_SHOWABOUTBOX, MEMBER_SHOWPROPERTIES, MEMBER_DOVERB});
-}
-
-int QwiOCX::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
-    switch (id) {
-        case MEMBER_VERBS: return name_list(this, bridge.TypeInfo().verbs, out, size);
-        case MEMBER_SHOWABOUTBOX:
-            bridge.InvokeIfPresent("aboutBox");
-            return MakeEmptyMatrix(out);
-        case MEMBER_SHOWPROPERTIES:
-            bridge.InvokeIfPresent("showProperties");
-            return MakeBooleanScalar(out, true);
-        default: return QwiOLE::GetPropertyByName(id, out, size, member);
-    }
-}
-
-int QwiOCX::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
-    if (id != MEMBER_DOVERB || !value) return QwiOLE::SetPropertyByName(id, value, member);
-    int32_t verb = 0;
-    if (int rc = GetArraySingleInteger(value, &verb)) return rc;
-    if (verb == VERB_SHOW) {
-        control->show();
-        control->setFocus(Qt::OtherFocusReason);
-        return OK;
-    }
-    if (verb == VERB_PROPERTIES) {
-        bridge.InvokeIfPresent("showProperties");
-        return OK;
-    }
-    return bridge.DoVerb(verb);
+const QwiMemberTable& QwiOCX::Members() {
+    using M = QwiOCX;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiOLE::Members(),
+        {
+            {MEMBER_VERBS, MemberType::Nested,
+             [](M& o, int, uint8_t* out, uint32_t size) {
+                 return name_list(&o, o.bridge.TypeInfo().verbs, out, size);
+             }},
+            {MEMBER_SHOWABOUTBOX, MemberType::Any,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 o.bridge.InvokeIfPresent("aboutBox");
+                 return MakeEmptyMatrix(out);
+             }},
+            {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 o.bridge.InvokeIfPresent("showProperties");
+                 return MakeBooleanScalar(out, true);
+             }},
+            {MEMBER_DOVERB, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 int32_t verb = 0;
+                 if (int rc = GetArraySingleInteger(value, &verb)) return rc;
+                 if (verb == VERB_SHOW) {
+                     o.control->show();
+                     o.control->setFocus(Qt::OtherFocusReason);
+                     return OK;
+                 }
+                 if (verb == VERB_PROPERTIES) {
+                     o.bridge.InvokeIfPresent("showProperties");
+                     return OK;
+                 }
+                 return o.bridge.DoVerb(verb);
+             }},
+        });
+    return table;
 }
 
 // --- QwiOLEContainer.
@@ -254,15 +266,6 @@ QwiOLEContainer::~QwiOLEContainer() {
     QObject::disconnect(focusConnection_);
     if (frame_) frame_->removeEventFilter(watcher_.get());
     if (hosted_) hosted_->removeEventFilter(watcher_.get());
-}
-
-void QwiOLEContainer::DescribeClass(PropertyFlags& flags) {
-    QwiOLE::DescribeClass(flags);
-    flags.Mark({MEMBER_BORDER, MEMBER_STYLE, MEMBER_FILE, MEMBER_VERBS, MEMBER_AUTOACTIVATE, MEMBER_CONTENTS,
-                MEMBER_DOCSTATE, MEMBER_SIZEMODE, MEMBER_MODIFIED, MEMBER_SHOWPROPERTIES, MEMBER_CLOSEDOCUMENT,
-                MEMBER_DOVERB, MEMBER_REFRESH},
-               {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_RESIZE});
-    flags.Clear({MEMBER_VALUEOF});
 }
 
 int QwiOLEContainer::DocState() const {
@@ -458,97 +461,139 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
     return OK;
 }
 
-int QwiOLEContainer::GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& member) {
-    bool has = HasObject();
-    switch (id) {
-        case MEMBER_BORDER: return MakeBooleanScalar(out, frame_->frameShape() != QFrame::NoFrame);
-        case MEMBER_STYLE:
-            return MakeIntegerScalar(out, ((has ? linked_ : linkFlag_) ? STYLE_LINK : 0) |
-                                              (allowInPlace_ ? STYLE_IN_PLACE : 0));
-        case MEMBER_FILE: {
-            std::string file = has && linked_ ? linkedFile_.toLocal8Bit().toStdString() : std::string();
-            return MakeCharVectorFromAnsi(out, file.c_str(), size);
-        }
-        case MEMBER_CANPASTE: {
-            const QMimeData* data = has ? QApplication::clipboard()->mimeData() : nullptr;
-            return MakeBooleanScalar(out, data && !data->formats().isEmpty());
-        }
-        case MEMBER_VERBS:
-            return has ? name_list(this, classInfo_.verbs, out, size) : MakeCharVector(out, "", size);
-        case MEMBER_AUTOACTIVATE: return MakeIntegerScalar(out, activateOnCreation_ ? 1 : autoActivate_ == 0 ? 0
-                                                                                      : autoActivate_ + 1);
-        case MEMBER_CONTENTS: {
-            if (!hosted_) return MakeCharVector(out, "", size);
-            QByteArray bytes = QByteArray(CONTENTS_HEADER) + QByteArray::fromStdString(entry_.progid) + '\n' +
-                               Document();
-            return byte_vector(this, bytes, out, size);
-        }
-        case MEMBER_DOCSTATE: return MakeIntegerScalar(out, DocState());
-        case MEMBER_SIZEMODE: return MakeIntegerScalar(out, sizeMode_);
-        case MEMBER_MODIFIED: return MakeBooleanScalar(out, Modified());
-        // There are no object-property pages to confirm.
-        case MEMBER_SHOWPROPERTIES: return MakeBooleanScalar(out, false);
-        case MEMBER_CLOSEDOCUMENT:
-            CloseDocument();
-            return MakeEmptyMatrix(out);
-        case MEMBER_REFRESH:
-            if (hosted_) hosted_->update();
-            return MakeEmptyMatrix(out);
-        case MEMBER_PROGID:
-            if (!active_) return MakeCharVector(out, "", size);
-            return QwiOLE::GetPropertyByName(id, out, size, member);
-        default: return QwiOLE::GetPropertyByName(id, out, size, member);
-    }
-}
-
-int QwiOLEContainer::SetPropertyByName(int id, const uint8_t* value, const std::string& member) {
-    if (!value) return QwiOLE::SetPropertyByName(id, value, member);
-    int32_t n = 0;
-    switch (id) {
-        case MEMBER_BORDER:
-            if (int rc = GetArrayBoolean(value, &n)) return rc;
-            frame_->setFrameShape(n ? QFrame::Box : QFrame::NoFrame);
-            Place();
-            return OK;
-        case MEMBER_STYLE:
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            linkFlag_ = n & STYLE_LINK;
-            allowInPlace_ = n & STYLE_IN_PLACE;
-            return OK;
-        case MEMBER_AUTOACTIVATE:
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (n < 0 || n > 3) return DOMAIN;
-            activateOnCreation_ = n == 1;
-            autoActivate_ = n <= 1 ? 0 : n - 1;
-            return OK;
-        case MEMBER_SIZEMODE:
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (n < SIZE_CLIP || n > SIZE_AUTOSIZE) return DOMAIN;
-            sizeMode_ = n;
-            Place();
-            return OK;
-        case MEMBER_MODIFIED:
-            if (int rc = GetArrayBoolean(value, &n)) return rc;
-            if (HasObject()) {
-                modified_ = n != 0;
-                if (!n) baseline_ = Document();
-            }
-            return OK;
-        case MEMBER_DOVERB:
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (!hosted_) return OK;
-            if (n == VERB_SHOW) {
-                Activate();
-                return OK;
-            }
-            if (n < 0 || size_t(n) >= classInfo_.verbs.size()) return DOMAIN;
-            hosted_->metaObject()->method(classInfo_.verbs[size_t(n)].index).invoke(hosted_);
-            return OK;
-        case MEMBER_FILE:
-        case MEMBER_CONTENTS:
-        case MEMBER_PROGID: return NewObject(id, value);
-        default: return QwiOLE::SetPropertyByName(id, value, member);
-    }
+const QwiMemberTable& QwiOLEContainer::Members() {
+    using M = QwiOLEContainer;
+    auto new_object = [](M& o, int id, const uint8_t* value) { return value ? o.NewObject(id, value) : DOMAIN; };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiOLE::Members(),
+        {
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 return MakeBooleanScalar(out, o.frame_->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.frame_->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
+                 o.Place();
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 return MakeIntegerScalar(out, ((o.HasObject() ? o.linked_ : o.linkFlag_) ? STYLE_LINK : 0) |
+                                                   (o.allowInPlace_ ? STYLE_IN_PLACE : 0));
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 o.linkFlag_ = n & STYLE_LINK;
+                 o.allowInPlace_ = n & STYLE_IN_PLACE;
+                 return OK;
+             }},
+            {MEMBER_FILE, MemberType::Text,
+             [](M& o, int, uint8_t* out, uint32_t size) {
+                 std::string file =
+                     o.HasObject() && o.linked_ ? o.linkedFile_.toLocal8Bit().toStdString() : std::string();
+                 return MakeCharVectorFromAnsi(out, file.c_str(), size);
+             },
+             new_object},
+            {.id = MEMBER_CANPASTE,
+             .type = MemberType::Boolean,
+             .get =
+                 [](M& o, int, uint8_t* out, uint32_t) {
+                     const QMimeData* data = o.HasObject() ? QApplication::clipboard()->mimeData() : nullptr;
+                     return MakeBooleanScalar(out, data && !data->formats().isEmpty());
+                 },
+             .show = MemberShow::Hidden},
+            {MEMBER_VERBS, MemberType::Nested,
+             [](M& o, int, uint8_t* out, uint32_t size) {
+                 return o.HasObject() ? name_list(&o, o.classInfo_.verbs, out, size) : MakeCharVector(out, "", size);
+             }},
+            {MEMBER_AUTOACTIVATE, MemberType::Integer,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 return MakeIntegerScalar(out, o.activateOnCreation_    ? 1
+                                               : o.autoActivate_ == 0 ? 0
+                                                                      : o.autoActivate_ + 1);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 if (n < 0 || n > 3) return DOMAIN;
+                 o.activateOnCreation_ = n == 1;
+                 o.autoActivate_ = n <= 1 ? 0 : n - 1;
+                 return OK;
+             }},
+            {MEMBER_CONTENTS, MemberType::Text,
+             [](M& o, int, uint8_t* out, uint32_t size) {
+                 if (!o.hosted_) return MakeCharVector(out, "", size);
+                 QByteArray bytes = QByteArray(CONTENTS_HEADER) + QByteArray::fromStdString(o.entry_.progid) + '\n' +
+                                    o.Document();
+                 return byte_vector(&o, bytes, out, size);
+             },
+             new_object},
+            {MEMBER_DOCSTATE, MemberType::Integer,
+             [](M& o, int, uint8_t* out, uint32_t) { return MakeIntegerScalar(out, o.DocState()); }},
+            {MEMBER_SIZEMODE, MemberType::Integer,
+             [](M& o, int, uint8_t* out, uint32_t) { return MakeIntegerScalar(out, o.sizeMode_); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 if (n < SIZE_CLIP || n > SIZE_AUTOSIZE) return DOMAIN;
+                 o.sizeMode_ = n;
+                 o.Place();
+                 return OK;
+             }},
+            {MEMBER_MODIFIED, MemberType::Boolean,
+             [](M& o, int, uint8_t* out, uint32_t) { return MakeBooleanScalar(out, o.Modified()); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayBoolean(value, &n)) return rc;
+                 if (o.HasObject()) {
+                     o.modified_ = n != 0;
+                     if (!n) o.baseline_ = o.Document();
+                 }
+                 return OK;
+             }},
+            // Read through the bridge: the active document's control, or
+            // empty while no document is active.
+            {MEMBER_PROGID, MemberType::Text, nullptr, new_object},
+            // There are no object-property pages to confirm.
+            {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
+             [](M&, int, uint8_t* out, uint32_t) { return MakeBooleanScalar(out, false); }},
+            {MEMBER_CLOSEDOCUMENT, MemberType::Any,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 o.CloseDocument();
+                 return MakeEmptyMatrix(out);
+             }},
+            {MEMBER_DOVERB, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 if (!o.hosted_) return OK;
+                 if (n == VERB_SHOW) {
+                     o.Activate();
+                     return OK;
+                 }
+                 if (n < 0 || size_t(n) >= o.classInfo_.verbs.size()) return DOMAIN;
+                 o.hosted_->metaObject()->method(o.classInfo_.verbs[size_t(n)].index).invoke(o.hosted_);
+                 return OK;
+             }},
+            {MEMBER_REFRESH, MemberType::Any,
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 if (o.hosted_) o.hosted_->update();
+                 return MakeEmptyMatrix(out);
+             }},
+            // Answered, though a document has no named constants to list.
+            {.id = MEMBER_VALUEOF, .show = MemberShow::Hidden},
+        },
+        {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_RESIZE});
+    return table;
 }
 
 }  // namespace kovawin

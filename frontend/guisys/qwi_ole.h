@@ -41,11 +41,12 @@ inline constexpr int CLASS_OLE_CONTAINER = 48;
 class QwiOLE : public QwiVisctrl {
 public:
     QwiOLE(APLTask* task, const std::string& name, QwiObj* parent);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    // `id` is the GUI id of `name`, or -1.
-    virtual int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name);
-    virtual int SetPropertyByName(int id, const uint8_t* value, const std::string& name);
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
+    // The class's members by id, then the control's by name; `id` is the
+    // GUI id of `name`, or -1.
+    int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name);
+    int SetPropertyByName(int id, const uint8_t* value, const std::string& name);
     // Built-in events first, then the control's; 999 for none.
     int EventNameToId(const std::string& name) const override;
     // A negative id is the control's event: "onX" and its name.
@@ -65,10 +66,10 @@ public:
     // the parent: 0 or an error number (12 when it cannot be made).
     static int Make(APLTask* task, const std::string& name, QwiObj* parent, const AutomationEntry& entry,
                     QwiObj*& object);
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name) override;
-    int SetPropertyByName(int id, const uint8_t* value, const std::string& name) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
+    // The describe operation of the classes built on this one.
+    static void DescribeClass(PropertyFlags& flags) { Members().Describe(flags); }
 };
 
 class MContainerWatcher;
@@ -77,10 +78,8 @@ class QwiOLEContainer : public QwiOLE {
 public:
     QwiOLEContainer(APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiOLEContainer() override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetPropertyByName(int id, uint8_t* out, uint32_t size, const std::string& name) override;
-    int SetPropertyByName(int id, const uint8_t* value, const std::string& name) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
 
     int DocState() const;
     // The focus came to the control, or left it.
@@ -100,6 +99,7 @@ private:
     QByteArray Document() const;
     // Saves the document (a linked one to its file) and lets go of the control.
     void CloseDocument();
+    // "file", "contents" and "progid": a new document.
     int NewObject(int id, const uint8_t* value);
     // Offers the registered document controls to choose a new object from.
     int ChooseObject();

@@ -4,6 +4,8 @@
 // domain error) with a value of the type the table gives, and the rules by
 // which a class's table lays its entries over its base's.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,26 @@ const ClassCase CLASS_CASES[] = {
     {"Combo", "Form",
      CONTROL + std::vector<std::string>{"text", "list", "value", "style", "limit", "font", "selection", "seltext"},
      CONTROL_E + std::vector<std::string>{"onChange"}},
+    {"APL", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"wssize", "background", "taskid", "status", "text", "where", "size",
+                                             "extent", "scale", "visible", "host", "port", "show", "hide", "execute",
+                                             "interrupt", "signal"},
+     ROOT_EVENTS + std::vector<std::string>{"onError", "onReady", "onSignal", "onExecute"}},
+    // A hosted control: the tests' control plug-in by its ProgID.
+    {"Kova.TestControl", "Form",
+     CONTROL + std::vector<std::string>{"progid", "valueof", "verbs", "showaboutbox", "showproperties", "doverb"},
+     CONTROL_E},
+    {"OLEContainer", "Form",
+     CONTROL + std::vector<std::string>{"border", "style", "file", "verbs", "autoactivate", "contents", "docstate",
+                                        "sizemode", "modified", "progid", "showproperties", "closedocument", "doverb",
+                                        "refresh"},
+     CONTROL_E + std::vector<std::string>{"onResize"}},
+    {"Image", nullptr,
+     ROOT_MEMBERS + std::vector<std::string>{"style", "file", "handle", "bitmap", "bitmapsize", "imagesize",
+                                             "imageindex", "imagecount", "colorback", "format", "formats", "quality",
+                                             "copy", "paste", "draw", "save", "load", "transform", "setopacity",
+                                             "overlay"},
+     ROOT_EVENTS},
 };
 
 // Member or event ids of names, sorted and without repeats.
@@ -306,10 +328,20 @@ public:
 
 class MemberTablesTest : public ::testing::Test {
 protected:
-    void SetUp() override { kovawin_test::application(); }
+    void SetUp() override {
+        kovawin_test::application();
+        // The tests' control plug-in, registered for the hosted control's row.
+        ASSERT_TRUE(folder_.isValid());
+        QFile file(folder_.filePath("control.automation"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("progid=Kova.TestControl\nplugin=" TEST_CONTROL_PLUGIN "\n");
+        file.close();
+        qputenv("KOVA_AUTOMATIONPATH", folder_.path().toUtf8());
+    }
     void TearDown() override {
         system_.Destroy();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qunsetenv("KOVA_AUTOMATIONPATH");
     }
 
     QwiObj* make(const ClassCase& c) {
@@ -344,6 +376,7 @@ protected:
         return r.empty() ? std::vector<std::string>{} : names_of(r);
     }
 
+    QTemporaryDir folder_;
     QwiSystem system_{nullptr};
 };
 

@@ -48,6 +48,18 @@ Ping Reset
 4
       'F.D' ⎕WI 'docstate'
 2
+      ⍴'F.D' ⎕WI 'progid'
+0
+      'F.D' ⎕WI 'valueof' 'x'
+VALUE ERROR
+|      'F.D' ⎕WI 'valueof' 'x'
+|            ^
+      'F.D' ⎕WI 'set' ('sizemode' 2) ('autoactivate' 3)
+      'F.D' ⎕WI 'sizemode'
+2
+      'F.D' ⎕WI 'autoactivate'
+3
+      'F.D' ⎕WI 'autoactivate' 1
       ¯2↑'F.D' ⎕WI 'properties'
 where winptr
       'F.E' ⎕WI 'xText'

@@ -75,5 +75,9 @@ DOMAIN ERROR
 |            ^
       'F.C' ⎕WI 'showproperties'
 1
+      'F.C' ⎕WI 'valueof' 'x'
+VALUE ERROR
+|      'F.C' ⎕WI 'valueof' 'x'
+|            ^
       'F' ⎕WI 'Delete'
       
