@@ -200,6 +200,17 @@ const ClassCase CLASS_CASES[] = {
                                         "firstvisible", "deleterows", "insertrows", "editstart", "deletecols",
                                         "insertcols", "pointtocell"},
      CONTROL_E + std::vector<std::string>{"onSelChange", "onChange", "onScroll", "onColMoved", "onRowMoved"}},
+    {"Selector", "Form", CONTROL + std::vector<std::string>{"value", "style", "tabrows", "imagelist", "font"},
+     CONTROL_E + std::vector<std::string>{"onChange"}},
+    {"Page", "Form.Selector", CONTROL + std::vector<std::string>{"imageindex", "font"}, CONTROL_E},
+    {"Picture", "Form",
+     without(VISIBLE, "caption") + std::vector<std::string>{"file", "picture", "bitmap", "bitmapsize", "imagesize",
+                                                            "style", "border", "refresh", "draw"},
+     VISIBLE_E + std::vector<std::string>{"onPaint"}},
+    {"Movie", "Form",
+     CONTROL + std::vector<std::string>{"file", "playing", "style", "range", "position", "movieref", "volume", "play",
+                                        "stop", "rewind", "preview", "poster"},
+     CONTROL_E + std::vector<std::string>{"onStop"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
