@@ -95,7 +95,7 @@ constexpr BuiltInClass BUILT_IN_CLASSES[] = {
     {45, "ch_030_020_070", "Pre-defined dialog for selecting a font", &describe_members<QwiDlgFont>},
     {46, "ch_030_020_050", "Pre-defined dialog for selecting a color", &describe_members<QwiDlgColour>},
     {50, "ch_030_020_005", "Child APL task object", &QwiAPLTask::DescribeClass},
-    {51, "ch_030_020_035", "Data Charting object", &QwiChart::DescribeClass},
+    {51, "ch_030_020_035", "Data Charting object", &describe_members<QwiChart>},
     {52, "ch_030_020_326", "Series object for charts", &describe_members<QwiSeries>},
     {48, nullptr, "Container for a document shown by its registered control", &QwiOLEContainer::DescribeClass},
     {53, "ch_030_020_025", "Web-browser object", &QwiBrowser::DescribeClass},

@@ -211,6 +211,19 @@ const ClassCase CLASS_CASES[] = {
      CONTROL + std::vector<std::string>{"file", "playing", "style", "range", "position", "movieref", "volume", "play",
                                         "stop", "rewind", "preview", "poster"},
      CONTROL_E + std::vector<std::string>{"onStop"}},
+    {"Chart", "Form",
+     VISIBLE + std::vector<std::string>{"border", "style", "update", "font", "picture", "margin", "bitmap", "workarea",
+                                        "type", "monochrome", "barwidth", "subtitle", "note", "xscale", "yscale",
+                                        "yaltscale", "xmajorticks", "xminorticks", "ymajorticks", "yminorticks",
+                                        "yaltmajorticks", "yaltminorticks", "xintercept", "xaltintercept",
+                                        "yintercept", "xlabels", "ylabels", "yaltlabels", "xaxislabel", "yaxislabel",
+                                        "yaltaxislabel", "colourtitle", "colournote", "colouraxis", "colourgrid",
+                                        "colourlegend", "fonttitle", "fontnote", "fontaxis", "fontlegend",
+                                        "placetitle", "placenote", "placelegend", "linewidth", "axiswidth",
+                                        "gridwidth", "xlogscale", "ylogscale", "yaltlogscale", "svg", "copy",
+                                        "print", "draw", "save", "charttopoint", "pointtochart", "chartalttopoint",
+                                        "pointtochartalt"},
+     VISIBLE_E},
 };
 
 // Member or event ids of names, sorted and without repeats.
