@@ -43,10 +43,12 @@ class QwiBrowser : public kovawin::QwiOCX {
 public:
     QwiBrowser(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiBrowser() override;
+    // The Browser's description is its base's, which lists the members
+    // the hosted-control base answers by name, and its table's.
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
     static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
     void Destroy() override;
 
     QWebEngineView* View() const { return view_; }

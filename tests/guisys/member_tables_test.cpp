@@ -224,6 +224,13 @@ const ClassCase CLASS_CASES[] = {
                                         "print", "draw", "save", "charttopoint", "pointtochart", "chartalttopoint",
                                         "pointtochartalt"},
      VISIBLE_E},
+    // The hosted-control members ("progid" to "doverb") are answered by
+    // name; the page's own come from the Browser's table.
+    {"Browser", "Form",
+     CONTROL + std::vector<std::string>{"progid", "valueof", "verbs", "showaboutbox", "showproperties", "doverb",
+                                        "text", "contents", "status", "url", "offline", "copy", "stop", "print",
+                                        "load", "refresh", "forward", "back"},
+     CONTROL_E + std::vector<std::string>{"onError", "onReady"}},
 };
 
 // Member or event ids of names, sorted and without repeats.
