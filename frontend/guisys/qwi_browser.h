@@ -43,10 +43,10 @@ class QwiBrowser : public kovawin::QwiOCX {
 public:
     QwiBrowser(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiBrowser() override;
-    // The Browser's description is its base's, which lists the members
-    // the hosted-control base answers by name, and its table's.
     static const kovawin::QwiMemberTable& Members();
     const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
+    // The description of the hosted-control base (with the members it
+    // answers by name) and the Browser's table's.
     void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
     static void DescribeClass(PropertyFlags& flags);
     void Destroy() override;
