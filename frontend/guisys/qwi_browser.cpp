@@ -106,13 +106,6 @@ QwiBrowser::QwiBrowser(APLTask* owner, const std::string& object_name, QwiObj* p
 
 QwiBrowser::~QwiBrowser() = default;
 
-void QwiBrowser::DescribeClass(PropertyFlags& flags) {
-    QwiOCX::DescribeClass(flags);
-    flags.Mark({MEMBER_TEXT, MEMBER_CAPTION, MEMBER_CONTENTS, MEMBER_STATUS, MEMBER_URL, MEMBER_OFFLINE, MEMBER_COPY,
-                MEMBER_STOP, MEMBER_PRINT, MEMBER_LOAD, MEMBER_REFRESH, MEMBER_FORWARD, MEMBER_BACK},
-               {EVENT_ERROR, EVENT_READY});
-}
-
 void QwiBrowser::Destroy() {
     // The view is deleted later than this object: nothing of the page may
     // reach the object, nor the page reach the interceptor, from now on.
@@ -181,52 +174,82 @@ void QwiBrowser::Print() {
     dialog->open();
 }
 
-int QwiBrowser::GetProperty(int member, uint8_t* area, uint32_t size) {
-    QWebEnginePage* page = view_->page();
-    switch (member) {
-        case MEMBER_TEXT: return ControlTextResult(*this, text_, area, size);
-        case MEMBER_CONTENTS: return ControlTextResult(*this, html_, area, size);
-        case MEMBER_CAPTION: return ControlTextResult(*this, page->title(), area, size);
-        case MEMBER_URL: return ControlTextResult(*this, page->url().toString(), area, size);
-        case MEMBER_OFFLINE: return MakeBooleanScalar(area, offline_->offline);
-        case MEMBER_STATUS: {
-            const int32_t status[] = {busy_, page->history()->canGoBack(), page->history()->canGoForward()};
-            return IntegerVectorResult(*this, status, 3, area, size);
-        }
-        case MEMBER_REFRESH: Navigate(QWebEnginePage::Reload, true); return MakeEmptyMatrix(area);
-        case MEMBER_STOP:
-            page->triggerAction(QWebEnginePage::Stop);
-            busy_ = false;
-            return MakeEmptyMatrix(area);
-        case MEMBER_FORWARD:
-            Navigate(QWebEnginePage::Forward, page->history()->canGoForward());
-            return MakeEmptyMatrix(area);
-        case MEMBER_BACK: Navigate(QWebEnginePage::Back, page->history()->canGoBack()); return MakeEmptyMatrix(area);
-        case MEMBER_COPY: page->triggerAction(QWebEnginePage::Copy); return MakeEmptyMatrix(area);
-        case MEMBER_PRINT: Print(); return MakeEmptyMatrix(area);
-        default: return QwiOCX::GetProperty(member, area, size);
-    }
-}
-
-int QwiBrowser::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_OFFLINE: {
-            int32_t on = 0;
-            if (int rc = GetArrayBoolean(value, &on)) return rc;
-            offline_->offline = on != 0;
-            return OK;
-        }
-        case MEMBER_LOAD: {
-            QString text;
-            if (int rc = ReadControlText(value, text, URL_LIMIT)) return rc;
-            QUrl url = QUrl::fromUserInput(text.trimmed());
-            if (!url.isValid()) return DOMAIN;
-            view_->load(url);
-            busy_ = true;
-            return OK;
-        }
-        default: return QwiOCX::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiBrowser::Members() {
+    using M = QwiBrowser;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiOCX::Members(),
+        {
+            {MEMBER_TEXT, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return ControlTextResult(o, o.text_, area, size); }},
+            {MEMBER_CONTENTS, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return ControlTextResult(o, o.html_, area, size); }},
+            {MEMBER_CAPTION, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, o.view_->page()->title(), area, size);
+             }},
+            {MEMBER_URL, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return ControlTextResult(o, o.view_->page()->url().toString(), area, size);
+             }},
+            {MEMBER_OFFLINE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.offline_->offline); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+                 o.offline_->offline = on != 0;
+                 return OK;
+             }},
+            // Busy, can go back, can go forward.
+            {MEMBER_STATUS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QWebEngineHistory* history = o.view_->page()->history();
+                 const int32_t status[] = {o.busy_, history->canGoBack(), history->canGoForward()};
+                 return IntegerVectorResult(o, status, 3, area, size);
+             }},
+            {MEMBER_REFRESH, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Navigate(QWebEnginePage::Reload, true);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_STOP, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.view_->page()->triggerAction(QWebEnginePage::Stop);
+                 o.busy_ = false;
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_FORWARD, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Navigate(QWebEnginePage::Forward, o.view_->page()->history()->canGoForward());
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_BACK, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Navigate(QWebEnginePage::Back, o.view_->page()->history()->canGoBack());
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_COPY, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.view_->page()->triggerAction(QWebEnginePage::Copy);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_PRINT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Print();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_LOAD, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 QString text;
+                 if (int rc = ReadControlText(value, text, URL_LIMIT)) return rc;
+                 QUrl url = QUrl::fromUserInput(text.trimmed());
+                 if (!url.isValid()) return DOMAIN;
+                 o.view_->load(url);
+                 o.busy_ = true;
+                 return OK;
+             }},
+        },
+        {EVENT_ERROR, EVENT_READY});
+    return table;
 }
 
 #include "qwi_browser.moc"

@@ -43,10 +43,8 @@ class QwiBrowser : public kovawin::QwiOCX {
 public:
     QwiBrowser(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiBrowser() override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Destroy() override;
 
     QWebEngineView* View() const { return view_; }

@@ -40,7 +40,7 @@ enum : int {
     M_GRIDWIDTH, M_XLOG, M_YLOG, M_YALTLOG, M_VALUES, M_XVALUES, M_YVALUES, M_HIGHVALUES, M_LOWVALUES,
     M_OPENVALUES, M_CLOSEVALUES, M_MARKER, M_FILLMARKER, M_COLOURMARKER, M_USEALTSCALE, M_LINETYPE,
     M_FILLPATTERN,
-    M_SVG = 263, M_COPY = 269, M_HIDE = 273, M_SHOW = 281, M_PRINT = 286, M_SAVE = 327,
+    M_SVG = 263, M_COPY = 269, M_HIDE = 273, M_SHOW = 281, M_PRINT = 286, M_DRAW = 321, M_SAVE = 327,
     M_CHARTTOPOINT = 339, M_POINTTOCHART, M_CHARTALTTOPOINT, M_POINTTOCHARTALT,
 };
 
@@ -270,6 +270,98 @@ std::string placement_word(uint8_t code) {
     return code <= PLACE_RIGHT ? PLACEMENT_NAMES[code] : "unknown";
 }
 
+// The chart's setting that one of several members of a kind names.
+std::string& chart_text(MChart& c, int member) {
+    switch (member) {
+        case M_SUBTITLE: return c.subtitle;
+        case M_NOTE: return c.note;
+        case M_XAXISLABEL: return c.x_axis_title;
+        case M_YAXISLABEL: return c.y_axis_title;
+        case M_YALTAXISLABEL: return c.alternate_axis_title;
+        default: return c.title;
+    }
+}
+
+bool& chart_flag(MChart& c, int member) {
+    switch (member) {
+        case M_MONOCHROME: return c.monochrome;
+        case M_XLOG: return c.x_log;
+        case M_YLOG: return c.y_log;
+        case M_YALTLOG: return c.alternate_log;
+        default: return c.border;
+    }
+}
+
+int32_t& chart_width(MChart& c, int member) {
+    switch (member) {
+        case M_AXISWIDTH: return c.axis_width;
+        case M_GRIDWIDTH: return c.grid_width;
+        default: return c.line_width;
+    }
+}
+
+AxisRequest& chart_request(MChart& c, int member) {
+    switch (member) {
+        case M_XMAJOR: case M_XMINOR: case M_XINTERCEPT: case M_XLABELS: return c.x_request;
+        case M_YMAJOR: case M_YMINOR: case M_YINTERCEPT: case M_YLABELS: return c.y_request;
+        default: return c.alternate_request;
+    }
+}
+
+std::vector<double>& chart_ticks(MChart& c, int member) {
+    AxisRequest& request = chart_request(c, member);
+    return member == M_XMINOR || member == M_YMINOR || member == M_YALTMINOR ? request.minor : request.major;
+}
+
+ChartColour& chart_colour(MChart& c, int member) {
+    switch (member) {
+        case M_COLOURNOTE: return c.note_colour;
+        case M_COLOURAXIS: return c.axis_colour;
+        case M_COLOURGRID: return c.grid_colour;
+        case M_COLOURLEGEND: return c.legend_colour;
+        default: return c.title_colour;
+    }
+}
+
+uint8_t& chart_placement(MChart& c, int member) {
+    switch (member) {
+        case M_PLACENOTE: return c.note_placement;
+        case M_PLACELEGEND: return c.legend_placement;
+        default: return c.title_placement;
+    }
+}
+
+// A part's font (none: the base font's) and its size ratio.
+struct FontPart {
+    std::unique_ptr<DrawFont>& font;
+    double& ratio;
+};
+
+FontPart chart_font_part(MChart& c, int member) {
+    switch (member) {
+        case M_FONTNOTE: return {c.note_font, c.note_ratio};
+        case M_FONTAXIS: return {c.axis_font, c.axis_ratio};
+        case M_FONTLEGEND: return {c.legend_font, c.legend_ratio};
+        default: return {c.title_font, c.title_ratio};
+    }
+}
+
+const AxisRange& chart_range(const MChart& c, int member) {
+    switch (member) {
+        case M_YSCALE: return c.y_range;
+        case M_YALTSCALE: return c.alternate_range;
+        default: return c.x_range;
+    }
+}
+
+double chart_crossing(const MChart& c, int member) {
+    switch (member) {
+        case M_YINTERCEPT: return c.y_crossing;
+        case M_XALTINTERCEPT: return c.alternate_crossing;
+        default: return c.x_crossing;
+    }
+}
+
 QwiChart* chart_parent(QwiObj* parent) {
     return parent && parent->classId == CLASS_CHART ? static_cast<QwiChart*>(parent) : nullptr;
 }
@@ -427,238 +519,282 @@ int QwiChart::Convert(int member, const uint8_t* value) {
     return OK;
 }
 
-int QwiChart::GetProperty(int member, uint8_t* area, uint32_t size) {
-    MChart& c = *chart_;
-    // Margins and the work area are answered in the chart's scale units.
-    double x = 1, y = 1;
-    GetScaleFactors(x, y, false);
-    switch (member) {
-        case M_CAPTION: return put_text(*this, c.title, area, size);
-        case M_BORDER: return MakeBooleanScalar(area, c.border);
-        case M_STYLE: return MakeIntegerScalar(area, int32_t(c.style));
-        case M_UPDATE: return MakeBooleanScalar(area, !c.update_off);
-        case M_FONT: {
-            std::unique_ptr<DrawFont> base;
-            return GetFont(base, 0, area, size);
-        }
-        case M_PICTURE: {
-            QByteArray metafile = c.MakeMetafile();
-            if (metafile.isEmpty()) return NO_MEMORY;
-            if (uint32_t(metafile.size()) + PICTURE_MARGIN > size) return TOO_SMALL;
-            std::vector<int32_t> words((size_t(metafile.size()) + 3) / 4, 0);
-            std::memcpy(words.data(), metafile.constData(), size_t(metafile.size()));
-            return put(*this, ArrayValue::Ints(std::move(words)), area, size);
-        }
-        case M_MARGIN:
-            return put(*this,
-                       ArrayValue::Floats({c.margin_left / x, c.margin_right / x, c.margin_top / y,
-                                           c.margin_bottom / y}),
-                       area, size);
-        case M_BITMAP: {
-            QImage image = c.MakeBitmap();
-            if (image.isNull()) return NO_MEMORY;
-            QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-            std::vector<int32_t> pixels;
-            pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()));
-            for (int y = 0; y < rgb.height(); ++y)
-                for (int x = 0; x < rgb.width(); ++x) {
-                    QRgb p = rgb.pixel(x, y);
-                    pixels.push_back(int32_t(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
-                }
-            return put(*this, ArrayValue::IntMatrix(uint32_t(rgb.height()), uint32_t(rgb.width()), std::move(pixels)),
-                       area, size);
-        }
-        case M_WORKAREA:
-            return put(*this,
-                       ArrayValue::Floats({c.plot_top / y, c.plot_left / x,
-                                           (c.height() - c.plot_top - c.plot_bottom) / y,
-                                           (c.width() - c.plot_left - c.plot_right) / x}),
-                       area, size);
-        case M_TYPE:
-            return put_text(*this, c.chart_type < CHART_TYPE_COUNT ? CHART_TYPE_NAMES[c.chart_type] : "unknown", area,
-                            size);
-        case M_MONOCHROME: return MakeBooleanScalar(area, c.monochrome);
-        case M_BARWIDTH: return MakeIntegerScalar(area, c.bar_width);
-        case M_SUBTITLE: return put_text(*this, c.subtitle, area, size);
-        case M_NOTE: return put_text(*this, c.note, area, size);
-        case M_XSCALE: return put(*this, ArrayValue::Floats({c.x_range.low, c.x_range.high}), area, size);
-        case M_YSCALE: return put(*this, ArrayValue::Floats({c.y_range.low, c.y_range.high}), area, size);
-        case M_YALTSCALE:
-            return put(*this, ArrayValue::Floats({c.alternate_range.low, c.alternate_range.high}), area, size);
-        case M_XMAJOR: return put(*this, ArrayValue::Floats(c.x_request.major), area, size);
-        case M_XMINOR: return put(*this, ArrayValue::Floats(c.x_request.minor), area, size);
-        case M_YMAJOR: return put(*this, ArrayValue::Floats(c.y_request.major), area, size);
-        case M_YMINOR: return put(*this, ArrayValue::Floats(c.y_request.minor), area, size);
-        case M_YALTMAJOR: return put(*this, ArrayValue::Floats(c.alternate_request.major), area, size);
-        case M_YALTMINOR: return put(*this, ArrayValue::Floats(c.alternate_request.minor), area, size);
-        case M_XINTERCEPT: return MakeFloatScalar(area, c.x_crossing);
-        case M_XALTINTERCEPT: return MakeFloatScalar(area, c.alternate_crossing);
-        case M_YINTERCEPT: return MakeFloatScalar(area, c.y_crossing);
-        case M_XLABELS: return get_labels(*this, c.x_request.labels, area, size);
-        case M_YLABELS: return get_labels(*this, c.y_request.labels, area, size);
-        case M_YALTLABELS: return get_labels(*this, c.alternate_request.labels, area, size);
-        case M_XAXISLABEL: return put_text(*this, c.x_axis_title, area, size);
-        case M_YAXISLABEL: return put_text(*this, c.y_axis_title, area, size);
-        case M_YALTAXISLABEL: return put_text(*this, c.alternate_axis_title, area, size);
-        case M_COLOURTITLE: return MakeIntegerScalar(area, c.title_colour);
-        case M_COLOURNOTE: return MakeIntegerScalar(area, c.note_colour);
-        case M_COLOURAXIS: return MakeIntegerScalar(area, c.axis_colour);
-        case M_COLOURGRID: return MakeIntegerScalar(area, c.grid_colour);
-        case M_COLOURLEGEND: return MakeIntegerScalar(area, c.legend_colour);
-        case M_FONTTITLE: return GetFont(c.title_font, c.title_ratio, area, size);
-        case M_FONTNOTE: return GetFont(c.note_font, c.note_ratio, area, size);
-        case M_FONTAXIS: return GetFont(c.axis_font, c.axis_ratio, area, size);
-        case M_FONTLEGEND: return GetFont(c.legend_font, c.legend_ratio, area, size);
-        case M_PLACETITLE: return put_text(*this, placement_word(c.title_placement), area, size);
-        case M_PLACENOTE: return put_text(*this, placement_word(c.note_placement), area, size);
-        case M_PLACELEGEND: return put_text(*this, placement_word(c.legend_placement), area, size);
-        case M_LINEWIDTH: return MakeIntegerScalar(area, c.line_width);
-        case M_AXISWIDTH: return MakeIntegerScalar(area, c.axis_width);
-        case M_GRIDWIDTH: return MakeIntegerScalar(area, c.grid_width);
-        case M_XLOG: return MakeBooleanScalar(area, c.x_log);
-        case M_YLOG: return MakeBooleanScalar(area, c.y_log);
-        case M_YALTLOG: return MakeBooleanScalar(area, c.alternate_log);
-        case M_SVG: {
-            std::string apl = apl_of_ansi(c.GetSVG());
-            std::replace(apl.begin(), apl.end(), '\n', CR);
-            return put(*this, ArrayValue::Chars(apl), area, size);
-        }
-        case M_COPY: c.CopyToClipboard(); return MakeEmptyMatrix(area);
-        case M_PRINT:
-            // The user's printer and page set-up, as the quick chart prints.
-            if (int rc = PrintChartPage(c)) return rc;
-            return MakeEmptyMatrix(area);
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
-}
-
-int QwiChart::SetProperty(int member, const uint8_t* value) {
-    MChart& c = *chart_;
-    int rc = DOMAIN;
-    auto colour = [&](ChartColour& target) {
+// A set of a setting that succeeds repaints the chart; the methods
+// repaint nothing.
+const QwiMemberTable& QwiChart::Members() {
+    using M = QwiChart;
+    static constexpr auto repainted = [](M& o, int rc) {
+        if (rc == OK) o.Invalidate();
+        return rc;
+    };
+    constexpr auto text_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return put_text(o, chart_text(*o.chart_, member), area, size);
+    };
+    constexpr auto text_set = [](M& o, int member, const uint8_t* value) {
+        return repainted(o, set_text(value, chart_text(*o.chart_, member)));
+    };
+    constexpr auto flag_get = [](M& o, int member, uint8_t* area, uint32_t) {
+        return MakeBooleanScalar(area, chart_flag(*o.chart_, member));
+    };
+    constexpr auto flag_set = [](M& o, int member, const uint8_t* value) {
+        return repainted(o, set_boolean(value, chart_flag(*o.chart_, member)));
+    };
+    constexpr auto width_get = [](M& o, int member, uint8_t* area, uint32_t) {
+        return MakeIntegerScalar(area, chart_width(*o.chart_, member));
+    };
+    constexpr auto width_set = [](M& o, int member, const uint8_t* value) {
+        return repainted(o, set_integer(value, chart_width(*o.chart_, member)));
+    };
+    constexpr auto range_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        const AxisRange& range = chart_range(*o.chart_, member);
+        return put(o, ArrayValue::Floats({range.low, range.high}), area, size);
+    };
+    constexpr auto ticks_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return put(o, ArrayValue::Floats(chart_ticks(*o.chart_, member)), area, size);
+    };
+    constexpr auto ticks_set = [](M& o, int member, const uint8_t* value) {
+        return repainted(o, set_number_vector(value, chart_ticks(*o.chart_, member)));
+    };
+    constexpr auto crossing_get = [](M& o, int member, uint8_t* area, uint32_t) {
+        return MakeFloatScalar(area, chart_crossing(*o.chart_, member));
+    };
+    constexpr auto crossing_set = [](M& o, int member, const uint8_t* value) {
+        return repainted(o, get_numbers(value, &chart_request(*o.chart_, member).crossing, 1));
+    };
+    constexpr auto labels_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return get_labels(o, chart_request(*o.chart_, member).labels, area, size);
+    };
+    constexpr auto labels_set = [](M& o, int member, const uint8_t* value) {
+        return repainted(o, set_labels(value, chart_request(*o.chart_, member).labels));
+    };
+    constexpr auto colour_get = [](M& o, int member, uint8_t* area, uint32_t) {
+        return MakeIntegerScalar(area, chart_colour(*o.chart_, member));
+    };
+    // Only the first colour is used; the default colour is black.
+    constexpr auto colour_set = [](M& o, int member, const uint8_t* value) {
         ChartColour first = 0, second = 0;
-        int r = parse_colour_pair(value, first, second);
-        if (r == OK) target = first == CHART_DEFAULT_COLOUR ? 0 : first;
-        return r;
+        int rc = parse_colour_pair(value, first, second);
+        if (rc == OK) chart_colour(*o.chart_, member) = first == CHART_DEFAULT_COLOUR ? 0 : first;
+        return repainted(o, rc);
     };
-    auto ticks = [&](std::vector<double>& target) { return set_number_vector(value, target); };
-    auto placement = [&](uint8_t& target, bool legend) {
+    constexpr auto font_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        FontPart part = chart_font_part(*o.chart_, member);
+        return o.GetFont(part.font, part.ratio, area, size);
+    };
+    constexpr auto font_set = [](M& o, int member, const uint8_t* value) {
+        FontPart part = chart_font_part(*o.chart_, member);
+        return repainted(o, o.SetFont(part.font, part.ratio, value));
+    };
+    constexpr auto placement_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        return put_text(o, placement_word(chart_placement(*o.chart_, member)), area, size);
+    };
+    constexpr auto placement_set = [](M& o, int member, const uint8_t* value) {
         std::string word;
-        if (int r = word_of(value, word)) return r;
-        int code = placement_code(word, legend);
+        if (int rc = word_of(value, word)) return rc;
+        int code = placement_code(word, member == M_PLACELEGEND);
         if (code < 0) return DOMAIN;
-        target = uint8_t(code);
-        return OK;
+        chart_placement(*o.chart_, member) = uint8_t(code);
+        return repainted(o, OK);
     };
-    auto boolean = [&](bool& target) { return set_boolean(value, target); };
-    switch (member) {
-        case M_CAPTION: rc = set_text(value, c.title); break;
-        case M_BORDER: rc = boolean(c.border); break;
-        case M_STYLE: {
-            int32_t n = 0;
-            rc = set_integer(value, n);
-            if (rc == OK) c.style = uint32_t(n);
-            break;
-        }
-        case M_UPDATE: {
-            bool on = false;
-            rc = boolean(on);
-            if (rc == OK) c.update_off = !on;
-            break;
-        }
-        case M_COLOUR: {
-            ChartColour fore = 0, back = 0;
-            rc = parse_colour_pair(value, fore, back);
-            if (rc == OK) {
-                c.foreground = fore == CHART_DEFAULT_COLOUR || fore < 0 ? 0 : fore;
-                c.background = back == CHART_DEFAULT_COLOUR || back == CHART_TRANSPARENT ? 0xFFFFFF : back;
-            }
-            break;
-        }
-        case M_FONT: {
+    constexpr auto convert = [](M& o, int member, const uint8_t* value) { return o.Convert(member, value); };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {M_CAPTION, MemberType::Text, text_get, text_set},
+            {M_BORDER, MemberType::Boolean, flag_get, flag_set},
+            {M_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, int32_t(o.chart_->style)); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 int rc = set_integer(value, n);
+                 if (rc == OK) o.chart_->style = uint32_t(n);
+                 return repainted(o, rc);
+             }},
+            {M_UPDATE, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.chart_->update_off); },
+             [](M& o, int, const uint8_t* value) {
+                 bool on = false;
+                 int rc = set_boolean(value, on);
+                 if (rc == OK) o.chart_->update_off = !on;
+                 return repainted(o, rc);
+             }},
+            // The chart's own colours: black on white unless given.
+            {M_COLOUR, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 ChartColour fore = 0, back = 0;
+                 int rc = parse_colour_pair(value, fore, back);
+                 if (rc == OK) {
+                     o.chart_->foreground = fore == CHART_DEFAULT_COLOUR || fore < 0 ? 0 : fore;
+                     o.chart_->background =
+                         back == CHART_DEFAULT_COLOUR || back == CHART_TRANSPARENT ? 0xFFFFFF : back;
+                 }
+                 return repainted(o, rc);
+             }},
             // The base font: a font name or the same description as a part.
-            std::unique_ptr<DrawFont> base = std::make_unique<DrawFont>(c.font);
-            double ratio = 0;
-            rc = SetFont(base, ratio, value);
-            c.font = *base;
-            break;
-        }
-        case M_MARGIN: {
+            {M_FONT, MemberType::Nested,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 std::unique_ptr<DrawFont> base;
+                 return o.GetFont(base, 0, area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 std::unique_ptr<DrawFont> base = std::make_unique<DrawFont>(o.chart_->font);
+                 double ratio = 0;
+                 int rc = o.SetFont(base, ratio, value);
+                 o.chart_->font = *base;
+                 return repainted(o, rc);
+             }},
+            {M_PICTURE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QByteArray metafile = o.chart_->MakeMetafile();
+                 if (metafile.isEmpty()) return NO_MEMORY;
+                 if (uint32_t(metafile.size()) + PICTURE_MARGIN > size) return TOO_SMALL;
+                 std::vector<int32_t> words((size_t(metafile.size()) + 3) / 4, 0);
+                 std::memcpy(words.data(), metafile.constData(), size_t(metafile.size()));
+                 return put(o, ArrayValue::Ints(std::move(words)), area, size);
+             }},
             // Left, right, top, bottom in the chart's scale units.
-            double m[4] = {};
-            rc = get_numbers(value, m, 4);
-            if (rc == OK) {
-                double x = 1, y = 1;
-                GetScaleFactors(x, y, false);
-                c.margin_left = int32_t(m[0] * x);
-                c.margin_right = int32_t(m[1] * x);
-                c.margin_top = int32_t(m[2] * y);
-                c.margin_bottom = int32_t(m[3] * y);
-            }
-            break;
-        }
-        case M_TYPE: {
-            std::string word;
-            rc = word_of(value, word);
-            if (rc != OK) break;
-            rc = DOMAIN;
-            for (int i = 0; i < CHART_TYPE_COUNT; ++i)
-                if (lower(word) == CHART_TYPE_NAMES[i]) {
-                    c.chart_type = uint8_t(i);
-                    rc = OK;
-                }
-            break;
-        }
-        case M_MONOCHROME: rc = boolean(c.monochrome); break;
-        case M_BARWIDTH: {
-            double d = 0;
-            rc = get_numbers(value, &d, 1);
-            if (rc == OK) c.bar_width = int32_t(d);
-            break;
-        }
-        case M_SUBTITLE: rc = set_text(value, c.subtitle); break;
-        case M_NOTE: rc = set_text(value, c.note); break;
-        case M_XMAJOR: rc = ticks(c.x_request.major); break;
-        case M_XMINOR: rc = ticks(c.x_request.minor); break;
-        case M_YMAJOR: rc = ticks(c.y_request.major); break;
-        case M_YMINOR: rc = ticks(c.y_request.minor); break;
-        case M_YALTMAJOR: rc = ticks(c.alternate_request.major); break;
-        case M_YALTMINOR: rc = ticks(c.alternate_request.minor); break;
-        case M_XINTERCEPT: rc = get_numbers(value, &c.x_request.crossing, 1); break;
-        case M_YINTERCEPT: rc = get_numbers(value, &c.y_request.crossing, 1); break;
-        case M_XLABELS: rc = set_labels(value, c.x_request.labels); break;
-        case M_YLABELS: rc = set_labels(value, c.y_request.labels); break;
-        case M_YALTLABELS: rc = set_labels(value, c.alternate_request.labels); break;
-        case M_XAXISLABEL: rc = set_text(value, c.x_axis_title); break;
-        case M_YAXISLABEL: rc = set_text(value, c.y_axis_title); break;
-        case M_YALTAXISLABEL: rc = set_text(value, c.alternate_axis_title); break;
-        case M_COLOURTITLE: rc = colour(c.title_colour); break;
-        case M_COLOURNOTE: rc = colour(c.note_colour); break;
-        case M_COLOURAXIS: rc = colour(c.axis_colour); break;
-        case M_COLOURGRID: rc = colour(c.grid_colour); break;
-        case M_COLOURLEGEND: rc = colour(c.legend_colour); break;
-        case M_FONTTITLE: rc = SetFont(c.title_font, c.title_ratio, value); break;
-        case M_FONTNOTE: rc = SetFont(c.note_font, c.note_ratio, value); break;
-        case M_FONTAXIS: rc = SetFont(c.axis_font, c.axis_ratio, value); break;
-        case M_FONTLEGEND: rc = SetFont(c.legend_font, c.legend_ratio, value); break;
-        case M_PLACETITLE: rc = placement(c.title_placement, false); break;
-        case M_PLACENOTE: rc = placement(c.note_placement, false); break;
-        case M_PLACELEGEND: rc = placement(c.legend_placement, true); break;
-        case M_LINEWIDTH: rc = set_integer(value, c.line_width); break;
-        case M_AXISWIDTH: rc = set_integer(value, c.axis_width); break;
-        case M_GRIDWIDTH: rc = set_integer(value, c.grid_width); break;
-        case M_XLOG: rc = boolean(c.x_log); break;
-        case M_YLOG: rc = boolean(c.y_log); break;
-        case M_YALTLOG: rc = boolean(c.alternate_log); break;
-        case M_WORKAREA: case M_XSCALE: case M_YSCALE: case M_YALTSCALE: case M_XALTINTERCEPT: case M_SVG:
-            return DOMAIN;
-        case M_SAVE: return Save(value);
-        case M_CHARTTOPOINT: case M_POINTTOCHART: case M_CHARTALTTOPOINT: case M_POINTTOCHARTALT:
-            return Convert(member, value);
-        default: return QwiVisbase::SetProperty(member, value);
-    }
-    if (rc == OK) Invalidate();
-    return rc;
+            {M_MARGIN, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 const MChart& c = *o.chart_;
+                 double x = 1, y = 1;
+                 o.GetScaleFactors(x, y, false);
+                 return put(o,
+                            ArrayValue::Floats({c.margin_left / x, c.margin_right / x, c.margin_top / y,
+                                                c.margin_bottom / y}),
+                            area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 double m[4] = {};
+                 int rc = get_numbers(value, m, 4);
+                 if (rc == OK) {
+                     MChart& c = *o.chart_;
+                     double x = 1, y = 1;
+                     o.GetScaleFactors(x, y, false);
+                     c.margin_left = int32_t(m[0] * x);
+                     c.margin_right = int32_t(m[1] * x);
+                     c.margin_top = int32_t(m[2] * y);
+                     c.margin_bottom = int32_t(m[3] * y);
+                 }
+                 return repainted(o, rc);
+             }},
+            {M_BITMAP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 QImage image = o.chart_->MakeBitmap();
+                 if (image.isNull()) return NO_MEMORY;
+                 QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+                 std::vector<int32_t> pixels;
+                 pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()));
+                 for (int y = 0; y < rgb.height(); ++y)
+                     for (int x = 0; x < rgb.width(); ++x) {
+                         QRgb p = rgb.pixel(x, y);
+                         pixels.push_back(int32_t(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
+                     }
+                 return put(o,
+                            ArrayValue::IntMatrix(uint32_t(rgb.height()), uint32_t(rgb.width()), std::move(pixels)),
+                            area, size);
+             }},
+            // The plot area of the last drawing: top, left, height, width in
+            // the chart's scale units.
+            {M_WORKAREA, MemberType::Number,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 const MChart& c = *o.chart_;
+                 double x = 1, y = 1;
+                 o.GetScaleFactors(x, y, false);
+                 return put(o,
+                            ArrayValue::Floats({c.plot_top / y, c.plot_left / x,
+                                                (c.height() - c.plot_top - c.plot_bottom) / y,
+                                                (c.width() - c.plot_left - c.plot_right) / x}),
+                            area, size);
+             }},
+            {M_TYPE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 uint8_t type = o.chart_->chart_type;
+                 return put_text(o, type < CHART_TYPE_COUNT ? CHART_TYPE_NAMES[type] : "unknown", area, size);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 std::string word;
+                 if (int rc = word_of(value, word)) return rc;
+                 int rc = DOMAIN;
+                 for (int i = 0; i < CHART_TYPE_COUNT; ++i)
+                     if (lower(word) == CHART_TYPE_NAMES[i]) {
+                         o.chart_->chart_type = uint8_t(i);
+                         rc = OK;
+                     }
+                 return repainted(o, rc);
+             }},
+            {M_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
+            {M_BARWIDTH, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.chart_->bar_width); },
+             [](M& o, int, const uint8_t* value) {
+                 double d = 0;
+                 int rc = get_numbers(value, &d, 1);
+                 if (rc == OK) o.chart_->bar_width = int32_t(d);
+                 return repainted(o, rc);
+             }},
+            {M_SUBTITLE, MemberType::Text, text_get, text_set},
+            {M_NOTE, MemberType::Text, text_get, text_set},
+            {M_XSCALE, MemberType::Number, range_get},
+            {M_YSCALE, MemberType::Number, range_get},
+            {M_YALTSCALE, MemberType::Number, range_get},
+            {M_XMAJOR, MemberType::Number, ticks_get, ticks_set},
+            {M_XMINOR, MemberType::Number, ticks_get, ticks_set},
+            {M_YMAJOR, MemberType::Number, ticks_get, ticks_set},
+            {M_YMINOR, MemberType::Number, ticks_get, ticks_set},
+            {M_YALTMAJOR, MemberType::Number, ticks_get, ticks_set},
+            {M_YALTMINOR, MemberType::Number, ticks_get, ticks_set},
+            // The crossings of the last drawing; a set asks for one.
+            {M_XINTERCEPT, MemberType::Number, crossing_get, crossing_set},
+            {M_XALTINTERCEPT, MemberType::Number, crossing_get},
+            {M_YINTERCEPT, MemberType::Number, crossing_get, crossing_set},
+            {M_XLABELS, MemberType::Nested, labels_get, labels_set},
+            {M_YLABELS, MemberType::Nested, labels_get, labels_set},
+            {M_YALTLABELS, MemberType::Nested, labels_get, labels_set},
+            {M_XAXISLABEL, MemberType::Text, text_get, text_set},
+            {M_YAXISLABEL, MemberType::Text, text_get, text_set},
+            {M_YALTAXISLABEL, MemberType::Text, text_get, text_set},
+            {M_COLOURTITLE, MemberType::Integer, colour_get, colour_set},
+            {M_COLOURNOTE, MemberType::Integer, colour_get, colour_set},
+            {M_COLOURAXIS, MemberType::Integer, colour_get, colour_set},
+            {M_COLOURGRID, MemberType::Integer, colour_get, colour_set},
+            {M_COLOURLEGEND, MemberType::Integer, colour_get, colour_set},
+            {M_FONTTITLE, MemberType::Nested, font_get, font_set},
+            {M_FONTNOTE, MemberType::Nested, font_get, font_set},
+            {M_FONTAXIS, MemberType::Nested, font_get, font_set},
+            {M_FONTLEGEND, MemberType::Nested, font_get, font_set},
+            {M_PLACETITLE, MemberType::Text, placement_get, placement_set},
+            {M_PLACENOTE, MemberType::Text, placement_get, placement_set},
+            {M_PLACELEGEND, MemberType::Text, placement_get, placement_set},
+            {M_LINEWIDTH, MemberType::Integer, width_get, width_set},
+            {M_AXISWIDTH, MemberType::Integer, width_get, width_set},
+            {M_GRIDWIDTH, MemberType::Integer, width_get, width_set},
+            {M_XLOG, MemberType::Boolean, flag_get, flag_set},
+            {M_YLOG, MemberType::Boolean, flag_get, flag_set},
+            {M_YALTLOG, MemberType::Boolean, flag_get, flag_set},
+            {M_SVG, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 std::string apl = apl_of_ansi(o.chart_->GetSVG());
+                 std::replace(apl.begin(), apl.end(), '\n', CR);
+                 return put(o, ArrayValue::Chars(apl), area, size);
+             }},
+            {M_COPY, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.chart_->CopyToClipboard();
+                 return MakeEmptyMatrix(area);
+             }},
+            // The user's printer and page set-up, as the quick chart prints.
+            {M_PRINT, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 if (int rc = PrintChartPage(*o.chart_)) return rc;
+                 return MakeEmptyMatrix(area);
+             }},
+            {M_DRAW},
+            {M_SAVE, MemberType::Any, nullptr, [](M& o, int, const uint8_t* value) { return o.Save(value); }},
+            {M_CHARTTOPOINT, MemberType::Any, nullptr, convert},
+            {M_POINTTOCHART, MemberType::Any, nullptr, convert},
+            {M_CHARTALTTOPOINT, MemberType::Any, nullptr, convert},
+            {M_POINTTOCHARTALT, MemberType::Any, nullptr, convert},
+        });
+    return table;
 }
 
 // A series.

@@ -25,8 +25,8 @@ class QwiChart : public QwiVisbase, private kovawin::DrawOwner {
 public:
     QwiChart(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiChart() override;
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     kovawin::QwiDraw* DrawList() override { return &draw_; }
 
     kovawin::MChart* Chart() const { return chart_; }

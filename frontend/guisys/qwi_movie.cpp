@@ -83,13 +83,6 @@ QwiMovie::QwiMovie(APLTask* owner, const std::string& object_name, QwiObj* paren
 
 QwiMovie::~QwiMovie() = default;
 
-void QwiMovie::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_FILE, MEMBER_PLAYING, MEMBER_STYLE, MEMBER_RANGE, MEMBER_POSITION, MEMBER_MOVIEREF,
-                MEMBER_VOLUME, MEMBER_PLAY, MEMBER_STOP, MEMBER_REWIND, MEMBER_PREVIEW, MEMBER_POSTER},
-               {EVENT_STOP});
-}
-
 void QwiMovie::Destroy() {
     device_.reset();
     fileName_.clear();
@@ -209,76 +202,115 @@ void QwiMovie::Completed() {
     FireEvent(EVENT_STOP);
 }
 
-int QwiMovie::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_FILE: return MakeCharVector(area, AplOfUnicode(fileName_).c_str(), size);
-        case MEMBER_PLAYING: return MakeIntegerScalar(area, Playing());
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style);
-        case MEMBER_RANGE: return MakeIntegerPair(area, 0, IsOpen() ? Milliseconds(device_->Length()) : 0);
-        case MEMBER_POSITION: return MakeIntegerScalar(area, IsOpen() ? Milliseconds(device_->Position()) : 0);
-        case MEMBER_MOVIEREF: return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(bar_)));
-        case MEMBER_VOLUME: return MakeFloatScalar(area, 1.0);
-        case MEMBER_PLAY: return MakeIntegerScalar(area, Play());
-        case MEMBER_STOP: Stop(); return MakeEmptyMatrix(area);
-        case MEMBER_REWIND:
-        case MEMBER_POSTER: Rewind(); return MakeEmptyMatrix(area);
-        case MEMBER_PREVIEW:
-            stoppedByUser = false;
-            if (IsOpen()) Play();
-            return MakeEmptyMatrix(area);
-        case MEMBER_SHOW:
-        case MEMBER_HIDE: {
-            int rc = QwiVisctrl::GetProperty(member, area, size);
-            PlaceBar();
-            return rc;
-        }
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiMovie::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_FILE: return OpenFile(value);
-        case MEMBER_STYLE: {
-            int32_t n = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            style = n;
-            FitToPicture();
-            return OK;
-        }
-        case MEMBER_POSITION: {
-            int32_t n = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
-            if (IsOpen() && device_->CurrentMode() != MovieDevice::Mode::NotReady)
-                device_->Seek(std::clamp<int64_t>(n, 0, device_->Length()));
-            return OK;
-        }
-        case MEMBER_VOLUME: {
-            double v = 0;
-            uint32_t count = 0;
-            if (!value) return DOMAIN;
-            if (int rc = GetArrayFloats(value, &v, 1, &count)) return rc;
-            return count == 1 && v >= -1 && v <= 1 ? OK : DOMAIN;
-        }
-        case MEMBER_COLOUR: {
-            int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
-            if (!value) return DOMAIN;
-            if (int rc = ParseColourPair(value, first, second)) return rc;
-            int32_t fore = 0, back = 0;
-            if (int rc = SetColours(value, fore, back)) return rc;
-            if (second == COLOUR_NOT_GIVEN) return OK;
-            QPalette palette = control->palette();
-            palette.setColor(QPalette::Window, second < 0 ? QColor(Qt::black) : ColourOfNumber(second));
-            control->setPalette(palette);
-            control->update();
-            return OK;
-        }
-        default: {
-            int rc = QwiVisctrl::SetProperty(member, value);
-            PlaceBar();
-            return rc;
-        }
-    }
+const QwiMemberTable& QwiMovie::Members() {
+    using M = QwiMovie;
+    constexpr auto rewind = [](M& o, int, uint8_t* area, uint32_t) {
+        o.Rewind();
+        return MakeEmptyMatrix(area);
+    };
+    // The base's "show" and "hide", and the sets of the base's members that
+    // move, size, show or hide the display: the bar follows the display.
+    constexpr auto base_get = [](M& o, int member, uint8_t* area, uint32_t size) {
+        int rc = QwiVisctrl::Members().Get(o, member, area, size);
+        o.PlaceBar();
+        return rc;
+    };
+    constexpr auto base_set = [](M& o, int member, const uint8_t* value) {
+        int rc = QwiVisctrl::Members().Set(o, member, value);
+        o.PlaceBar();
+        return rc;
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_FILE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, AplOfUnicode(o.fileName_).c_str(), size);
+             },
+             [](M& o, int, const uint8_t* value) { return o.OpenFile(value); }},
+            {MEMBER_PLAYING, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Playing()); }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 o.style = n;
+                 o.FitToPicture();
+                 return OK;
+             }},
+            {MEMBER_RANGE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerPair(area, 0, o.IsOpen() ? Milliseconds(o.device_->Length()) : 0);
+             }},
+            {MEMBER_POSITION, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, o.IsOpen() ? Milliseconds(o.device_->Position()) : 0);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                 if (o.IsOpen() && o.device_->CurrentMode() != MovieDevice::Mode::NotReady)
+                     o.device_->Seek(std::clamp<int64_t>(n, 0, o.device_->Length()));
+                 return OK;
+             }},
+            {MEMBER_MOVIEREF, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.bar_)));
+             }},
+            {MEMBER_VOLUME, MemberType::Number,
+             [](M&, int, uint8_t* area, uint32_t) { return MakeFloatScalar(area, 1.0); },
+             [](M&, int, const uint8_t* value) {
+                 double v = 0;
+                 uint32_t count = 0;
+                 if (!value) return DOMAIN;
+                 if (int rc = GetArrayFloats(value, &v, 1, &count)) return rc;
+                 return count == 1 && v >= -1 && v <= 1 ? OK : DOMAIN;
+             }},
+            {MEMBER_COLOUR, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
+                 if (!value) return DOMAIN;
+                 if (int rc = ParseColourPair(value, first, second)) return rc;
+                 int32_t fore = 0, back = 0;
+                 if (int rc = o.SetColours(value, fore, back)) return rc;
+                 if (second == COLOUR_NOT_GIVEN) return OK;
+                 QPalette palette = o.control->palette();
+                 palette.setColor(QPalette::Window, second < 0 ? QColor(Qt::black) : ColourOfNumber(second));
+                 o.control->setPalette(palette);
+                 o.control->update();
+                 return OK;
+             }},
+            {MEMBER_PLAY, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Play()); }},
+            {MEMBER_STOP, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.Stop();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_REWIND, MemberType::Any, rewind},
+            {MEMBER_POSTER, MemberType::Any, rewind},
+            {MEMBER_PREVIEW, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.stoppedByUser = false;
+                 if (o.IsOpen()) o.Play();
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_SHOW, MemberType::Any, base_get},
+            {MEMBER_HIDE, MemberType::Any, base_get},
+            {MEMBER_WHERE, MemberType::Any, nullptr, base_set},
+            {MEMBER_SIZE, MemberType::Any, nullptr, base_set},
+            {MEMBER_EXTENT, MemberType::Any, nullptr, base_set},
+            {MEMBER_MAXSIZE, MemberType::Any, nullptr, base_set},
+            {MEMBER_MINSIZE, MemberType::Any, nullptr, base_set},
+            {MEMBER_ALIGN, MemberType::Any, nullptr, base_set},
+            {MEMBER_ANCHORS, MemberType::Any, nullptr, base_set},
+            {MEMBER_VISIBLE, MemberType::Any, nullptr, base_set},
+            {MEMBER_OPENED, MemberType::Any, nullptr, base_set},
+            {MEMBER_CLOSE, MemberType::Any, nullptr, base_set},
+        },
+        {EVENT_STOP});
+    return table;
 }

@@ -29,10 +29,8 @@ class QwiMovie : public QwiVisctrl {
 public:
     QwiMovie(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiMovie() override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     void Destroy() override;
     void Open() override;
 

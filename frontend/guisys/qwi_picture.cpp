@@ -77,14 +77,6 @@ void PictureImage::paintEvent(QPaintEvent*) {
 
 // The picture.
 
-void QwiPicture::DescribeClass(PropertyFlags& flags) {
-    QwiVisbase::DescribeClass(flags);
-    flags.Mark({MEMBER_FILE, MEMBER_PICTURE, MEMBER_BITMAP, MEMBER_BITMAPSIZE, MEMBER_IMAGESIZE, MEMBER_STYLE,
-                MEMBER_BORDER, MEMBER_REFRESH, MEMBER_DRAW},
-               {EVENT_PAINT});
-    flags.Clear({MEMBER_CAPTION});
-}
-
 QwiPicture::QwiPicture(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
     : QwiVisbase(owner, object_name, parent_object) {
     classId = CLASS_PICTURE;
@@ -172,33 +164,6 @@ void QwiPicture::GraphicChanged() {
     image->update();
 }
 
-int QwiPicture::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_FILE: return MakeCharVector(area, fileName.c_str(), size);
-        case MEMBER_PICTURE: return MetafileValue(area, size);
-        case MEMBER_BITMAP: return BitmapValue(area, size);
-        case MEMBER_BITMAPSIZE:
-        case MEMBER_IMAGESIZE: {
-            double fx = 1, fy = 1;
-            GetScaleFactors(fx, fy, false);
-            QSize s = member == MEMBER_BITMAPSIZE ? image->GraphicSize() : image->size();
-            if (s.isEmpty() && member == MEMBER_BITMAPSIZE) s = QSize(0, 0);
-            return WriteRecord(FloatVectorRecord({s.height() / fy, s.width() / fx}), area, size);
-        }
-        case MEMBER_STYLE: {
-            int style = placement_;
-            if (scrolls_) style += (verticalBar_ ? VERTICAL_BAR : 0) + (horizontalBar_ ? HORIZONTAL_BAR : 0);
-            return MakeIntegerScalar(area, style);
-        }
-        case MEMBER_BORDER: return MakeBooleanScalar(area, Frame()->frameShape() != QFrame::NoFrame);
-        case MEMBER_UPDATE: return MakeBooleanScalar(area, !updatesOff);
-        case MEMBER_REFRESH:
-            RenderImageSource(true);
-            return MakeEmptyMatrix(area);
-        default: return QwiVisbase::GetProperty(member, area, size);
-    }
-}
-
 int QwiPicture::MetafileValue(uint8_t* area, uint32_t size) {
     Record record = IntegerVectorOfBytes(image->metafile);
     if (record.size() > size) return TooLarge(record.size());
@@ -224,40 +189,86 @@ int QwiPicture::BitmapValue(uint8_t* area, uint32_t size) {
     return WriteRecord(record, area, size);
 }
 
-int QwiPicture::SetProperty(int member, const uint8_t* value) {
-    if (!value) return QwiVisbase::SetProperty(member, value);
-    switch (member) {
-        case MEMBER_FILE:
-            if (rank_is_text(value)) return LoadFile(value);
-            return DOMAIN;
-        case MEMBER_BITMAP: {
-            if (rank_is_text(value)) return LoadFile(value);
-            fileName.clear();
-            QImage picture;
-            if (int rc = ImageOfMatrix(value, picture)) return rc;
-            image->metafile.clear();
-            image->bitmap = picture;
-            GraphicChanged();
-            return OK;
-        }
-        case MEMBER_PICTURE: return SetMetafile(value);
-        case MEMBER_IMAGESIZE: return SetImageSize(value);
-        case MEMBER_STYLE: return SetStyle(value);
-        case MEMBER_BORDER: {
-            int32_t on = 0;
-            if (GetArrayBoolean(value, &on)) return DOMAIN;
-            Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
-            return OK;
-        }
-        case MEMBER_UPDATE: {
-            int32_t on = 0;
-            if (GetArrayBoolean(value, &on)) return DOMAIN;
-            updatesOff = on == 0;
-            if (!updatesOff) RenderImageSource(false);
-            return OK;
-        }
-        default: return QwiVisbase::SetProperty(member, value);
-    }
+// Every set of the picture's own members needs a value.
+const QwiMemberTable& QwiPicture::Members() {
+    using M = QwiPicture;
+    constexpr auto graphic_size = [](M& o, int member, uint8_t* area, uint32_t size) {
+        double fx = 1, fy = 1;
+        o.GetScaleFactors(fx, fy, false);
+        QSize s = member == MEMBER_BITMAPSIZE ? o.image->GraphicSize() : o.image->size();
+        if (s.isEmpty() && member == MEMBER_BITMAPSIZE) s = QSize(0, 0);
+        return WriteRecord(FloatVectorRecord({s.height() / fy, s.width() / fx}), area, size);
+    };
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisbase::Members(),
+        {
+            {MEMBER_FILE, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, o.fileName.c_str(), size); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value || !rank_is_text(value)) return DOMAIN;
+                 return o.LoadFile(value);
+             }},
+            {MEMBER_PICTURE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) { return o.MetafileValue(area, size); },
+             [](M& o, int, const uint8_t* value) { return value ? o.SetMetafile(value) : DOMAIN; }},
+            {MEMBER_BITMAP, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t size) { return o.BitmapValue(area, size); },
+             [](M& o, int, const uint8_t* value) {
+                 if (!value) return DOMAIN;
+                 if (rank_is_text(value)) return o.LoadFile(value);
+                 o.fileName.clear();
+                 QImage picture;
+                 if (int rc = ImageOfMatrix(value, picture)) return rc;
+                 o.image->metafile.clear();
+                 o.image->bitmap = picture;
+                 o.GraphicChanged();
+                 return OK;
+             }},
+            {MEMBER_BITMAPSIZE, MemberType::Number, graphic_size},
+            {MEMBER_IMAGESIZE, MemberType::Number, graphic_size,
+             [](M& o, int, const uint8_t* value) { return value ? o.SetImageSize(value) : DOMAIN; }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 int style = o.placement_;
+                 if (o.scrolls_)
+                     style += (o.verticalBar_ ? VERTICAL_BAR : 0) + (o.horizontalBar_ ? HORIZONTAL_BAR : 0);
+                 return MakeIntegerScalar(area, style);
+             },
+             [](M& o, int, const uint8_t* value) { return value ? o.SetStyle(value) : DOMAIN; }},
+            {MEMBER_BORDER, MemberType::Boolean,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 return MakeBooleanScalar(area, o.Frame()->frameShape() != QFrame::NoFrame);
+             },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t on = 0;
+                 if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
+                 o.Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
+                 return OK;
+             }},
+            // Answered, though not listed.
+            {.id = MEMBER_UPDATE,
+             .type = MemberType::Boolean,
+             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.updatesOff); },
+             .set =
+                 [](M& o, int, const uint8_t* value) {
+                     int32_t on = 0;
+                     if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
+                     o.updatesOff = on == 0;
+                     if (!o.updatesOff) o.RenderImageSource(false);
+                     return OK;
+                 },
+             .show = MemberShow::Hidden},
+            {MEMBER_REFRESH, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.RenderImageSource(true);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_DRAW},
+            // A picture has no caption of its own; the base still answers it.
+            {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},
+        },
+        {EVENT_PAINT});
+    return table;
 }
 
 // A failed or cancelled load leaves the graphic and its file name as they

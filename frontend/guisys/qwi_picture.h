@@ -53,10 +53,8 @@ class QwiPicture : public QwiVisbase {
 public:
     QwiPicture(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     ~QwiPicture() override;
-    void Describe(PropertyFlags& flags) const override { DescribeClass(flags); }
-    static void DescribeClass(PropertyFlags& flags);
-    int GetProperty(int member, uint8_t* area, uint32_t size) override;
-    int SetProperty(int member, const uint8_t* value) override;
+    static const kovawin::QwiMemberTable& Members();
+    const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     void Destroy() override;
     kovawin::QwiDraw* DrawList() override;

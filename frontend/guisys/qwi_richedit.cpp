@@ -26,6 +26,7 @@
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
+#include "frontend/guisys/style_member.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
 #include "frontend/core/result_codes.h"
@@ -781,14 +782,7 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  o.editor->setTextCursor(ClampedSelection(o.editor->textCursor(), start, length));
                  return OK;
              }},
-            {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t style = 0;
-                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
-                 o.SetStyle(style);
-                 return OK;
-             }},
+            StyleMember<M, &M::Style, &M::SetStyle>(),
             {MEMBER_BORDER, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.editor->frameShape() != QFrame::NoFrame);

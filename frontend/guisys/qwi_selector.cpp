@@ -53,11 +53,6 @@ QwiSelector::QwiSelector(APLTask* owner, const std::string& object_name, QwiObj*
     tabs->show();
 }
 
-void QwiSelector::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_VALUE, MEMBER_STYLE, MEMBER_TABROWS, MEMBER_IMAGELIST, MEMBER_FONT}, {EVENT_CHANGE});
-}
-
 QTabWidget* QwiSelector::Tabs() const { return static_cast<QTabWidget*>(control); }
 
 QwiPage* QwiSelector::PageOf(QWidget* page) const {
@@ -125,48 +120,53 @@ int QwiSelector::SetImageList(const uint8_t* value) {
     return OK;
 }
 
-int QwiSelector::GetProperty(int member, uint8_t* area, uint32_t size) {
-    QTabWidget* tabs = Tabs();
-    switch (member) {
-        case MEMBER_VALUE: return MakeIntegerScalar(area, tabs->currentIndex() + 1);
-        case MEMBER_STYLE: return MakeIntegerScalar(area, style_);
-        case MEMBER_TABROWS: {
-            int visible_tabs = 0;
-            for (int i = 0; i < tabs->count(); ++i) visible_tabs += tabs->isTabVisible(i);
-            return MakeIntegerScalar(area, visible_tabs > 0 ? 1 : 0);
-        }
-        case MEMBER_IMAGELIST:
-            return MakeCharVector(area, imageList ? imageList->GetFullName().c_str() : "", size);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiSelector::SetProperty(int member, const uint8_t* value) {
-    QTabWidget* tabs = Tabs();
-    switch (member) {
-        case MEMBER_VALUE: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            if (n < 1 || n > tabs->count()) return DOMAIN;
-            ++programChanges;
-            tabs->setCurrentIndex(n - 1);
-            --programChanges;
-            return OK;
-        }
-        case MEMBER_STYLE: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            style_ = n & (STYLE_BUTTONS | STYLE_MULTI_LINE | STYLE_RAGGED_RIGHT);
-            tabs->setDocumentMode((style_ & STYLE_BUTTONS) != 0);
-            tabs->tabBar()->setDrawBase((style_ & STYLE_BUTTONS) == 0);
-            tabs->tabBar()->setExpanding((style_ & STYLE_RAGGED_RIGHT) == 0);
-            tabs->setUsesScrollButtons((style_ & STYLE_MULTI_LINE) == 0);
-            return OK;
-        }
-        case MEMBER_TABROWS: return DOMAIN;
-        case MEMBER_IMAGELIST: return SetImageList(value);
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+const QwiMemberTable& QwiSelector::Members() {
+    using M = QwiSelector;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VALUE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Tabs()->currentIndex() + 1); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 QTabWidget* tabs = o.Tabs();
+                 if (n < 1 || n > tabs->count()) return DOMAIN;
+                 ++o.programChanges;
+                 tabs->setCurrentIndex(n - 1);
+                 --o.programChanges;
+                 return OK;
+             }},
+            {MEMBER_STYLE, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 o.style_ = n & (STYLE_BUTTONS | STYLE_MULTI_LINE | STYLE_RAGGED_RIGHT);
+                 QTabWidget* tabs = o.Tabs();
+                 tabs->setDocumentMode((o.style_ & STYLE_BUTTONS) != 0);
+                 tabs->tabBar()->setDrawBase((o.style_ & STYLE_BUTTONS) == 0);
+                 tabs->tabBar()->setExpanding((o.style_ & STYLE_RAGGED_RIGHT) == 0);
+                 tabs->setUsesScrollButtons((o.style_ & STYLE_MULTI_LINE) == 0);
+                 return OK;
+             }},
+            // Read only.
+            {MEMBER_TABROWS, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 QTabWidget* tabs = o.Tabs();
+                 int visible_tabs = 0;
+                 for (int i = 0; i < tabs->count(); ++i) visible_tabs += tabs->isTabVisible(i);
+                 return MakeIntegerScalar(area, visible_tabs > 0 ? 1 : 0);
+             }},
+            {MEMBER_IMAGELIST, MemberType::Text,
+             [](M& o, int, uint8_t* area, uint32_t size) {
+                 return MakeCharVector(area, o.imageList ? o.imageList->GetFullName().c_str() : "", size);
+             },
+             [](M& o, int, const uint8_t* value) { return o.SetImageList(value); }},
+            {MEMBER_FONT},
+        },
+        {EVENT_CHANGE});
+    return table;
 }
 
 // Page.
@@ -184,11 +184,6 @@ QwiPage::QwiPage(APLTask* owner, const std::string& object_name, QwiObj* parent_
     int index = selector->Tabs()->addTab(page, UnicodeOfApl(object_name.substr(0, PAGE_CAPTION_LIMIT)));
     --selector->programChanges;
     selector->SetTabImage(index, imageIndex);
-}
-
-void QwiPage::DescribeClass(PropertyFlags& flags) {
-    QwiVisctrl::DescribeClass(flags);
-    flags.Mark({MEMBER_ORDER, MEMBER_IMAGEINDEX, MEMBER_FONT});
 }
 
 QwiSelector* QwiPage::Selector() const { return static_cast<QwiSelector*>(parent); }
@@ -254,53 +249,61 @@ int QwiPage::SetOrder(const uint8_t* value) {
     return OK;
 }
 
-int QwiPage::GetProperty(int member, uint8_t* area, uint32_t size) {
-    switch (member) {
-        case MEMBER_ORDER: return MakeIntegerScalar(area, Index() + 1);
-        case MEMBER_IMAGEINDEX: return MakeIntegerScalar(area, imageIndex);
-        case MEMBER_SHOW:
-            visible = true;
-            if (opened) SetTabVisible(true);
-            return MakeEmptyMatrix(area);
-        case MEMBER_HIDE:
-            visible = false;
-            if (opened) SetTabVisible(false);
-            setFlags[MEMBER_VISIBLE] = 1;
-            return MakeEmptyMatrix(area);
-        default: return QwiVisctrl::GetProperty(member, area, size);
-    }
-}
-
-int QwiPage::SetProperty(int member, const uint8_t* value) {
-    switch (member) {
-        case MEMBER_VISIBLE: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            if (n == 0 || n == -1) {
-                visible = false;
-                SetTabVisible(false);
-                return OK;
-            }
-            if (n != 1) return DOMAIN;
-            visible = true;
-            if (opened) SetTabVisible(true);
-            return OK;
-        }
-        case MEMBER_CAPTION: {
-            char buffer[PAGE_CAPTION_LIMIT + 1];
-            if (!value) return DOMAIN;
-            if (int rc = ArrayToRawString(value, buffer, PAGE_CAPTION_LIMIT)) return rc;
-            SetCaption(UnicodeOfApl(buffer));
-            return OK;
-        }
-        case MEMBER_ORDER: return SetOrder(value);
-        case MEMBER_IMAGEINDEX: {
-            int32_t n = 0;
-            if (int rc = one_int(value, n)) return rc;
-            imageIndex = n;
-            Selector()->SetTabImage(Index(), n);
-            return OK;
-        }
-        default: return QwiVisctrl::SetProperty(member, value);
-    }
+// The page's tab stands for the page: "visible", "show" and "hide" show
+// and hide the tab, "caption" is its text and "order" its place.
+const QwiMemberTable& QwiPage::Members() {
+    using M = QwiPage;
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(
+        &QwiVisctrl::Members(),
+        {
+            {MEMBER_VISIBLE, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 if (n == 0 || n == -1) {
+                     o.visible = false;
+                     o.SetTabVisible(false);
+                     return OK;
+                 }
+                 if (n != 1) return DOMAIN;
+                 o.visible = true;
+                 if (o.opened) o.SetTabVisible(true);
+                 return OK;
+             }},
+            {MEMBER_CAPTION, MemberType::Any, nullptr,
+             [](M& o, int, const uint8_t* value) {
+                 char buffer[PAGE_CAPTION_LIMIT + 1];
+                 if (!value) return DOMAIN;
+                 if (int rc = ArrayToRawString(value, buffer, PAGE_CAPTION_LIMIT)) return rc;
+                 o.SetCaption(UnicodeOfApl(buffer));
+                 return OK;
+             }},
+            {MEMBER_ORDER, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Index() + 1); },
+             [](M& o, int, const uint8_t* value) { return o.SetOrder(value); }},
+            {MEMBER_IMAGEINDEX, MemberType::Integer,
+             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.imageIndex); },
+             [](M& o, int, const uint8_t* value) {
+                 int32_t n = 0;
+                 if (int rc = one_int(value, n)) return rc;
+                 o.imageIndex = n;
+                 o.Selector()->SetTabImage(o.Index(), n);
+                 return OK;
+             }},
+            {MEMBER_SHOW, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.visible = true;
+                 if (o.opened) o.SetTabVisible(true);
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_HIDE, MemberType::Any,
+             [](M& o, int, uint8_t* area, uint32_t) {
+                 o.visible = false;
+                 if (o.opened) o.SetTabVisible(false);
+                 o.setFlags[MEMBER_VISIBLE] = 1;
+                 return MakeEmptyMatrix(area);
+             }},
+            {MEMBER_FONT},
+        });
+    return table;
 }

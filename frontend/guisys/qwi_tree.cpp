@@ -17,6 +17,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_viewport.h"
+#include "frontend/guisys/style_member.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -1052,14 +1053,7 @@ const QwiMemberTable& QwiTreeView::Members() {
                  o.view->setIndentation(std::max(0, pixels(d * x)));
                  return OK;
              }},
-            {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t style = 0;
-                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
-                 o.SetStyle(style);
-                 return OK;
-             }},
+            StyleMember<M, &M::Style, &M::SetStyle>(),
             {MEMBER_SEARCHSTRING, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return write_result(o, CharRecord(AplOfUnicode(o.view->SearchText())), area, size);

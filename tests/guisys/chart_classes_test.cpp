@@ -75,6 +75,19 @@ std::vector<double> numbers_of(const ArrayValue& v) {
     return std::vector<double>(v.numbers.begin(), v.numbers.end());
 }
 
+// A value as text, for comparisons: characters as they are, numbers
+// spaced, the items of a nested value each ended by a bar.
+std::string shown(const ArrayValue& v) {
+    std::string s;
+    if (v.type == RECORD_CHAR) return chars_of(v);
+    if (v.type == RECORD_NESTED) {
+        for (const ArrayValue& item : v.items) s += shown(item) + "|";
+        return s;
+    }
+    for (double d : numbers_of(v)) s += std::to_string(d) + " ";
+    return s;
+}
+
 ArrayValue pending(QwiObj& o) {
     QwiSystem* system = o.System();
     EXPECT_TRUE(system->hasPendingResult);
@@ -201,6 +214,54 @@ TEST_F(ChartClasses, ColoursFontsTicksAndMargins) {
     EXPECT_EQ(numbers_of(get(*chart, "margin")), (std::vector<double>{10, 20, 30, 40}));
     EXPECT_EQ(set(*chart, "margin", ArrayValue::Ints({10, 20})), LENGTH);
     EXPECT_EQ(set(*chart, "xscale", ArrayValue::Ints({0, 1})), DOMAIN);
+}
+
+// The members of one kind share their routines: each still keeps a
+// setting of its own.
+TEST_F(ChartClasses, MembersOfOneKindKeepSettingsOfTheirOwn) {
+    struct Group {
+        std::vector<const char*> members;
+        ArrayValue (*value)(int i);
+    };
+    const Group groups[] = {
+        {{"title", "subtitle", "note", "xaxislabel", "yaxislabel", "yaltaxislabel"},
+         [](int i) { return text("t" + std::to_string(i)); }},
+        {{"linewidth", "axiswidth", "gridwidth"}, [](int i) { return ArrayValue::Int(i + 2); }},
+        {{"colourtitle", "colournote", "colouraxis", "colourgrid", "colourlegend"},
+         [](int i) { return ArrayValue::Int(i + 1); }},
+        {{"xmajorticks", "xminorticks", "ymajorticks", "yminorticks", "yaltmajorticks", "yaltminorticks"},
+         [](int i) { return ArrayValue::Floats({i + 0.5}); }},
+        {{"xlabels", "ylabels", "yaltlabels"}, [](int i) { return nested({text("a" + std::to_string(i))}); }},
+        {{"fonttitle", "fontnote", "fontaxis", "fontlegend"},
+         [](int i) { return nested({text(""), ArrayValue::Float(0.01 * (i + 1))}); }},
+        {{"placetitle", "placenote", "placelegend"},
+         [](int i) { return text(i == 0 ? "topleft" : i == 1 ? "topright" : "left"); }},
+    };
+    for (const Group& g : groups) {
+        std::vector<std::string> read;
+        for (size_t i = 0; i < g.members.size(); ++i) {
+            ASSERT_EQ(set(*chart, g.members[i], g.value(int(i))), 0) << g.members[i];
+            read.push_back(shown(get(*chart, g.members[i])));
+        }
+        for (size_t i = 0; i < g.members.size(); ++i) {
+            EXPECT_EQ(shown(get(*chart, g.members[i])), read[i]) << g.members[i];
+            for (size_t j = 0; j < i; ++j) EXPECT_NE(read[i], read[j]) << g.members[i] << " and " << g.members[j];
+        }
+    }
+    // Flags, one on at a time.
+    const char* flags[] = {"border", "monochrome", "xlogscale", "ylogscale", "yaltlogscale"};
+    for (const char* on : flags) {
+        for (const char* f : flags) ASSERT_EQ(set(*chart, f, ArrayValue::Int(f == on)), 0) << f;
+        for (const char* f : flags)
+            EXPECT_EQ(numbers_of(get(*chart, f)), std::vector<double>{double(f == on)}) << on << " " << f;
+    }
+    // A crossing reads as the last drawing used it; a set asks it of its
+    // own axis.
+    ASSERT_EQ(set(*chart, "xintercept", ArrayValue::Float(5)), 0);
+    ASSERT_EQ(set(*chart, "yintercept", ArrayValue::Float(7)), 0);
+    EXPECT_EQ(chart->Chart()->x_request.crossing, 5);
+    EXPECT_EQ(chart->Chart()->y_request.crossing, 7);
+    EXPECT_EQ(chart->Chart()->alternate_request.crossing, CHART_AUTOMATIC);
 }
 
 TEST_F(ChartClasses, SeriesMembers) {

@@ -43,7 +43,10 @@ using namespace kovawin;
 constexpr int DOMAIN = 12;
 constexpr int NO_MEMORY = 68;
 
+constexpr int WHERE = 1;
 constexpr int SIZE = 3;
+constexpr int EXTENT = 4;
+constexpr int VISIBLE = 6;
 constexpr int STYLE = 13;
 constexpr int SCALE = 17;
 constexpr int FILE_MEMBER = 18;
@@ -52,7 +55,9 @@ constexpr int POSITION = 40;
 constexpr int VOLUME = 41;
 constexpr int RANGE = 79;
 constexpr int PLAY = 277;
+constexpr int HIDE = 273;
 constexpr int REWIND = 279;
+constexpr int SHOW = 281;
 constexpr int STOP = 282;
 constexpr int PREVIEW = 290;
 constexpr int POSTER = 291;
@@ -218,6 +223,33 @@ TEST_F(MovieTest, WithNoFileNothingPlays) {
     ASSERT_EQ(set(STYLE, ints({1})), 0);
     EXPECT_FALSE(bar->isVisibleTo(form_->control));
     EXPECT_EQ(numbers(SIZE), (Numbers{240, 320}));
+}
+
+// The bar stays over the display's bottom band, in the middle, as the
+// base's members move and size the display, and shows and hides with it.
+TEST_F(MovieTest, TheBarFollowsTheDisplay) {
+    QWidget* bar = movie_->Bar();
+    auto over_the_band = [&] {
+        QRect d = movie_->control->geometry();
+        return bar->geometry().bottom() == d.bottom() && bar->x() == d.left() + (d.width() - bar->width()) / 2;
+    };
+    struct Case {
+        int member;
+        Bytes value;
+    };
+    for (const Case& c :
+         std::vector<Case>{{WHERE, ints({30, 40})}, {SIZE, ints({200, 300})}, {EXTENT, ints({150, 250})}}) {
+        ASSERT_EQ(set(c.member, c.value), 0) << c.member;
+        EXPECT_TRUE(over_the_band()) << c.member;
+    }
+    ASSERT_EQ(set(VISIBLE, ints({0})), 0);
+    EXPECT_FALSE(bar->isVisibleTo(form_->control));
+    ASSERT_EQ(set(VISIBLE, ints({1})), 0);
+    EXPECT_TRUE(bar->isVisibleTo(form_->control));
+    method(HIDE);
+    EXPECT_FALSE(bar->isVisibleTo(form_->control));
+    method(SHOW);
+    EXPECT_TRUE(bar->isVisibleTo(form_->control));
 }
 
 TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
