@@ -134,6 +134,10 @@ bool CompareSetupController::CompareEnabled(int page, const QString& source, con
     return !a.isEmpty() && !b.isEmpty() && a.compare(b, cs) != 0;
 }
 
+std::shared_ptr<SecondTaskHandle> CompareSetupController::StartSecondTask(CompareErrorReport error) const {
+    return task_ ? CreateCompareTask(*task_, std::move(error)) : nullptr;
+}
+
 QString CompareSetupController::SourceWorkspaceName(const SecondTaskHandle& second, const QString& fallback) {
     return second.Live() ? UnicodeOfHost(second.task->get_workspace_name()) : fallback;
 }
