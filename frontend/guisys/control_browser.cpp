@@ -6,17 +6,21 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "frontend/app/context_help.h"
 #include "frontend/guisys/control_preview.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/class_member_model.h"
 
 namespace kovawin {
 
@@ -49,9 +53,10 @@ QLineEdit* header_edit(bool bold) {
     return edit;
 }
 
-QListWidget* page_list(QColor colour) {
-    auto* list = new QListWidget;
-    list->setSortingEnabled(true);
+QListView* page_list(QStringListModel* entries, QColor colour) {
+    auto* list = new QListView;
+    list->setModel(entries);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QPalette p = list->palette();
     p.setColor(QPalette::Text, colour);
     list->setPalette(p);
@@ -66,7 +71,10 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
     resize(BROWSER_WIDTH, BROWSER_HEIGHT);
     setMinimumSize(BROWSER_MIN_WIDTH, BROWSER_MIN_HEIGHT);
 
-    TreeViewControls = new QTreeWidget;
+    ControlClasses = new ClassMemberModel(this);
+    AddClasses();
+    TreeViewControls = new QTreeView;
+    TreeViewControls->setModel(ControlClasses);
     TreeViewControls->setHeaderHidden(true);
     TreeViewControls->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewControls->setMinimumWidth(1);
@@ -100,11 +108,15 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
 
     PageControl1 = new QTabWidget;
     PageControl1->setMinimumHeight(PAGES_HEIGHT / 2);
-    ListBoxProperties = page_list(QColor(128, 0, 0));
-    ListBoxArrayProperties = page_list(QColor(128, 0, 128));
-    ListBoxMethods = page_list(QColor(0, 0, 128));
-    ListBoxEvents = page_list(palette().color(QPalette::Text));
-    TreeViewConstants = new QTreeWidget;
+    Properties = new QStringListModel(this);
+    ArrayProperties = new QStringListModel(this);
+    Methods = new QStringListModel(this);
+    Events = new QStringListModel(this);
+    ListBoxProperties = page_list(Properties, QColor(128, 0, 0));
+    ListBoxArrayProperties = page_list(ArrayProperties, QColor(128, 0, 128));
+    ListBoxMethods = page_list(Methods, QColor(0, 0, 128));
+    ListBoxEvents = page_list(Events, palette().color(QPalette::Text));
+    TreeViewConstants = new QTreeView;
     TreeViewConstants->setHeaderHidden(true);
     QPalette green = TreeViewConstants->palette();
     green.setColor(QPalette::Text, QColor(0, 102, 0));
@@ -155,28 +167,17 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
     PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
     PageControl1->setTabVisible(PAGE_CONSTANTS, false);
 
-    auto group = [this](const char* text) {
-        auto* node = new QTreeWidgetItem(TreeViewControls, {QString::fromLatin1(text)});
-        return node;
-    };
-    activeXNode = group(ACTIVEX_GROUP);
-    builtInNode = group(BUILT_IN_GROUP);
-    insertableNode = group(INSERTABLE_GROUP);
-    serverNode = group(SERVER_GROUP);
-    AddBuiltInClasses();
-    for (const std::string& progid : ListAutomationClasses())
-        new QTreeWidgetItem(serverNode, {QString::fromStdString(progid)});
-    for (const std::string& progid : ListControlClasses(false))
-        new QTreeWidgetItem(activeXNode, {QString::fromStdString(progid)});
-    for (const std::string& progid : ListControlClasses(true))
-        new QTreeWidgetItem(insertableNode, {QString::fromStdString(progid)});
-    TreeViewControls->sortItems(0, Qt::AscendingOrder);
-
-    connect(TreeViewControls, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node) { TreeViewControlsChange(node); });
-    connect(ListBoxProperties, &QListWidget::currentRowChanged, this, [this] { ListBoxPropertiesClick(); });
-    connect(ListBoxMethods, &QListWidget::currentRowChanged, this, [this] { ListBoxMethodsClick(); });
-    connect(ListBoxEvents, &QListWidget::currentRowChanged, this, [this] { ListBoxEventsClick(); });
+    connect(TreeViewControls->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& node) { TreeViewControlsChange(node); });
+    connect(ListBoxProperties->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!choosing_) ListBoxPropertiesClick();
+    });
+    connect(ListBoxMethods->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!choosing_) ListBoxMethodsClick();
+    });
+    connect(ListBoxEvents->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!choosing_) ListBoxEventsClick();
+    });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageControl1Change(page); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { ButtonHelpClick(); });
     connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
@@ -185,57 +186,61 @@ TAPLControlBrowser::TAPLControlBrowser(APLShell* owner_shell, QWidget* owner) : 
 
 TAPLControlBrowser::~TAPLControlBrowser() = default;
 
-// One node per class: the first of its names.
-void TAPLControlBrowser::AddBuiltInClasses() {
+// The four groups; one node per built-in class, the first of its names.
+void TAPLControlBrowser::AddClasses() {
+    const QString activeX = QString::fromLatin1(ACTIVEX_GROUP), builtIn = QString::fromLatin1(BUILT_IN_GROUP),
+                  insertable = QString::fromLatin1(INSERTABLE_GROUP), server = QString::fromLatin1(SERVER_GROUP);
+    std::vector<std::pair<QString, QString>> classes;
     auto table = GuiClassTable();
     for (size_t i = 0; i < table.size(); ++i) {
         if (i > 0 && table[i].id == table[i - 1].id) continue;
-        new QTreeWidgetItem(builtInNode, {QString::fromLatin1(table[i].name)});
+        classes.emplace_back(builtIn, QString::fromLatin1(table[i].name));
     }
+    for (const std::string& progid : ListAutomationClasses())
+        classes.emplace_back(server, QString::fromStdString(progid));
+    for (const std::string& progid : ListControlClasses(false))
+        classes.emplace_back(activeX, QString::fromStdString(progid));
+    for (const std::string& progid : ListControlClasses(true))
+        classes.emplace_back(insertable, QString::fromStdString(progid));
+    ControlClasses->Fill(classes, {activeX, builtIn, insertable, server});
+    activeXNode = ControlClasses->Group(activeX);
+    builtInNode = ControlClasses->Group(builtIn);
+    insertableNode = ControlClasses->Group(insertable);
+    serverNode = ControlClasses->Group(server);
 }
 
 void TAPLControlBrowser::ResetDisplay() {
     for (QLineEdit* e : {EditControlName, EditProgID, EditCLSID, EditControlDesc}) e->clear();
     for (QLabel* l : {LabelItemName, LabelItemSyntax, LabelItemDesc}) l->clear();
     for (QLabel* l : {LabelNameHeader, LabelProgIDHeader, LabelCLSIDHeader, LabelDescHeader}) l->setEnabled(false);
-    for (QListWidget* l : {ListBoxProperties, ListBoxArrayProperties, ListBoxMethods, ListBoxEvents}) {
-        QSignalBlocker quiet(l);
-        l->clear();
-    }
-    TreeViewConstants->clear();
+    for (QStringListModel* entries : {Properties, ArrayProperties, Methods, Events}) entries->setStringList({});
     ButtonPreview->setEnabled(false);
     ButtonHelp->setEnabled(false);
 }
 
-void TAPLControlBrowser::TreeViewControlsChange(QTreeWidgetItem* node) {
+void TAPLControlBrowser::TreeViewControlsChange(const QModelIndex& node) {
     classInfo.reset();
     ResetDisplay();
-    if (!node || node->childCount() > 0 || !node->parent()) return;
-    EditControlName->setText(node->text(0));
-    if (node->parent() == serverNode || node->parent() == activeXNode || node->parent() == insertableNode) {
-        ShowAutomationClass(node->text(0));
-        bool members = ListBoxProperties->count() + ListBoxMethods->count() + ListBoxEvents->count() > 0;
-        ButtonPreview->setEnabled(node->parent() == activeXNode && members);
+    if (!ClassMemberModel::IsMember(node)) return;
+    const QString name = node.data().toString();
+    const QModelIndex group = node.parent();
+    EditControlName->setText(name);
+    if (group == serverNode || group == activeXNode || group == insertableNode) {
+        ShowAutomationClass(name);
+        bool members = Properties->rowCount() + Methods->rowCount() + Events->rowCount() > 0;
+        ButtonPreview->setEnabled(group == activeXNode && members);
         return;
     }
-    if (node->parent() != builtInNode) return;
-    classInfo = std::make_unique<MDescribeControlBuiltIn>(node->text(0).toStdString());
+    if (group != builtInNode) return;
+    classInfo = std::make_unique<MDescribeControlBuiltIn>(name.toStdString());
     PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
     PageControl1->setTabVisible(PAGE_CONSTANTS, false);
     LabelNameHeader->setEnabled(true);
     LabelDescHeader->setEnabled(true);
     if (classInfo->description) EditControlDesc->setText(QString::fromLatin1(classInfo->description));
     FillLists();
-    for (QListWidget* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents}) {
-        QSignalBlocker quiet(l);
-        if (l->count() > 0) l->setCurrentRow(0);
-    }
     ButtonHelp->setEnabled(classInfo->helpTopic != nullptr);
-    {
-        QSignalBlocker quiet(PageControl1);
-        PageControl1->setCurrentIndex(PAGE_PROPERTIES);
-    }
-    if (ListBoxProperties->count() > 0) ListBoxPropertiesClick();
+    ChooseFirstEntries();
 }
 
 // An automation object's members under the names APL code gives them.
@@ -247,42 +252,49 @@ void TAPLControlBrowser::ShowAutomationClass(const QString& progid) {
     LabelProgIDHeader->setEnabled(true);
     EditProgID->setText(progid);
     FillLists();
-    for (QListWidget* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents}) {
-        QSignalBlocker quiet(l);
-        if (l->count() > 0) l->setCurrentRow(0);
-    }
+    ChooseFirstEntries();
+}
+
+void TAPLControlBrowser::ChooseFirstEntries() {
+    choosing_ = true;
+    for (QListView* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents})
+        if (l->model()->rowCount() > 0) l->setCurrentIndex(l->model()->index(0, 0));
+    choosing_ = false;
     {
         QSignalBlocker quiet(PageControl1);
         PageControl1->setCurrentIndex(PAGE_PROPERTIES);
     }
-    if (ListBoxProperties->count() > 0) ListBoxPropertiesClick();
+    if (Properties->rowCount() > 0) ListBoxPropertiesClick();
 }
 
-// The lists of the class's members, each in alphabetical order; an
-// automation object's with their prefixes.
+// The lists of the class's members, each in order of their texts (case
+// counting); an automation object's with their prefixes.
 void TAPLControlBrowser::FillLists() {
     bool automation = classInfo->kind == DESCRIBE_AUTOMATION;
     QString property = automation ? "x" : "", method = automation ? "X" : "", event = automation ? "onX" : "";
+    QStringList properties, methods, events;
     DescribeItem* item = nullptr;
     for (int i = 0; classInfo->GetPropertyInfo(i, &item) == DESCRIBE_OK; ++i)
-        if (item->memberName) ListBoxProperties->addItem(property + QString::fromLatin1(item->memberName));
+        if (item->memberName) properties << property + QString::fromLatin1(item->memberName);
     DescribeFunction* function = nullptr;
     for (int i = 0; classInfo->GetMethodInfo(i, &function) == DESCRIBE_OK; ++i)
-        if (!function->hidden && function->memberName)
-            ListBoxMethods->addItem(method + QString::fromLatin1(function->memberName));
+        if (!function->hidden && function->memberName) methods << method + QString::fromLatin1(function->memberName);
     for (int i = 0; classInfo->GetEventInfo(i, &function) == DESCRIBE_OK; ++i)
-        if (!function->hidden && function->memberName)
-            ListBoxEvents->addItem(event + QString::fromLatin1(function->memberName));
-    if (automation)
-        for (QListWidget* l : {ListBoxProperties, ListBoxMethods, ListBoxEvents}) l->sortItems();
+        if (!function->hidden && function->memberName) events << event + QString::fromLatin1(function->memberName);
+    const std::pair<QStringListModel*, QStringList*> pages[] = {
+        {Properties, &properties}, {Methods, &methods}, {Events, &events}};
+    for (auto [entries, names] : pages) {
+        std::stable_sort(names->begin(), names->end());
+        entries->setStringList(*names);
+    }
 }
 
 // A built-in class's entries have no syntax line of their own.
-void TAPLControlBrowser::ShowEntry(QListWidget* list, const char* format) {
+void TAPLControlBrowser::ShowEntry(QListView* list, const char* format) {
     for (QLabel* l : {LabelItemName, LabelItemSyntax, LabelItemDesc}) l->clear();
-    QListWidgetItem* chosen = list->currentItem();
-    if (!chosen || !classInfo) return;
-    LabelItemName->setText(QString::fromLatin1(format).arg(chosen->text()));
+    const QModelIndex chosen = list->currentIndex();
+    if (!chosen.isValid() || !classInfo) return;
+    LabelItemName->setText(QString::fromLatin1(format).arg(chosen.data().toString()));
     LabelItemDesc->setText(QString::fromLatin1(SEE_HELP_TEXT));
 }
 

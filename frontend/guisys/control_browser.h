@@ -11,6 +11,8 @@
 // button shows one in a window of its own (control_preview.h).
 #pragma once
 
+#include <QPersistentModelIndex>
+
 #include <memory>
 
 #include "frontend/guisys/class_info.h"
@@ -18,13 +20,15 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
+class QStringListModel;
 class QTabWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace kovawin {
+
+class ClassMemberModel;
 
 inline constexpr const char* CONTROL_BROWSER_CAPTION = "KOVA Control Browser";
 inline constexpr const char* ACTIVEX_GROUP = "ActiveX/OCX controls";
@@ -41,7 +45,7 @@ public:
     ~TAPLControlBrowser() override;
 
     // Shows the details of the class of a node of the class tree.
-    void TreeViewControlsChange(QTreeWidgetItem* node);
+    void TreeViewControlsChange(const QModelIndex& node);
     void ListBoxPropertiesClick();
     void ListBoxMethodsClick();
     void ListBoxEventsClick();
@@ -49,7 +53,9 @@ public:
     void ButtonHelpClick();
     void ButtonPreviewClick();
 
-    QTreeWidget* TreeViewControls;
+    // The groups with their classes, each in order.
+    ClassMemberModel* ControlClasses;
+    QTreeView* TreeViewControls;
     QLineEdit* EditControlName;
     QLineEdit* EditProgID;
     QLineEdit* EditCLSID;
@@ -61,27 +67,37 @@ public:
     QPushButton* ButtonHelp;
     QPushButton* ButtonPreview;
     QTabWidget* PageControl1;
-    QListWidget* ListBoxProperties;
-    QListWidget* ListBoxArrayProperties;
-    QListWidget* ListBoxMethods;
-    QListWidget* ListBoxEvents;
-    QTreeWidget* TreeViewConstants;
+    // The class's members of each page, in order.
+    QStringListModel* Properties;
+    QStringListModel* ArrayProperties;
+    QStringListModel* Methods;
+    QStringListModel* Events;
+    QListView* ListBoxProperties;
+    QListView* ListBoxArrayProperties;
+    QListView* ListBoxMethods;
+    QListView* ListBoxEvents;
+    QTreeView* TreeViewConstants;
     QLabel* LabelItemName;
     QLabel* LabelItemSyntax;
     QLabel* LabelItemDesc;
-    QTreeWidgetItem* activeXNode = nullptr;
-    QTreeWidgetItem* builtInNode = nullptr;
-    QTreeWidgetItem* insertableNode = nullptr;
-    QTreeWidgetItem* serverNode = nullptr;
+    QPersistentModelIndex activeXNode;
+    QPersistentModelIndex builtInNode;
+    QPersistentModelIndex insertableNode;
+    QPersistentModelIndex serverNode;
     std::unique_ptr<MDescribeControl> classInfo;
     // Shows a registered ProgID's members.
     void ShowAutomationClass(const QString& progid);
 
 private:
-    void AddBuiltInClasses();
+    void AddClasses();
     void ResetDisplay();
     void FillLists();
-    void ShowEntry(QListWidget* list, const char* format);
+    // Makes the first entry of each page current, the details of the
+    // properties' shown.
+    void ChooseFirstEntries();
+    void ShowEntry(QListView* list, const char* format);
+
+    bool choosing_ = false;  // the entries' current rows are being set
 };
 
 // Shows the shell's browser, made on first use.

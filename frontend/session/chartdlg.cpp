@@ -94,11 +94,12 @@ void TAPLChartDlg::OKBtnClick() {
 
 void ChartVariable(APLShell* shell, const std::string& name, const QRect& frame, std::function<void(bool)> done) {
     std::string cut = name.substr(0, name.find(' ')).substr(0, VARIABLE_NAME_CUT);
-    if (cut.empty() || !shell || !shell->task) {
+    ShellController controller(shell);
+    if (cut.empty() || !controller.HasTask()) {
         done(false);
         return;
     }
-    AskChartValue(shell->task, cut, [shell, cut, frame, done](const std::optional<ArrayCopy>& value, int io) {
+    controller.AskChartValue(cut, [shell, cut, frame, done](const std::optional<ArrayCopy>& value, int io) {
         bool opened = false;
         // The shell may have ended meanwhile.
         for (APLShell* s = ShellList; s && !opened; s = s->next) {

@@ -12,7 +12,6 @@
 
 #include "frontend/app/preferences.h"
 #include "frontend/core/task.h"
-#include "frontend/core/task_remote.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/session/aplshell.h"
@@ -39,11 +38,6 @@ QAction* radio(QMenu* menu, QActionGroup* group, const char* caption) {
     a->setCheckable(true);
     group->addAction(a);
     return a;
-}
-
-std::string task_name_of(APLTask* task) {
-    auto* remote = dynamic_cast<APLTaskRemote*>(task);
-    return remote ? std::string(remote->task_name) : std::string();
 }
 
 }  // namespace
@@ -168,7 +162,7 @@ void TAPLChart::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
         TAPLShellWindow::ShellMessage(code, argument1, argument2);
         return;
     }
-    std::string task = shell ? task_name_of(shell->task) : std::string();
+    std::string task = shellController.TaskName();
     const std::string& title = data_.title.empty() ? data_.variable_name : data_.title;
     SetTitle(QString(CAPTION_FORMAT).arg(QString::fromStdString(task), QString::fromStdString(title)));
 }

@@ -5,14 +5,18 @@
 
 namespace kovawin {
 
-void ClassMemberModel::Fill(const std::vector<std::pair<QString, QString>>& members) {
+void ClassMemberModel::Fill(const std::vector<std::pair<QString, QString>>& members, const QStringList& captions) {
     beginResetModel();
     groups_.clear();
-    for (const auto& [caption, name] : members) {
+    auto group_of = [this](const QString& caption) {
         auto at = GroupPlace(caption);
         if (at == groups_.end() || (*at)->caption != caption)
             at = groups_.insert(at, std::make_unique<MemberGroup>(MemberGroup{caption, {}}));
-        QStringList& names = (*at)->names;
+        return at;
+    };
+    for (const QString& caption : captions) group_of(caption);
+    for (const auto& [caption, name] : members) {
+        QStringList& names = (*group_of(caption))->names;
         names.insert(std::upper_bound(names.begin(), names.end(), name), name);
     }
     endResetModel();

@@ -1,7 +1,8 @@
 // ClassMemberModel: the member tree of the class editor and the instance
-// editor, two levels deep: groups ("Methods", "Properties"...) in order of
-// their captions, each with the names of its members in order (as the
-// captions compare, case counting).
+// editor, and the class tree of the control browser, two levels deep:
+// groups ("Methods", "Properties"...) in order of their captions, each with
+// the names of its members in order (as the captions compare, case
+// counting).
 #pragma once
 
 #include <QAbstractItemModel>
@@ -18,8 +19,9 @@ class ClassMemberModel : public QAbstractItemModel {
 public:
     using QAbstractItemModel::QAbstractItemModel;
 
-    // Replaces the tree by these members, each a group caption and a name.
-    void Fill(const std::vector<std::pair<QString, QString>>& members);
+    // Replaces the tree by these members, each a group caption and a name;
+    // the groups of `captions` are there even without members.
+    void Fill(const std::vector<std::pair<QString, QString>>& members, const QStringList& captions = {});
     // Adds a member in its place, its group made when missing: its index.
     QModelIndex Add(const QString& group, const QString& name);
     // Removes a member; its group stays, empty or not.

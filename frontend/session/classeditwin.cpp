@@ -427,8 +427,7 @@ void TAPLClassOrGeneralEditWin::ShowPropertyInArrayEditor(const EditorLoad& load
     SetModified(false);
     ApplyClassTitle();
     int result = 0;
-    if (APLTask* task = Controller->Task(); task && tool_windows.show_array_editor)
-        tool_windows.show_array_editor(*task, load, false, result, nullptr);
+    Controller->OpenArrayEditor(load, result);
     settled_ = true;
     if (afterLoad_) std::exchange(afterLoad_, {})();
 }
@@ -497,7 +496,7 @@ void TAPLClassOrGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
         TAPLEditWin::FixInWorkspace(std::move(done));
         return;
     }
-    if (!attributesChanged || !Controller->Task()) {
+    if (!attributesChanged || !Controller->HasTask()) {
         if (done) done(0);
         return;
     }
@@ -549,7 +548,7 @@ void TAPLClassOrGeneralEditWin::NewMember(bool property) {
 
 void TAPLClassOrGeneralEditWin::EraseItemClick() {
     const QModelIndex node = TreeViewObjects->currentIndex();
-    if (!ClassMemberModel::IsMember(node) || !Controller->Task()) return;
+    if (!ClassMemberModel::IsMember(node) || !Controller->HasTask()) return;
     const QString member = node.data().toString();
     QString question = QString(ERASE_MEMBER_QUESTION).arg(member);
     int answer = editor_boxes.ask
@@ -581,15 +580,14 @@ void TAPLClassOrGeneralEditWin::EraseItemClick() {
 }
 
 void TAPLClassOrGeneralEditWin::PrintClassItemClick() {
-    APLTask* task = Controller->Task();
-    if (!task) return;
+    if (!Controller->HasTask()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<TAPLClassOrGeneralEditWin> self(this);
     auto done = [self](int result) {
         QApplication::restoreOverrideCursor();
         if (self) emit self->ClassPrinted(result);
     };
-    if (!PrintClassSummary(EditedClassName, Contents, GetTitle(), *task, done)) {
+    if (!Controller->PrintClass(EditedClassName, Contents, GetTitle(), done)) {
         QApplication::restoreOverrideCursor();
         Ask(WARNING_BOX_TITLE, PRINTER_IN_USE, QMessageBox::Ok);
         emit ClassPrinted(PRINT_PRINTER_IN_USE);
@@ -642,7 +640,7 @@ void TAPLClassOrGeneralEditWin::ShellMessage(int code, intptr_t argument1, intpt
 }
 
 void TAPLClassOrGeneralEditWin::ClassChanged(int code, bool fromHere) {
-    if (!Controller->Task()) return;
+    if (!Controller->HasTask()) return;
     // A fix made here of the member shown under its own name needs no new
     // tree; one that renamed it (its header gave another name) does.
     const int dot = static_cast<int>(objectName.indexOf(u'.'));

@@ -4,7 +4,7 @@
 #include "common/apl_chars.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/array_values.h"
-#include "frontend/session/editorwin.h"
+#include "frontend/session/editor_controller.h"
 
 namespace kovawin {
 

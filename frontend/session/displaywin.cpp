@@ -16,7 +16,6 @@
 #include "frontend/session/editorwin.h"
 #include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
-#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/displaysel.h"
@@ -104,7 +103,7 @@ void TAPLDisplay::ShellMessage(int code, intptr_t argument1, intptr_t argument2)
         TAPLShellText::ShellMessage(code, argument1, argument2);
         return;
     }
-    QString workspace = shell && shell->task ? UnicodeOfHost(shell->task->get_workspace_name()) : QString();
+    QString workspace = UnicodeOfHost(shellController.WorkspaceName());
     SetTitle(QString(DISPLAY_TITLE_FORMAT).arg(workspace, variableName));
 }
 
@@ -126,32 +125,33 @@ void TAPLDisplay::FilePrintwindowItemClick() {
 
 void DisplayVariable(APLShell* shell, const QString& name, const QRect& frame, std::function<void(int)> done) {
     QString cut = name.left(name.indexOf(u' ')).left(DISPLAY_LOOKUP_LIMIT);
-    if (cut.isEmpty() || !shell || !shell->task) {
+    ShellController controller(shell);
+    if (cut.isEmpty() || !controller.HasTask()) {
         done(DISPLAY_NO_VARIABLE);
         return;
     }
-    AskValueDisplay(shell->task, HostOfUnicode(cut), DISPLAY_ROW_LIMIT + 1, DISPLAY_COLUMN_LIMIT + 1,
-                    [shell, cut, frame, done](const TaskResult<ArrayCopy>& display) {
-                        // The shell may have ended meanwhile.
-                        APLShell* s = ShellList;
-                        while (s && s != shell) s = s->next;
-                        if (!s || !s->sessionWindow) return done(DISPLAY_NO_VARIABLE);
-                        if (display.code != 0 || display.value.empty())
-                            return done(display.code ? display.code : DISPLAY_NO_VARIABLE);
-                        auto* window = new (std::nothrow) TAPLDisplay(s->sessionWindow);
-                        if (!window) {
-                            FatalError(DISPLAY_FAILURE, FATAL_CONTINUE);
-                            return done(DISPLAY_NO_VARIABLE);
-                        }
-                        window->shell = s;
-                        if (frame.isValid()) window->SetFrameGeometry(window->FrameGeometryFor(frame));
-                        int code = window->ShowVariable(cut, display.value.data());
-                        if (code != 0) {
-                            window->shell = nullptr;
-                            delete window;
-                        }
-                        done(code);
-                    });
+    controller.AskValueDisplay(HostOfUnicode(cut), DISPLAY_ROW_LIMIT + 1, DISPLAY_COLUMN_LIMIT + 1,
+                               [shell, cut, frame, done](const TaskResult<ArrayCopy>& display) {
+                                   // The shell may have ended meanwhile.
+                                   APLShell* s = ShellList;
+                                   while (s && s != shell) s = s->next;
+                                   if (!s || !s->sessionWindow) return done(DISPLAY_NO_VARIABLE);
+                                   if (display.code != 0 || display.value.empty())
+                                       return done(display.code ? display.code : DISPLAY_NO_VARIABLE);
+                                   auto* window = new (std::nothrow) TAPLDisplay(s->sessionWindow);
+                                   if (!window) {
+                                       FatalError(DISPLAY_FAILURE, FATAL_CONTINUE);
+                                       return done(DISPLAY_NO_VARIABLE);
+                                   }
+                                   window->shell = s;
+                                   if (frame.isValid()) window->SetFrameGeometry(window->FrameGeometryFor(frame));
+                                   int code = window->ShowVariable(cut, display.value.data());
+                                   if (code != 0) {
+                                       window->shell = nullptr;
+                                       delete window;
+                                   }
+                                   done(code);
+                               });
 }
 
 void DisplaySelectedVariable(TAPLShellText& window) {

@@ -8,6 +8,8 @@
 #include "frontend/core/array_values.h"
 #include "frontend/core/task.h"
 #include "frontend/session/item_classes.h"
+#include "frontend/session/print_services.h"
+#include "frontend/session/tool_windows.h"
 
 namespace kovawin {
 
@@ -350,6 +352,17 @@ void EditorController::Reparent(const QString& className, const QString& parent,
 
 void EditorController::ReloadClass(const QString& className, std::function<void(const ClassLoad&)> answer) {
     Ask<ClassLoad>([className](APLTask& task) { return LoadClass(task, className); }, std::move(answer));
+}
+
+void EditorController::OpenArrayEditor(const EditorLoad& load, int& result) const {
+    if (APLTask* task = Task(); task && tool_windows.show_array_editor)
+        tool_windows.show_array_editor(*task, load, false, result, nullptr);
+}
+
+bool EditorController::PrintClass(const QString& className, QWidget* text, const QString& title,
+                                  std::function<void(int)> done) const {
+    APLTask* task = Task();
+    return task && PrintClassSummary(className, text, title, *task, std::move(done));
 }
 
 }  // namespace kovawin

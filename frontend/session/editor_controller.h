@@ -28,12 +28,15 @@
 #include "frontend/session/class_summary.h"
 #include "frontend/session/syntax_scanner.h"
 
+class QWidget;
+
 namespace kovawin {
 
 class APLTask;
 
 inline constexpr const char* REPARENT_DESCENDANT = "Could not re-parent - new parent is descended from this class";
 inline constexpr const char* REPARENT_FAILED = "Could not set new parent for class";
+inline constexpr const char* COULD_NOT_OPEN_FORMAT = "Could not open %1 - invalid name or locked function";
 
 // The editor's results: opened, not given by the interpreter, a line too
 // long; a fix the editor refused to send.
@@ -190,6 +193,7 @@ public:
     explicit TaskController(std::function<APLTask*()> task, QObject* parent = nullptr);
 
     APLTask* Task() const;
+    bool HasTask() const { return Task() != nullptr; }
     // Whether the interpreter can take a fix or a breakpoint now: it waits
     // for this very editor (`engineWaits`), or idles at its prompt.
     bool CanSend(bool engineWaits) const;
@@ -265,6 +269,13 @@ public:
     void Reparent(const QString& className, const QString& parent,
                   std::function<void(int code, const ClassLoad&)> answer);
     void ReloadClass(const QString& className, std::function<void(const ClassLoad&)> answer);
+    // Opens the array editor on a property the worker read (see
+    // ToolWindows); nothing without a task or an array editor.
+    void OpenArrayEditor(const EditorLoad& load, int& result) const;
+    // Prints the class's text as PrintClassSummary does, in the font of
+    // the window's text control `text`; false, with nothing done, without a
+    // task or while printing is in use.
+    bool PrintClass(const QString& className, QWidget* text, const QString& title, std::function<void(int)> done) const;
 
 private:
     // Runs `change` on the class, then reads the class again.

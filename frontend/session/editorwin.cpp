@@ -434,7 +434,7 @@ void TAPLEditWin::ColourLines(int from, int to, const QStringList& onlyWith) {
 }
 
 void TAPLEditWin::AskForNames(int from, int to) {
-    if (!Controller->Task() || !HoldsDefinition()) return;
+    if (!Controller->HasTask() || !HoldsDefinition()) return;
     QStringList missing;
     for (int line = from; line <= to && line < lineCount_; ++line)
         for (const QString& name : NameClassCache::NamesOf(Contents->document()->findBlockByNumber(line).text()))
@@ -454,7 +454,7 @@ void TAPLEditWin::AskForNames(int from, int to) {
 }
 
 void TAPLEditWin::RefreshNames() {
-    if (!Controller->Task() || !HoldsDefinition()) return;
+    if (!Controller->HasTask() || !HoldsDefinition()) return;
     namesStale_ = false;
     QStringList asked = NameClassCache::NamesOf(Contents->GetText());
     if (asked.isEmpty()) return;

@@ -45,7 +45,6 @@ inline constexpr const char* WARNING_BOX_TITLE = "Kova Warning";
 inline constexpr const char* EXPLORER_ALREADY_EDITED_WARNING =
     "This object is already open in an edit window.\r\nChanges made here will be lost if you later save the\r\n"
     "function from the edit window.";
-inline constexpr const char* COULD_NOT_OPEN_FORMAT = "Could not open %1 - invalid name or locked function";
 inline constexpr const char* LINE_TOO_WIDE_FORMAT = "Could not open %1 - line too wide";
 inline constexpr const char* FIX_REFUSED_EXECUTING = "Error fixing object - function executing";
 inline constexpr const char* BREAKPOINT_BUSY = "Can not change breakpoint - APL is busy.";

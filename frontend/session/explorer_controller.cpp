@@ -10,7 +10,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/core/task.h"
 #include "frontend/session/editor_text.h"
-#include "frontend/session/editorwin.h"
+#include "frontend/session/editor_controller.h"
 
 namespace kovawin {
 

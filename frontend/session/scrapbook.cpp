@@ -8,16 +8,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "frontend/app/file_services.h"
@@ -28,6 +29,7 @@
 #include "frontend/session/find_dialog.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
+#include "frontend/session/scrapbook_models.h"
 #include "frontend/session/syntax_scanner.h"
 
 namespace kovawin {
@@ -227,9 +229,13 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
     auto* column = new QVBoxLayout(outer);
     column->setContentsMargins(2, 2, 2, 2);
 
+    Idioms = new IdiomTreeModel(this);
+    Cuttings = new CuttingListModel(&cuttings, this);
+    SearchResults = new QStringListModel(this);
     PageControl1 = new QTabWidget(outer);
     auto* idioms = new QSplitter(Qt::Horizontal);
-    TreeViewIdioms = new QTreeWidget(idioms);
+    TreeViewIdioms = new QTreeView(idioms);
+    TreeViewIdioms->setModel(Idioms);
     TreeViewIdioms->setHeaderHidden(true);
     idioms->addWidget(TreeViewIdioms);
     idioms->addWidget(Contents);
@@ -244,7 +250,8 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
     auto* left = new QWidget;
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    TreeViewCuttings = new QTreeWidget(left);
+    TreeViewCuttings = new QTreeView(left);
+    TreeViewCuttings->setModel(Cuttings);
     TreeViewCuttings->setHeaderHidden(true);
     TreeViewCuttings->setRootIsDecorated(false);
     TreeViewCuttings->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -303,7 +310,9 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
     optionRow->addWidget(SummaryLabel);
     optionRow->addWidget(ButtonUp);
     optionRow->addWidget(ButtonDown);
-    ListBoxSearchResults = new QListWidget(PanelSearch);
+    ListBoxSearchResults = new QListView(PanelSearch);
+    ListBoxSearchResults->setModel(SearchResults);
+    ListBoxSearchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBoxSearchResults->setFont(Contents->font());
     search->addLayout(searchRow);
     search->addLayout(optionRow);
@@ -346,26 +355,15 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
     });
     connect(closeItem, &QAction::triggered, this, &QWidget::close);
 
-    connect(TreeViewIdioms, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
-        CommitCutting();
-        int index = node ? node->data(0, Qt::UserRole).toInt() : -1;
-        ShowIdiom(Contents, index >= 0 ? &library[size_t(index)].idiom : nullptr);
-    });
-    connect(TreeViewCuttings, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
-        if (filling_) return;
-        CommitCutting();
-        ButtonDeleteCutting->setEnabled(node != nullptr);
-        if (node && node->data(0, Qt::UserRole).toInt() != currentCutting) {
-            ShowCutting(node->data(0, Qt::UserRole).toInt());
-            if (AppDataFile) {
-                AppDataFile->WriteInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, currentCutting);
-                AppDataFile->Save();
-            }
-        }
-    });
-    connect(TreeViewCuttings, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) {
-        if (!filling_) CuttingRenamed(node);
-    });
+    connect(TreeViewIdioms->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& node) {
+                CommitCutting();
+                int index = IdiomTreeModel::EntryOf(node);
+                ShowIdiom(Contents, index >= 0 ? &library[size_t(index)].idiom : nullptr);
+            });
+    connect(TreeViewCuttings->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& node) { CuttingChosen(node); });
+    connect(Cuttings, &CuttingListModel::Renamed, this, [this] { SaveCuttings(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { CommitCutting(); });
     connect(ButtonNewCutting, &QPushButton::clicked, this, &TAPLScrapbook::ButtonNewCuttingClick);
     connect(ButtonDeleteCutting, &QPushButton::clicked, this, &TAPLScrapbook::ButtonDeleteCuttingClick);
@@ -376,17 +374,17 @@ TAPLScrapbook::TAPLScrapbook(QWidget* owner) : TAPLShellText(owner) {
         if (!SearchText->text().isEmpty()) ButtonSearchClick();
     });
     connect(ButtonSearch, &QPushButton::clicked, this, &TAPLScrapbook::ButtonSearchClick);
-    connect(ListBoxSearchResults, &QListWidget::itemClicked, this,
-            [this] { ShowSearchResult(ListBoxSearchResults->currentRow()); });
+    connect(ListBoxSearchResults, &QListView::clicked, this,
+            [this] { ShowSearchResult(ListBoxSearchResults->currentIndex().row()); });
     connect(ButtonUp, &QToolButton::clicked, this, [this] {
-        int row = ListBoxSearchResults->currentRow();
-        if (row > 0) ListBoxSearchResults->setCurrentRow(row - 1);
-        ShowSearchResult(ListBoxSearchResults->currentRow());
+        int row = ListBoxSearchResults->currentIndex().row();
+        if (row > 0) ListBoxSearchResults->setCurrentIndex(SearchResults->index(row - 1));
+        ShowSearchResult(ListBoxSearchResults->currentIndex().row());
     });
     connect(ButtonDown, &QToolButton::clicked, this, [this] {
-        int row = ListBoxSearchResults->currentRow();
-        if (row < int(hits.size()) - 1) ListBoxSearchResults->setCurrentRow(row + 1);
-        ShowSearchResult(ListBoxSearchResults->currentRow());
+        int row = ListBoxSearchResults->currentIndex().row();
+        if (row < int(hits.size()) - 1) ListBoxSearchResults->setCurrentIndex(SearchResults->index(row + 1));
+        ShowSearchResult(ListBoxSearchResults->currentIndex().row());
     });
 }
 
@@ -403,7 +401,6 @@ void TAPLScrapbook::SetSearchExpanded(bool on) {
 
 void TAPLScrapbook::ReadFiles(const QString& libraryPath, const QString& cuttings_path) {
     cuttingsPath = cuttings_path;
-    TreeViewIdioms->clear();
     library.clear();
     Contents->clear();
     QFile libraryFile(libraryPath);
@@ -414,21 +411,12 @@ void TAPLScrapbook::ReadFiles(const QString& libraryPath, const QString& cutting
         editor_boxes.ask ? editor_boxes.ask(this, ERROR_BOX_TITLE, text, QMessageBox::Ok)
                          : QMessageBox::critical(this, ERROR_BOX_TITLE, text);
     }
-    QTreeWidgetItem* section = nullptr;
-    for (size_t k = 0; k < library.size(); ++k) {
-        const ScrapEntry& e = library[k];
-        if (e.kind == textforms::SCRAP_PROBLEM) {
+    for (const ScrapEntry& e : library)
+        if (e.kind == textforms::SCRAP_PROBLEM)
             append(Contents, utf(e.text), pref(Prefs.values.session_apl_output_color));
-            continue;
-        }
-        QTreeWidgetItem* node = e.kind == textforms::SCRAP_SECTION || !section
-                                    ? new QTreeWidgetItem(TreeViewIdioms, QStringList{utf(e.text)})
-                                    : new QTreeWidgetItem(section, QStringList{utf(e.text)});
-        node->setData(0, Qt::UserRole, e.kind == textforms::SCRAP_IDIOM ? int(k) : -1);
-        if (e.kind == textforms::SCRAP_SECTION) section = node;
-    }
+    Idioms->Fill(library);
     TreeViewIdioms->expandAll();
-    if (TreeViewIdioms->topLevelItemCount() > 0) TreeViewIdioms->setCurrentItem(TreeViewIdioms->topLevelItem(0));
+    if (Idioms->rowCount() > 0) TreeViewIdioms->setCurrentIndex(Idioms->index(0, 0));
 
     cuttings.clear();
     currentCutting = -1;
@@ -445,21 +433,29 @@ void TAPLScrapbook::ReadFiles(const QString& libraryPath, const QString& cutting
     }
     // The cutting chosen last time, when it is still there.
     int remembered = AppDataFile ? AppDataFile->ReadInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, 0) : 0;
-    if (remembered >= 0 && remembered < TreeViewCuttings->topLevelItemCount())
-        TreeViewCuttings->setCurrentItem(TreeViewCuttings->topLevelItem(remembered));
+    if (remembered >= 0 && remembered < Cuttings->rowCount())
+        TreeViewCuttings->setCurrentIndex(Cuttings->index(remembered));
     else
         ButtonDeleteCutting->setEnabled(false);
 }
 
 void TAPLScrapbook::FillCuttingsTree() {
     filling_ = true;
-    TreeViewCuttings->clear();
-    for (size_t k = 0; k < cuttings.size(); ++k) {
-        auto* node = new QTreeWidgetItem(TreeViewCuttings, QStringList{utf(cuttings[k].name)});
-        node->setFlags(node->flags() | Qt::ItemIsEditable);
-        node->setData(0, Qt::UserRole, int(k));
-    }
+    Cuttings->Refresh();
     filling_ = false;
+}
+
+void TAPLScrapbook::CuttingChosen(const QModelIndex& node) {
+    if (filling_) return;
+    CommitCutting();
+    ButtonDeleteCutting->setEnabled(node.isValid());
+    if (node.isValid() && node.row() != currentCutting) {
+        ShowCutting(node.row());
+        if (AppDataFile) {
+            AppDataFile->WriteInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, currentCutting);
+            AppDataFile->Save();
+        }
+    }
 }
 
 void TAPLScrapbook::ShowCutting(int index) {
@@ -502,24 +498,24 @@ void TAPLScrapbook::ButtonNewCuttingClick() {
     for (const ScrapCutting& c : cuttings) names << utf(c.name);
     cuttings.push_back({NextCuttingName(names).toStdString(), {}});
     FillCuttingsTree();
-    QTreeWidgetItem* node = TreeViewCuttings->topLevelItem(TreeViewCuttings->topLevelItemCount() - 1);
+    const QModelIndex node = Cuttings->index(Cuttings->rowCount() - 1);
     currentCutting = -1;
-    TreeViewCuttings->setCurrentItem(node);
+    TreeViewCuttings->setCurrentIndex(node);
     SaveCuttings();
     TreeViewCuttings->setFocus();
-    TreeViewCuttings->editItem(node);
+    TreeViewCuttings->edit(node);
 }
 
 void TAPLScrapbook::ButtonDeleteCuttingClick() {
     CommitCutting();
-    QTreeWidgetItem* node = TreeViewCuttings->currentItem();
-    if (!node) return;
-    QString question = QString(DELETE_CUTTING_QUESTION).arg(node->text(0));
+    const QModelIndex node = TreeViewCuttings->currentIndex();
+    if (!node.isValid()) return;
+    QString question = QString(DELETE_CUTTING_QUESTION).arg(node.data().toString());
     int answer = editor_boxes.ask ? editor_boxes.ask(this, WARNING_BOX_TITLE, question, QMessageBox::Ok | QMessageBox::Cancel)
                                   : QMessageBox::warning(this, WARNING_BOX_TITLE, question,
                                                          QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) return;
-    const int index = node->data(0, Qt::UserRole).toInt();
+    const int index = node.row();
     // The hits of the cutting go; those of later cuttings move up.
     for (int i = int(hits.size()) - 1; i >= 0; --i) {
         SearchHit& hit = hits[size_t(i)];
@@ -529,7 +525,7 @@ void TAPLScrapbook::ButtonDeleteCuttingClick() {
             continue;
         }
         hits.erase(hits.begin() + i);
-        delete ListBoxSearchResults->takeItem(i);
+        SearchResults->removeRows(i, 1);
     }
     UpdateMatchCount();
     if (currentCutting == index) currentCutting = -1;
@@ -538,31 +534,12 @@ void TAPLScrapbook::ButtonDeleteCuttingClick() {
     FillCuttingsTree();
     if (currentCutting >= 0) {
         filling_ = true;
-        TreeViewCuttings->setCurrentItem(TreeViewCuttings->topLevelItem(currentCutting));
+        TreeViewCuttings->setCurrentIndex(Cuttings->index(currentCutting));
         filling_ = false;
     } else {
         CuttingsContents->clear();
         ButtonDeleteCutting->setEnabled(false);
     }
-    SaveCuttings();
-}
-
-void TAPLScrapbook::CuttingRenamed(QTreeWidgetItem* node) {
-    const int index = node->data(0, Qt::UserRole).toInt();
-    if (index < 0 || index >= int(cuttings.size())) return;
-    QString name = node->text(0);
-    bool any = false, printable = true;
-    for (QChar c : name) {
-        if (c != u' ') any = true;
-        if (c.unicode() < 128 && (c.unicode() < 32 || c.unicode() > 126)) printable = false;
-    }
-    if (!any || !printable) {
-        filling_ = true;
-        node->setText(0, utf(cuttings[size_t(index)].name));
-        filling_ = false;
-        return;
-    }
-    cuttings[size_t(index)].name = name.toStdString();
     SaveCuttings();
 }
 
@@ -657,7 +634,7 @@ void TAPLScrapbook::UpdateMatchCount() { SummaryLabel->setText(QString(SEARCH_MA
 
 void TAPLScrapbook::ButtonSearchClick() {
     CommitCutting();
-    ListBoxSearchResults->clear();
+    SearchResults->setStringList({});
     SummaryLabel->setText("Searching...");
     ButtonUp->setEnabled(false);
     ButtonDown->setEnabled(false);
@@ -677,6 +654,7 @@ void TAPLScrapbook::ButtonSearchClick() {
         }
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList lines;
     // Each entry is rendered as the window shows it, and searched there.
     auto scan = [&](int page, int entry, const QString& text, auto&& result_line) {
         for (int from = 0;;) {
@@ -688,7 +666,7 @@ void TAPLScrapbook::ButtonSearchClick() {
             int line = HiddenContents->CharToLineNum(at);
             QString lineText = HiddenContents->GetLine(line, RESULT_LINE_LIMIT + 1).left(RESULT_LINE_LIMIT);
             while (lineText.endsWith(u'\n') || lineText.endsWith(u'\r')) lineText.chop(1);
-            ListBoxSearchResults->addItem(result_line(line, lineText));
+            lines << result_line(line, lineText);
             hits.push_back({page, entry, at, length});
             // A match of no length steps on by one, so that the scan ends.
             from = at + std::max(length, 1);
@@ -717,11 +695,12 @@ void TAPLScrapbook::ButtonSearchClick() {
         int at = kovawin::SearchText(name, searchPattern_, 0, false, searchCase_, searchWord_, false, regex.get(), length);
         if (at == -2) failed = true;
         else if (at >= 0) {
-            ListBoxSearchResults->addItem(QString("Cutting \"%1\" (Title)").arg(name));
+            lines << QString("Cutting \"%1\" (Title)").arg(name);
             hits.push_back({1, int(k), at, 0});
         }
     }
     QApplication::restoreOverrideCursor();
+    SearchResults->setStringList(lines);
     HiddenContents->clear();
     if (failed) {
         SummaryLabel->setText(SEARCH_ERROR);
@@ -729,7 +708,7 @@ void TAPLScrapbook::ButtonSearchClick() {
     }
     UpdateMatchCount();
     if (!hits.empty()) {
-        ListBoxSearchResults->setCurrentRow(0);
+        ListBoxSearchResults->setCurrentIndex(SearchResults->index(0));
         ShowSearchResult(0);
     }
 }
@@ -744,14 +723,13 @@ void TAPLScrapbook::ShowSearchResult(int index) {
     const SearchHit& hit = hits[size_t(index)];
     if (hit.page == 0) {
         PageControl1->setCurrentIndex(0);
-        for (QTreeWidgetItemIterator it(TreeViewIdioms); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toInt() == hit.entry) {
-                TreeViewIdioms->setCurrentItem(*it);
-                TreeViewIdioms->scrollToItem(*it);
-            }
+        if (const QModelIndex node = Idioms->NodeOf(hit.entry); node.isValid()) {
+            TreeViewIdioms->setCurrentIndex(node);
+            TreeViewIdioms->scrollTo(node);
+        }
     } else {
         PageControl1->setCurrentIndex(1);
-        TreeViewCuttings->setCurrentItem(TreeViewCuttings->topLevelItem(hit.entry));
+        TreeViewCuttings->setCurrentIndex(Cuttings->index(hit.entry));
     }
     SelectSearchHit(index);
     ButtonDown->setEnabled(index < int(hits.size()) - 1);
@@ -802,8 +780,7 @@ void TAPLScrapbook::ShellMessage(int code, intptr_t argument1, intptr_t argument
         QPalette colours = Contents->palette();
         colours.setColor(QPalette::Base, pref(Prefs.values.session_background_color));
         Contents->setPalette(colours);
-        QTreeWidgetItem* node = TreeViewIdioms->currentItem();
-        int index = node ? node->data(0, Qt::UserRole).toInt() : -1;
+        int index = IdiomTreeModel::EntryOf(TreeViewIdioms->currentIndex());
         ShowIdiom(Contents, index >= 0 ? &library[size_t(index)].idiom : nullptr);
     } else if (code == SM_SYNTAX_COLOURS) {
         QPalette colours = CuttingsContents->palette();

@@ -19,15 +19,18 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QModelIndex;
 class QPushButton;
+class QStringListModel;
 class QTabWidget;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace kovawin {
 
+class CuttingListModel;
+class IdiomTreeModel;
 class MRichEdit;
 
 inline constexpr const char* SCRAPBOOK_TITLE = "Kova Scrapbook";
@@ -99,9 +102,13 @@ public:
     QString cuttingsPath;
     int currentCutting = -1;
 
+    IdiomTreeModel* Idioms;
+    CuttingListModel* Cuttings;
+    QStringListModel* SearchResults;  // one line per hit
+
     QTabWidget* PageControl1;
-    QTreeWidget* TreeViewIdioms;
-    QTreeWidget* TreeViewCuttings;
+    QTreeView* TreeViewIdioms;
+    QTreeView* TreeViewCuttings;
     QPushButton* ButtonNewCutting;
     QPushButton* ButtonDeleteCutting;
     MRichEdit* CuttingsContents;
@@ -116,12 +123,12 @@ public:
     QLabel* SummaryLabel;
     QToolButton* ButtonUp;
     QToolButton* ButtonDown;
-    QListWidget* ListBoxSearchResults;
+    QListView* ListBoxSearchResults;
 
 private:
     void FillCuttingsTree();
     void ShowCutting(int index);
-    void CuttingRenamed(QTreeWidgetItem* node);
+    void CuttingChosen(const QModelIndex& node);
     void AppendSyntaxColoured(MRichEdit* pane, const QString& text);
     void SelectSearchHit(int index);
     void UpdateMatchCount();

@@ -8,7 +8,7 @@
 #include "common/apl_chars.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/task.h"
-#include "frontend/session/editorwin.h"
+#include "frontend/session/editor_controller.h"
 #include "frontend/session/explorer_controller.h"
 
 namespace kovawin {

@@ -573,8 +573,8 @@ void TAPLSearchDialog::Open(TAPLShellText* window) {
 }
 
 TAPLSearchResults* TAPLSearchDialog::OKBtnClick() {
-    APLShell* shell = opener ? opener->shell : nullptr;
-    if (!shell || !shell->task) return nullptr;
+    if (!opener || !opener->shellController.HasTask()) return nullptr;
+    APLShell* shell = opener->shell;
     auto* results = new TAPLSearchResults(shell, shell->sessionWindow);
     results->show();
     results->Search(EditFind->text(), CheckBoxCaseSensitive->isChecked(), CheckBoxWholeWord->isChecked(),

@@ -3,9 +3,11 @@
 
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/tool_windows.h"
+#include "frontend/session/variable_chooser_controller.h"
 
 namespace kovawin {
 
@@ -27,6 +29,27 @@ bool ShellController::IdleForNames() const {
 std::string ShellController::WorkspaceName() const {
     APLTask* task = Task();
     return task ? task->get_workspace_name() : std::string();
+}
+
+std::string ShellController::TaskName() const {
+    auto* remote = dynamic_cast<APLTaskRemote*>(Task());
+    return remote ? std::string(remote->task_name) : std::string();
+}
+
+bool ShellController::AskValueDisplay(const std::string& host_name, int rows, int columns,
+                                      std::function<void(const TaskResult<ArrayCopy>&)> answer) const {
+    APLTask* task = Task();
+    if (!task) return false;
+    kovawin::AskValueDisplay(task, host_name, rows, columns, std::move(answer));
+    return true;
+}
+
+bool ShellController::AskChartValue(
+    const std::string& host_name, std::function<void(const std::optional<ArrayCopy>&, int indexOrigin)> answer) const {
+    APLTask* task = Task();
+    if (!task) return false;
+    kovawin::AskChartValue(task, host_name, std::move(answer));
+    return true;
 }
 
 void ShellController::Interrupt() const {

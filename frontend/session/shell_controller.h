@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "frontend/core/task.h"
@@ -40,6 +41,19 @@ public:
     bool IdleForNames() const;
     // The task's workspace name, empty without a task.
     std::string WorkspaceName() const;
+    // The name a task run by an engine of its own goes by, empty for
+    // other tasks and without a task.
+    std::string TaskName() const;
+    // Asks the task's worker for the display of a variable, a character
+    // matrix of at most `rows` rows of `columns` characters; the answer
+    // runs on the GUI thread.  False, and nothing asked, without a task.
+    bool AskValueDisplay(const std::string& host_name, int rows, int columns,
+                         std::function<void(const TaskResult<ArrayCopy>&)> answer) const;
+    // Asks the task's worker for a variable's value to chart and the index
+    // origin; the answer runs on the GUI thread.  False, and nothing
+    // asked, without a task.
+    bool AskChartValue(const std::string& host_name,
+                       std::function<void(const std::optional<ArrayCopy>&, int indexOrigin)> answer) const;
     // Raises the interrupt, from a menu, a key or a button.
     void Interrupt() const;
     // Hands `errand` to the task's worker (run at its prompt); nothing

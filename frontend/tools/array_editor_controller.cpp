@@ -3,6 +3,7 @@
 
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/task.h"
+#include "frontend/session/clipboard_exchange.h"
 
 namespace kovawin {
 
@@ -50,5 +51,7 @@ void ArrayEditorController::AskTextForm(Record record, int form, std::function<v
     Ask<ArrayText>([record = std::move(record), form](APLTask& task) { return task.array_text_form(record.data(), form); },
                    std::move(answer));
 }
+
+void ArrayEditorController::CopyToClipboard(const Record& block) const { PutArrayOnClipboard(block, Task()); }
 
 }  // namespace kovawin

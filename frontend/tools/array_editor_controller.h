@@ -46,6 +46,9 @@ public:
     void LoadInstanceClass(int handle, std::function<void(const std::optional<ClassLoad>&)> answer);
     // The array's text form (CSV, SYLK...) as the interpreter writes it.
     void AskTextForm(Record record, int form, std::function<void(const ArrayText&)> answer);
+    // Puts a block of the array on the clipboard, rendered by the task as
+    // PutArrayOnClipboard does (the record alone without a task).
+    void CopyToClipboard(const Record& block) const;
 };
 
 }  // namespace kovawin

@@ -133,7 +133,7 @@ void InsertDataFromFile(TAPLGeneralEditWin& editor) {
 }
 
 void SaveArrayAsFile(TAPLGeneralEditWin& editor, std::function<void()> done) {
-    if (!editor.Controller->Task() || !editor.Grid->CommitPendingEdit()) {
+    if (!editor.Controller->HasTask() || !editor.Grid->CommitPendingEdit()) {
         if (done) done();
         return;
     }
@@ -166,7 +166,7 @@ void PrintArray(TAPLGeneralEditWin& editor, std::function<void()> done) {
         if (done) done();
         return;
     }
-    if (!editor.Controller->Task() || !editor.Grid->CommitPendingEdit()) {
+    if (!editor.Controller->HasTask() || !editor.Grid->CommitPendingEdit()) {
         if (done) done();
         return;
     }

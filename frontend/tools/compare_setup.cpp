@@ -386,7 +386,7 @@ void TAPLCompareSetupDialog::CompareClasses(TAPLCompareResultList* window, std::
 }
 
 void TAPLCompareSetupDialog::CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done) {
-    std::shared_ptr<SecondTaskHandle> second = CreateCompareTask(*controller_->Task(), ErrorBox(nullptr));
+    std::shared_ptr<SecondTaskHandle> second = controller_->StartSecondTask(ErrorBox(nullptr));
     if (!second) return done(COMPARE_NO_MEMORY);
     window->SetSecondTask(second);
     const QString name = EditSourceWorkspace->text().trimmed();

@@ -46,27 +46,21 @@ std::shared_ptr<SecondTaskHandle> CreateCompareTask(APLTask& like, CompareErrorR
     auto handle = std::make_shared<SecondTaskHandle>();
     handle->task = task;
     const double bytes = double(Prefs.values.wssize) * KILOBYTE;
-    // The worker binds the task and sets its workspace; a task that cannot
-    // be bound or gets too small a workspace is taken off its shell on the
-    // GUI thread and ends.
-    task->before_session = [task, handle, bytes, startEngine, error] {
-        bool bound = BindTask(*task, startEngine);
-        if (bound) {
-            try {
-                task->set_ws_size(bytes);
-                bound = task->get_ws_size() / KILOBYTE >= COMPARE_SMALLEST_WS_KB;
-            } catch (...) {
-                bound = false;
-            }
-        }
-        if (bound) return true;
-        RunOnGuiThreadBlocking([task, handle] {
-            handle->startFailed = true;
-            task->CloseSession();
-        });
+    // The worker binds the task and sets its workspace as for a session; a
+    // task that cannot be bound or gets too small a workspace is taken off
+    // its shell on the GUI thread and ends.
+    auto refuse = [task, handle, error] {
+        handle->startFailed = true;
+        task->CloseSession();
         PostToGuiThread([error] { error(COMPARE_OUT_OF_MEMORY_TEXT); });
-        return false;
     };
+    PrepareSessionStart(
+        *task, startEngine, bytes, [refuse] { RunOnGuiThreadBlocking(refuse); },
+        [refuse](std::optional<int64_t> workspace_kb) {
+            if (workspace_kb && *workspace_kb >= COMPARE_SMALLEST_WS_KB) return true;
+            refuse();
+            return false;
+        });
     task->Resume();
     return handle;
 }
@@ -138,6 +132,10 @@ bool CompareSetupController::CompareEnabled(int page, const QString& source, con
     if (page == PAGE_WORKSPACES) return !a.isEmpty();
     const Qt::CaseSensitivity cs = page == PAGE_TEXT_FILES ? Qt::CaseInsensitive : Qt::CaseSensitive;
     return !a.isEmpty() && !b.isEmpty() && a.compare(b, cs) != 0;
+}
+
+std::shared_ptr<SecondTaskHandle> CompareSetupController::StartSecondTask(CompareErrorReport error) const {
+    return task_ ? CreateCompareTask(*task_, std::move(error)) : nullptr;
 }
 
 QString CompareSetupController::SourceWorkspaceName(const SecondTaskHandle& second, const QString& fallback) {

@@ -60,6 +60,10 @@ public:
     APLTask* Task() const { return task_; }
     // The task can list its items for the chooser now.
     bool CanListItems() const;
+    // Starts the second task of a workspace comparison, bound as the
+    // dialog's task is (CreateCompareTask); null without a task or after
+    // `error`.
+    std::shared_ptr<SecondTaskHandle> StartSecondTask(CompareErrorReport error) const;
     // Compare is enabled with these fields (trimmed) on the page.
     static bool CompareEnabled(int page, const QString& source, const QString& destination);
     // The second task's workspace name, or `fallback` when it has gone.

@@ -3,9 +3,8 @@
 #include <QPointer>
 
 #include "frontend/core/task.h"
-#include "frontend/session/editorwin.h"
+#include "frontend/session/editor_controller.h"
 #include "frontend/tools/compare_results_controller.h"
-#include "frontend/tools/comparewin.h"
 
 namespace kovawin {
 

@@ -13,6 +13,9 @@ namespace kovawin {
 class APLTask;
 struct EditorLoad;
 
+inline constexpr const char* COMPARE_INVALID_VARIABLE = "Could not open %1 - invalid name or item is of wrong type";
+inline constexpr const char* COMPARE_WRONG_TYPE = "Could not compare %1 - Item is of wrong type";
+
 // The name of the first item whose task cannot answer now (the source's
 // first), or empty when both can.
 QString BusyComparedItem(const APLTask& source, const QString& sourceName, const APLTask& destination,

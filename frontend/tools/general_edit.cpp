@@ -678,7 +678,7 @@ QString TAPLGeneralEditWin::MakeElementName(int capacity) const {
 void TAPLGeneralEditWin::ButtonInstanceEditClick() {
     if (!Grid->CommitPendingEdit()) return;
     QModelIndex current = Grid->currentIndex();
-    if (!current.isValid() || !Controller->Task()) return;
+    if (!current.isValid() || !Controller->HasTask()) return;
     const uint32_t handle = reference_handle(array, Model->ElementAt(current));
     if (handle == 0) return;
     const QString title = MakeElementName(INSTANCE_NAME_CAPACITY);

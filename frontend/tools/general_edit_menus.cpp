@@ -326,7 +326,7 @@ void TAPLGeneralEditWin::EditCopyItemClick() {
     if (cells.isEmpty()) return;
     std::optional<Record> block = array.ClipboardBlock(cells.left(), cells.top(), cells.right(), cells.bottom(), planes);
     if (!block) return;
-    PutArrayOnClipboard(*block, Controller->Task());
+    Controller->CopyToClipboard(*block);
 }
 
 void TAPLGeneralEditWin::EditPasteItemClick() {

@@ -7,8 +7,6 @@
 #include "frontend/app/session_services.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/task_remote.h"
-#include "frontend/session/aplshell.h"
-#include "frontend/session/editorwin.h"
 
 namespace kovawin {
 
@@ -55,8 +53,8 @@ ProfilerController::ProfilerController(QObject* parent) : QObject(parent) {}
 bool ProfilerController::CanOpen(const ProfileRecord* record) { return record && !record->Level() && record->id >= 0; }
 
 void ProfilerController::OpenEditor(const ProfileRecord& record, uint32_t line) const {
-    if (!CanOpen(&record) || !shell_ || !shell_->task) return;
-    EditNameLater(*shell_->task, UnicodeOfHost(record.name), EDIT_FUNCTION, int(line) + 1);
+    if (!CanOpen(&record) || !openEditor_) return;
+    openEditor_(UnicodeOfHost(record.name), int(line) + 1);
 }
 
 void ReadProfileTotals(APLTask& task, QObject* receiver, std::function<void(const ProfileTotals&)> answer) {

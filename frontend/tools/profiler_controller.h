@@ -17,8 +17,6 @@
 #include "common/apl_task.h"
 #include "frontend/tools/profile_data.h"
 
-class APLShell;
-
 namespace kovawin {
 
 class APLTask;
@@ -55,16 +53,18 @@ class ProfilerController : public QObject {
 public:
     explicit ProfilerController(QObject* parent = nullptr);
 
-    // The shell whose task's editor opens the profiled functions.
-    void SetShell(APLShell* shell) { shell_ = shell; }
+    // How the window layer opens a function's editor at a line (from 1).
+    using EditorOpener = std::function<void(const QString& name, int line)>;
+    void SetEditorOpener(EditorOpener open) { openEditor_ = std::move(open); }
     // A record's line can be opened in the editor: a defined function, not
     // an execution level nor the system functions' level.
     static bool CanOpen(const ProfileRecord* record);
-    // Opens the function's editor at the line (from 0), with the shell's task.
+    // Opens the function's editor at the line (from 0) through the opener;
+    // nothing without one.
     void OpenEditor(const ProfileRecord& record, uint32_t line) const;
 
 private:
-    APLShell* shell_ = nullptr;
+    EditorOpener openEditor_;
 };
 
 // The setup dialog's requests, each on the task's worker with its answer

@@ -456,7 +456,9 @@ int ProfilerRequest(APLTaskRemote& task, const std::string* file_name, int kind)
         if (!task.shell || !task.shell->sessionWindow) return;
         auto* window = new TAPLProfilerWin(task.shell->sessionWindow);
         window->shell = task.shell;
-        window->Controller()->SetShell(task.shell);
+        window->Controller()->SetEditorOpener([shell = task.shell](const QString& name, int line) {
+            if (shell->task) EditNameLater(*shell->task, name, EDIT_FUNCTION, line);
+        });
         window->ShowProfile(std::move(loaded));
         if (file_name) {
             result = window->SaveHtmlReport(*file_name, kind);

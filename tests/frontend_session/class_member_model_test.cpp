@@ -1,4 +1,5 @@
-// The member tree of the class and instance editors as a model: groups
+// The member tree of the class and instance editors (and the control
+// browser's class tree) as a model: groups
 // and members in order of their texts, case counting, members added in
 // place and removed with their groups kept, and the look-ups the editors
 // find their nodes by.
@@ -54,6 +55,10 @@ TEST(ClassMemberModel, OrderLookUpsAndChanges) {
     model.Remove(model.Member("C"));
     model.Remove(model.Group("Methods"));
     EXPECT_EQ(tree_of(model), "Constructor:|External Methods:X|Methods:Ab,B,a,b|Properties:Size");
+
+    // Groups asked for are there without members, once each, in order.
+    model.Fill({{"Servers", "b"}, {"Built-in", "Form"}}, {"Servers", "Controls", "Built-in"});
+    EXPECT_EQ(tree_of(model), "Built-in:Form|Controls:|Servers:b");
 }
 
 }  // namespace

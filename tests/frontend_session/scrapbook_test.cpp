@@ -8,19 +8,21 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QTabWidget>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/scrapbook.h"
+#include "frontend/session/scrapbook_models.h"
 #include "tests/frontend_session/engine_window.h"
 
 // Texts shown as text in failure messages.
@@ -80,8 +82,7 @@ protected:
     }
     std::vector<std::string> Results() const {
         std::vector<std::string> lines;
-        for (int i = 0; i < book->ListBoxSearchResults->count(); ++i)
-            lines.push_back(book->ListBoxSearchResults->item(i)->text().toStdString());
+        for (const QString& line : book->SearchResults->stringList()) lines.push_back(line.toStdString());
         return lines;
     }
     void Search(const QString& pattern, bool regex = false) {
@@ -115,17 +116,18 @@ TEST_F(Scrapbook, CuttingSavedAsExactText) {
     book->ButtonNewCuttingClick();
     ASSERT_EQ(book->cuttings.size(), 2u);
     EXPECT_EQ(book->cuttings[1].name, "Text Cutting 1");
-    QTreeWidgetItem* node = book->TreeViewCuttings->topLevelItem(1);
-    node->setText(0, "A<B");
+    const QModelIndex node = book->Cuttings->index(1);
+    EXPECT_EQ(book->TreeViewCuttings->currentIndex(), node);
+    EXPECT_TRUE(book->Cuttings->setData(node, "A<B"));
     book->CuttingsContents->ReplaceSel("x←⍳3\tend");
     book->PageControl1->setCurrentIndex(0);
     EXPECT_TRUE(Saved().endsWith("    <Cutting>\n        <Name>A&lt;B</Name>\n        <Line>x&#8592;&#9075;3&#9;end</Line>\n"
                                  "    </Cutting>\n</TextCuttings>\n"))
         << Saved().toStdString();
     // A control character in a new name is refused; the name stays.
-    node->setText(0, "bad\x01name");
-    EXPECT_EQ(node->text(0), "A<B");
-    node->setText(0, "   ");
+    EXPECT_FALSE(book->Cuttings->setData(node, "bad\x01name"));
+    EXPECT_EQ(node.data().toString(), "A<B");
+    EXPECT_FALSE(book->Cuttings->setData(node, "   "));
     EXPECT_EQ(book->cuttings[1].name, "A<B");
 
     TAPLScrapbook again;
@@ -150,15 +152,15 @@ TEST_F(Scrapbook, ChosenCuttingRemembered) {
 
     TAPLScrapbook again;
     again.ReadFiles(Path("idioms.xml"), Path("kova_cuttings.xml"));
-    ASSERT_NE(again.TreeViewCuttings->currentItem(), nullptr);
-    EXPECT_EQ(again.TreeViewCuttings->currentItem()->text(0), "Text Cutting 1");
+    ASSERT_TRUE(again.TreeViewCuttings->currentIndex().isValid());
+    EXPECT_EQ(again.TreeViewCuttings->currentIndex().data().toString(), "Text Cutting 1");
     EXPECT_EQ(again.CuttingsContents->GetText(), "second\n");
     EXPECT_TRUE(again.ButtonDeleteCutting->isEnabled());
 
     AppDataFile->WriteInteger(SCRAPBOOK_SECTION, SELECTED_CUTTING_KEY, 2);
     TAPLScrapbook past;
     past.ReadFiles(Path("idioms.xml"), Path("kova_cuttings.xml"));
-    EXPECT_EQ(past.TreeViewCuttings->currentItem(), nullptr);
+    EXPECT_FALSE(past.TreeViewCuttings->currentIndex().isValid());
     EXPECT_EQ(past.CuttingsContents->GetText(), "");
     EXPECT_FALSE(past.ButtonDeleteCutting->isEnabled());
 }
@@ -233,9 +235,20 @@ TEST_F(Scrapbook, IdiomPageLaidOut) {
     EXPECT_EQ(book->Contents->GetText().toStdString(), "\n9. Blanks\n\n    (T≠' ')/T\n\nwhere\n    T is a character vector\n\n\nExample:\n");
     book->ShowIdiom(book->Contents, nullptr);
     EXPECT_EQ(book->Contents->GetText(), "");
-    // The tree: sections at the top, idioms below them.
-    ASSERT_EQ(book->TreeViewIdioms->topLevelItemCount(), 3);
-    EXPECT_EQ(book->TreeViewIdioms->topLevelItem(0)->child(1)->text(0), "8. Largest");
+    // The tree: sections at the top, idioms below them, each node knowing
+    // its idiom.
+    const IdiomTreeModel* tree = book->Idioms;
+    ASSERT_EQ(tree->rowCount(), 3);
+    EXPECT_EQ(tree->rowCount(tree->index(1, 0)), 0) << "the empty section";
+    const QModelIndex largest = tree->index(1, 0, tree->index(0, 0));
+    EXPECT_EQ(largest.data().toString(), "8. Largest");
+    EXPECT_EQ(largest.parent(), tree->index(0, 0));
+    EXPECT_EQ(IdiomTreeModel::EntryOf(largest), 2);
+    EXPECT_EQ(tree->NodeOf(5), tree->index(0, 0, tree->index(2, 0)));
+    EXPECT_EQ(IdiomTreeModel::EntryOf(tree->index(2, 0)), -1);
+    EXPECT_FALSE(tree->NodeOf(3).isValid()) << "a section is no idiom";
+    book->TreeViewIdioms->setCurrentIndex(largest);
+    EXPECT_TRUE(book->Contents->GetText().startsWith("\n8. Largest\n")) << book->Contents->GetText().toStdString();
 }
 
 // The search: "vector" found in the where-lists although the library
@@ -243,7 +256,7 @@ TEST_F(Scrapbook, IdiomPageLaidOut) {
 // idioms before those in cuttings, a name hit; a bad pattern refused.
 TEST_F(Scrapbook, SearchListsHitsAndDeleteTakesThemAway) {
     book->ButtonNewCuttingClick();
-    book->TreeViewCuttings->topLevelItem(1)->setText(0, "my vector notes");
+    book->Cuttings->setData(book->Cuttings->index(1), "my vector notes");
     book->CuttingsContents->ReplaceSel("some notes");
     book->ButtonNewCuttingClick();
     book->CuttingsContents->ReplaceSel("first\nvector vector");
@@ -268,7 +281,7 @@ TEST_F(Scrapbook, SearchListsHitsAndDeleteTakesThemAway) {
     // Delete: the question, Cancel changes nothing, OK takes the
     // cutting's hits away.
     Search("vector");
-    book->TreeViewCuttings->setCurrentItem(book->TreeViewCuttings->topLevelItem(2));
+    book->TreeViewCuttings->setCurrentIndex(book->Cuttings->index(2));
     answer = QMessageBox::Cancel;
     book->ButtonDeleteCuttingClick();
     EXPECT_EQ(boxes.join('|').toStdString(), std::string{"Delete text cutting \"Text Cutting 1\" ?"});

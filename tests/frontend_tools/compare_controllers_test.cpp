@@ -241,6 +241,9 @@ TEST(CompareSetupController, EnablesCompareAndRemembersTheTask) {
 
     CompareSetupController setup;
     EXPECT_FALSE(setup.CanListItems()) << "no task";
+    int reports = 0;
+    EXPECT_EQ(setup.StartSecondTask([&](const QString&) { ++reports; }), nullptr) << "no task, no second one";
+    EXPECT_EQ(reports, 0);
     // Tasks are only compared, never used: any two addresses stand for them.
     auto* first = reinterpret_cast<APLTask*>(&setup);
     auto* second = reinterpret_cast<APLTask*>(&cases);

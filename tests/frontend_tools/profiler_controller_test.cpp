@@ -2,6 +2,8 @@
 // gives, which rows open an editor, and the trees' upkeep.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "frontend/tools/profile_line_model.h"
 #include "frontend/tools/profile_tree_model.h"
 #include "frontend/tools/profiler_controller.h"
@@ -46,11 +48,20 @@ TEST(ProfilerController, OnlyFunctionsOpenAnEditor) {
         EXPECT_EQ(ProfilerController::CanOpen(&record), c.opens) << c.id;
     }
     EXPECT_FALSE(ProfilerController::CanOpen(nullptr));
-    // Without a shell nothing opens (and nothing fails).
+    // Without an opener nothing opens (and nothing fails); with one, a
+    // function opens at its line counted from 1, a level not at all.
     ProfilerController controller;
     ProfileRecord f;
     f.id = 5;
+    f.name = "Fn";
     controller.OpenEditor(f, 0);
+    QStringList opened;
+    controller.SetEditorOpener([&](const QString& name, int line) { opened << name + ":" + QString::number(line); });
+    controller.OpenEditor(f, 2);
+    ProfileRecord level;
+    level.id = IMMEDIATE_LEVEL_ID;
+    controller.OpenEditor(level, 0);
+    EXPECT_EQ(opened, QStringList{"Fn:3"});
 }
 
 TEST(ProfileTreeModel, RowsKeepWhatTheyStandForAndTheirPlaceholders) {

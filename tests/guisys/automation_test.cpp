@@ -12,15 +12,16 @@
 #include <QAction>
 #include <QDBusArgument>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStringListModel>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,7 @@
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_automation.h"
 #include "frontend/guisys/qwi_dialogs.h"
+#include "frontend/session/class_member_model.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/gui_test_records.h"
 #include "tests/guisys/session_transcript.h"
@@ -537,17 +539,20 @@ TEST_F(AutomationServer, ClassInformationAndBrowser) {
     EXPECT_EQ(none.GetMethodInfo(0, &f), DESCRIBE_NO_TYPE_INFO);
 
     TAPLControlBrowser browser(nullptr, nullptr);
-    QList<QTreeWidgetItem*> found = browser.TreeViewControls->findItems("Kova.TestServer", Qt::MatchRecursive);
+    const QModelIndexList found =
+        browser.ControlClasses->match(browser.ControlClasses->index(0, 0), Qt::DisplayRole, "Kova.TestServer", -1,
+                                      Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0]->parent(), browser.serverNode);
-    browser.TreeViewControls->setCurrentItem(found[0]);
+    EXPECT_EQ(found[0].parent(), browser.serverNode);
+    browser.TreeViewControls->setCurrentIndex(found[0]);
     EXPECT_EQ(browser.EditProgID->text(), "Kova.TestServer");
-    EXPECT_EQ(browser.serverNode->childCount(), 2);
-    ASSERT_EQ(browser.ListBoxMethods->count(), 6);
-    EXPECT_EQ(browser.ListBoxMethods->item(5)->text(), "XTwice");
-    EXPECT_EQ(browser.ListBoxProperties->item(0)->text(), "xBig");
-    EXPECT_EQ(browser.ListBoxEvents->count(), 2);
-    EXPECT_EQ(browser.ListBoxEvents->item(0)->text(), "onXChanged");
+    EXPECT_EQ(browser.ControlClasses->rowCount(browser.serverNode), 2);
+    const QStringList methods = browser.Methods->stringList();
+    ASSERT_EQ(methods.size(), 6);
+    EXPECT_EQ(methods[5], "XTwice");
+    EXPECT_EQ(browser.Properties->stringList().value(0), "xBig");
+    EXPECT_EQ(browser.Events->rowCount(), 2);
+    EXPECT_EQ(browser.Events->stringList().value(0), "onXChanged");
 
     if (const char* picture = std::getenv("KOVA_AUTOMATION_PICTURE")) {
         browser.move(20, 20);
@@ -671,15 +676,17 @@ TEST_F(ControlSession, ControlClassInformation) {
     EXPECT_EQ(gone.GetMethodInfo(0, &f), DESCRIBE_NO_TYPE_INFO);
 
     TAPLControlBrowser browser(nullptr, nullptr);
-    QList<QTreeWidgetItem*> found = browser.TreeViewControls->findItems("Kova.TestControl", Qt::MatchRecursive);
+    const QModelIndexList found =
+        browser.ControlClasses->match(browser.ControlClasses->index(0, 0), Qt::DisplayRole, "Kova.TestControl", -1,
+                                      Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 2);
-    EXPECT_EQ(found[0]->parent(), browser.activeXNode);
-    EXPECT_EQ(found[1]->parent(), browser.insertableNode);
-    browser.TreeViewControls->setCurrentItem(found[0]);
+    EXPECT_EQ(found[0].parent(), browser.activeXNode);
+    EXPECT_EQ(found[1].parent(), browser.insertableNode);
+    browser.TreeViewControls->setCurrentIndex(found[0]);
     EXPECT_EQ(browser.EditProgID->text(), "Kova.TestControl");
-    ASSERT_EQ(browser.ListBoxMethods->count(), 4);
-    EXPECT_EQ(browser.ListBoxMethods->item(0)->text(), "XAdd");
-    EXPECT_EQ(browser.ListBoxEvents->item(1)->text(), "onXPinged");
+    ASSERT_EQ(browser.Methods->rowCount(), 4);
+    EXPECT_EQ(browser.Methods->stringList().value(0), "XAdd");
+    EXPECT_EQ(browser.Events->stringList().value(1), "onXPinged");
 
     // The preview shows one of the controls in a window of its own; the
     // control has no about box, so the About item is off.
@@ -700,7 +707,7 @@ TEST_F(ControlSession, ControlClassInformation) {
     }
     delete preview;
     // Only a control is previewed.
-    browser.TreeViewControls->setCurrentItem(found[1]);
+    browser.TreeViewControls->setCurrentIndex(found[1]);
     EXPECT_FALSE(browser.ButtonPreview->isEnabled());
 }
 

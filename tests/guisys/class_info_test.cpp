@@ -5,12 +5,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "frontend/guisys/class_info.h"
 #include "frontend/guisys/control_browser.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/session/class_member_model.h"
 #include "tests/frontend_app/qt_test_support.h"
 
 namespace {
@@ -167,10 +169,17 @@ TEST(ClassInfo, NamesInAnyCaseAndNamesOfNoClass) {
     EXPECT_EQ(base.GetPropertyInfo(0, &item), DESCRIBE_NOT_SUPPORTED);
 }
 
-QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const QString& text) {
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i)->text(0) == text) return parent->child(i);
-    return nullptr;
+QModelIndex child_named(const QModelIndex& parent, const QString& text) {
+    const QAbstractItemModel* model = parent.model();
+    for (int i = 0; i < model->rowCount(parent); ++i)
+        if (model->index(i, 0, parent).data().toString() == text) return model->index(i, 0, parent);
+    return {};
+}
+
+// Makes the entry of this text current in a page of the browser.
+void choose_entry(QListView* page, const QString& text) {
+    auto* entries = static_cast<QStringListModel*>(page->model());
+    page->setCurrentIndex(entries->index(int(entries->stringList().indexOf(text))));
 }
 
 // The groups in order, one node per class; a group clears everything;
@@ -179,37 +188,50 @@ QTreeWidgetItem* child_named(QTreeWidgetItem* parent, const QString& text) {
 TEST(ControlBrowser, GroupsClassesAndTheEntriesOfAClass) {
     kovawin_test::application();
     auto* browser = new TAPLControlBrowser(nullptr, nullptr);
-    QTreeWidget* tree = browser->TreeViewControls;
-    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    QTreeView* tree = browser->TreeViewControls;
+    const ClassMemberModel* classes = browser->ControlClasses;
+    ASSERT_EQ(classes->rowCount(), 4);
     QStringList groups;
-    for (int i = 0; i < 4; ++i) groups << tree->topLevelItem(i)->text(0);
+    for (int i = 0; i < 4; ++i) groups << classes->index(i, 0).data().toString();
     EXPECT_EQ(groups, QStringList({ACTIVEX_GROUP, INSERTABLE_GROUP, BUILT_IN_GROUP, SERVER_GROUP}));
-    QTreeWidgetItem* built_in = browser->builtInNode;
-    EXPECT_NE(child_named(built_in, "Form"), nullptr);
-    EXPECT_EQ(child_named(built_in, "Window"), nullptr);
-    EXPECT_EQ(child_named(built_in, "Static"), nullptr);
-    EXPECT_NE(child_named(built_in, "ChooseColor"), nullptr);
-    EXPECT_EQ(child_named(built_in, "ChooseColour"), nullptr);
-    EXPECT_EQ(browser->activeXNode->childCount(), 0);
+    const QModelIndex built_in = browser->builtInNode;
+    EXPECT_TRUE(child_named(built_in, "Form").isValid());
+    EXPECT_FALSE(child_named(built_in, "Window").isValid());
+    EXPECT_FALSE(child_named(built_in, "Static").isValid());
+    EXPECT_TRUE(child_named(built_in, "ChooseColor").isValid());
+    EXPECT_FALSE(child_named(built_in, "ChooseColour").isValid());
+    EXPECT_EQ(classes->rowCount(browser->activeXNode), 0);
+    QStringList built_in_names;
+    for (int i = 0; i < classes->rowCount(built_in); ++i)
+        built_in_names << classes->index(i, 0, built_in).data().toString();
+    EXPECT_TRUE(std::is_sorted(built_in_names.begin(), built_in_names.end()));
 
-    QTreeWidgetItem* button = child_named(built_in, "Button");
-    ASSERT_NE(button, nullptr);
-    tree->setCurrentItem(button);
+    const QModelIndex button = child_named(built_in, "Button");
+    ASSERT_TRUE(button.isValid());
+    tree->setCurrentIndex(button);
     EXPECT_EQ(browser->EditControlName->text(), "Button");
     EXPECT_EQ(browser->EditControlDesc->text(), "Standard button");
     EXPECT_FALSE(browser->PageControl1->isTabVisible(1));
     EXPECT_FALSE(browser->PageControl1->isTabVisible(4));
     EXPECT_TRUE(browser->ButtonHelp->isEnabled());
     EXPECT_FALSE(browser->ButtonPreview->isEnabled());
-    QListWidget* props = browser->ListBoxProperties;
-    ASSERT_GT(props->count(), 1);
-    for (int i = 1; i < props->count(); ++i) EXPECT_LT(props->item(i - 1)->text(), props->item(i)->text());
-    props->setCurrentItem(props->findItems("caption", Qt::MatchExactly).value(0));
+    const QStringList props = browser->Properties->stringList();
+    ASSERT_GT(props.size(), 1);
+    for (int i = 1; i < props.size(); ++i) EXPECT_LT(props[i - 1], props[i]);
+    // The first property is current and its details shown.
+    EXPECT_EQ(browser->ListBoxProperties->currentIndex().row(), 0);
+    EXPECT_EQ(browser->LabelItemName->text(), props[0] + " property");
+    choose_entry(browser->ListBoxProperties, "caption");
     EXPECT_EQ(browser->LabelItemName->text(), "caption property");
     EXPECT_EQ(browser->LabelItemDesc->text(), SEE_HELP_TEXT);
     EXPECT_EQ(browser->LabelItemSyntax->text(), "");
-    EXPECT_GT(browser->ListBoxMethods->findItems("New", Qt::MatchExactly).size(), 0);
-    EXPECT_GT(browser->ListBoxEvents->findItems("onClick", Qt::MatchExactly).size(), 0);
+    EXPECT_TRUE(browser->Methods->stringList().contains("New"));
+    EXPECT_TRUE(browser->Events->stringList().contains("onClick"));
+    // A page shows the details of its current entry.
+    browser->PageControl1->setCurrentIndex(3);
+    EXPECT_EQ(browser->LabelItemName->text(), browser->Events->stringList().value(0) + " event");
+    browser->PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(browser->LabelItemName->text(), "caption property");
 
     if (const char* picture = std::getenv("KOVA_BROWSER_PICTURE")) {
         browser->move(20, 20);
@@ -220,16 +242,16 @@ TEST(ControlBrowser, GroupsClassesAndTheEntriesOfAClass) {
     }
 
     // A common dialog shows its own members.
-    QTreeWidgetItem* open_file = child_named(built_in, "OpenFile");
-    ASSERT_NE(open_file, nullptr);
-    tree->setCurrentItem(open_file);
+    const QModelIndex open_file = child_named(built_in, "OpenFile");
+    ASSERT_TRUE(open_file.isValid());
+    tree->setCurrentIndex(open_file);
     for (const char* p : {"caption", "file", "filter", "filterindex", "default", "style"})
-        EXPECT_EQ(props->findItems(p, Qt::MatchExactly).size(), 1) << p;
-    EXPECT_EQ(browser->ListBoxMethods->findItems("Show", Qt::MatchExactly).size(), 1);
+        EXPECT_EQ(browser->Properties->stringList().count(p), 1) << p;
+    EXPECT_EQ(browser->Methods->stringList().count("Show"), 1);
 
-    tree->setCurrentItem(built_in);
+    tree->setCurrentIndex(built_in);
     EXPECT_EQ(browser->EditControlName->text(), "");
-    EXPECT_EQ(browser->ListBoxProperties->count(), 0);
+    EXPECT_EQ(browser->Properties->rowCount(), 0);
     EXPECT_FALSE(browser->ButtonHelp->isEnabled());
     delete browser;
 }
