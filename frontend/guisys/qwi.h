@@ -129,13 +129,11 @@ public:
 
     // Members: 0 or a result code (4 area too small, 12 domain, 16 rank,
     // 20 length, 28 no value, 88 no object), from the member table of the
-    // object's class.  A class with a table overrides ClassMembers only;
-    // GetProperty, SetProperty and Describe stay virtual for the classes
-    // that still answer by a switch of their own.
-    virtual int GetProperty(int member, uint8_t* area, uint32_t size);
-    virtual int SetProperty(int member, const uint8_t* value);
+    // object's class (a class gives its table by overriding ClassMembers).
+    int GetProperty(int member, uint8_t* area, uint32_t size);
+    int SetProperty(int member, const uint8_t* value);
     // Fills the flags of the object's class (the caller clears them).
-    virtual void Describe(PropertyFlags& flags) const;
+    void Describe(PropertyFlags& flags) const;
     // The members every object has (member_table.h), and those of the
     // object's class.
     static const kovawin::QwiMemberTable& Members();

@@ -147,11 +147,7 @@ const QwiMemberTable& QwiOLE::Members() {
     return table;
 }
 
-bool QwiOLE::Describes(int id) const {
-    PropertyFlags flags;
-    Describe(flags);
-    return id >= 0 && id < MEMBER_COUNT && flags.members[size_t(id)];
-}
+bool QwiOLE::Describes(int id) const { return ClassMembers().Listed(id); }
 
 // A member of the class answers, even with an error; the lists name the
 // control's members with the class's; the other names go on to the

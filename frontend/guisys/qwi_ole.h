@@ -68,8 +68,6 @@ public:
                     QwiObj*& object);
     static const kovawin::QwiMemberTable& Members();
     const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
-    // The describe operation of the classes built on this one.
-    static void DescribeClass(PropertyFlags& flags) { Members().Describe(flags); }
 };
 
 class MContainerWatcher;

@@ -333,11 +333,7 @@ void QwiRichEdit::SetPlainText(const QString& text) {
 }
 
 void QwiRichEdit::ApplyColours(int32_t fore, int32_t back) {
-    QPalette system = QApplication::palette();
-    QPalette palette = editor->palette();
-    palette.setColor(QPalette::Text, fore == COLOUR_DEFAULT ? system.color(QPalette::Text) : ColourOfNumber(fore));
-    palette.setColor(QPalette::Base, back == COLOUR_DEFAULT ? system.color(QPalette::Base) : ColourOfNumber(back));
-    editor->setPalette(palette);
+    ColourTextControl(*editor, fore, back, QApplication::palette().color(QPalette::Text));
     SetStyle(Style());
 }
 

@@ -84,8 +84,6 @@ public:
     QwiVisbase(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     static const kovawin::QwiMemberTable& Members();
     const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
-    // For the derived classes that still describe themselves.
-    static void DescribeClass(PropertyFlags& flags) { Members().Describe(flags); }
     void Open() override;
     void Destroy() override;
 
@@ -146,8 +144,6 @@ public:
     QwiVisctrl(kovawin::APLTask* task, const std::string& name, QwiObj* parent);
     static const kovawin::QwiMemberTable& Members();
     const kovawin::QwiMemberTable& ClassMembers() const override { return Members(); }
-    // For the derived classes that still describe themselves.
-    static void DescribeClass(PropertyFlags& flags) { Members().Describe(flags); }
     bool WidgetEvent(QObject* watched, QEvent* event) override;
     // Made on the first drawing: a surface over the control, beneath the
     // controls of the object's children.
