@@ -148,7 +148,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
     EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
     EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
-    EditSearchItem = EditMenu->addAction(SEARCH_MENU_CAPTION);
+    SearchMenuItem = EditMenu->addAction(SEARCH_MENU_CAPTION);
     EditMenu->addSeparator();
     EditDisplayItem = EditMenu->addAction("Display &Variable...", this, [this] { DisplaySelectedVariable(*this); });
     EditChartItem = EditMenu->addAction("C&hart Variable...", this, [this] { ChartSelectedVariable(*this); });
@@ -164,7 +164,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     connect(EditCopyUniItem, &QAction::triggered, this, &TAPLShellText::EditCopyUniItemClick);
     connect(EditPasteUniItem, &QAction::triggered, this, &TAPLShellText::EditPasteUniItemClick);
     connect(EditPasteArrayItem, &QAction::triggered, this, [this] {
-        QString failure = EditPasteArrayItemClick();
+        QString failure = PasteClipboardArray();
         if (!failure.isEmpty()) QMessageBox::critical(this, ERROR_BOX_TITLE, failure);
     });
     connect(EditFindItem, &QAction::triggered, this, [this] { EditFindItemClick(); });
@@ -197,7 +197,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
         if (name_commands.edit && !facts.name.isEmpty()) name_commands.edit(*this, facts, -1);
         else if (name_commands.chooseToEdit && facts.name.isEmpty()) name_commands.chooseToEdit(*this);
     });
-    connect(EditSearchItem, &QAction::triggered, this, &TAPLShellText::EditSearchItemClick);
+    connect(SearchMenuItem, &QAction::triggered, this, &TAPLShellText::SearchMenuItemClick);
 
     HelpContextItem = new QAction(QString(HELP_ON_SELECTION_CAPTION) + "\tF1", this);
     HelpMenu->insertAction(HelpTopicsSeparator, HelpContextItem);
@@ -209,7 +209,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
 
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
-    connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::PreferencesItemClick);
+    connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::SpecialPreferencesClick);
     OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
     connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
     OptionsCompareItem = OptionsMenu->addAction("&Compare...");
@@ -291,7 +291,7 @@ void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument
     }
 }
 
-void TAPLShellText::PreferencesItemClick() {
+void TAPLShellText::SpecialPreferencesClick() {
     TAPLPreferencesDialog dialog(this);
     const PreferenceRecord before = Prefs.values;
     dialog.SetPreferences(before);
@@ -399,7 +399,7 @@ void TAPLShellText::EditMenuClick() {
     EditFindSelectionItem->setEnabled(selection && shown);
     EditFindNextItem->setEnabled(hasFind && shown);
     EditReplaceItem->setEnabled(hasFind && writable && shown);
-    EditSearchItem->setEnabled(shellController.HasTask());
+    SearchMenuItem->setEnabled(shellController.HasTask());
     bool idle = TaskIdleForNames();
     for (QAction* item : {EditNameKey, EditDisplayItem, EditChartItem, EditRecentMenu->menuAction()})
         item->setEnabled(idle);
@@ -420,7 +420,7 @@ void TAPLShellText::FillEditRecent(const std::vector<QString>& objects) {
     }
 }
 
-void TAPLShellText::EditSearchItemClick() {
+void TAPLShellText::SearchMenuItemClick() {
     if (shellController.HasTask()) SearchDialog()->Open(this);
 }
 
@@ -465,7 +465,7 @@ void TAPLShellText::EditPasteUniItemClick() {
     Contents->ensureCursorVisible();
 }
 
-QString TAPLShellText::EditPasteArrayItemClick() {
+QString TAPLShellText::PasteClipboardArray() {
     if (Contents->isReadOnly()) return {};
     QString failure;
     QString expression = ClipboardArrayExpression(failure);

@@ -60,7 +60,7 @@ public:
     QAction* EditFindSelectionItem;
     QAction* EditReplaceItem;
     QAction* EditNameKey;
-    QAction* EditSearchItem;
+    QAction* SearchMenuItem;
     QAction* EditDisplayItem;
     QAction* EditChartItem;
     QMenu* EditRecentMenu;
@@ -99,7 +99,7 @@ public:
     // Shows the preferences dialog; after OK the live preferences take its
     // result, the preference file is written and every window is told of
     // the changes that take effect at once.
-    void PreferencesItemClick();
+    void SpecialPreferencesClick();
     // Opens the help page of the selection or of the word at the caret
     // (F1); a word without a topic opens the contents page.  The page's
     // path.
@@ -138,7 +138,7 @@ public:
     void EditCopyUniItemClick();
     // Types the clipboard's array as an APL expression over the selection;
     // the reason when it cannot (empty when done or when nothing is there).
-    QString EditPasteArrayItemClick();
+    QString PasteClipboardArray();
     bool CanUndo() const;
     void ClearUndo();
     void SetUndoEnabled(bool on);
@@ -147,7 +147,7 @@ public:
     static void FilterKeyDown(uint16_t& key, Qt::KeyboardModifiers modifiers);
 
     // Opens the workspace search for this window's shell.
-    void EditSearchItemClick();
+    void SearchMenuItemClick();
     // Find and replace through the one find dialog, in this control.
     QWidget* FindWindow() override { return this; }
     MRichEdit* TextControl() const override { return Contents; }

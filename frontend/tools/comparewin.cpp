@@ -228,7 +228,7 @@ TAPLCompareWin::TAPLCompareWin(QWidget* owner) : TAPLEditWin(owner) {
         });
     }
     editorChange_ = Contents->OnChange;
-    Contents->OnChange = [this](int start, int removed, int added) { DestinationChanged(start, removed, added); };
+    Contents->OnChange = [this](int start, int removed, int added) { TrackDestinationEdit(start, removed, added); };
     // Copy, Copy as Unicode and Select All act on the pane with the focus.
     disconnect(EditCopyItem, &QAction::triggered, Contents, nullptr);
     disconnect(EditSelectAllItem, &QAction::triggered, Contents, nullptr);
@@ -473,7 +473,7 @@ void TAPLCompareWin::AfterApply() {
 
 // ---- edits of the destination
 
-void TAPLCompareWin::DestinationChanged(int start, int removed, int added) {
+void TAPLCompareWin::TrackDestinationEdit(int start, int removed, int added) {
     if (editorChange_) editorChange_(start, removed, added);
     if (!ResultsShown || applying_) return;
     const QString before = shadow_;

@@ -158,7 +158,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void DestinationChanged(int start, int removed, int added);
+    // An edit of the destination text: the difference list follows it.
+    void TrackDestinationEdit(int start, int removed, int added);
     void RefreshList();
     void UpdateButtons();
     void AfterApply();

@@ -785,7 +785,8 @@ void TAPLGeneralEditWin::ShowCharacterArrayAsText() {
         static_cast<QBoxLayout*>(centralWidget()->layout())->insertWidget(centralWidget()->layout()->indexOf(Grid), TextView, 1);
         connect(TextView, &ArrayTextView::caretMoved, this, &TAPLGeneralEditWin::ContentsSelectionChange);
     }
-    for (QTabBar* bar : PlaneTabs) connect(bar, &QTabBar::currentChanged, this, &TAPLGeneralEditWin::TextPlaneChanged);
+    for (QTabBar* bar : PlaneTabs)
+        connect(bar, &QTabBar::currentChanged, this, &TAPLGeneralEditWin::ShowChosenTextPlane);
     Grid->hide();
     NoDataLabel->hide();
     GroupBoxElement->hide();
@@ -795,7 +796,7 @@ void TAPLGeneralEditWin::ShowCharacterArrayAsText() {
     TextView->Contents->setFocus();
 }
 
-void TAPLGeneralEditWin::TextPlaneChanged() {
+void TAPLGeneralEditWin::ShowChosenTextPlane() {
     if (!TextView || array.Type() != RECORD_CHAR) return;
     StoreTextIntoEditArray();
     TextView->Show(array, CellToElementIndex(array.Shape(), 0, 0, planes));

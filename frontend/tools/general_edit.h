@@ -362,7 +362,7 @@ private:
     void ShowCharacterArrayAsText();
     // Another plane of a character array chosen: the shown one is stored
     // first.
-    void TextPlaneChanged();
+    void ShowChosenTextPlane();
     // The status line and the shape labels follow the text view's caret
     // and length.
     void ContentsSelectionChange();

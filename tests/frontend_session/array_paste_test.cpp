@@ -53,7 +53,7 @@ protected:
         MRichEdit* text = session.window->Contents;
         text->CaretToEnd();
         text->ReplaceSel(QString(name) + u'←');
-        QString failure = session.window->EditPasteArrayItemClick();
+        QString failure = session.window->PasteClipboardArray();
         if (!failure.isEmpty()) return failure;
         QChar enter = u'\r';
         session.window->ContentsKeyPress(enter);
