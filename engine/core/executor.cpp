@@ -921,6 +921,49 @@ constexpr uint16_t NAME_PAIR_POLLS = 3;
     return STATE_REDUCE;
 }
 
+// Token polls the general evaluation of two names and the primitive
+// between them makes between pushing the right name and applying the
+// primitive.
+constexpr uint16_t NAMES_PAIR_POLLS = 2;
+
+// A variable's name, whose token `right` is in the register and whose
+// register word is `head`, read with an item of class `top_class` on top of
+// the stack, where the scalar primitive of token byte `function` and
+// another name stand left of it: where the classes make the left name the
+// primitive's left argument once the three are pushed and the pair is one
+// scalar_pair_of_names takes, the pair is applied without the three being
+// pushed, the token before the left name read, and the step's state
+// returned, as the general evaluation leaves them; 0, with nothing done,
+// otherwise.
+[[gnu::noinline]] int name_pair_with_name(uint8_t function, uint16_t right, uint64_t head, unsigned top_class,
+                                          Workspace* ws) {
+    uint64_t at = ws->current_line + ws->token_position;
+    if (!is_name_token_end(uint8_t(right)) || ws->current_class != 0 || read_name_token(ws, at) != right ||
+        !token_polls_idle(NAMES_PAIR_POLLS, ws))
+        return 0;
+    // The primitive's one byte and the left name's two end where the right
+    // name starts; a statement's start stands before them all.
+    uint64_t name_end = at - 1;
+    uint16_t left = read_name_token(ws, name_end - 2);
+    if (name_token_class(left, ws) != CLASS_ARRAY ||
+        decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
+        decision_for(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) != DECIDE_SHIFT ||
+        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
+            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
+        return 0;
+    if (!primitive_routines.scalar_pair_of_names(function, left, right, head, ws)) return 0;
+    // The primitive and the left name read, as the polls that the test
+    // above found would not act.
+    ws->token_position = uint32_t(name_end - 2 - ws->current_line);
+    ws->tokens_read += 2;
+    count_polled_tokens(NAMES_PAIR_POLLS, ws);
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    if (ws->result_register.tag == CLASS_CONTROL)
+        if (int branched = branch_to_value(ws)) return branched;
+    return STATE_REDUCE;
+}
+
 // The register holds ⎕REF (in any case) written directly after a name that
 // follows a dot.
 bool is_reference_suffix(Workspace* ws) {
@@ -1022,6 +1065,22 @@ int first_token_read(Workspace* ws);
                 // The stack is as it was: the top item's class is in hand.
                 take_items(top(), parse_class(ws->result_register.tag));
                 continue;
+            case CLASS_ARRAY:
+                // A variable's name just read (a register word with no
+                // block and no subtag) with a scalar primitive and a name
+                // left of it may be the right argument of a pair of names.
+                if (uint16_t(head) == CLASS_ARRAY) {
+                    uint64_t at = ws->current_line + ws->token_position;
+                    uint8_t function = ws_ref<uint8_t>(ws, at - 1);
+                    if (!is_name_token_end(function) && token_class_table[function >> 1] == CLASS_PRIMITIVE &&
+                        (primitive_routines.flags[function >> 1] & EF_DYADIC_SCALAR) &&
+                        is_name_token_end(ws_ref<uint8_t>(ws, at - 2)))
+                        if (int state = name_pair_with_name(function, uint16_t(token), head, top(), ws)) {
+                            if (go_on_after_pair(state)) continue;
+                            return state;
+                        }
+                }
+                break;
             case CLASS_NILADIC:
                 // ⎕REF right after a member's name is no call: it marks the name.
                 if (is_reference_suffix(ws)) {

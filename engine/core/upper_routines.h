@@ -224,12 +224,15 @@ struct PrimitiveRoutines {
     // primitives/scalar.h): a dyadic primitive between two plain scalars
     // on the stack; a one-element constant just read as the left argument
     // of the primitive on top; a variable's name, a primitive and such a
-    // constant, none of them pushed.  Each answers the executor's next
+    // constant, none of them pushed; two variables' names and a primitive
+    // between them, none of them pushed.  Each answers the executor's next
     // state, or 0 with nothing done.
     int (*dyadic_scalar_pair_step)(Workspace* ws);
     int (*scalar_pair_with_left_constant)(uint8_t type, uint64_t value, Workspace* ws);
     int (*scalar_pair_of_name_and_constant)(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
                                             uint64_t head, Workspace* ws);
+    int (*scalar_pair_of_names)(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
+                                Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -570,4 +570,5 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .dyadic_scalar_pair_step = dyadic_scalar_pair_step,
     .scalar_pair_with_left_constant = scalar_pair_with_left_constant,
     .scalar_pair_of_name_and_constant = scalar_pair_of_name_and_constant,
+    .scalar_pair_of_names = scalar_pair_of_names,
 }), true);

@@ -73,6 +73,15 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws);
 // the token before them.
 int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
                                      uint64_t head, Workspace* ws);
+// The same for two variables' names, whose tokens are `left_name` and
+// `right_name`, either side of the primitive whose token byte is
+// `function_token`, the right one just read, with nothing pushed of the
+// three: the result is pushed where the right name's item would have
+// received it, in the block the pair step would have taken for it, with
+// the right name's register word `head` as its first word; the caller then
+// takes the primitive's and the left name's bytes and reads the token
+// before them.
+int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head, Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

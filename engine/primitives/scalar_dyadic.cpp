@@ -786,14 +786,24 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws) 
     return STATE_REDUCE;
 }
 
+namespace {
+
+// The value block of the name of `token` where the pair step would take it
+// as an argument (a variable or a label with a value); 0 otherwise.
+[[gnu::always_inline]] inline uint64_t named_value_block(uint16_t token, Workspace* ws) {
+    const SymbolEntry& symbol = symbol_at(ws, token_position(token));
+    uint8_t name_class = symbol.name_class & 0x7F;
+    return name_class == NC_VARIABLE || name_class == NC_LABEL ? symbol.value : 0;
+}
+
+}  // namespace
+
 int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
                                      uint64_t head, Workspace* ws) {
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return 0;
-    const SymbolEntry& symbol = symbol_at(ws, token_position(name));
-    uint8_t name_class = symbol.name_class & 0x7F;
-    uint64_t left = symbol.value;
-    if ((name_class != NC_VARIABLE && name_class != NC_LABEL) || left == 0) return 0;
+    uint64_t left = named_value_block(name, ws);
+    if (left == 0) return 0;
     uint32_t left_head = array_header_word(ws, left);
     if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return 0;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
@@ -822,6 +832,46 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     ws->stack_top = constant_item;
     ws_store<uint64_t>(ws, constant_item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
     ws_store<uint64_t>(ws, constant_item + 8, result);
+    return STATE_REDUCE;
+}
+
+int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
+                         Workspace* ws) {
+    const PairEntry& entry = PAIR_ENTRIES[function_token];
+    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return 0;
+    uint64_t left = named_value_block(left_name, ws);
+    uint64_t right = left ? named_value_block(right_name, ws) : 0;
+    if (right == 0) return 0;
+    uint32_t left_head = array_header_word(ws, left);
+    uint32_t right_head = array_header_word(ws, right);
+    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return 0;
+    int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    uint64_t element;
+    uint8_t result_type;
+    if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, result_type)) return 0;
+    // The pair step stands with the three items pushed: the pushes and the
+    // result must find room as certainly as they would there (the block
+    // the short roads take, with a constant's block to spare), and a line
+    // waiting or a continuation below sends the result through the result
+    // step.
+    uint64_t right_item = ws->stack_top - 16;
+    static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
+    if (ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >=
+            right_item - 32 ||
+        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, ws->stack_top).tag == TAG_CONTINUATION)
+        return 0;
+    // The block the pair step takes for two names.
+    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, right_item, ws);
+    if (result == 0) return 0;
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    argument_domain(ws) = uint32_t(entry.record);
+    function_code(ws) = uint32_t(entry.record >> 32);
+    write_one_element(result, 0, result_type, element, ws);
+    ws->stack_top = right_item;
+    ws_store<uint64_t>(ws, right_item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
+    ws_store<uint64_t>(ws, right_item + 8, result);
     return STATE_REDUCE;
 }
 
