@@ -720,6 +720,46 @@ bool append_items_in_place(uint64_t rel, uint64_t right_slot, uint64_t n, uint64
     return true;
 }
 
+// Grows V's block (the value of the entry at `rel`) to `size` bytes where it
+// stands, or moves V once into a block with room behind it.  Returns V's
+// block, or 0 with nothing changed.
+uint64_t grow_named_array(uint64_t rel, uint64_t size, Workspace* ws) {
+    uint64_t v = symbol_at(ws, rel).value;
+    if (grow_block_in_place(v, size, ws)) return v;
+    uint64_t moved = alloc_block_with_room(size, ws);
+    if (moved == 0) return 0;
+    v = symbol_at(ws, rel).value;
+    std::memcpy(ws_ptr(ws, moved + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), block_size(ws, v) - BLOCK_HEADER_BYTES);
+    settle_grown_block(moved, size, rel, ws);
+    return moved;
+}
+
+// V←V,X with V a vector of characters, integers or floats and X a scalar
+// or vector of V's type, the append of a loop: X's bytes go behind V's
+// and V's length grows, nothing else of V changes.
+bool append_to_plain_vector(uint64_t rel, uint64_t right_slot, Workspace* ws) {
+    uint64_t v = symbol_at(ws, rel).value;
+    uint64_t x = ws_u64(ws, right_slot);
+    uint64_t n = array_shape(ws, v)[0];
+    uint64_t m = array_rank(ws, x) == 0 ? 1 : array_shape(ws, x)[0];
+    if (n == 0 || m == 0 || n >= APPEND_COUNT_LIMIT || m >= APPEND_COUNT_LIMIT) return false;
+    uint64_t unit = array_type(ws, v) == TYPE_CHAR ? 1 : 8;
+    uint64_t data = array_data_offset(ws, v);
+    v = grow_named_array(rel, block_size_for(data - BLOCK_DATA + unit * (n + m)), ws);
+    if (v == 0) return false;
+    // The move may have moved X too.
+    const uint8_t* from = array_data(ws, ws_u64(ws, right_slot));
+    uint8_t* to = ws_ptr(ws, v + data + unit * n);
+    uint64_t bytes = unit * m;
+    // A few bytes, the usual case, cost less than a call.
+    if (bytes <= 16) {
+        for (uint64_t i = 0; i < bytes; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, bytes);
+    }
+    array_shape(ws, v)[0] = n + m;
+    return true;
+}
 
 }  // namespace
 
@@ -756,6 +796,9 @@ bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, W
     uint8_t type = array_type(ws, v);
     unsigned rank = array_rank(ws, v);
     unsigned x_rank = array_rank(ws, x);
+    if (rank == 1 && x_rank <= 1 && array_type(ws, x) == type &&
+        (type == TYPE_CHAR || type == TYPE_INT || type == TYPE_FLOAT))
+        return append_to_plain_vector(rel, right_slot, ws);
     if (rank == 0 || !appends_without_new_type(type, array_type(ws, x))) return false;
     // Along the last axis only a vector grows at the end of its ravel; along
     // the first axis X is one cell (a major cell's shape) or a block of
@@ -777,15 +820,8 @@ bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, W
         return true;
     }
     uint64_t total = n + m;
-    uint64_t size = block_size_for(array_data_offset(ws, v) - BLOCK_DATA + data_bytes_for(type, total));
-    if (!grow_block_in_place(v, size, ws)) {
-        uint64_t moved = alloc_block_with_room(size, ws);
-        if (moved == 0) return false;
-        v = symbol_at(ws, rel).value;
-        std::memcpy(ws_ptr(ws, moved + BLOCK_DATA), ws_ptr(ws, v + BLOCK_DATA), block_size(ws, v) - BLOCK_HEADER_BYTES);
-        settle_grown_block(moved, size, rel, ws);
-        v = moved;
-    }
+    v = grow_named_array(rel, block_size_for(array_data_offset(ws, v) - BLOCK_DATA + data_bytes_for(type, total)), ws);
+    if (v == 0) return false;
     write_appended_elements(v, n, ws_u64(ws, right_slot), m, ws);
     array_shape(ws, v)[0] += rows;
     return true;

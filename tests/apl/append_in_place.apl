@@ -76,6 +76,22 @@ LENGTH ERROR
 [5] ∇
       ('x',1000⍴'ab')≡TEXT 500
 1
+      ⍝ vectors of one type given a scalar, a few elements or many at a time
+      ∇R←PIECES V;I
+[1] R←1↑V
+[2] :For I :In ⍳30
+[3] R←R,I⍴V
+[4] :EndFor
+[5] ∇
+      ∇R←JOINED V
+[1] R←(1↑V),⊃,/(⍳30)⍴¨⊂V
+[2] ∇
+      (PIECES 'abcdefghijklmnopqrstuvwxyz')≡JOINED 'abcdefghijklmnopqrstuvwxyz'
+1
+      (PIECES ⍳7)≡JOINED ⍳7
+1
+      (PIECES 0.25×⍳5)≡JOINED 0.25×⍳5
+1
       ⍝ the heap compacted after every append (an operator's application)
       ∇R←SUMS N;I;S
 [1] R←0.5 ⋄ S←0

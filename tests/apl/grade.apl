@@ -65,6 +65,19 @@ AXIS ERROR
 4 1 2 3
       'ABBA'⍋'BAAB'
 2 3 1 4
+      ⍝ Longer character vectors, against the grade of their codes
+      T←⎕AV[1+256|37×(⍳1001)*2],(300⍴'a'),⎕AV[1+⍳255]
+      (⍋T)≡⍋⎕AV⍳T
+1
+      (⍒T)≡⍒⎕AV⍳T
+1
+      ((⌽⎕AV)⍋T)≡⍒T
+1
+      ⍝ characters missing from a collating sequence keep their order
+      ('CBA'⍋T)≡⍋'CBA'⍳T
+1
+      ('CBA'⍒T)≡⍒'CBA'⍳T
+1
       M←3 2⍴'AbabAB'
       (2 3⍴'abcABC')⍋M
 2 1 3
