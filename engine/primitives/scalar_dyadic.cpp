@@ -796,6 +796,32 @@ namespace {
     return name_class == NC_VARIABLE || name_class == NC_LABEL ? symbol.value : 0;
 }
 
+// Puts a pair's one-element result in the place of `item`, the item on top
+// once the pair's three items are taken away (the constant's, or the
+// right name's), as the result step would: 0 where the general step must
+// run instead.  The general step stands with the three items pushed, so
+// the pushes and the result must find room as certainly as they would
+// there (the block taken here, with a constant's block to spare), and a
+// line waiting or a continuation below sends the result through the
+// result step.
+[[gnu::always_inline]] inline int place_pair_result(uint64_t item, uint64_t head, const PairEntry& entry,
+                                                    uint8_t result_type, uint64_t element, Workspace* ws) {
+    static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
+    if (ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >= item - 32 ||
+        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, ws->stack_top).tag == TAG_CONTINUATION)
+        return 0;
+    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, item, ws);
+    if (result == 0) return 0;
+    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
+    argument_domain(ws) = uint32_t(entry.record);
+    function_code(ws) = uint32_t(entry.record >> 32);
+    write_one_element(result, 0, result_type, element, ws);
+    ws->stack_top = item;
+    ws_store<uint64_t>(ws, item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
+    ws_store<uint64_t>(ws, item + 8, result);
+    return STATE_REDUCE;
+}
+
 }  // namespace
 
 int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
@@ -812,27 +838,7 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     uint64_t element;
     uint8_t result_type;
     if (!pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type)) return 0;
-    // The general step stands with the three items pushed over the
-    // constant's block: the pushes and the result must find room as
-    // certainly as they would there, and a line waiting or a continuation
-    // below sends the result through the result step.
-    uint64_t constant_item = ws->stack_top - 16;
-    static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
-    if (ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >=
-            constant_item - 32 ||
-        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, ws->stack_top).tag == TAG_CONTINUATION)
-        return 0;
-    // The constant's block, which takes the result.
-    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, constant_item, ws);
-    if (result == 0) return 0;
-    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(entry.record);
-    function_code(ws) = uint32_t(entry.record >> 32);
-    write_one_element(result, 0, result_type, element, ws);
-    ws->stack_top = constant_item;
-    ws_store<uint64_t>(ws, constant_item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
-    ws_store<uint64_t>(ws, constant_item + 8, result);
-    return STATE_REDUCE;
+    return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
 }
 
 int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
@@ -851,28 +857,7 @@ int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t ri
     uint64_t element;
     uint8_t result_type;
     if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, result_type)) return 0;
-    // The pair step stands with the three items pushed: the pushes and the
-    // result must find room as certainly as they would there (the block
-    // the short roads take, with a constant's block to spare), and a line
-    // waiting or a continuation below sends the result through the result
-    // step.
-    uint64_t right_item = ws->stack_top - 16;
-    static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
-    if (ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >=
-            right_item - 32 ||
-        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, ws->stack_top).tag == TAG_CONTINUATION)
-        return 0;
-    // The block the pair step takes for two names.
-    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, right_item, ws);
-    if (result == 0) return 0;
-    ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(entry.record);
-    function_code(ws) = uint32_t(entry.record >> 32);
-    write_one_element(result, 0, result_type, element, ws);
-    ws->stack_top = right_item;
-    ws_store<uint64_t>(ws, right_item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
-    ws_store<uint64_t>(ws, right_item + 8, result);
-    return STATE_REDUCE;
+    return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,

@@ -586,13 +586,6 @@ const QwiMemberTable& QwiDocument::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.memo_->document()->isUndoAvailable());
              }},
-            {MEMBER_COLOUR, MemberType::Integer, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 int32_t fore = 0, back = 0;
-                 if (int rc = o.SetColours(value, fore, back)) return rc;
-                 o.ApplyColours(fore, back);
-                 return OK;
-             }},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
