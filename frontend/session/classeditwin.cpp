@@ -120,25 +120,18 @@ QString TAPLCreateClassDialog::Parent() const {
     return chosen.row() <= 0 ? QString() : chosen.data().toString();
 }
 
-int AskCreateClass(APLTask& task, const QString& className) {
-    const QStringList classes = ListNames(task, LIST_CLASSES);
-    QString parent;
-    bool accepted = false;
-    RunOnGuiThreadBlocking([&] {
-        APLShell* shell = task.shell;
-        if (!shell || !shell->sessionWindow) return;
-        TAPLCreateClassDialog dialog(shell->sessionWindow);
-        dialog.Setup(className, classes, false);
-        accepted = run_class_dialog(dialog) == QDialog::Accepted;
-        parent = dialog.Parent();
-    });
-    if (!accepted) return ERR_INTERRUPT;
-    if (CreateClass(task, className, parent) == 0) return 0;
-    RunOnGuiThreadBlocking([&] {
-        if (task.shell && task.shell->sessionWindow)
-            AskEditorBox(task.shell->sessionWindow, ERROR_BOX_TITLE, CREATE_CLASS_FAILED, QMessageBox::Ok);
-    });
-    return ERR_DOMAIN;
+std::optional<QString> AskNewClassParent(APLTask& task, const QString& className, const QStringList& classes) {
+    APLShell* shell = task.shell;
+    if (!shell || !shell->sessionWindow) return std::nullopt;
+    TAPLCreateClassDialog dialog(shell->sessionWindow);
+    dialog.Setup(className, classes, false);
+    if (run_class_dialog(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.Parent();
+}
+
+void ReportClassNotCreated(APLTask& task) {
+    if (task.shell && task.shell->sessionWindow)
+        AskEditorBox(task.shell->sessionWindow, ERROR_BOX_TITLE, CREATE_CLASS_FAILED, QMessageBox::Ok);
 }
 
 // ---- The window ----

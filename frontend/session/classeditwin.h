@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
 
 #include "frontend/session/class_member_model.h"
 #include "frontend/session/class_summary.h"
@@ -75,12 +76,12 @@ public:
     QPushButton* ButtonOK;
 };
 
-// On the task's worker, for an editor asked to open a member of a class
-// not in use: the Create New Class dialog for `className`, owned by the
-// session window, then the new class with the parent chosen.  0; 120 when
-// the dialog was closed otherwise; 12 when the class could not be created
-// (reported in a box).
-int AskCreateClass(APLTask& task, const QString& className);
+// The dialogs AskCreateClass shows on the GUI thread (see
+// ClassCreationDialogs), owned by the task's session window: the Create
+// New Class dialog for `className`, and the box telling that the class
+// could not be created.
+std::optional<QString> AskNewClassParent(APLTask& task, const QString& className, const QStringList& classes);
+void ReportClassNotCreated(APLTask& task);
 
 // How the window runs its dialogs: exec by default; the tests fill them in.
 extern std::function<int(QDialog&)> run_class_dialog;

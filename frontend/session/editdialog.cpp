@@ -134,8 +134,7 @@ void TAPLEditDialog::OKBtnClick() {
     if (text.trimmed().isEmpty()) return;
     QStringList names;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) names << word.left(EDIT_DIALOG_NAME_LIMIT);
-    if (APLTask* task = Controller->Task())
-        EditNamesLater(*task, names, listKind == LIST_VARIABLES ? EDIT_CHARACTERS : EDIT_FUNCTION);
+    Controller->EditNames(names, listKind == LIST_VARIABLES ? EDIT_CHARACTERS : EDIT_FUNCTION);
     accept();
 }
 

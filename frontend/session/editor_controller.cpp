@@ -13,6 +13,8 @@
 
 namespace kovawin {
 
+EditorOpening editor_opening;
+
 namespace {
 
 constexpr char16_t LINE_END = u'\n';
@@ -363,6 +365,10 @@ bool EditorController::PrintClass(const QString& className, QWidget* text, const
                                   std::function<void(int)> done) const {
     APLTask* task = Task();
     return task && PrintClassSummary(className, text, title, *task, std::move(done));
+}
+
+void EditorController::EditNames(const QStringList& names, int defaultKind) const {
+    if (APLTask* task = Task(); task && editor_opening.edit_names) editor_opening.edit_names(*task, names, defaultKind);
 }
 
 }  // namespace kovawin

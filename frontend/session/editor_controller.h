@@ -112,6 +112,16 @@ EditorLoad LoadCreatingClass(APLTask& task, const QString& name, int defaultKind
 void LoadObjectsLater(APLTask& task, const QStringList& names, ClassCreator create,
                       std::function<void(const std::vector<EditorLoad>&)> then);
 
+// How editors are opened on names: the editor windows fill this in when
+// the program starts (InstallEditorServices).  Each asks the task's worker
+// for the objects and opens their editors when the answer comes; a line
+// above 0 is the one the editor shows.
+struct EditorOpening {
+    void (*edit_name)(APLTask& task, const QString& name, int defaultKind, int line) = nullptr;
+    void (*edit_names)(APLTask& task, const QStringList& names, int defaultKind) = nullptr;
+};
+extern EditorOpening editor_opening;
+
 // The names of one row block of the interpreter's name list: each row's
 // characters up to its first blank, at most 100.
 QStringList NamesOfBlock(const std::string& block, int rows, int width);
@@ -263,6 +273,9 @@ public:
     void ListClasses(std::function<void(const QStringList&)> answer);
     // The names of a kind (NameListKind).
     void ListNamesOf(int kind, std::function<void(const QStringList&)> answer);
+    // Opens editors on the names (see EditorOpening); nothing without a
+    // task.
+    void EditNames(const QStringList& names, int defaultKind) const;
     // Each answers the interpreter's code and the class read again.
     void EraseMember(const QString& className, const QString& member,
                      std::function<void(int code, const ClassLoad&)> answer);

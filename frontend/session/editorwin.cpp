@@ -27,6 +27,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/breakpointsdlg.h"
+#include "frontend/session/class_creation.h"
 #include "frontend/session/classeditwin.h"
 #include "frontend/session/editdialog.h"
 #include "frontend/session/mrichedit.h"
@@ -1009,14 +1010,18 @@ void EditNameLater(APLTask& task, const QString& name, int defaultKind, int line
 
 void InstallEditorServices() {
     session_services.open_editor = open_editor_request;
+    editor_opening.edit_name = EditNameLater;
+    editor_opening.edit_names = EditNamesLater;
+    class_creation_dialogs.ask_parent = AskNewClassParent;
+    class_creation_dialogs.report_failure = ReportClassNotCreated;
     name_commands.chooseToEdit = [](TAPLShellText& window) {
         TAPLEditDialog dialog(&window, window.shell);
         dialog.exec();
     };
     name_commands.scrapbook = [](TAPLShellText& window) { TAPLScrapbook::Open(window.shell); };
     name_commands.edit = [](TAPLShellText& window, const NameFacts& facts, int) {
-        if (!window.shell || !window.shell->task || facts.name.isEmpty()) return;
-        EditNameLater(*window.shell->task, facts.name, facts.nameClass == 3 ? EDIT_CHARACTERS : EDIT_FUNCTION);
+        if (facts.name.isEmpty()) return;
+        ShellController(window.shell).EditName(facts.name, facts.nameClass == 3 ? EDIT_CHARACTERS : EDIT_FUNCTION);
     };
 }
 

@@ -105,14 +105,14 @@ void TAPLPropertiesWindow::changeEvent(QEvent* event) {
 
 void ShowPropertiesLater(TAPLShellText& window, const QString& name, uint32_t item, int nameClass, QPoint at) {
     QPointer<TAPLShellText> owner(&window);
-    AskProperties(window.shell ? window.shell->task : nullptr, name, item, nameClass,
-                  [owner, at](const std::vector<ColouredRun>& runs) {
-                      if (!owner) return;
-                      auto* properties = new TAPLPropertiesWindow(owner);
-                      properties->ShowProperties(runs, at);
-                      properties->show();
-                      properties->Contents->setFocus();
-                  });
+    ShellController(window.shell).AskProperties(name, item, nameClass,
+                                                [owner, at](const std::vector<ColouredRun>& runs) {
+                                                    if (!owner) return;
+                                                    auto* properties = new TAPLPropertiesWindow(owner);
+                                                    properties->ShowProperties(runs, at);
+                                                    properties->show();
+                                                    properties->Contents->setFocus();
+                                                });
 }
 
 }  // namespace kovawin

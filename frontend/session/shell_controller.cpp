@@ -5,6 +5,8 @@
 #include "frontend/app/prefs_dialog.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/editor_controller.h"
+#include "frontend/session/properties_controller.h"
 #include "frontend/session/shell_popup.h"
 #include "frontend/session/tool_windows.h"
 #include "frontend/session/variable_chooser_controller.h"
@@ -71,6 +73,15 @@ void ShellController::SendMountTable(const PreferenceRecord& preferences) const 
 void ShellController::SendRetainWhiteSpace(bool retain) {
     for (APLShell* s = ShellList; s; s = s->next)
         if (APLTask* task = s->task) task->PostErrand([task, retain] { task->set_retain_white_space(retain); });
+}
+
+void ShellController::EditName(const QString& name, int defaultKind, int line) const {
+    if (APLTask* task = Task(); task && editor_opening.edit_name) editor_opening.edit_name(*task, name, defaultKind, line);
+}
+
+void ShellController::AskProperties(const QString& name, uint32_t item, int nameClass,
+                                    std::function<void(const std::vector<ColouredRun>&)> answer) const {
+    kovawin::AskProperties(Task(), name, item, nameClass, std::move(answer));
 }
 
 void ShellController::OpenCompareSetup() const {

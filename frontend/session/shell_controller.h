@@ -11,9 +11,13 @@
 // for it); what the windows read is the status taken at the last prompt.
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/core/task.h"
 
@@ -21,6 +25,8 @@ class APLShell;
 struct PreferenceRecord;
 
 namespace kovawin {
+
+struct ColouredRun;
 
 class ShellController {
 public:
@@ -54,6 +60,13 @@ public:
     // asked, without a task.
     bool AskChartValue(const std::string& host_name,
                        std::function<void(const std::optional<ArrayCopy>&, int indexOrigin)> answer) const;
+    // Opens the editor of a name (at `line` when above 0) once the task's
+    // worker has read it; nothing without a task.
+    void EditName(const QString& name, int defaultKind, int line = 0) const;
+    // Asks the task's worker for the description of a name the context
+    // menu found (see AskProperties); nothing asked without a task.
+    void AskProperties(const QString& name, uint32_t item, int nameClass,
+                       std::function<void(const std::vector<ColouredRun>&)> answer) const;
     // Raises the interrupt, from a menu, a key or a button.
     void Interrupt() const;
     // Hands `errand` to the task's worker (run at its prompt); nothing

@@ -21,7 +21,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/aplshell.h"
-#include "frontend/session/editorwin.h"
+#include "frontend/session/editor_controller.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/tools/profile_line_model.h"
 #include "frontend/tools/profile_tree_model.h"
@@ -457,7 +457,7 @@ int ProfilerRequest(APLTaskRemote& task, const std::string* file_name, int kind)
         auto* window = new TAPLProfilerWin(task.shell->sessionWindow);
         window->shell = task.shell;
         window->Controller()->SetEditorOpener([shell = task.shell](const QString& name, int line) {
-            if (shell->task) EditNameLater(*shell->task, name, EDIT_FUNCTION, line);
+            ShellController(shell).EditName(name, EDIT_FUNCTION, line);
         });
         window->ShowProfile(std::move(loaded));
         if (file_name) {

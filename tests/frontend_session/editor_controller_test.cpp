@@ -183,6 +183,32 @@ TEST_F(EditorControllerTest, CloseWakesOnlyAWaitingInterpreter) {
     EXPECT_EQ(task.sent, std::vector<std::string>{"stop F 2 off"});
 }
 
+// The edit chooser's names go to the editor windows with the controller's
+// own task; without a task nothing is opened.
+TEST_F(EditorControllerTest, EditNamesOpensThroughTheEditorWindowsWithItsTask) {
+    static APLTask* openedFor;
+    static QStringList openedNames;
+    static int openedKind;
+    openedFor = nullptr;
+    openedNames.clear();
+    openedKind = -1;
+    const EditorOpening kept = editor_opening;
+    editor_opening.edit_names = [](APLTask& t, const QStringList& names, int kind) {
+        openedFor = &t;
+        openedNames = names;
+        openedKind = kind;
+    };
+    controller.EditNames({"F", "V"}, EDIT_CHARACTERS);
+    EXPECT_EQ(openedFor, &task);
+    EXPECT_EQ(openedNames, QStringList({"F", "V"}));
+    EXPECT_EQ(openedKind, EDIT_CHARACTERS);
+    openedFor = nullptr;
+    hasTask = false;
+    controller.EditNames({"G"}, EDIT_FUNCTION);
+    EXPECT_EQ(openedFor, nullptr);
+    editor_opening = kept;
+}
+
 TEST(EditorControllerDecisions, ClassReload) {
     ClassLoad load;
     load.nameClass = NAME_CLASS_CLASS;
