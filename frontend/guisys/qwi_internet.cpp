@@ -195,7 +195,7 @@ int bytes_out(QwiObj* object, uint8_t* area, uint32_t size, std::string_view byt
     if (total > size) return too_small(object, total);
     uint32_t header[4] = {0, total, CHAR_VECTOR_WORD, uint32_t(bytes.size())};
     std::memcpy(area, header, sizeof header);
-    std::memcpy(area + VECTOR_HEADER_BYTES, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(area + VECTOR_HEADER_BYTES, bytes.data(), bytes.size());
     return OK;
 }
 
@@ -244,7 +244,7 @@ Record chars_item(std::string_view codes) {
     Record r(char_vector_bytes(codes.size()));
     uint32_t header[4] = {0, uint32_t(r.size()), CHAR_VECTOR_WORD, uint32_t(codes.size())};
     std::memcpy(r.data(), header, sizeof header);
-    std::memcpy(r.data() + VECTOR_HEADER_BYTES, codes.data(), codes.size());
+    if (!codes.empty()) std::memcpy(r.data() + VECTOR_HEADER_BYTES, codes.data(), codes.size());
     return r;
 }
 
@@ -1164,7 +1164,8 @@ const QwiMemberTable& QwiImage::Members() {
                          if (int rc = w.pixels(pixels)) return rc;
                      uint32_t header[5] = {0, uint32_t(total), INT_MATRIX_WORD, rows, columns};
                      std::memcpy(area, header, sizeof header);
-                     std::memcpy(area + MATRIX_HEADER_BYTES, pixels.data(), 4 * pixels.size());
+                     // An empty image has no pixels to copy (and no storage to copy from).
+                     if (!pixels.empty()) std::memcpy(area + MATRIX_HEADER_BYTES, pixels.data(), 4 * pixels.size());
                      return OK;
                  });
              },
