@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -434,50 +433,12 @@ void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spar
     add_origin(p, n, ws);
 }
 
-// Places ahead of a bucket's next place fetched for writing as it is
-// written: one cache line of positions.
-constexpr uint64_t DEAL_FETCH_AHEAD = 8;
-
-// Counts the characters of each code among the n at `data` into `counts`,
-// in four sets of counters of type Counter (wide enough for n), so that a
-// run of one character does not wait on its own counter at every step.
-template <class Counter>
-void count_codes(const uint8_t* data, uint64_t n, uint64_t* counts, Workspace* ws) {
-    Counter lanes[4][APL_CHAR_CODES] = {};
-    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
-        uint64_t i = first;
-        for (; i + 8 <= end; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, data + i, sizeof w);
-            for (unsigned k = 0; k < 8; ++k) ++lanes[k % 4][uint8_t(w >> (8 * k))];
-        }
-        for (; i < end; ++i) ++lanes[0][data[i]];
-    });
-    for (unsigned c = 0; c < APL_CHAR_CODES; ++c)
-        counts[c] = uint64_t(lanes[0][c]) + lanes[1][c] + lanes[2][c] + lanes[3][c];
-}
-
-// Deals the positions 0 .. n − 1 (plus `origin`) of the characters at
-// `data` out: the position of a character whose bucket is b goes where
-// next[b] points, which then moves on.  The buckets are written by turns,
-// each in order, so the line past a bucket's place is fetched for writing
-// as the place is written, before the bucket reaches it.
+// Deals the positions 0 .. n − 1 (plus `origin`) out into `p`: position i
+// goes to place next[bucket(i)], which then moves on.
 template <class Bucket>
-void deal_positions(const uint8_t* data, int64_t** next, int64_t origin, uint64_t n, Workspace* ws, Bucket bucket) {
-    static_assert(std::endian::native == std::endian::little, "deal_positions reads eight characters as one word");
-    auto deal = [&](uint8_t c, uint64_t i) {
-        int64_t*& at = next[bucket(c)];
-        __builtin_prefetch(at + DEAL_FETCH_AHEAD, 1);
-        *at++ = origin + int64_t(i);
-    };
+void deal_positions(Bucket bucket, uint64_t* next, int64_t origin, int64_t* p, uint64_t n, Workspace* ws) {
     for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
-        uint64_t i = first;
-        for (; i + 8 <= end; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, data + i, sizeof w);
-            for (unsigned k = 0; k < 8; ++k) deal(uint8_t(w >> (8 * k)), i + k);
-        }
-        for (; i < end; ++i) deal(data[i], i);
+        for (uint64_t i = first; i < end; ++i) p[next[bucket(i)]++] = origin + int64_t(i);
     });
 }
 
@@ -488,22 +449,31 @@ void deal_positions(const uint8_t* data, int64_t** next, int64_t origin, uint64_
 // (those missing from a collating vector) are dealt out by rank, so that
 // they keep their order of position among themselves.
 void grade_chars(const uint8_t* data, const uint8_t* table, bool down, int64_t* p, uint64_t n, Workspace* ws) {
-    uint64_t counts[APL_CHAR_CODES];
-    if (n <= UINT32_MAX)
-        count_codes<uint32_t>(data, n, counts, ws);
-    else
-        count_codes<uint64_t>(data, n, counts, ws);
+    // Four sets of counters, so that a run of one character does not wait
+    // on its own counter at every step.
+    uint64_t lanes[4][APL_CHAR_CODES] = {};
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        uint64_t i = first;
+        for (; i + 4 <= end; i += 4) {
+            ++lanes[0][data[i]];
+            ++lanes[1][data[i + 1]];
+            ++lanes[2][data[i + 2]];
+            ++lanes[3][data[i + 3]];
+        }
+        for (; i < end; ++i) ++lanes[0][data[i]];
+    });
     uint64_t of_rank[APL_CHAR_CODES] = {};
     unsigned codes_of_rank[APL_CHAR_CODES] = {};
     bool shared = false;
     for (unsigned c = 0; c < APL_CHAR_CODES; ++c) {
-        if (counts[c] == 0) continue;
-        of_rank[table[c]] += counts[c];
+        uint64_t count = lanes[0][c] + lanes[1][c] + lanes[2][c] + lanes[3][c];
+        if (count == 0) continue;
+        of_rank[table[c]] += count;
         shared |= ++codes_of_rank[table[c]] > 1;
     }
     // next[r]: where the next position of a character of rank r goes.
-    int64_t* next[APL_CHAR_CODES];
-    int64_t* start = p;
+    uint64_t next[APL_CHAR_CODES];
+    uint64_t start = 0;
     for (unsigned k = 0; k < APL_CHAR_CODES; ++k) {
         unsigned r = down ? APL_CHAR_CODES - 1 - k : k;
         next[r] = start;
@@ -511,13 +481,13 @@ void grade_chars(const uint8_t* data, const uint8_t* table, bool down, int64_t* 
     }
     int64_t origin = index_origin(ws);
     if (shared) {
-        deal_positions(data, next, origin, n, ws, [&](uint8_t c) { return table[c]; });
+        deal_positions([&](uint64_t i) { return table[data[i]]; }, next, origin, p, n, ws);
         return;
     }
     // Each present code has a rank of its own: the places go by code.
-    int64_t* next_of_code[APL_CHAR_CODES];
+    uint64_t next_of_code[APL_CHAR_CODES];
     for (unsigned c = 0; c < APL_CHAR_CODES; ++c) next_of_code[c] = next[table[c]];
-    deal_positions(data, next_of_code, origin, n, ws, [](uint8_t c) { return c; });
+    deal_positions([&](uint64_t i) { return data[i]; }, next_of_code, origin, p, n, ws);
 }
 
 // ------------------------------------------------------------ results
