@@ -1,7 +1,6 @@
 #include "frontend/tools/compare_results_controller.h"
 
 #include <QPointer>
-
 #include <algorithm>
 
 #include "frontend/app/preferences.h"
@@ -9,6 +8,7 @@
 #include "frontend/core/task_remote.h"
 #include "frontend/session/syntax_scanner.h"
 #include "frontend/tools/compare_tree_model.h"
+#include "frontend/tools/compare_windows.h"
 
 namespace kovawin {
 
@@ -443,6 +443,16 @@ ComparePairOpening CompareResultsController::PairAt(const QModelIndex& bothNode)
     out.ignoreExtraSpace = !out.matrices && IgnoreExtraSpace;
     out.granularity = out.matrices ? 0 : Granularity;
     return out;
+}
+
+QString CompareResultsController::OpenPair(const QModelIndex& bothNode) const {
+    const ComparePairOpening pair = PairAt(bothNode);
+    if (!pair.open) return pair.note;
+    QObject* window =
+        compare_windows.open_texts(*pair.destination, {pair.caseSensitive, pair.ignoreExtraSpace, pair.granularity});
+    compare_windows.compare_items(window, *pair.source, *pair.destination, pair.sourceName, pair.destinationName,
+                                  pair.matrices, {});
+    return {};
 }
 
 }  // namespace kovawin

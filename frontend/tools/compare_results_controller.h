@@ -97,6 +97,10 @@ public:
     CompareDescription Describe(int side, const QModelIndex& node);
     ItemInfo* Current() const { return current_; }
     ComparePairOpening PairAt(const QModelIndex& bothNode) const;
+    // Opens the pair at the node of the Both tree side by side in a
+    // compare window (through compare_windows); the note to show instead,
+    // empty when there is none.
+    QString OpenPair(const QModelIndex& bothNode) const;
 
     // Takes over the second task: it ends with the controller.
     void SetSecondTask(std::shared_ptr<SecondTaskHandle> task) { SecondTask = std::move(task); }

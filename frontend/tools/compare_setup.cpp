@@ -107,9 +107,45 @@ int CompareTextFiles(TAPLCompareWin* window, const QString& source, const QStrin
     return COMPARE_DONE;
 }
 
-// ---- the result window and the second task
+// ---- the windows a comparison opens
 
-TAPLCompareResultList* CreateCompareResultList(APLTask& task) {
+namespace {
+
+TAPLCompareWin* texts(QObject* window) { return static_cast<TAPLCompareWin*>(window); }
+TAPLCompareResultList* results(QObject* window) { return static_cast<TAPLCompareResultList*>(window); }
+
+QString session_title(APLTask& task) {
+    TAPLSessionWin* session = task.shell ? task.shell->sessionWindow : nullptr;
+    return session ? session->GetTitle() : QString();
+}
+
+void report_error(QObject* window, const QString& text) {
+    AskEditorBox(qobject_cast<QWidget*>(window), ERROR_BOX_TITLE, text, QMessageBox::Ok);
+}
+
+QObject* open_texts(APLTask& task, const CompareOptions& options) {
+    TAPLCompareWin* window = CreateCompareWindow(task);
+    window->CaseSensitive = options.case_sensitive;
+    window->IgnoreExtraSpace = options.ignore_extra_space;
+    window->Granularity = options.granularity;
+    return window;
+}
+
+void compare_items(QObject* window, APLTask& source, APLTask& destination, const QString& sourceName,
+                   const QString& destinationName, bool textVariables, std::function<void(int)> done) {
+    CompareWorkspaceItems(texts(window), source, destination, sourceName, destinationName, textVariables,
+                          std::move(done));
+}
+
+int compare_files(QObject* window, const QString& source, const QString& destination) {
+    return CompareTextFiles(texts(window), source, destination);
+}
+
+void close_texts(QObject* window) { DestroyCompareWindow(texts(window)); }
+
+// A result window registered with the task's shell, given the tolerance
+// of the task's workspace when its status has one.
+QObject* open_results(APLTask& task, const CompareOptions& options) {
     auto* window = new (std::nothrow) TAPLCompareResultList;
     if (!window) {
         AskEditorBox(nullptr, ERROR_BOX_TITLE, COMPARE_OUT_OF_MEMORY_TEXT, QMessageBox::Ok);
@@ -121,14 +157,62 @@ TAPLCompareResultList* CreateCompareResultList(APLTask& task) {
     FetchTolerance(task, window, [target](double tolerance) {
         if (target) target->SetTolerance(tolerance);
     });
+    CompareResultsController* controller = window->Controller();
+    controller->CaseSensitive = options.case_sensitive;
+    controller->IgnoreExtraSpace = options.ignore_extra_space;
+    controller->Granularity = options.granularity;
     return window;
 }
 
-void DestroyCompareResultList(TAPLCompareResultList* window) {
-    if (!window) return;
-    if (window->shell) window->shell->RemoveWindow(window);
-    window->hide();
-    window->deleteLater();
+void set_results_title(QObject* window, const QString& title) { results(window)->SetTitle(title); }
+
+void keep_second_task(QObject* window, std::shared_ptr<SecondTaskHandle> second) {
+    results(window)->Controller()->SetSecondTask(std::move(second));
+}
+
+void list_class(QObject* window, int side, const QString& className, APLTask& task, std::function<void(int)> done) {
+    TAPLCompareResultList* list = results(window);
+    list->LabelListing(side, COMPARE_KIND_CLASSES, className);
+    list->Controller()->ListClass(side, className, task, list->AfterListing(side, std::move(done)));
+}
+
+void list_workspace(QObject* window, int side, APLTask& task, const QString& workspaceName,
+                    std::function<void(int)> done) {
+    TAPLCompareResultList* list = results(window);
+    list->LabelListing(side, COMPARE_KIND_WORKSPACES, workspaceName);
+    list->Controller()->ListWorkspace(side, task, workspaceName, list->AfterListing(side, std::move(done)));
+}
+
+void compare_listings(QObject* window, int kind, bool onlyDifferences, bool exact) {
+    results(window)->Compare(kind, onlyDifferences, exact);
+}
+
+void show_results(QObject* window) { results(window)->show(); }
+
+void close_results(QObject* window) {
+    TAPLCompareResultList* list = results(window);
+    if (list->shell) list->shell->RemoveWindow(list);
+    list->hide();
+    list->deleteLater();
+}
+
+}  // namespace
+
+void InstallCompareWindows() {
+    compare_windows.session_title = session_title;
+    compare_windows.report_error = report_error;
+    compare_windows.open_texts = open_texts;
+    compare_windows.compare_items = compare_items;
+    compare_windows.compare_files = compare_files;
+    compare_windows.close_texts = close_texts;
+    compare_windows.open_results = open_results;
+    compare_windows.set_results_title = set_results_title;
+    compare_windows.keep_second_task = keep_second_task;
+    compare_windows.list_class = list_class;
+    compare_windows.list_workspace = list_workspace;
+    compare_windows.compare_listings = compare_listings;
+    compare_windows.show_results = show_results;
+    compare_windows.close_results = close_results;
 }
 
 // ---- the dialog
@@ -260,21 +344,11 @@ void TAPLCompareSetupDialog::PageChanged(int page) {
 }
 
 void TAPLCompareSetupDialog::UpdateCompareButton() {
-    const int page = PageControl1->currentIndex();
-    QLineEdit* fields[][2] = {{EditSourceFunction, EditDestinationFunction},
-                              {EditSourceVariable, EditDestinationVariable},
-                              {EditSourceClass, EditDestinationClass},
-                              {EditSourceWorkspace, nullptr},
-                              {EditSourceFile, EditDestinationFile}};
-    const QString destination = fields[page][1] ? fields[page][1]->text() : QString();
-    OKBtn->setEnabled(CompareSetupController::CompareEnabled(page, fields[page][0]->text(), destination));
+    const CompareRequest request = Request();
+    OKBtn->setEnabled(CompareSetupController::CompareEnabled(request.page, request.source, request.destination));
 }
 
-void TAPLCompareSetupDialog::UpdateTitle() {
-    APLTask* task = controller_->Task();
-    TAPLSessionWin* session = task && task->shell ? task->shell->sessionWindow : nullptr;
-    LabelCurrentWorkspace->setText(session ? session->GetTitle() : QString());
-}
+void TAPLCompareSetupDialog::UpdateTitle() { LabelCurrentWorkspace->setText(controller_->SessionTitle()); }
 
 void TAPLCompareSetupDialog::ShowForShell(APLTask* task) {
     if (controller_->UseTask(task))
@@ -310,109 +384,31 @@ void TAPLCompareSetupDialog::ChooseAPLItemClick(QLineEdit* field, int kind) {
         AskEditorBox(this, ERROR_BOX_TITLE, ITEM_LIST_BUSY, QMessageBox::Ok);
         return;
     }
-    Chooser->Setup(controller_->Task(), kind);
+    Chooser->Setup(*controller_, kind);
     if (Chooser->exec() == QDialog::Accepted) field->setText(Chooser->ChosenItem);
     UpdateCompareButton();
 }
 
 void TAPLCompareSetupDialog::OKBtnClick() { Start({}); }
 
-void TAPLCompareSetupDialog::Start(std::function<void(int)> done) {
-    APLTask* task = controller_->Task();
-    if (!task) return;
-    const int page = PageControl1->currentIndex();
-    auto report = [done](int code) {
-        if (done) done(code);
-    };
-    if (page == PAGE_CLASSES || page == PAGE_WORKSPACES) {
-        TAPLCompareResultList* window = CreateCompareResultList(*task);
-        if (!window) return report(COMPARE_NO_MEMORY);
-        CompareResultsController* results = window->Controller();
-        results->CaseSensitive = CaseSensitive->isChecked();
-        results->IgnoreExtraSpace = IgnoreExtraSpace->isChecked();
-        results->Granularity = Granularity->currentIndex();
-        QPointer<TAPLCompareResultList> target(window);
-        auto finish = [target, report](int code) {
-            if (code != COMPARE_DONE) DestroyCompareResultList(target);
-            report(code);
-        };
-        if (page == PAGE_CLASSES) CompareClasses(window, finish);
-        else CompareWorkspaces(window, finish);
-        return;
-    }
-    TAPLCompareWin* window = CreateCompareWindow(*task);
-    if (page == PAGE_TEXT_VARIABLES) {
-        window->CaseSensitive = true;
-        window->IgnoreExtraSpace = false;
-        window->Granularity = 0;
-    } else {
-        window->CaseSensitive = CaseSensitive->isChecked();
-        window->IgnoreExtraSpace = IgnoreExtraSpace->isChecked();
-        window->Granularity = Granularity->currentIndex();
-    }
-    switch (page) {
-    case PAGE_FUNCTIONS:
-        CompareWorkspaceItems(window, *task, EditSourceFunction->text().trimmed(),
-                              EditDestinationFunction->text().trimmed(), false, report);
-        break;
-    case PAGE_TEXT_VARIABLES:
-        CompareWorkspaceItems(window, *task, EditSourceVariable->text().trimmed(),
-                              EditDestinationVariable->text().trimmed(), true, report);
-        break;
-    default: {
-        int code = CompareTextFiles(window, EditSourceFile->text().trimmed(), EditDestinationFile->text().trimmed());
-        if (code != COMPARE_DONE) DestroyCompareWindow(window);
-        report(code);
-        break;
-    }
-    }
-}
+void TAPLCompareSetupDialog::Start(std::function<void(int)> done) { controller_->Start(Request(), std::move(done)); }
 
-void TAPLCompareSetupDialog::CompareClasses(TAPLCompareResultList* window, std::function<void(int)> done) {
-    const QString source = EditSourceClass->text().trimmed(), destination = EditDestinationClass->text().trimmed();
-    const bool only = OnlyListDifferencesClass->isChecked(), exact = RequireExactMatchClass->isChecked();
-    window->SetTitle("Compare Classes " + source + " and " + destination);
-    QPointer<TAPLCompareResultList> target(window);
-    APLTask* task = controller_->Task();
-    window->ListClass(window->TreeViewSourceOnly, source, *task, [=](int code) {
-        if (!target || code != COMPARE_DONE) return done(code ? code : COMPARE_NO_MEMORY);
-        target->ListClass(target->TreeViewDestinationOnly, destination, *task, [=](int code2) {
-            if (!target || code2 != COMPARE_DONE) return done(code2 ? code2 : COMPARE_NO_MEMORY);
-            target->Compare(2, only, exact);
-            target->show();
-            done(COMPARE_DONE);
-        });
-    });
-}
-
-void TAPLCompareSetupDialog::CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done) {
-    std::shared_ptr<SecondTaskHandle> second = controller_->StartSecondTask(ErrorBox(nullptr));
-    if (!second) return done(COMPARE_NO_MEMORY);
-    window->SetSecondTask(second);
-    const QString name = EditSourceWorkspace->text().trimmed();
-    const QString title = LabelCurrentWorkspace->text();
-    const bool only = OnlyListDifferencesWorkspace->isChecked(), exact = RequireExactMatchWorkspace->isChecked();
-    QPointer<TAPLCompareResultList> target(window);
-    APLTask* task = controller_->Task();
-    LoadSourceWorkspace(window, second, name, ErrorBox(window), [=](int code) {
-        if (!target || code != COMPARE_DONE || !second->Live()) return done(code ? code : COMPARE_NO_MEMORY);
-        target->ListWorkspace(target->TreeViewSourceOnly, *second->task, name, [=](int code2) {
-            if (!target || code2 != COMPARE_DONE) return done(code2 ? code2 : COMPARE_NO_MEMORY);
-            target->ListWorkspace(target->TreeViewDestinationOnly, *task, title, [=](int code3) {
-                if (!target || code3 != COMPARE_DONE) return done(code3 ? code3 : COMPARE_NO_MEMORY);
-                target->Compare(3, only, exact);
-                const QString workspace = CompareSetupController::SourceWorkspaceName(*second, name);
-                target->SetTitle("Compare " + workspace + " and " + title);
-                target->show();
-                done(COMPARE_DONE);
-            });
-        });
-    });
-}
-
-CompareErrorReport TAPLCompareSetupDialog::ErrorBox(QWidget* owner) {
-    QPointer<QWidget> parent(owner);
-    return [parent](const QString& text) { AskEditorBox(parent, ERROR_BOX_TITLE, text, QMessageBox::Ok); };
+CompareRequest TAPLCompareSetupDialog::Request() const {
+    CompareRequest request;
+    request.page = PageControl1->currentIndex();
+    QLineEdit* fields[][2] = {{EditSourceFunction, EditDestinationFunction},
+                              {EditSourceVariable, EditDestinationVariable},
+                              {EditSourceClass, EditDestinationClass},
+                              {EditSourceWorkspace, nullptr},
+                              {EditSourceFile, EditDestinationFile}};
+    request.source = fields[request.page][0]->text();
+    if (fields[request.page][1]) request.destination = fields[request.page][1]->text();
+    request.currentWorkspace = LabelCurrentWorkspace->text();
+    const bool classes = request.page == PAGE_CLASSES;
+    request.onlyDifferences = (classes ? OnlyListDifferencesClass : OnlyListDifferencesWorkspace)->isChecked();
+    request.exact = (classes ? RequireExactMatchClass : RequireExactMatchWorkspace)->isChecked();
+    request.options = {CaseSensitive->isChecked(), IgnoreExtraSpace->isChecked(), Granularity->currentIndex()};
+    return request;
 }
 
 TAPLCompareSetupDialog* CompareSetupDialog() {

@@ -27,7 +27,6 @@ namespace kovawin {
 
 class APLTask;
 class TAPLCompareChooser;
-class TAPLCompareResultList;
 class TAPLCompareWin;
 
 inline constexpr const char* COMPARE_SETUP_TITLE = "Compare Setup";
@@ -52,10 +51,10 @@ bool HoldsBinaryByte(const QByteArray& bytes);
 // files are loaded, compared and shown (0).
 int CompareTextFiles(TAPLCompareWin* window, const QString& source, const QString& destination);
 
-// A result window registered with the task's shell, given the tolerance
-// of the task's workspace when its status has one.
-TAPLCompareResultList* CreateCompareResultList(APLTask& task);
-void DestroyCompareResultList(TAPLCompareResultList* window);
+// Fills compare_windows with the compare window's and the result
+// window's routines and the session title.
+void InstallCompareWindows();
+
 class TAPLCompareSetupDialog : public QDialog {
     Q_OBJECT
 public:
@@ -67,15 +66,16 @@ public:
     void UpdateCompareButton();
     // The destination workspace's label: the title of the task's session.
     void UpdateTitle();
-    // Starts the comparison of the active page; `done` gets its result on
-    // the GUI thread (a result window made for a failed start is gone by
-    // then).
+    // Starts the comparison of the active page (CompareSetupController::
+    // Start); `done` gets its result on the GUI thread (a window made for
+    // a failed start is gone by then).
     void OKBtnClick();
     void Start(std::function<void(int)> done);
+    // What the fields of the active page say.
+    CompareRequest Request() const;
     // Fills the field from the chooser of the kind (0 functions, 1 text
     // variables, 2 classes), shown modally.
     void ChooseAPLItemClick(QLineEdit* field, int kind);
-    APLTask* Task() const { return controller_->Task(); }
     CompareSetupController* Controller() const { return controller_; }
 
     QTabWidget* PageControl1;
@@ -105,12 +105,6 @@ private:
     void PageChanged(int page);
     void ChooseTextFile(QLineEdit* field);
     void ChooseWorkspace();
-    void CompareClasses(TAPLCompareResultList* window, std::function<void(int)> done);
-    void CompareWorkspaces(TAPLCompareResultList* window, std::function<void(int)> done);
-
-    // A failure's text in a box, owned by `owner`.
-    static CompareErrorReport ErrorBox(QWidget* owner);
-
     CompareSetupController* controller_;
 };
 

@@ -2,24 +2,76 @@
 
 #include <QPointer>
 #include <QTimer>
-
 #include <cstring>
 
-#include "frontend/app/gui_thread.h"
 #include "frontend/app/engine_start.h"
+#include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/tools/compare_chooser_controller.h"
 #include "frontend/tools/compare_results_controller.h"
 
 namespace kovawin {
+
+CompareWindows compare_windows;
 
 namespace {
 
 // How often the GUI thread looks whether the second task waits for input.
 constexpr int SECOND_TASK_POLL_MS = 20;
 constexpr const char* TOLERANCE_NAME = "\u2395ct";
+constexpr const char* COMPARE_CLASSES_TITLE = "Compare Classes %1 and %2";
+constexpr const char* COMPARE_WORKSPACES_TITLE = "Compare %1 and %2";
+
+// A failure's text in a box owned by the window while it lives.
+CompareErrorReport error_box(QObject* window) {
+    QPointer<QObject> owner(window);
+    return [owner](const QString& text) { compare_windows.report_error(owner, text); };
+}
+
+// The code a caller hears from a step that failed, or whose window went
+// before it could go on.
+int failure(int code) { return code ? code : COMPARE_NO_MEMORY; }
+
+// Source and destination classes listed in turn into the result window.
+void compare_classes(QObject* window, APLTask* task, const QString& source, const QString& destination,
+                     bool onlyDifferences, bool exact, std::function<void(int)> done) {
+    compare_windows.set_results_title(window, QString(COMPARE_CLASSES_TITLE).arg(source, destination));
+    QPointer<QObject> target(window);
+    compare_windows.list_class(window, SIDE_SOURCE, source, *task, [=](int code) {
+        if (!target || code != COMPARE_DONE) return done(failure(code));
+        compare_windows.list_class(target, SIDE_DESTINATION, destination, *task, [=](int code2) {
+            if (!target || code2 != COMPARE_DONE) return done(failure(code2));
+            compare_windows.compare_listings(target, COMPARE_KIND_CLASSES, onlyDifferences, exact);
+            compare_windows.show_results(target);
+            done(COMPARE_DONE);
+        });
+    });
+}
+
+// The source workspace loaded into a second task, listed there, then the
+// task's own workspace listed.
+void compare_workspaces(QObject* window, std::shared_ptr<SecondTaskHandle> second, APLTask* task, const QString& name,
+                        const QString& title, bool onlyDifferences, bool exact, std::function<void(int)> done) {
+    compare_windows.keep_second_task(window, second);
+    QPointer<QObject> target(window);
+    LoadSourceWorkspace(window, second, name, error_box(window), [=](int code) {
+        if (!target || code != COMPARE_DONE || !second->Live()) return done(failure(code));
+        compare_windows.list_workspace(target, SIDE_SOURCE, *second->task, name, [=](int code2) {
+            if (!target || code2 != COMPARE_DONE) return done(failure(code2));
+            compare_windows.list_workspace(target, SIDE_DESTINATION, *task, title, [=](int code3) {
+                if (!target || code3 != COMPARE_DONE) return done(failure(code3));
+                compare_windows.compare_listings(target, COMPARE_KIND_WORKSPACES, onlyDifferences, exact);
+                const QString workspace = CompareSetupController::SourceWorkspaceName(*second, name);
+                compare_windows.set_results_title(target, QString(COMPARE_WORKSPACES_TITLE).arg(workspace, title));
+                compare_windows.show_results(target);
+                done(COMPARE_DONE);
+            });
+        });
+    });
+}
 
 }  // namespace
 
@@ -126,6 +178,59 @@ bool CompareSetupController::UseTask(APLTask* task) {
 }
 
 bool CompareSetupController::CanListItems() const { return task_ && TaskCanList(*task_); }
+
+QString CompareSetupController::SessionTitle() const {
+    return task_ && compare_windows.session_title ? compare_windows.session_title(*task_) : QString();
+}
+
+void CompareSetupController::AskCandidates(CompareChooserController& chooser, int kind) const {
+    chooser.Setup(task_, kind);
+}
+
+CompareOptions CompareSetupController::OptionsFor(const CompareRequest& request) {
+    return request.page == PAGE_TEXT_VARIABLES ? CompareOptions{true, false, 0} : request.options;
+}
+
+void CompareSetupController::Start(const CompareRequest& request, std::function<void(int)> done) {
+    APLTask* task = task_;
+    if (!task || !compare_windows.open_texts) return;
+    auto report = [done](int code) {
+        if (done) done(code);
+    };
+    const QString source = request.source.trimmed(), destination = request.destination.trimmed();
+    const CompareOptions options = OptionsFor(request);
+    switch (request.page) {
+        case PAGE_CLASSES:
+        case PAGE_WORKSPACES: {
+            QObject* window = compare_windows.open_results(*task, options);
+            if (!window) return report(COMPARE_NO_MEMORY);
+            QPointer<QObject> target(window);
+            auto finish = [target, report](int code) {
+                if (code != COMPARE_DONE && target) compare_windows.close_results(target);
+                report(code);
+            };
+            if (request.page == PAGE_CLASSES)
+                return compare_classes(window, task, source, destination, request.onlyDifferences, request.exact,
+                                       finish);
+            std::shared_ptr<SecondTaskHandle> second = StartSecondTask(error_box(nullptr));
+            if (!second) return finish(COMPARE_NO_MEMORY);
+            return compare_workspaces(window, second, task, source, request.currentWorkspace, request.onlyDifferences,
+                                      request.exact, finish);
+        }
+        case PAGE_FUNCTIONS:
+        case PAGE_TEXT_VARIABLES: {
+            QObject* window = compare_windows.open_texts(*task, options);
+            return compare_windows.compare_items(window, *task, *task, source, destination,
+                                                 request.page == PAGE_TEXT_VARIABLES, report);
+        }
+        default: {
+            QObject* window = compare_windows.open_texts(*task, options);
+            const int code = compare_windows.compare_files(window, source, destination);
+            if (code != COMPARE_DONE) compare_windows.close_texts(window);
+            return report(code);
+        }
+    }
+}
 
 bool CompareSetupController::CompareEnabled(int page, const QString& source, const QString& destination) {
     const QString a = source.trimmed(), b = destination.trimmed();

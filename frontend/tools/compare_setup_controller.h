@@ -1,20 +1,24 @@
 // CompareSetupController: what the compare setup dialog decides and asks
 // its task, apart from the dialog: the task it works for, when Compare is
-// enabled, whether the task can list its items now, and the second task
-// of a workspace comparison (started, given the source workspace, asked
-// its name).  Failures are reported through the caller's `error`, which
-// shows the text in a box.
+// enabled, whether the task can list its items now, the session title the
+// dialog shows, and the comparison itself: which windows it opens (through
+// compare_windows), in what order the listings are asked for, when a
+// window goes again and the code the caller hears; a workspace comparison
+// starts a second task, hands it the source workspace and asks its name.
+// Failures are told in error boxes through compare_windows.
 #pragma once
 
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <memory>
+
+#include "frontend/tools/compare_windows.h"
 
 namespace kovawin {
 
 class APLTask;
+class CompareChooserController;
 struct SecondTaskHandle;
 
 inline constexpr const char* LOAD_WORKSPACE_LINE = ")xload '%1'";
@@ -32,6 +36,20 @@ enum ComparePage : int {
 };
 
 using CompareErrorReport = std::function<void(const QString& text)>;
+
+// What the dialog's fields say when Compare is pressed: the page, the two
+// names as typed (the Workspaces page has no destination name but the
+// label of the current workspace), the Classes or Workspaces page's check
+// boxes and the compare options.
+struct CompareRequest {
+    int page = PAGE_FUNCTIONS;
+    QString source;
+    QString destination;
+    QString currentWorkspace;
+    bool onlyDifferences = true;
+    bool exact = false;
+    CompareOptions options;
+};
 
 // Starts a second task bound as `like` is, with its own shell and no
 // session window; null after `error` ("Out of memory").  A task that
@@ -64,8 +82,23 @@ public:
     // dialog's task is (CreateCompareTask); null without a task or after
     // `error`.
     std::shared_ptr<SecondTaskHandle> StartSecondTask(CompareErrorReport error) const;
+    // The title of the task's session, which names the destination of a
+    // workspace comparison; empty without a task or its session window.
+    QString SessionTitle() const;
+    // Asks the task's worker for the chooser's candidates of the kind.
+    void AskCandidates(CompareChooserController& chooser, int kind) const;
+    // Runs the comparison of the request (names trimmed) for the task;
+    // nothing without one or without the compare windows.  `done`, when given, gets 0 or the failure's
+    // code on the GUI thread: 68 when a window could not be made, a second
+    // task did not start or load, or the result window was closed before
+    // the listings came; 24 or 112 from a listing or a compare window.  A
+    // window made for a comparison that failed is released by then.
+    void Start(const CompareRequest& request, std::function<void(int)> done);
     // Compare is enabled with these fields (trimmed) on the page.
     static bool CompareEnabled(int page, const QString& source, const QString& destination);
+    // The options a compare window gets from the request: the Text
+    // Variables page always compares case, space and line exactly.
+    static CompareOptions OptionsFor(const CompareRequest& request);
     // The second task's workspace name, or `fallback` when it has gone.
     static QString SourceWorkspaceName(const SecondTaskHandle& second, const QString& fallback);
 

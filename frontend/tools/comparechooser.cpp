@@ -8,6 +8,7 @@
 
 #include "frontend/app/main_form.h"
 #include "frontend/session/baseshelltext.h"
+#include "frontend/tools/compare_setup_controller.h"
 #include "frontend/tools/compare_tree_model.h"
 
 namespace kovawin {
@@ -53,10 +54,10 @@ TAPLCompareChooser::TAPLCompareChooser(QWidget* owner)
     TreeViewObjectsClick();
 }
 
-void TAPLCompareChooser::Setup(APLTask* task, int kind) {
+void TAPLCompareChooser::Setup(const CompareSetupController& setup, int kind) {
     ChosenItem.clear();
     LabelChoose->setText(CompareChooserController::LabelFor(kind));
-    controller_->Setup(task, kind);
+    setup.AskCandidates(*controller_, kind);
     TreeViewObjectsClick();
 }
 

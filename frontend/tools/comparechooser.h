@@ -16,7 +16,7 @@ class QTreeView;
 
 namespace kovawin {
 
-class APLTask;
+class CompareSetupController;
 
 inline constexpr const char* COMPARE_CHOOSER_CAPTION = "Compare Selector";
 
@@ -25,8 +25,8 @@ class TAPLCompareChooser : public QDialog {
 public:
     explicit TAPLCompareChooser(QWidget* owner = nullptr);
 
-    // Empties the tree and asks the task's worker for the candidates.
-    void Setup(APLTask* task, int kind);
+    // Empties the tree and asks the setup's task for the candidates.
+    void Setup(const CompareSetupController& setup, int kind);
     void OKBtnClick();
     // OK is enabled exactly when a node without children is selected.
     void TreeViewObjectsClick();

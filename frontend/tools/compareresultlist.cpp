@@ -1,7 +1,7 @@
 #include "frontend/tools/compareresultlist.h"
 
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,7 +19,6 @@
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/tools/compare_tree_model.h"
-#include "frontend/tools/comparewin.h"
 
 namespace kovawin {
 
@@ -155,9 +154,15 @@ int TAPLCompareResultList::SideOf(QTreeView* tree) const {
     return tree == TreeViewSourceOnly ? SIDE_SOURCE : tree == TreeViewDestinationOnly ? SIDE_DESTINATION : SIDE_BOTH;
 }
 
-void TAPLCompareResultList::LabelListing(QTreeView* tree, const QString& only, const QString& label,
-                                         const QString& name) {
-    const bool source = tree == TreeViewSourceOnly;
+void TAPLCompareResultList::LabelListing(int side, int kind, const QString& name) {
+    const bool source = side == SIDE_SOURCE;
+    const QString only =
+        kind == COMPARE_KIND_CLASSES
+            ? QString(source ? "Items only in Source Class (%1)" : "Items only in Destination Class (%1)").arg(name)
+        : source ? "Items only in Source Workspace"
+                 : "Items only in Destination Workspace";
+    const char* label = kind == COMPARE_KIND_CLASSES ? (source ? "Source Class:" : "Destination Class:")
+                                                     : (source ? "Source Workspace:" : "Destination Workspace:");
     (source ? LabelSourceOnly : LabelDestinationOnly)->setText(only);
     (source ? LabelDescriptionSource : LabelDescriptionDestination)->setText(label);
     (source ? DescriptionSource : DescriptionDestination)->setText(name);
@@ -169,28 +174,13 @@ void TAPLCompareResultList::ExpandSelect(QTreeView* tree) {
     if (first.isValid()) tree->setCurrentIndex(first);
 }
 
-std::function<void(int)> TAPLCompareResultList::AfterListing(QTreeView* tree, std::function<void(int)> done) {
+std::function<void(int)> TAPLCompareResultList::AfterListing(int side, std::function<void(int)> done) {
     QPointer<TAPLCompareResultList> window(this);
+    QTreeView* tree = side == SIDE_SOURCE ? TreeViewSourceOnly : TreeViewDestinationOnly;
     return [window, tree, done](int code) {
         if (window && code == COMPARE_DONE) ExpandSelect(tree);
         done(code);
     };
-}
-
-void TAPLCompareResultList::ListWorkspace(QTreeView* tree, APLTask& task, const QString& workspaceName,
-                                          std::function<void(int)> done) {
-    const bool source = tree == TreeViewSourceOnly;
-    LabelListing(tree, source ? "Items only in Source Workspace" : "Items only in Destination Workspace",
-                 source ? "Source Workspace:" : "Destination Workspace:", workspaceName);
-    controller_->ListWorkspace(SideOf(tree), task, workspaceName, AfterListing(tree, std::move(done)));
-}
-
-void TAPLCompareResultList::ListClass(QTreeView* tree, const QString& className, APLTask& task,
-                                      std::function<void(int)> done) {
-    const bool source = tree == TreeViewSourceOnly;
-    LabelListing(tree, QString(source ? "Items only in Source Class (%1)" : "Items only in Destination Class (%1)").arg(className),
-                 source ? "Source Class:" : "Destination Class:", className);
-    controller_->ListClass(SideOf(tree), className, task, AfterListing(tree, std::move(done)));
 }
 
 int TAPLCompareResultList::Compare(int compareKind, bool onlyDifferences, bool exact) {
@@ -217,21 +207,14 @@ void TAPLCompareResultList::TreeViewSelectionChange(QTreeView* tree, const QMode
 }
 
 void TAPLCompareResultList::TreeViewBothDblClick() {
-    const ComparePairOpening pair = controller_->PairAt(TreeViewBoth->currentIndex());
-    if (!pair.note.isEmpty()) {
-        QString text = pair.note;
-        if (editor_boxes.ask) editor_boxes.ask(this, COMPARE_NOTE_TITLE, text, QMessageBox::Ok);
-        else QMessageBox::information(this, COMPARE_NOTE_TITLE, text.replace("\r\n", "\n"));
-        return;
-    }
-    if (!pair.open) return;
-    TAPLCompareWin* window = CreateCompareWindow(*pair.destination);
-    if (!window) return;
-    window->CaseSensitive = pair.caseSensitive;
-    window->IgnoreExtraSpace = pair.ignoreExtraSpace;
-    window->Granularity = pair.granularity;
-    CompareWorkspaceItems(window, *pair.source, *pair.destination, pair.sourceName, pair.destinationName, pair.matrices);
+    QString note = controller_->OpenPair(TreeViewBoth->currentIndex());
+    if (note.isEmpty()) return;
+    if (editor_boxes.ask)
+        editor_boxes.ask(this, COMPARE_NOTE_TITLE, note, QMessageBox::Ok);
+    else
+        QMessageBox::information(this, COMPARE_NOTE_TITLE, note.replace("\r\n", "\n"));
 }
+
 bool TAPLCompareResultList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TreeViewBoth && event->type() == QEvent::KeyPress) {
         int key = static_cast<QKeyEvent*>(event)->key();

@@ -11,9 +11,7 @@
 #pragma once
 
 #include <QStyledItemDelegate>
-
 #include <functional>
-#include <memory>
 
 #include "frontend/session/baseshellwin.h"
 #include "frontend/tools/compare_results_controller.h"
@@ -25,7 +23,6 @@ class QTreeView;
 
 namespace kovawin {
 
-class APLTask;
 class CompareTreeModel;
 
 inline constexpr int KIND_COMPARE_RESULTS = 0x2000;
@@ -53,11 +50,13 @@ public:
     explicit TAPLCompareResultList(QWidget* owner = nullptr);
     ~TAPLCompareResultList() override;
 
-    // Fill a tree (the Source-only or the Destination-only one) from the
-    // task's worker; `done` gets 0, 24, 68 or 112 on the GUI thread, after
-    // any error box.
-    void ListWorkspace(QTreeView* tree, APLTask& task, const QString& workspaceName, std::function<void(int)> done);
-    void ListClass(QTreeView* tree, const QString& className, APLTask& task, std::function<void(int)> done);
+    // Labels the Source-only or the Destination-only side (CompareSide)
+    // for the listing of a workspace or a class (CompareResultKind) of
+    // that name.
+    void LabelListing(int side, int kind, const QString& name);
+    // The `done` of a listing into the side's tree: the tree is expanded
+    // and its first node selected first when the listing succeeded.
+    std::function<void(int)> AfterListing(int side, std::function<void(int)> done);
     void SetTolerance(double tolerance) { controller_->Tolerance = tolerance; }
     // Matches the two only-trees, tests the pairs and fills the Both tree.
     int Compare(int compareKind, bool onlyDifferences, bool exact);
@@ -66,9 +65,6 @@ public:
     // Opens the selected pair of the Both tree side by side.
     void TreeViewBothDblClick();
     CompareResultsController* Controller() const { return controller_; }
-
-    // Takes over the second task: it ends with the window.
-    void SetSecondTask(std::shared_ptr<SecondTaskHandle> task) { controller_->SetSecondTask(std::move(task)); }
 
     QSplitter* Splitters;
     QWidget* PanelBoth;
@@ -96,10 +92,6 @@ protected:
 
 private:
     int SideOf(QTreeView* tree) const;
-    // Labels of the tree's side for a listing.
-    void LabelListing(QTreeView* tree, const QString& only, const QString& label, const QString& name);
-    // The listing's `done`, after the tree is expanded and its first node selected.
-    std::function<void(int)> AfterListing(QTreeView* tree, std::function<void(int)> done);
     static void ExpandSelect(QTreeView* tree);
 
     CompareResultsController* controller_;

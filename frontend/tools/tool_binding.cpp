@@ -26,6 +26,7 @@ void show_compare_setup(APLTask* task) { CompareSetupDialog()->ShowForShell(task
 void InstallToolWindows() {
     tool_windows.show_array_editor = show_array_editor;
     tool_windows.show_compare_setup = show_compare_setup;
+    InstallCompareWindows();
     tool_windows.show_profiler_setup = ProfileSetupLater;
     session_services.profiler = ProfilerRequest;
 }

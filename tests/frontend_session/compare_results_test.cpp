@@ -275,6 +275,8 @@ TEST_F(CompareResults, ChooserListsTheCandidatesOfItsKind) {
     Run("T←2 3⍴'abcdef' ⋄ U←'abc'");
     for (const char* line : {"∇Txt {", "M←2 2⍴'abcd'", "N←1", "}"}) Run(line);
     TAPLCompareChooser chooser;
+    CompareSetupController setup;
+    setup.UseTask(session.task);
     struct Case {
         int kind;
         QStringList leaves;
@@ -287,12 +289,12 @@ TEST_F(CompareResults, ChooserListsTheCandidatesOfItsKind) {
         {CHOOSE_CLASSES, {"/Classes/Txt"}, "Select a Class to compare:"},
     };
     for (const Case& c : cases) {
-        chooser.Setup(session.task, c.kind);
+        chooser.Setup(setup, c.kind);
         ASSERT_TRUE(QTest::qWaitFor([&chooser] { return chooser.Filled(); }, WAIT_MS));
         EXPECT_EQ(leaves(chooser.TreeViewObjects), c.leaves) << c.kind;
         EXPECT_EQ(chooser.LabelChoose->text(), c.label);
     }
-    chooser.Setup(session.task, CHOOSE_FUNCTIONS);
+    chooser.Setup(setup, CHOOSE_FUNCTIONS);
     ASSERT_TRUE(QTest::qWaitFor([&chooser] { return chooser.Filled(); }, WAIT_MS));
     chooser.TreeViewObjects->setCurrentIndex(chooser.TreeViewObjects->model()->index(0, 0));
     EXPECT_FALSE(chooser.OKBtn->isEnabled()) << "a group is no item";

@@ -1,13 +1,15 @@
 // The compare tool's trees and controllers without windows: the tree
 // model's upkeep and order, what the chooser lets the user choose and the
-// name it hands back, and the result controller's matching, descriptions
-// and decision on opening a pair.
+// name it hands back, the result controller's matching, descriptions and
+// decision on opening a pair, and the setup controller's comparison run
+// against a table of windows that logs what it is asked.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "frontend/session/editorwin.h"
 #include "frontend/tools/compare_chooser_controller.h"
@@ -16,6 +18,7 @@
 #include "frontend/tools/compare_tree_model.h"
 #include "frontend/tools/compare_win_controller.h"
 #include "frontend/tools/comparewin.h"
+#include "tests/frontend/quiet_task.h"
 
 using namespace kovawin;
 
@@ -277,6 +280,174 @@ TEST(CompareWinController, RefusesWhatCannotBeCompared) {
         item.kind = c.kind;
         EXPECT_STREQ(RefusalOf(item, c.textVariables), c.refusal) << c.kind << " " << c.textVariables;
     }
+}
+
+// The compare windows as a log of what they are asked, in order; the
+// listings, the item comparison and the file comparison answer with the
+// codes of the script.  Each window is a plain object: closing one
+// deletes it, and the script may close the result window while its
+// source is being listed, as the user can.
+struct WindowScript {
+    int sourceListing = COMPARE_DONE;
+    int destinationListing = COMPARE_DONE;
+    bool closedWhileListing = false;
+    bool noResultWindow = false;
+    int items = COMPARE_DONE;
+    int files = COMPARE_DONE;
+};
+
+struct LoggedWindows {
+    static inline LoggedWindows* current = nullptr;
+    WindowScript script;
+    APLTask* task = nullptr;
+    QStringList log;
+    std::vector<QPointer<QObject>> made;
+
+    explicit LoggedWindows(APLTask* t) : task(t) {
+        current = this;
+        compare_windows = CompareWindows{};
+        compare_windows.session_title = [](APLTask& task) {
+            return &task == current->task ? QString("Kova Session: LIB/WS") : QString("another task");
+        };
+        compare_windows.report_error = [](QObject*, const QString& text) { current->log << "error " + text; };
+        compare_windows.open_texts = [](APLTask& task, const CompareOptions& o) {
+            current->Note(
+                task,
+                QString("open texts %1 %2 %3").arg(o.case_sensitive).arg(o.ignore_extra_space).arg(o.granularity));
+            return current->Make();
+        };
+        compare_windows.compare_items = [](QObject*, APLTask& source, APLTask& destination, const QString& s,
+                                           const QString& d, bool textVariables, std::function<void(int)> done) {
+            current->Note(source, QString("items %1 %2 %3").arg(s, d).arg(textVariables));
+            current->Note(destination, "");
+            done(current->script.items);
+        };
+        compare_windows.compare_files = [](QObject*, const QString& s, const QString& d) {
+            current->log << QString("files %1 %2").arg(s, d);
+            return current->script.files;
+        };
+        compare_windows.close_texts = [](QObject* window) { current->Close(window, "close texts"); };
+        compare_windows.open_results = [](APLTask& task, const CompareOptions& o) -> QObject* {
+            current->Note(
+                task,
+                QString("open results %1 %2 %3").arg(o.case_sensitive).arg(o.ignore_extra_space).arg(o.granularity));
+            return current->script.noResultWindow ? nullptr : current->Make();
+        };
+        compare_windows.set_results_title = [](QObject*, const QString& title) { current->log << "title " + title; };
+        compare_windows.list_class = [](QObject* window, int side, const QString& name, APLTask& task,
+                                        std::function<void(int)> done) {
+            current->Note(task, QString("list %1 %2").arg(side == SIDE_SOURCE ? "source" : "destination", name));
+            const WindowScript& script = current->script;
+            if (side == SIDE_SOURCE && script.closedWhileListing) delete window;
+            done(side == SIDE_SOURCE ? script.sourceListing : script.destinationListing);
+        };
+        compare_windows.compare_listings = [](QObject*, int kind, bool only, bool exact) {
+            current->log << QString("compare %1 %2 %3").arg(kind).arg(only).arg(exact);
+        };
+        compare_windows.show_results = [](QObject*) { current->log << "show"; };
+        compare_windows.close_results = [](QObject* window) { current->Close(window, "close results"); };
+    }
+    ~LoggedWindows() {
+        for (QObject* window : made) delete window;
+        compare_windows = CompareWindows{};
+        current = nullptr;
+    }
+    QObject* Make() {
+        made.push_back(new QObject);
+        return made.back();
+    }
+    void Close(QObject* window, const char* what) {
+        log << what;
+        delete window;
+    }
+    // Every routine is handed the task the dialog works for.
+    void Note(APLTask& asked, const QString& what) {
+        if (&asked != task) log << "another task";
+        if (!what.isEmpty()) log << what;
+    }
+};
+
+CompareRequest request(int page, const char* source, const char* destination) {
+    CompareRequest r;
+    r.page = page;
+    r.source = source;
+    r.destination = destination;
+    r.onlyDifferences = false;
+    r.exact = true;
+    r.options = {false, true, 4};
+    return r;
+}
+
+TEST(CompareSetupController, RunsAComparisonThroughTheWindows) {
+    struct Case {
+        const char* what;
+        CompareRequest request;
+        WindowScript script;
+        QStringList log;  // ends with the code `done` got
+    } cases[] = {
+        {"two classes",
+         request(PAGE_CLASSES, " A ", "B"),
+         {},
+         {"open results 0 1 4", "title Compare Classes A and B", "list source A", "list destination B", "compare 2 0 1",
+          "show", "done 0"}},
+        {"the source class busy",
+         request(PAGE_CLASSES, "A", "B"),
+         {.sourceListing = COMPARE_BUSY},
+         {"open results 0 1 4", "title Compare Classes A and B", "list source A", "close results", "done 24"}},
+        {"the destination class missing",
+         request(PAGE_CLASSES, "A", "B"),
+         {.destinationListing = COMPARE_NO_ITEM},
+         {"open results 0 1 4", "title Compare Classes A and B", "list source A", "list destination B", "close results",
+          "done 112"}},
+        {"the result window closed while listing",
+         request(PAGE_CLASSES, "A", "B"),
+         {.closedWhileListing = true},
+         {"open results 0 1 4", "title Compare Classes A and B", "list source A", "done 68"}},
+        {"no result window",
+         request(PAGE_WORKSPACES, "lib/ws", ""),
+         {.noResultWindow = true},
+         {"open results 0 1 4", "done 68"}},
+        {"two functions", request(PAGE_FUNCTIONS, "F ", " G"), {}, {"open texts 0 1 4", "items F G 0", "done 0"}},
+        {"two text variables, compared exactly",
+         request(PAGE_TEXT_VARIABLES, "T", "U"),
+         {.items = COMPARE_NO_ITEM},
+         {"open texts 1 0 0", "items T U 1", "done 112"}},
+        {"two text files",
+         request(PAGE_TEXT_FILES, " a.txt", "b.txt "),
+         {},
+         {"open texts 0 1 4", "files a.txt b.txt", "done 0"}},
+        {"text files that cannot be shown",
+         request(PAGE_TEXT_FILES, "a.txt", "b.bin"),
+         {.files = COMPARE_NO_MEMORY},
+         {"open texts 0 1 4", "files a.txt b.bin", "close texts", "done 68"}},
+    };
+    QuietTask task;
+    for (const Case& c : cases) {
+        LoggedWindows windows(&task);
+        windows.script = c.script;
+        CompareSetupController setup;
+        setup.UseTask(&task);
+        setup.Start(c.request, [&windows](int code) { windows.log << QString("done %1").arg(code); });
+        EXPECT_EQ(windows.log, c.log) << c.what;
+    }
+
+    // Without a task nothing is opened and nothing reported.
+    LoggedWindows windows(&task);
+    CompareSetupController setup;
+    setup.Start(request(PAGE_FUNCTIONS, "F", "G"),
+                [&windows](int code) { windows.log << QString("done %1").arg(code); });
+    EXPECT_TRUE(windows.log.isEmpty()) << windows.log.join(" | ").toStdString();
+}
+
+TEST(CompareSetupController, AsksTheSessionTitleOfItsTask) {
+    QuietTask task;
+    CompareSetupController setup;
+    setup.UseTask(&task);
+    EXPECT_EQ(setup.SessionTitle(), "") << "no compare windows";
+    LoggedWindows windows(&task);
+    EXPECT_EQ(setup.SessionTitle(), "Kova Session: LIB/WS");
+    setup.UseTask(nullptr);
+    EXPECT_EQ(setup.SessionTitle(), "") << "no task";
 }
 
 }  // namespace
