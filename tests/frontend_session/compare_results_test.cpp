@@ -2,8 +2,9 @@
 // is loaded into a second task and compared with the session's own; the
 // result window's trees, descriptions and marks; a workspace that does not
 // load; the second task ending with the window; the chooser.  With
-// KOVA_COMPARE_RESULTS_PICTURE (KOVA_COMPARE_CHOOSER_PICTURE) set, the
-// result window (the chooser) is saved there.
+// KOVA_COMPARE_RESULTS_PICTURE (KOVA_COMPARE_CHOOSER_PICTURE,
+// KOVA_COMPARE_SETUP_PICTURE) set, the result window (the chooser, the
+// setup dialog's Workspaces page) is saved there.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -98,6 +99,8 @@ protected:
         dialog.OnlyListDifferencesWorkspace->setChecked(false);
         dialog.RequireExactMatchWorkspace->setChecked(exact);
         EXPECT_TRUE(dialog.OKBtn->isEnabled());
+        EXPECT_EQ(dialog.LabelCurrentWorkspace->text(), session.window->GetTitle()) << "the destination";
+        if (const char* picture = std::getenv("KOVA_COMPARE_SETUP_PICTURE")) dialog.grab().save(picture);
         int result = -1;
         dialog.Start([&result](int code) { result = code; });
         EXPECT_TRUE(QTest::qWaitFor([&result] { return result >= 0; }, WAIT_MS));
