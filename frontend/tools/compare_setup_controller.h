@@ -88,16 +88,19 @@ public:
     // Asks the task's worker for the chooser's candidates of the kind.
     void AskCandidates(CompareChooserController& chooser, int kind) const;
     // Runs the comparison of the request (names trimmed) for the task;
-    // nothing without one or without the compare windows.  `done`, when given, gets 0 or the failure's
-    // code on the GUI thread: 68 when a window could not be made, a second
-    // task did not start or load, or the result window was closed before
-    // the listings came; 24 or 112 from a listing or a compare window.  A
-    // window made for a comparison that failed is released by then.
+    // nothing without one or without the compare windows.  `done`, when
+    // given, gets 0 or the failure's code on the GUI thread: 68 when a
+    // window could not be made, a second task did not start or load, the
+    // files could not be read or are binary, or the result window was
+    // closed before its listings came; 24 or 112 from a listing or an
+    // item comparison.  A window made for a comparison that failed is
+    // released by then.
     void Start(const CompareRequest& request, std::function<void(int)> done);
     // Compare is enabled with these fields (trimmed) on the page.
     static bool CompareEnabled(int page, const QString& source, const QString& destination);
-    // The options a compare window gets from the request: the Text
-    // Variables page always compares case, space and line exactly.
+    // The options a window gets from the request: the Text Variables page
+    // compares case sensitively, keeps extra space and joins no
+    // differences.
     static CompareOptions OptionsFor(const CompareRequest& request);
     // The second task's workspace name, or `fallback` when it has gone.
     static QString SourceWorkspaceName(const SecondTaskHandle& second, const QString& fallback);
