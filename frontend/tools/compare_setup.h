@@ -5,13 +5,13 @@
 // text files on disk, in the compare window; two classes of the workspace,
 // or a workspace on disk with the task's own, in the compare result
 // window.  The first side is the source, the second the destination.
+// The dialog holds the fields; its controller runs the comparison from
+// what they say and opens the windows.
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <functional>
-#include <memory>
 
 #include "frontend/tools/compare_setup_controller.h"
 
