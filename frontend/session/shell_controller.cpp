@@ -5,6 +5,7 @@
 #include "frontend/app/prefs_dialog.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/editor_controller.h"
 #include "frontend/session/properties_controller.h"
 #include "frontend/session/shell_popup.h"
@@ -12,6 +13,18 @@
 #include "frontend/session/variable_chooser_controller.h"
 
 namespace kovawin {
+
+namespace {
+
+// Whether the task is still one of the program's: a session may end while
+// an answer for it is on its way.
+bool task_alive(const APLTask* task) {
+    for (APLTask* t = APLTask::FirstTask(); t; t = t->next_task)
+        if (t == task) return true;
+    return false;
+}
+
+}  // namespace
 
 APLTask* ShellController::Task() const { return shell_ ? shell_->task : nullptr; }
 
@@ -52,6 +65,16 @@ bool ShellController::AskChartValue(
     if (!task) return false;
     kovawin::AskChartValue(task, host_name, std::move(answer));
     return true;
+}
+
+void ShellController::CopyValueToClipboard(const std::string& host_name) const {
+    PostErrand([host_name](APLTask& worker) {
+        std::optional<ArrayCopy> value = worker.get_value_by_name_plain(host_name.c_str());
+        if (!value) return;
+        PostToGuiThread([task = &worker, record = std::move(*value)] {
+            if (task_alive(task)) PutArrayOnClipboard(record, task);
+        });
+    });
 }
 
 void ShellController::Interrupt() const {

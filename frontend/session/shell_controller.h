@@ -67,6 +67,10 @@ public:
     // menu found (see AskProperties); nothing asked without a task.
     void AskProperties(const QString& name, uint32_t item, int nameClass,
                        std::function<void(const std::vector<ColouredRun>&)> answer) const;
+    // Asks the task's worker for a variable's value and puts it on the
+    // clipboard as an array, if the task is still there when it comes;
+    // nothing without a task or a value.
+    void CopyValueToClipboard(const std::string& host_name) const;
     // Raises the interrupt, from a menu, a key or a button.
     void Interrupt() const;
     // Hands `errand` to the task's worker (run at its prompt); nothing

@@ -9,7 +9,6 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshelltext.h"
-#include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/syntax_scanner.h"
 #include "frontend/session/wsexplorer.h"
@@ -52,14 +51,6 @@ constexpr int NAME_CLASS_LABEL = 4;
 constexpr int NAME_CLASS_SYSTEM_VARIABLE = 5;
 
 bool is_function_or_operator(int c) { return (c >= 0 && c <= 2) || (c >= 11 && c <= 14); }
-
-// Whether the task is still one of the program's: a session may end while
-// an answer for it is on its way.
-bool task_alive(const APLTask* task) {
-    for (APLTask* t = APLTask::FirstTask(); t; t = t->next_task)
-        if (t == task) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -345,14 +336,7 @@ void APLShellPopUp::Popup(QPoint at) {
 
 void APLShellPopUp::CopyValue() {
     if (facts.name.isEmpty()) return;
-    std::string host = HostOfUnicode(facts.name);
-    window->shellController.PostErrand([host](APLTask& worker) {
-        std::optional<ArrayCopy> value = worker.get_value_by_name_plain(host.c_str());
-        if (!value) return;
-        PostToGuiThread([task = &worker, record = std::move(*value)] {
-            if (task_alive(task)) PutArrayOnClipboard(record, task);
-        });
-    });
+    window->shellController.CopyValueToClipboard(HostOfUnicode(facts.name));
 }
 
 }  // namespace kovawin
