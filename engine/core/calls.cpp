@@ -837,6 +837,13 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
 
 int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence, Workspace* ws);
 
+// Whether the function item at `function` is a method of an outside object,
+// which the object routines have called (only a member item can be one).
+inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspace* ws) {
+    return (ws_item(ws, function).subtag & SUBTAG_CLASS_MEMBER) && object_routines.outside_method_call &&
+           object_routines.outside_method_call(function, argument, ws);
+}
+
 // Calls the defined function whose name item at `function` the call
 // descriptor was filled for (class `cls`), with `valence` arguments: one
 // carrying the native mark that ⎕NA gives it through the native call.
@@ -861,7 +868,7 @@ int named_niladic_call(Workspace* ws) {
     push_new_item(name.tag, name.subtag, name.value, ws);
     push_new_item(0, 0, 0, ws);
     uint64_t function = ws->stack_top + 16;
-    if (object_routines.outside_method_call && object_routines.outside_method_call(function, 0, ws)) {
+    if (is_outside_method_call(function, 0, ws)) {
         pop_into_result(ws);
         drop_items(NILADIC_CALL_ITEMS, ws);
         return STATE_SHIFT;
@@ -880,8 +887,7 @@ int named_monadic_call(Workspace* ws) {
     push_new_item(0, 0, 0, ws);
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
-    if (object_routines.outside_method_call && object_routines.outside_method_call(function, argument, ws))
-        return STATE_FUNCTION_RESULT;
+    if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     uint8_t cls = fill_call_descriptor(function, ws);
     if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 1, reached - 1, ws);
     return system_function_routines.run_monadic(function, argument, ws);
@@ -1127,10 +1133,9 @@ inline void begin_function_lines(Workspace* ws) {
     return frame;
 }
 
-// The running level starts its function's first line (an operator's
-// caller binds its operands first).
+// The running level, which enter_call_frame made the function's, starts
+// its function's first line (an operator's caller binds its operands first).
 [[gnu::always_inline]] inline int start_called_function(uint64_t frame, uint8_t cls, Workspace* ws) {
-    begin_function_lines(ws);
     if (is_operator_class(cls)) return STATE_NEXT_FUNCTION_LINE;
     // The first line takes the copy the caller kept.
     return next_function_line_reusing(take_spare_line_of(frame, ws), ws);
@@ -1187,7 +1192,6 @@ inline void begin_function_lines(Workspace* ws) {
     uint64_t generation = line_chain_generation();
     uint64_t first_copy = 0;
     enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, header, valence, &first_copy, ws);
-    begin_function_lines(ws);
     first_copy = prepare_between_lines(first_copy, ws);
     ws->line_number = 1;
     uint64_t line = lines.first_line;
