@@ -778,7 +778,15 @@ uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws); }
 
 // ------------------------------------------------------------ calls
 
-bool prepare_function_call(uint64_t item, Workspace* ws) {
+namespace {
+
+// What fill_call_descriptor answers for a system function.
+constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
+
+// The body of prepare_function_call: the class of the defined function or
+// operator named by the item at `item`, the descriptor filled, or
+// SYSTEM_FUNCTION_CALL.
+[[gnu::always_inline]] inline uint8_t fill_call_descriptor(uint64_t item, Workspace* ws) {
     if ((ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && object_routines.prepare_method_call)
         object_routines.prepare_method_call(ws_item(ws, item).value, ws);
     argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
@@ -786,7 +794,7 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
     if (!is_defined_function_class(cls)) {
         for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
-        if (cls == NC_SYSTEM_VARIABLE || cls == NC_SYSTEM_FUNCTION) return false;
+        if (cls == NC_SYSTEM_VARIABLE || cls == NC_SYSTEM_FUNCTION) return SYSTEM_FUNCTION_CALL;
         syntax_error_wrong_kind(ws);
     }
     function_code(ws) = 0;
@@ -800,7 +808,13 @@ bool prepare_function_call(uint64_t item, Workspace* ws) {
                   offsetof(FunctionHeaderNames, right_operand) == 2 * CALL_RIGHT_OPERAND);
     std::memcpy(ws_ptr(ws, CALL_DESCRIPTOR_POS), &names.result, CALL_NAME_COUNT * sizeof(uint16_t));
     if (!function_has_result(ws, header)) call_name(ws, CALL_RESULT) = 0;
-    return true;
+    return cls;
+}
+
+}  // namespace
+
+bool prepare_function_call(uint64_t item, Workspace* ws) {
+    return fill_call_descriptor(item, ws) != SYSTEM_FUNCTION_CALL;
 }
 
 // ------------------------------------------------------------ named calls
@@ -821,11 +835,26 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
     return reached;
 }
 
-// True when the defined function of the name item at `function_item`
-// carries the native mark that ⎕NA gives it.
-bool is_native_function(uint64_t function_item, Workspace* ws) {
-    uint64_t header = symbol_at(ws, token_position(uint16_t(ws_item(ws, function_item).value))).value;
-    return header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL);
+int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence, Workspace* ws);
+
+// Whether the function item at `function` is a method of an outside object,
+// which the object routines have called (only a member item can be one).
+inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspace* ws) {
+    return (ws_item(ws, function).subtag & SUBTAG_CLASS_MEMBER) && object_routines.outside_method_call &&
+           object_routines.outside_method_call(function, argument, ws);
+}
+
+// Calls the defined function whose name item at `function` the call
+// descriptor was filled for (class `cls`), with `valence` arguments: one
+// carrying the native mark that ⎕NA gives it through the native call.
+[[gnu::always_inline]] inline int call_named_function(uint64_t function, uint8_t cls, unsigned valence,
+                                                      uint32_t caller_tokens, Workspace* ws) {
+    uint16_t token = uint16_t(ws_item(ws, function).value);
+    uint64_t header = symbol_at(ws, token_position(token)).value;
+    if (header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL))
+        return object_routines.call_native_function(int(valence), ws);
+    call_valence(ws) = uint16_t(valence);
+    return call_checked_function(caller_tokens, token, cls, valence, ws);
 }
 
 }  // namespace
@@ -839,16 +868,13 @@ int named_niladic_call(Workspace* ws) {
     push_new_item(name.tag, name.subtag, name.value, ws);
     push_new_item(0, 0, 0, ws);
     uint64_t function = ws->stack_top + 16;
-    if (object_routines.outside_method_call && object_routines.outside_method_call(function, 0, ws)) {
+    if (is_outside_method_call(function, 0, ws)) {
         pop_into_result(ws);
         drop_items(NILADIC_CALL_ITEMS, ws);
         return STATE_SHIFT;
     }
-    if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return object_routines.call_native_function(0, ws);
-        call_valence(ws) = 0;
-        return call_defined_function(ws->tokens_read, ws);
-    }
+    uint8_t cls = fill_call_descriptor(function, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 0, ws->tokens_read, ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -861,13 +887,9 @@ int named_monadic_call(Workspace* ws) {
     push_new_item(0, 0, 0, ws);
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
-    if (object_routines.outside_method_call && object_routines.outside_method_call(function, argument, ws))
-        return STATE_FUNCTION_RESULT;
-    if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return object_routines.call_native_function(1, ws);
-        call_valence(ws) = 1;
-        return call_defined_function(reached - 1, ws);
-    }
+    if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
+    uint8_t cls = fill_call_descriptor(function, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 1, reached - 1, ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -878,11 +900,8 @@ int named_dyadic_call(Workspace* ws) {
     uint64_t right = left + 32;
     uint32_t reached = report_at_named_function(function, ws);
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
-    if (prepare_function_call(function, ws)) {
-        if (is_native_function(function, ws)) return object_routines.call_native_function(2, ws);
-        call_valence(ws) = 2;
-        return call_defined_function(reached - 1, ws);
-    }
+    uint8_t cls = fill_call_descriptor(function, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 2, reached - 1, ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1114,10 +1133,9 @@ inline void begin_function_lines(Workspace* ws) {
     return frame;
 }
 
-// The running level starts its function's first line (an operator's
-// caller binds its operands first).
+// The running level, which enter_call_frame made the function's, starts
+// its function's first line (an operator's caller binds its operands first).
 [[gnu::always_inline]] inline int start_called_function(uint64_t frame, uint8_t cls, Workspace* ws) {
-    begin_function_lines(ws);
     if (is_operator_class(cls)) return STATE_NEXT_FUNCTION_LINE;
     // The first line takes the copy the caller kept.
     return next_function_line_reusing(take_spare_line_of(frame, ws), ws);
@@ -1144,18 +1162,15 @@ inline void begin_function_lines(Workspace* ws) {
     return start_called_function(frame, cls, ws);
 }
 
-}  // namespace
-
-int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
+// The body of call_defined_function for the function of `token`, whose
+// symbol class `cls` its caller found to be a defined function's or
+// operator's: the named calls, which found the class as they filled the
+// call descriptor, come here straight.
+[[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
+                                            Workspace* ws) {
     uint64_t left_item = ws->stack_top;
-    uint64_t function_item = ws->stack_top + 16;
     uint64_t right_item = ws->stack_top + 32;
-    unsigned valence = call_valence(ws);
-
-    uint16_t token = uint16_t(ws_item(ws, function_item).value);
     uint64_t rel = token_position(token);
-    uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
-    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
     if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
     // An argument that owns its value needs no check: the common case.
     if (valence >= 1 && !item_holds_value(ws_item(ws, right_item))) check_item_value(right_item, ws);
@@ -1177,12 +1192,20 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     uint64_t generation = line_chain_generation();
     uint64_t first_copy = 0;
     enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, header, valence, &first_copy, ws);
-    begin_function_lines(ws);
     first_copy = prepare_between_lines(first_copy, ws);
     ws->line_number = 1;
     uint64_t line = lines.first_line;
     if (line_chain_generation() != generation) line = function_line_record(ws, running_function_header(ws), 1);
     return start_first_line(first_copy, line, ws);
+}
+
+}  // namespace
+
+int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
+    uint16_t token = uint16_t(ws_item(ws, ws->stack_top + 16).value);
+    uint8_t cls = symbol_at(ws, token_position(token)).name_class & 0x7F;
+    if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
+    return call_checked_function(caller_tokens, token, cls, call_valence(ws), ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {

@@ -68,10 +68,11 @@ struct ObjectRoutines {
     // class, its ancestors or the objects mixed into it), which hides the
     // name's own meaning.
     bool (*is_current_member)(uint16_t token, Workspace* ws);
-    // A niladic or monadic call of the function item at `function`, its
-    // argument item at `argument` (0 for none): true, with the result
-    // pushed, when it names a method of an outside object mixed into the
-    // current object, which its own side runs.
+    // A niladic or monadic call of the member item at `function` (subtag
+    // SUBTAG_CLASS_MEMBER; the calls ask about no other item), its argument
+    // item at `argument` (0 for none): true, with the result pushed, when it
+    // names a method of an outside object mixed into the current object,
+    // which its own side runs.
     bool (*outside_method_call)(uint64_t function, uint64_t argument, Workspace* ws);
     // Runs the call of the function that ⎕NA marked native, from the call
     // items the named-function dispatch leaves (`valence` 0, 1 or 2);
