@@ -20,6 +20,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -477,13 +478,11 @@ const QwiMemberTable& QwiObj::Members() {
              .type = MemberType::Integer,
              .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.scaleMode); },
              .set =
-                 [](M& o, int, const uint8_t* value) {
-                     int32_t mode = 0;
-                     if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+                 IntegerSetter<M>([](M& o, int32_t mode) {
                      if (mode < 1 || mode > SCALE_MODES) return DOMAIN;
                      o.scaleMode = mode;
                      return OK;
-                 },
+                 }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_FONT,
              .type = MemberType::Nested,
@@ -500,35 +499,26 @@ const QwiMemberTable& QwiObj::Members() {
              .show = MemberShow::Hidden},
             {MEMBER_TIE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.tie); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.tie = n;
-                 return OK;
-             }},
+             })},
             {MEMBER_CLASS, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, o.className, size); }},
             {MEMBER_SELF, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o.GetFullName(), area, size); }},
             {MEMBER_OPENED, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.opened); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+             BooleanSetter<M>([](M& o, bool on) {
                  if (on) o.Open();
                  else if (o.opened) o.Close(true);
-                 return OK;
-             }},
+             })},
             {.id = MEMBER_AQUAADJUST,
              .type = MemberType::Boolean,
              .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.aquaAdjust); },
              .set =
-                 [](M& o, int, const uint8_t* value) {
-                     int32_t on = 0;
-                     if (int rc = GetArrayBoolean(value, &on)) return rc;
-                     o.aquaAdjust = on != 0;
-                     return OK;
-                 },
+                 BooleanSetter<M>([](M& o, bool on) {
+                     o.aquaAdjust = on;
+                 }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_UNITS,
              .type = MemberType::Number,
@@ -575,13 +565,11 @@ const QwiMemberTable& QwiObj::Members() {
                  if (o.opened && o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
                  return empty_result(area);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t now = 0;
-                 if (int rc = GetArrayBoolean(value, &now)) return rc;
+             BooleanSetter<M>([](M& o, bool now) {
                  if (!o.opened) return OK;
                  if (now || o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
                  return OK;
-             }},
+             })},
             {MEMBER_OPEN, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.Open();

@@ -18,6 +18,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
@@ -331,12 +332,9 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  if (QWidget* window = t.SessionWindow()) t.windowVisible = window->isVisible();
                  return MakeBooleanScalar(area, t.windowVisible);
              },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
-                 t.ShowWindow(on != 0);
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& t, bool on) {
+                 t.ShowWindow(on);
+             })},
             {MEMBER_HOST, MemberType::Text,
              [](M& t, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, t.host.c_str(), size); },
              [](M& t, int, const uint8_t* value) {
@@ -348,12 +346,9 @@ const QwiMemberTable& QwiAPLTask::Members() {
              }},
             {MEMBER_PORT, MemberType::Integer,
              [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.port); },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value || GetArraySingleInteger(value, &n)) return DOMAIN;
+             IntegerSetter<M>([](M& t, int32_t n) {
                  t.port = n;
-                 return OK;
-             }},
+             })},
             {MEMBER_OPEN, MemberType::Any,
              [](M& t, int, uint8_t* area, uint32_t) {
                  if (int rc = t.OpenChild()) return rc;

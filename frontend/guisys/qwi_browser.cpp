@@ -17,6 +17,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -193,12 +194,9 @@ const QwiMemberTable& QwiBrowser::Members() {
              }},
             {MEMBER_OFFLINE, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.offline_->offline); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.offline_->offline = on != 0;
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.offline_->offline = on;
+             })},
             // Busy, can go back, can go forward.
             {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {

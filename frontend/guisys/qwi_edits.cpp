@@ -12,6 +12,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -193,34 +194,21 @@ const QwiMemberTable& QwiEdit::Members() {
              }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t style = 0;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerSetter<M>([](M& o, int32_t style) {
                  o.SetStyle(style);
-                 return OK;
-             }},
+             })},
             {MEMBER_BORDER, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.memo->frameShape() != QFrame::NoFrame);
              },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t on = 0;
-                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
-                 if (on != 0 && on != 1) return DOMAIN;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.memo->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.limit_ = std::max(n, 0);
-                 return OK;
-             }},
+             })},
             {MEMBER_CANUNDO, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.memo->document()->isUndoAvailable());

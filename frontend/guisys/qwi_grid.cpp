@@ -19,6 +19,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/core/result_codes.h"
@@ -999,22 +1000,16 @@ const QwiMemberTable& QwiGrid::Members() {
              }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t style = 0;
-                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
+             IntegerSetter<M>([](M& o, int32_t style) {
                  o.SetStyle(style);
-                 return OK;
-             }},
+             })},
             {MEMBER_FONT},
             {MEMBER_BORDERSTYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.borderStyle_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t lines = 0;
-                 if (!value || GetArraySingleInteger(value, &lines) != OK) return DOMAIN;
+             IntegerSetter<M>([](M& o, int32_t lines) {
                  o.borderStyle_ = lines;
                  o.ApplyGridLines();
-                 return OK;
-             }},
+             })},
             {MEMBER_GRIDLINES, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.gridLines_); },
              [](M& o, int, const uint8_t* value) {
@@ -1041,16 +1036,13 @@ const QwiMemberTable& QwiGrid::Members() {
                  return MakeIntegerScalar(area,
                                           (o.cells->editing ? EDIT_ALLOWED : 0) | (o.openOnEntry ? EDIT_ON_ENTRY : 0));
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t bits = 0;
-                 if (!value || GetArraySingleInteger(value, &bits) != OK) return DOMAIN;
+             IntegerSetter<M>([](M& o, int32_t bits) {
                  o.view->CloseEditor();
                  o.cells->editing = bits != 0;
                  o.openOnEntry = bits & EDIT_ON_ENTRY;
                  o.view->setEditTriggers(o.cells->editing ? QAbstractItemView::AllEditTriggers
                                                           : QAbstractItemView::NoEditTriggers);
-                 return OK;
-             }},
+             })},
             {MEMBER_CONVERSIONERRORVALUE, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeFloatScalar(area, o.conversionErrorValue); },
              [](M& o, int, const uint8_t* value) {

@@ -19,6 +19,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/internet/get_mail.h"
 #include "frontend/internet/http_client.h"
 #include "frontend/internet/image_wand.h"
@@ -726,13 +727,9 @@ const QwiMemberTable& QwiGetMail::Members() {
             {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_DELETEONREAD, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.mail_->deleteOnRead); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value) return DOMAIN;
-                 if (int e = GetArrayBoolean(value, &on)) return e;
-                 o.mail_->deleteOnRead = on != 0;
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.mail_->deleteOnRead = on;
+             })},
             {M_PATH, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->savePath); },
              [](M& o, int, const uint8_t* value) { return text_in(value, TEXT_LIMIT, o.mail_->savePath); }},

@@ -16,6 +16,7 @@
 #include "common/message_format.h"
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -218,15 +219,11 @@ const QwiMemberTable& QwiListBox::Members() {
                  return MakeIntegerScalar(
                      area, (multiple ? LIST_MULTIPLE : 0) | (o.wholeItemHeight_ ? 0 : LIST_FREE_HEIGHT) | LIST_ALWAYS);
              },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t style = 0;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerSetter<M>([](M& o, int32_t style) {
                  o.view->setSelectionMode((style & LIST_MULTIPLE) ? QAbstractItemView::ExtendedSelection
                                                                   : QAbstractItemView::SingleSelection);
                  o.wholeItemHeight_ = !(style & LIST_FREE_HEIGHT);
-                 return OK;
-             }},
+             })},
             {MEMBER_BORDER, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
@@ -243,14 +240,10 @@ const QwiMemberTable& QwiListBox::Members() {
                  o.view->LayOutNow();
                  return MakeIntegerScalar(area, o.view->verticalScrollBar()->value() + 1);
              },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.view->LayOutNow();
                  o.view->verticalScrollBar()->setValue(n - 1);
-                 return OK;
-             }},
+             })},
             {MEMBER_FONT},
         },
         {EVENT_CHANGE});
@@ -444,23 +437,15 @@ const QwiMemberTable& QwiCombo::Members() {
              }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t style = 0;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerSetter<M>([](M& o, int32_t style) {
                  if ((style & COMBO_STYLE_BITS) != COMBO_STYLE_BITS) o.SetStyle(style & COMBO_STYLE_BITS);
-                 return OK;
-             }},
+             })},
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.limit_ = std::max(n, 0);
                  if (QLineEdit* edit = o.box->lineEdit()) edit->setMaxLength(o.limit_ > 0 ? o.limit_ : COMBO_NO_LIMIT);
-                 return OK;
-             }},
+             })},
             {MEMBER_FONT},
         },
         {EVENT_CHANGE});

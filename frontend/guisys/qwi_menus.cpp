@@ -15,6 +15,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_window.h"
@@ -350,14 +351,12 @@ const QwiMemberTable& QwiMenu::Members() {
              .type = MemberType::Boolean,
              .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.visible); },
              .set =
-                 [](M& m, int, const uint8_t* value) {
-                     int32_t code = 0;
-                     if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 IntegerSetter<M>([](M& m, int32_t code) {
                      if (code < -1 || code > 1) return DOMAIN;
                      m.visible = code == 1;
                      if (!m.visible || m.opened) m.item->setVisible(m.visible);
                      return OK;
-                 },
+                 }),
              .refusal = {&has_no_item, DOMAIN, REFUSE_SET}},
             {.id = MEMBER_ORDER,
              .type = MemberType::Integer,
@@ -391,38 +390,31 @@ const QwiMemberTable& QwiMenu::Members() {
              .refusal = WITHOUT_ITEM},
             {MEMBER_STYLE, MemberType::Boolean,
              [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.style != 0); },
-             [](M& m, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& m, int32_t code) {
                  if (code != 0 && code != STYLE_TOGGLES) return DOMAIN;
                  m.style = code;
                  return OK;
-             }},
+             })},
             {.id = MEMBER_GROUP,
              .type = MemberType::Integer,
              .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.group_); },
              .set =
-                 [](M& m, int, const uint8_t* value) {
-                     int32_t number = 0;
-                     if (int rc = GetArraySingleInteger(value, &number)) return rc;
+                 IntegerSetter<M>([](M& m, int32_t number) {
                      if (number < 0 || number > GROUP_LIMIT) return DOMAIN;
                      m.group_ = number;
                      return OK;
-                 },
+                 }),
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_IMAGEINDEX,
              .type = MemberType::Integer,
              .get = [](M& m, int, uint8_t* area,
                        uint32_t) { return MakeIntegerScalar(area, int32_t(m.imageIndex_ + 1)); },
              .set =
-                 [](M& m, int, const uint8_t* value) {
-                     int32_t index = 0;
-                     if (int rc = GetArraySingleInteger(value, &index)) return rc;
+                 IntegerSetter<M>([](M& m, int32_t index) {
                      // Zero and below give no image.
                      m.imageIndex_ = int64_t(index) - 1;
                      m.ShowImage();
-                     return OK;
-                 },
+                 }),
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_IMAGELIST,
              .type = MemberType::Text,

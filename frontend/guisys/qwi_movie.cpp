@@ -15,6 +15,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -232,14 +233,10 @@ const QwiMemberTable& QwiMovie::Members() {
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Playing()); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.style = n;
                  o.FitToPicture();
-                 return OK;
-             }},
+             })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerPair(area, 0, o.IsOpen() ? Milliseconds(o.device_->Length()) : 0);
@@ -248,14 +245,10 @@ const QwiMemberTable& QwiMovie::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.IsOpen() ? Milliseconds(o.device_->Position()) : 0);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (o.IsOpen() && o.device_->CurrentMode() != MovieDevice::Mode::NotReady)
                      o.device_->Seek(std::clamp<int64_t>(n, 0, o.device_->Length()));
-                 return OK;
-             }},
+             })},
             {MEMBER_MOVIEREF, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.bar_)));

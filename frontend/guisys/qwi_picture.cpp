@@ -16,6 +16,7 @@
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
 #include "frontend/core/result_codes.h"
@@ -239,24 +240,18 @@ const QwiMemberTable& QwiPicture::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.Frame()->frameShape() != QFrame::NoFrame);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
             // Answered, though not listed.
             {.id = MEMBER_UPDATE,
              .type = MemberType::Boolean,
              .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.updatesOff); },
              .set =
-                 [](M& o, int, const uint8_t* value) {
-                     int32_t on = 0;
-                     if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
-                     o.updatesOff = on == 0;
+                 BooleanSetter<M>([](M& o, bool on) {
+                     o.updatesOff = !on;
                      if (!o.updatesOff) o.RenderImageSource(false);
-                     return OK;
-                 },
+                 }),
              .show = MemberShow::Hidden},
             {MEMBER_REFRESH, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {

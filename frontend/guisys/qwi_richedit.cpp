@@ -26,7 +26,7 @@
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
-#include "frontend/guisys/style_member.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
 #include "frontend/core/result_codes.h"
@@ -792,12 +792,9 @@ const QwiMemberTable& QwiRichEdit::Members() {
             {MEMBER_FONT},
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value || GetArraySingleInteger(value, &n) != OK) return DOMAIN;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.limit_ = std::max(n, 0);
-                 return OK;
-             }},
+             })},
             {MEMBER_RTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELRTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELCOLOUR, MemberType::Integer,

@@ -10,6 +10,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -152,15 +153,12 @@ const QwiMemberTable& QwiSplitter::Members() {
         {
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (n != STYLE_BEVELED && n != STYLE_FLAT) return DOMAIN;
                  o.style = n;
                  apply_style(static_cast<QFrame*>(o.control), o.style);
                  return OK;
-             }},
+             })},
             {MEMBER_LIMIT, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t) {
                  double x = 1, y = 1;

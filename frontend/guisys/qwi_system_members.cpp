@@ -35,6 +35,7 @@
 #include "frontend/graphics/emf_canvas.h"
 #include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_apl_task.h"
 #include "frontend/guisys/qwi_visbase.h"
@@ -502,12 +503,9 @@ const QwiMemberTable& QwiSystem::Members() {
              [](M&, int, const uint8_t* value) { return set_keyboard(value); }},
             {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
              [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, tooltip_switch().enabled); },
-             [](M&, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 tooltip_switch().enabled = on != 0;
-                 return OK;
-             }},
+             BooleanSetter<M>([](M&, bool on) {
+                 tooltip_switch().enabled = on;
+             })},
             {MEMBER_RESET, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.Reset();

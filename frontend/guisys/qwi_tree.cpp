@@ -17,7 +17,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_viewport.h"
-#include "frontend/guisys/style_member.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -1015,12 +1015,9 @@ const QwiMemberTable& QwiTreeView::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.nodes->selected ? o.nodes->selected->number : 0);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t number = 0;
-                 if (!value || GetArraySingleInteger(value, &number) != OK) return DOMAIN;
+             IntegerSetter<M>([](M& o, int32_t number) {
                  o.Select(number == 0 ? nullptr : o.FindNodeByNumber(number));
-                 return OK;
-             }},
+             })},
             {MEMBER_COUNT_PROPERTY, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  int32_t count = 0;
@@ -1073,12 +1070,9 @@ const QwiMemberTable& QwiTreeView::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArrayBoolean(value, &on) != OK) return DOMAIN;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
             {MEMBER_IMAGELIST, MemberType::Text, image_list_get, image_list_set},
             {MEMBER_IMAGELISTUSER, MemberType::Text, image_list_get, image_list_set},
             {MEMBER_INSERTNODES, MemberType::Any, nullptr, &tree_method<&M::InsertNodes>},

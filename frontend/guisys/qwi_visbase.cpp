@@ -19,6 +19,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_widget.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -594,21 +595,16 @@ const QwiMemberTable& QwiVisbase::Members() {
              [](M& o, int member, const uint8_t* value) { return o.SetLimit(member, value); }},
             {MEMBER_ENABLED, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.control->isEnabled()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.control->setEnabled(on != 0);
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.control->setEnabled(on);
+             })},
             {MEMBER_VISIBLE, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.visible); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
+             IntegerSetter<M>([](M& o, int32_t on) {
                  if (on < -1 || on > 1) return DOMAIN;
                  o.SetVisibleFlag(on == 1);
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return MakeCharVector(area, AplOfUnicode(o.Caption().left(CAPTION_LIMIT)).c_str(), size);
@@ -658,27 +654,22 @@ const QwiMemberTable& QwiVisbase::Members() {
              [](M& o, int, const uint8_t* value) { return set_anchors(o, value); }},
             {MEMBER_ALIGN, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.align); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < ALIGN_CLIENT || code > ALIGN_RIGHT) return DOMAIN;
                  o.align = code;
                  if (auto* holder = dynamic_cast<QwiVisbase*>(o.parent)) holder->LayoutChildren(0, 0);
                  return OK;
-             }},
+             })},
             {MEMBER_POINTER, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.pointerCode); },
              [](M& o, int, const uint8_t* value) { return set_pointer(o, value); }},
             {MEMBER_AUTODRAW, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.autoDraw); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.autoDraw = on != 0;
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.autoDraw = on;
                  if (DrawWidget* surface = o.DrawSurface()) surface->SetAutoDraw(o.autoDraw);
                  if (o.autoDraw) o.control->update();
-                 return OK;
-             }},
+             })},
             {MEMBER_SHOW, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.ShowObject();
@@ -784,20 +775,14 @@ const QwiMemberTable& QwiVisctrl::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.control->focusPolicy() & Qt::TabFocus);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-                 return OK;
-             }},
+             })},
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.doubleBuffered); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.doubleBuffered = on != 0;
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.doubleBuffered = on;
+             })},
             {MEMBER_FOCUS, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (o.control->isEnabled() && o.control->isVisible()) o.control->setFocus(Qt::OtherFocusReason);

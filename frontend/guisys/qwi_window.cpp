@@ -21,6 +21,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_text_values.h"
@@ -325,9 +326,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  }
                  return MakeIntegerScalar(area, state);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < -SHOWN_MAXIMISED || code > SHOWN_MAXIMISED) return DOMAIN;
                  int magnitude = code < 0 ? -code : code;
                  Qt::WindowStates state = o.control->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -336,7 +335,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  o.control->setWindowState(state);
                  o.SetVisibleFlag(code > 0);
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text, nullptr,
              [](M& o, int, const uint8_t* value) {
                  char buffer[WINDOW_CAPTION_LIMIT + 1];
@@ -351,9 +350,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  if (o.minMaxBoxes && o.borderStyle != BORDER_DIALOG) code += BORDER_MINIMISE_BOX;
                  return MakeIntegerScalar(area, code);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  int style = code & BORDER_STYLE_BITS;
                  if (style == BORDER_OTHER) return DOMAIN;
                  o.borderStyle = style == BORDER_DIALOG_ALSO ? BORDER_DIALOG : style;
@@ -361,7 +358,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  o.minMaxBoxes = code & BORDER_MINIMISE_BOX;
                  o.ApplyBorder();
                  return OK;
-             }},
+             })},
             {MEMBER_HANDLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
@@ -469,11 +466,9 @@ const QwiMemberTable& QwiMDIWindow::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiWindow::Members(), {
                                    {MEMBER_ARRANGE, MemberType::Any, nullptr,
-                                    [](M& o, int, const uint8_t* value) {
-                                        int32_t mode = 0;
-                                        if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+                                    IntegerSetter<M>([](M& o, int32_t mode) {
                                         return o.Arrange(mode);
-                                    }},
+                                    })},
                                });
     return table;
 }

@@ -1,0 +1,82 @@
+// Setters the member tables share: the members set from one integer or
+// from one 0 or 1.  The shared part reads the value and refuses an absent
+// one, or any other, with 12 (domain) before anything changes; the class's
+// own routine then gets the number and does the rest (its own refusals
+// first).  That routine captures nothing, takes the object and the number,
+// or the object, the member id and the number (for a routine that serves
+// several members), and answers a result code, or nothing for a set that
+// cannot fail once the value is read.
+//
+//   {MEMBER_INTERVAL, MemberType::Integer, interval_get,
+//    IntegerSetter<QwiTimer>([](QwiTimer& t, int32_t milliseconds) {
+//        if (milliseconds < 0) return DOMAIN;
+//        t.timer->setInterval(milliseconds);
+//        return OK;
+//    })},
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_table.h"
+
+namespace kovawin {
+
+namespace member_routines {
+
+// Hands the number read to the class's routine and answers its result.
+template <class C, class Apply, class Number>
+int Hand(C& object, int member, Number number) {
+    static_assert(std::is_empty_v<Apply> && std::is_default_constructible_v<Apply>,
+                  "a setter's routine captures nothing");
+    Apply apply{};
+    auto call = [&] {
+        if constexpr (std::is_invocable_v<Apply&, C&, int, Number>) return apply(object, member, number);
+        else return apply(object, number);
+    };
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        return result_codes::OK;
+    } else {
+        return int(call());
+    }
+}
+
+}  // namespace member_routines
+
+// A setter of one integer.
+template <class C, class Apply>
+typename QwiMember<C>::Setter IntegerSetter(Apply) {
+    return [](C& object, int member, const uint8_t* value) {
+        int32_t number = 0;
+        if (int rc = ReadOneInteger(value, number)) return rc;
+        return member_routines::Hand<C, Apply>(object, member, number);
+    };
+}
+
+// A setter of one 0 or 1.
+template <class C, class Apply>
+typename QwiMember<C>::Setter BooleanSetter(Apply) {
+    return [](C& object, int member, const uint8_t* value) {
+        bool on = false;
+        if (int rc = ReadOneBoolean(value, on)) return rc;
+        return member_routines::Hand<C, Apply>(object, member, on);
+    };
+}
+
+// The "style" member of the classes whose style is one integer that the
+// class reads and applies itself.
+//
+//   {StyleMember<QwiTreeView, &QwiTreeView::Style, &QwiTreeView::SetStyle>(), ...}
+template <class C, int (C::*Style)() const, void (C::*SetStyle)(int32_t)>
+QwiMember<C> StyleMember() {
+    return {gui_ids::MEMBER_STYLE, MemberType::Integer,
+            [](C& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, (o.*Style)()); },
+            IntegerSetter<C>([](C& o, int32_t style) { (o.*SetStyle)(style); })};
+}
+
+}  // namespace kovawin
