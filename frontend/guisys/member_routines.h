@@ -35,8 +35,10 @@ int Hand(C& object, int member, Number number) {
                   "a setter's routine captures nothing");
     Apply apply{};
     auto call = [&] {
-        if constexpr (std::is_invocable_v<Apply&, C&, int, Number>) return apply(object, member, number);
-        else return apply(object, number);
+        if constexpr (std::is_invocable_v<Apply&, C&, int, Number>)
+            return apply(object, member, number);
+        else
+            return apply(object, number);
     };
     if constexpr (std::is_void_v<decltype(call())>) {
         call();
@@ -50,7 +52,7 @@ int Hand(C& object, int member, Number number) {
 
 // A setter of one integer.
 template <class C, class Apply>
-typename QwiMember<C>::Setter IntegerSetter(Apply) {
+constexpr typename QwiMember<C>::Setter IntegerSetter(Apply) {
     return [](C& object, int member, const uint8_t* value) {
         int32_t number = 0;
         if (int rc = ReadOneInteger(value, number)) return rc;
@@ -60,7 +62,7 @@ typename QwiMember<C>::Setter IntegerSetter(Apply) {
 
 // A setter of one 0 or 1.
 template <class C, class Apply>
-typename QwiMember<C>::Setter BooleanSetter(Apply) {
+constexpr typename QwiMember<C>::Setter BooleanSetter(Apply) {
     return [](C& object, int member, const uint8_t* value) {
         bool on = false;
         if (int rc = ReadOneBoolean(value, on)) return rc;

@@ -499,9 +499,7 @@ const QwiMemberTable& QwiObj::Members() {
              .show = MemberShow::Hidden},
             {MEMBER_TIE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.tie); },
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 o.tie = n;
-             })},
+             IntegerSetter<M>([](M& o, int32_t n) { o.tie = n; })},
             {MEMBER_CLASS, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, o.className, size); }},
             {MEMBER_SELF, MemberType::Text,
@@ -516,9 +514,7 @@ const QwiMemberTable& QwiObj::Members() {
              .type = MemberType::Boolean,
              .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.aquaAdjust); },
              .set =
-                 BooleanSetter<M>([](M& o, bool on) {
-                     o.aquaAdjust = on;
-                 }),
+                 BooleanSetter<M>([](M& o, bool on) { o.aquaAdjust = on; }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_UNITS,
              .type = MemberType::Number,

@@ -311,12 +311,11 @@ const QwiMemberTable& QwiAPLTask::Members() {
              }},
             {MEMBER_BACKGROUND, MemberType::Boolean,
              [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.background); },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || t.childTask || GetArrayBoolean(value, &on)) return DOMAIN;
-                 t.background = on != 0;
+             BooleanSetter<M>([](M& t, bool on) {
+                 if (t.childTask) return DOMAIN;
+                 t.background = on;
                  return OK;
-             }},
+             })},
             {MEMBER_TASKID, MemberType::Integer,
              [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.taskId); }},
             {MEMBER_STATUS, MemberType::Integer,
@@ -332,9 +331,7 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  if (QWidget* window = t.SessionWindow()) t.windowVisible = window->isVisible();
                  return MakeBooleanScalar(area, t.windowVisible);
              },
-             BooleanSetter<M>([](M& t, bool on) {
-                 t.ShowWindow(on);
-             })},
+             BooleanSetter<M>([](M& t, bool on) { t.ShowWindow(on); })},
             {MEMBER_HOST, MemberType::Text,
              [](M& t, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, t.host.c_str(), size); },
              [](M& t, int, const uint8_t* value) {
@@ -346,9 +343,7 @@ const QwiMemberTable& QwiAPLTask::Members() {
              }},
             {MEMBER_PORT, MemberType::Integer,
              [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.port); },
-             IntegerSetter<M>([](M& t, int32_t n) {
-                 t.port = n;
-             })},
+             IntegerSetter<M>([](M& t, int32_t n) { t.port = n; })},
             {MEMBER_OPEN, MemberType::Any,
              [](M& t, int, uint8_t* area, uint32_t) {
                  if (int rc = t.OpenChild()) return rc;

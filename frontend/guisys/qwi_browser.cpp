@@ -194,9 +194,7 @@ const QwiMemberTable& QwiBrowser::Members() {
              }},
             {MEMBER_OFFLINE, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.offline_->offline); },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.offline_->offline = on;
-             })},
+             BooleanSetter<M>([](M& o, bool on) { o.offline_->offline = on; })},
             // Busy, can go back, can go forward.
             {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {

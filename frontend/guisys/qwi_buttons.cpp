@@ -295,12 +295,10 @@ const QwiMemberTable& QwiToolButton::Members() {
         {
             {MEMBER_VALUE, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.button->latched); },
-             IntegerSetter<M>([](M& o, int32_t down) {
-                 o.SetDown(down != 0);
-             })},
+             IntegerSetter<M>([](M& o, int32_t down) { o.SetDown(down != 0); })},
             {MEMBER_GROUP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
-             [](M& o, int, const uint8_t* value) { return GetArraySingleInteger(value, &o.group); }},
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.group); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.button->placement | (o.button->flat ? TOOL_FLAT : 0) |
@@ -436,9 +434,7 @@ const QwiMemberTable& QwiCheckBox::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, static_cast<QCheckBox*>(o.control)->isChecked());
              },
-             BooleanSetter<M>([](M& o, bool on) {
-                 static_cast<QCheckBox*>(o.control)->setChecked(on);
-             })},
+             BooleanSetter<M>([](M& o, bool on) { static_cast<QCheckBox*>(o.control)->setChecked(on); })},
             {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
             {MEMBER_FONT},
         });
@@ -499,9 +495,7 @@ const QwiMemberTable& QwiRadioButton::Members() {
         {
             {MEMBER_VALUE, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.checked); },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.SetChecked(on);
-             })},
+             BooleanSetter<M>([](M& o, bool on) { o.SetChecked(on); })},
             {MEMBER_GROUP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
              IntegerSetter<M>([](M& o, int32_t number) {

@@ -11,6 +11,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/session/print_services.h"
 
@@ -129,19 +130,6 @@ int set_text(const uint8_t* value, std::string& text) {
     if (rc == OK) text = block;
     std::free(block);
     return rc;
-}
-
-int set_boolean(const uint8_t* value, bool& flag) {
-    if (!value) return DOMAIN;
-    int32_t b = 0;
-    if (int rc = GetArrayBoolean(value, &b)) return rc;
-    flag = b != 0;
-    return OK;
-}
-
-int set_integer(const uint8_t* value, int32_t& n) {
-    if (!value) return DOMAIN;
-    return GetArraySingleInteger(value, &n);
 }
 
 // Exactly `n` numbers.
@@ -537,13 +525,13 @@ const QwiMemberTable& QwiChart::Members() {
         return MakeBooleanScalar(area, chart_flag(*o.chart_, member));
     };
     constexpr auto flag_set = [](M& o, int member, const uint8_t* value) {
-        return repainted(o, set_boolean(value, chart_flag(*o.chart_, member)));
+        return repainted(o, ReadOneBoolean(value, chart_flag(*o.chart_, member)));
     };
     constexpr auto width_get = [](M& o, int member, uint8_t* area, uint32_t) {
         return MakeIntegerScalar(area, chart_width(*o.chart_, member));
     };
     constexpr auto width_set = [](M& o, int member, const uint8_t* value) {
-        return repainted(o, set_integer(value, chart_width(*o.chart_, member)));
+        return repainted(o, ReadOneInteger(value, chart_width(*o.chart_, member)));
     };
     constexpr auto range_get = [](M& o, int member, uint8_t* area, uint32_t size) {
         const AxisRange& range = chart_range(*o.chart_, member);
@@ -606,7 +594,7 @@ const QwiMemberTable& QwiChart::Members() {
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, int32_t(o.chart_->style)); },
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
-                 int rc = set_integer(value, n);
+                 int rc = ReadOneInteger(value, n);
                  if (rc == OK) o.chart_->style = uint32_t(n);
                  return repainted(o, rc);
              }},
@@ -614,7 +602,7 @@ const QwiMemberTable& QwiChart::Members() {
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.chart_->update_off); },
              [](M& o, int, const uint8_t* value) {
                  bool on = false;
-                 int rc = set_boolean(value, on);
+                 int rc = ReadOneBoolean(value, on);
                  if (rc == OK) o.chart_->update_off = !on;
                  return repainted(o, rc);
              }},
@@ -855,16 +843,16 @@ const QwiMemberTable& QwiSeries::Members() {
     // "enabled" and "visible" repaint even when the series is not shown.
     auto set_shown_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, set_boolean(value, member == M_ENABLED ? s.enabled : s.visible), true);
+        return repainted(o, ReadOneBoolean(value, member == M_ENABLED ? s.enabled : s.visible), true);
     };
     auto set_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, set_boolean(value, member == M_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
+        return repainted(o, ReadOneBoolean(value, member == M_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
     };
     auto set_style_number = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
         int32_t n = 0;
-        int rc = set_integer(value, n);
+        int rc = ReadOneInteger(value, n);
         int last = member == M_LINETYPE ? LINE_TYPE_LAST : FILL_PATTERN_LAST;
         if (rc == OK && (n < 0 || n > last)) rc = DOMAIN;
         if (rc != OK) return rc;
@@ -921,7 +909,7 @@ const QwiMemberTable& QwiSeries::Members() {
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_width); },
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
-                 int rc = set_integer(value, n);
+                 int rc = ReadOneInteger(value, n);
                  if (rc == OK && n < 1) rc = DOMAIN;
                  if (rc == OK) o.series_->line_width = n;
                  return repainted(o, rc, false);

@@ -18,6 +18,7 @@
 #include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -100,8 +101,6 @@ int text_result(QString text, uint8_t* area, uint32_t size) {
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     return MakeCharVector(area, AplOfUnicode(text).c_str(), size);
 }
-
-int integer_value(const uint8_t* value, int32_t& out) { return GetArraySingleInteger(value, &out); }
 
 // "colour" of the font and colour dialogs: the first number is the chosen
 // colour (the default is black); the second is ignored.
@@ -344,18 +343,15 @@ const QwiMemberTable& QwiDlgFile::Members() {
              [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.filter); }},
             {MEMBER_FILTERINDEX, MemberType::Integer,
              [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.filterIndex); },
-             [](M& d, int, const uint8_t* value) { return integer_value(value, d.filterIndex); }},
+             [](M& d, int, const uint8_t* value) { return ReadOneInteger(value, d.filterIndex); }},
             {MEMBER_DEFAULT, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.defaultExtension, area, size); },
              [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.defaultExtension); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
-             [](M& d, int, const uint8_t* value) {
-                 int32_t bits = 0;
-                 if (int rc = integer_value(value, bits)) return rc;
+             IntegerSetter<M>([](M& d, int32_t bits) {
                  d.style = bits & (d.save ? SAVE_STYLE_BITS : OPEN_STYLE_BITS);
-                 return OK;
-             }},
+             })},
         });
     return table;
 }
@@ -438,13 +434,10 @@ const QwiMemberTable& QwiDlgFont::Members() {
                                   {MEMBER_SCALE},
                                   {MEMBER_STYLE, MemberType::Integer,
                                    [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
-                                   [](M& d, int, const uint8_t* value) {
-                                       int32_t bits = 0;
-                                       if (int rc = integer_value(value, bits)) return rc;
+                                   IntegerSetter<M>([](M& d, int32_t bits) {
                                        d.style = bits;
                                        d.smallest = d.largest = 0;
-                                       return OK;
-                                   }},
+                                   })},
                                   {MEMBER_RANGE, MemberType::Number,
                                    [](M& d, int, uint8_t* area, uint32_t size) {
                                        if (d.smallest == 0 && d.largest == 0)
@@ -538,7 +531,7 @@ const QwiMemberTable& QwiDlgColour::Members() {
              }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
-             [](M& d, int, const uint8_t* value) { return integer_value(value, d.style); }},
+             [](M& d, int, const uint8_t* value) { return ReadOneInteger(value, d.style); }},
         });
     return table;
 }
@@ -572,15 +565,13 @@ int QwiMsgBox::Finish(QDialog& dialog, int result) {
 const QwiMemberTable& QwiMsgBox::Members() {
     using M = QwiMsgBox;
     // "style" (the buttons), "icon" and "default": numbers in their ranges.
-    auto set_number = [](M& d, int member, const uint8_t* value) {
-        int32_t number = 0;
-        if (int rc = integer_value(value, number)) return rc;
+    auto set_number = IntegerSetter<M>([](M& d, int member, int32_t number) {
         if (member == MEMBER_STYLE && (number < 0 || number >= MSGBOX_STYLES)) return DOMAIN;
         if (member == MEMBER_ICON && (number < MSGBOX_ICON_NONE || number > MSGBOX_ICON_LAST)) return DOMAIN;
         if (member == MEMBER_DEFAULT && (number < 1 || number > MSGBOX_DEFAULT_LAST)) return DOMAIN;
         (member == MEMBER_STYLE ? d.buttons : member == MEMBER_ICON ? d.icon : d.defaultButton) = number;
         return OK;
-    };
+    });
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiCommonDialog::Members(),
         {

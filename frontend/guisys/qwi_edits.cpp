@@ -194,9 +194,7 @@ const QwiMemberTable& QwiEdit::Members() {
              }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
-             IntegerSetter<M>([](M& o, int32_t style) {
-                 o.SetStyle(style);
-             })},
+             IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
             {MEMBER_BORDER, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.memo->frameShape() != QFrame::NoFrame);
@@ -206,9 +204,7 @@ const QwiMemberTable& QwiEdit::Members() {
              })},
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 o.limit_ = std::max(n, 0);
-             })},
+             IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},
             {MEMBER_CANUNDO, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.memo->document()->isUndoAvailable());

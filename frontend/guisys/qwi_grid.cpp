@@ -68,13 +68,6 @@ constexpr int MARGIN_FAR = 4;
 // The editor's text as it was when editing began.
 constexpr char START_TEXT[] = "gridStartText";
 
-bool read_boolean(const uint8_t* value, bool& on) {
-    int32_t n = 0;
-    if (GetArraySingleInteger(value, &n) != OK || (n != 0 && n != 1)) return false;
-    on = n == 1;
-    return true;
-}
-
 QChar decimal_separator() {
     QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
@@ -873,13 +866,11 @@ const QwiMemberTable& QwiGrid::Members() {
     constexpr auto head_count_set = [](M& o, int member, const uint8_t* value) {
         return value ? o.SetHeadCount(member == MEMBER_HEADROWS, value) : DOMAIN;
     };
-    constexpr auto current_line_set = [](M& o, int member, const uint8_t* value) {
-        int32_t n = 0;
-        if (!value || GetArraySingleInteger(value, &n) != OK) return DOMAIN;
+    constexpr auto current_line_set = IntegerSetter<M>([](M& o, int member, int32_t n) {
         bool row = member == MEMBER_ROW;
         if (n < 1 || n > (row ? o.cells->rowCount() : o.cells->columnCount())) return DOMAIN;
         return row ? o.MoveCurrent(n, std::max(o.CurrentColumn(), 1)) : o.MoveCurrent(std::max(o.CurrentRow(), 1), n);
-    };
+    });
     constexpr auto view_get = [](M& o, int member, uint8_t* area, uint32_t size) {
         o.view->UpdateGeometries();
         int top = o.view->verticalScrollBar()->value() + 1, left = o.view->horizontalScrollBar()->value() + 1;
@@ -992,17 +983,12 @@ const QwiMemberTable& QwiGrid::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
              },
-             [](M& o, int, const uint8_t* value) {
-                 bool on = false;
-                 if (!value || !read_boolean(value, on)) return DOMAIN;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             IntegerSetter<M>([](M& o, int32_t style) {
-                 o.SetStyle(style);
-             })},
+             IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
             {MEMBER_FONT},
             {MEMBER_BORDERSTYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.borderStyle_); },
@@ -1012,13 +998,10 @@ const QwiMemberTable& QwiGrid::Members() {
              })},
             {MEMBER_GRIDLINES, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.gridLines_); },
-             [](M& o, int, const uint8_t* value) {
-                 bool on = false;
-                 if (!value || !read_boolean(value, on)) return DOMAIN;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.gridLines_ = on;
                  o.ApplyGridLines();
-                 return OK;
-             }},
+             })},
             {MEMBER_COLORHEAD, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.headColour); },
              [](M& o, int, const uint8_t* value) {

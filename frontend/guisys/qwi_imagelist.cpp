@@ -13,6 +13,7 @@
 #include "common/message_format.h"
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -276,13 +277,9 @@ const QwiMemberTable& QwiImageList::Members() {
                                                                    [](M& l, int, uint8_t* area, uint32_t) {
                                                                        return MakeIntegerScalar(area, l.masked ? 0 : 1);
                                                                    },
-                                                                   [](M& l, int, const uint8_t* value) {
-                                                                       int32_t style = 0;
-                                                                       if (int rc = GetArrayBoolean(value, &style))
-                                                                           return rc;
-                                                                       l.masked = style == 0;
-                                                                       return OK;
-                                                                   }},
+                                                                   BooleanSetter<M>([](M& l, bool style) {
+                                                                       l.masked = !style;
+                                                                   })},
                                                                   {MEMBER_MASKCOLOR, MemberType::Integer,
                                                                    [](M& l, int, uint8_t* area, uint32_t) {
                                                                        return MakeIntegerScalar(area, l.maskColour);

@@ -64,14 +64,6 @@ int read_items(const uint8_t* value, QStringList& out) {
     return OK;
 }
 
-int read_boolean(const uint8_t* value, bool& on) {
-    int32_t n = 0;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
-    if (n != 0 && n != 1) return DOMAIN;
-    on = n == 1;
-    return OK;
-}
-
 // Text and background colours of an item view or edit field; a default
 // text is the system's button text.
 void colour_view(QWidget* widget, int32_t fore, int32_t back) {
@@ -228,13 +220,9 @@ const QwiMemberTable& QwiListBox::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
              },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 bool on = false;
-                 if (int rc = read_boolean(value, on)) return rc;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
             {MEMBER_FIRSTVISIBLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.view->LayOutNow();

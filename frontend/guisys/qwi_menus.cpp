@@ -304,19 +304,16 @@ constexpr MemberRefusal WITHOUT_POPUP{&is_no_popup, DOMAIN, REFUSE_BOTH};
 const QwiMemberTable& QwiMenu::Members() {
     using M = QwiMenu;
     // "value", "enabled" and "separator".
-    auto set_item_flag = [](M& m, int member, const uint8_t* value) {
-        int32_t on = 0;
-        if (int rc = GetArrayBoolean(value, &on)) return rc;
+    auto set_item_flag = BooleanSetter<M>([](M& m, int member, bool on) {
         if (member == MEMBER_VALUE)
-            m.SetChecked(on != 0);
+            m.SetChecked(on);
         else if (member == MEMBER_ENABLED)
-            m.item->setEnabled(on != 0);
+            m.item->setEnabled(on);
         else if (on) {
             m.item->setText(QLatin1String(SEPARATOR_CAPTION));
             m.item->setSeparator(true);
         }
-        return OK;
-    };
+    });
     auto image_list_result = [](M& m, int, uint8_t* area, uint32_t size) {
         return MakeCharVector(area, m.imageList ? m.imageList->GetFullName().c_str() : "", size);
     };

@@ -240,9 +240,7 @@ const QwiMemberTable& QwiPicture::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.Frame()->frameShape() != QFrame::NoFrame);
              },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
-             })},
+             BooleanSetter<M>([](M& o, bool on) { o.Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame); })},
             // Answered, though not listed.
             {.id = MEMBER_UPDATE,
              .type = MemberType::Boolean,

@@ -19,6 +19,7 @@
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/session/print_services.h"
 #include "common/message_format.h"
 #include "frontend/core/result_codes.h"
@@ -347,10 +348,7 @@ int QwiPrinter::SetPrinterName(const uint8_t* value) {
 namespace {
 
 // "copies" and "orientation": refused while a job is open.
-int set_job_number(QwiPrinter& p, int member, const uint8_t* value) {
-    int32_t n = 0;
-    if (!value) return DOMAIN;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+constexpr auto set_job_number = IntegerSetter<QwiPrinter>([](QwiPrinter& p, int member, int32_t n) {
     if (p.opened) return DOMAIN;
     if (member == MEMBER_COPIES) {
         if (n < 1) return DOMAIN;
@@ -362,7 +360,7 @@ int set_job_number(QwiPrinter& p, int member, const uint8_t* value) {
     p.landscape = n;
     p.Device().setPageOrientation(n ? QPageLayout::Landscape : QPageLayout::Portrait);
     return OK;
-}
+});
 
 int handle_result(QwiPrinter& p, int, uint8_t* area, uint32_t) {
     return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(&p.Device())));
@@ -441,12 +439,12 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                            [](M& p, int, uint8_t* area, uint32_t) {
                                                                return MakeIntegerScalar(area, p.copies);
                                                            },
-                                                           &set_job_number},
+                                                           set_job_number},
                                                           {MEMBER_ORIENTATION, MemberType::Integer,
                                                            [](M& p, int, uint8_t* area, uint32_t) {
                                                                return MakeIntegerScalar(area, p.landscape);
                                                            },
-                                                           &set_job_number},
+                                                           set_job_number},
                                                           {MEMBER_MARGIN, MemberType::Number,
                                                            [](M& p, int, uint8_t* area, uint32_t size) {
                                                                double x = 1, y = 1;

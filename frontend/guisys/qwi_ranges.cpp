@@ -17,6 +17,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -55,19 +56,6 @@ constexpr int TICK_GAP = 2;
 int read_ints(const uint8_t* value, int32_t* out, uint32_t capacity, uint32_t& count) {
     if (!value) return DOMAIN;
     return GetArrayIntegers(value, out, capacity, &count);
-}
-
-int one_int(const uint8_t* value, int32_t& out) {
-    if (!value) return DOMAIN;
-    return GetArraySingleInteger(value, &out);
-}
-
-int one_boolean(const uint8_t* value, bool& out) {
-    int32_t n = 0;
-    if (!value) return DOMAIN;
-    if (int rc = GetArrayBoolean(value, &n)) return rc;
-    out = n != 0;
-    return OK;
 }
 
 // The range rule of the Trackbar and Progress: none 0 100, one n > 0 from
@@ -335,13 +323,10 @@ const QwiMemberTable& QwiScrollBar::Members() {
              [](M& o, int, const uint8_t* value) { return o.SetValue(value); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style < 0 ? 0 : o.style); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = one_int(value, code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  o.style = code;
                  o.Bar()->setOrientation(code & SCROLL_HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
-                 return OK;
-             }},
+             })},
             {MEMBER_WHERE, MemberType::Any, nullptr, place_set},
             {MEMBER_SIZE, MemberType::Any, nullptr, place_set},
             {MEMBER_EXTENT, MemberType::Any, nullptr, place_set},
@@ -379,25 +364,17 @@ const QwiMemberTable& QwiSpinner::Members() {
         {
             {MEMBER_VALUE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->position); },
-             [](M& o, int, const uint8_t* value) {
+             IntegerSetter<M>([](M& o, int32_t n) {
                  UpDownControl* updown = o.Control();
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
                  int16_t low = std::min(updown->minimum, updown->maximum);
                  int16_t high = std::max(updown->minimum, updown->maximum);
                  updown->position = std::clamp(low16(n), low, high);
-                 return OK;
-             }},
+             })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.Control()->Horizontal() ? SPINNER_HORIZONTAL : 0);
              },
-             [](M& o, int, const uint8_t* value) {
-                 bool horizontal = false;
-                 if (int rc = one_boolean(value, horizontal)) return rc;
-                 o.Control()->SetHorizontal(horizontal);
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& o, bool horizontal) { o.Control()->SetHorizontal(horizontal); })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  UpDownControl* updown = o.Control();
@@ -419,10 +396,10 @@ const QwiMemberTable& QwiSpinner::Members() {
              }},
             {MEMBER_INCREMENT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->increment); },
-             [](M& o, int, const uint8_t* value) { return one_int(value, o.Control()->increment); }},
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.Control()->increment); }},
             {MEMBER_WRAP, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.Control()->wrap); },
-             [](M& o, int, const uint8_t* value) { return one_boolean(value, o.Control()->wrap); }},
+             [](M& o, int, const uint8_t* value) { return ReadOneBoolean(value, o.Control()->wrap); }},
         },
         {EVENT_CHANGE});
     return table;
@@ -495,12 +472,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
         {
             {MEMBER_VALUE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Slider()->value()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
-                 o.Slider()->setValue(n);
-                 return OK;
-             }},
+             IntegerSetter<M>([](M& o, int32_t n) { o.Slider()->setValue(n); })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  TrackSlider* slider = o.Slider();
@@ -514,7 +486,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
              [](M& o, int, const uint8_t* value) {
                  TrackSlider* slider = o.Slider();
                  int32_t code = 0;
-                 if (int rc = one_int(value, code)) return rc;
+                 if (int rc = ReadOneInteger(value, code)) return rc;
                  bool horizontal = code & TRACK_HORIZONTAL;
                  slider->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
                  slider->setInvertedAppearance(!horizontal);
@@ -545,7 +517,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
              [](M& o, int, const uint8_t* value) {
                  TrackSlider* slider = o.Slider();
                  int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
+                 if (int rc = ReadOneInteger(value, n)) return rc;
                  if (n == 0) {
                      slider->mode = TickMode::Manual;
                  } else {
@@ -706,13 +678,10 @@ const QwiMemberTable& QwiProgressBar::Members() {
                  return MakeIntegerScalar(area, (o.smooth_ ? PROGRESS_SMOOTH : 0) |
                                                     (o.Bar()->orientation() == Qt::Vertical ? PROGRESS_VERTICAL : 0));
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = one_int(value, code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  o.smooth_ = code & PROGRESS_SMOOTH;
                  o.Bar()->setOrientation(code & PROGRESS_VERTICAL ? Qt::Vertical : Qt::Horizontal);
-                 return OK;
-             }},
+             })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return int_vector(area, size, {o.Bar()->minimum(), o.Bar()->maximum()});
@@ -725,18 +694,13 @@ const QwiMemberTable& QwiProgressBar::Members() {
              }},
             {MEMBER_INCREMENT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.step_); },
-             [](M& o, int, const uint8_t* value) { return one_int(value, o.step_); }},
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.step_); }},
             {MEMBER_STEPIT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.MoveTo(int64_t(o.Bar()->value()) + o.step_);
                  return MakeEmptyMatrix(area);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
-                 o.MoveTo(int64_t(o.Bar()->value()) + n);
-                 return OK;
-             }},
+             IntegerSetter<M>([](M& o, int32_t n) { o.MoveTo(int64_t(o.Bar()->value()) + n); })},
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;

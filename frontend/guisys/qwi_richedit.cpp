@@ -783,18 +783,13 @@ const QwiMemberTable& QwiRichEdit::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.editor->frameShape() != QFrame::NoFrame);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArraySingleInteger(value, &on) != OK || (on != 0 && on != 1)) return DOMAIN;
+             BooleanSetter<M>([](M& o, bool on) {
                  o.editor->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
             {MEMBER_FONT},
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 o.limit_ = std::max(n, 0);
-             })},
+             IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},
             {MEMBER_RTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELRTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELCOLOUR, MemberType::Integer,

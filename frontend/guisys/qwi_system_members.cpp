@@ -503,9 +503,7 @@ const QwiMemberTable& QwiSystem::Members() {
              [](M&, int, const uint8_t* value) { return set_keyboard(value); }},
             {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
              [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, tooltip_switch().enabled); },
-             BooleanSetter<M>([](M&, bool on) {
-                 tooltip_switch().enabled = on;
-             })},
+             BooleanSetter<M>([](M&, bool on) { tooltip_switch().enabled = on; })},
             {MEMBER_RESET, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.Reset();

@@ -595,9 +595,7 @@ const QwiMemberTable& QwiVisbase::Members() {
              [](M& o, int member, const uint8_t* value) { return o.SetLimit(member, value); }},
             {MEMBER_ENABLED, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.control->isEnabled()); },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.control->setEnabled(on);
-             })},
+             BooleanSetter<M>([](M& o, bool on) { o.control->setEnabled(on); })},
             {MEMBER_VISIBLE, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.visible); },
              IntegerSetter<M>([](M& o, int32_t on) {
@@ -775,14 +773,10 @@ const QwiMemberTable& QwiVisctrl::Members() {
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeBooleanScalar(area, o.control->focusPolicy() & Qt::TabFocus);
              },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-             })},
+             BooleanSetter<M>([](M& o, bool on) { o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); })},
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.doubleBuffered); },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.doubleBuffered = on;
-             })},
+             BooleanSetter<M>([](M& o, bool on) { o.doubleBuffered = on; })},
             {MEMBER_FOCUS, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (o.control->isEnabled() && o.control->isVisible()) o.control->setFocus(Qt::OtherFocusReason);

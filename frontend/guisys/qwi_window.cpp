@@ -368,10 +368,7 @@ const QwiMemberTable& QwiWindow::Members() {
             // and changes nothing.
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
              [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, true); },
-             [](M&, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 return GetArrayBoolean(value, &on);
-             }},
+             BooleanSetter<M>([](M&, bool) {})},
             {MEMBER_FOCUS, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (o.control->isVisible() && o.control->isEnabled()) {
