@@ -208,11 +208,16 @@ void QwiObj::GetScaleFactors(double& x, double& y, bool use_parent) const {
     }
 }
 
-int QwiObj::SetColours(const uint8_t* value, int32_t& fore, int32_t& back) {
-    int32_t first = 0, second = 0;
+int QwiObj::StoreColours(const uint8_t* value, int32_t& first, int32_t& second) {
     if (int rc = ParseColourPair(value, first, second)) return rc;
     if (first != COLOUR_NOT_GIVEN) foreColour = first;
     if (second != COLOUR_NOT_GIVEN) backColour = second;
+    return OK;
+}
+
+int QwiObj::SetColours(const uint8_t* value, int32_t& fore, int32_t& back) {
+    int32_t first = 0, second = 0;
+    if (int rc = StoreColours(value, first, second)) return rc;
     auto effective = [this](int32_t stored, int32_t QwiObj::*field) {
         if (stored != COLOUR_PARENT) return stored;
         return parent && parent->*field != COLOUR_PARENT ? parent->*field : COLOUR_DEFAULT;

@@ -266,9 +266,7 @@ const QwiMemberTable& QwiMovie::Members() {
              [](M& o, int, const uint8_t* value) {
                  int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
                  if (!value) return DOMAIN;
-                 if (int rc = ParseColourPair(value, first, second)) return rc;
-                 int32_t fore = 0, back = 0;
-                 if (int rc = o.SetColours(value, fore, back)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  if (second == COLOUR_NOT_GIVEN) return OK;
                  QPalette palette = o.control->palette();
                  palette.setColor(QPalette::Window, second < 0 ? QColor(Qt::black) : ColourOfNumber(second));

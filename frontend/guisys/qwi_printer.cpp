@@ -499,10 +499,7 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                    int32_t first = COLOUR_NOT_GIVEN,
                                                                            second = COLOUR_NOT_GIVEN;
                                                                    if (!value) return DOMAIN;
-                                                                   if (int rc = ParseColourPair(value, first, second))
-                                                                       return rc;
-                                                                   int32_t fore = 0, back = 0;
-                                                                   if (int rc = p.SetColours(value, fore, back))
+                                                                   if (int rc = p.StoreColours(value, first, second))
                                                                        return rc;
                                                                    if (first == COLOUR_NOT_GIVEN) return OK;
                                                                    p.textColour_ = first < 0 ? QColor(Qt::black)

@@ -86,28 +86,17 @@ int int_vector(uint8_t* area, uint32_t size, const std::vector<int32_t>& values)
     return OK;
 }
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
 // Paints the control's background with a colour of the pair: the system
 // colour for the parent's or the default one, nothing when not given.
 void paint_brush(QWidget* control, int32_t colour, QPalette::ColorRole system) {
     if (colour == COLOUR_NOT_GIVEN) return;
     QColor brush = colour == COLOUR_PARENT || colour == COLOUR_DEFAULT ? QApplication::palette().color(system)
-                                                                        : colour_of(colour);
+                                                                        : ColourOfNumber(colour);
     QPalette palette = control->palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) palette.setColor(role, brush);
     control->setPalette(palette);
     control->setAutoFillBackground(true);
     control->update();
-}
-
-// Stores the colour pair as every object does and gives its two colours.
-int colour_pair(QwiObj& object, const uint8_t* value, int32_t& first, int32_t& second) {
-    first = second = COLOUR_NOT_GIVEN;
-    if (!value) return OK;
-    if (int rc = ParseColourPair(value, first, second)) return rc;
-    int32_t fore = 0, back = 0;
-    return object.SetColours(value, fore, back);
 }
 
 int16_t low16(int32_t n) { return int16_t(uint16_t(uint32_t(n) & 0xFFFF)); }
@@ -333,7 +322,7 @@ const QwiMemberTable& QwiScrollBar::Members() {
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;
-                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  paint_brush(o.control, first, QPalette::ButtonText);
                  return OK;
              }},
@@ -607,7 +596,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;
-                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  paint_brush(o.control, first, QPalette::Base);
                  return OK;
              }},
@@ -704,7 +693,7 @@ const QwiMemberTable& QwiProgressBar::Members() {
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;
-                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  paint_brush(o.control, second, QPalette::Base);
                  return OK;
              }},

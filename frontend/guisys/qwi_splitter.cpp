@@ -197,9 +197,7 @@ int QwiSplitter::SetLimit(const uint8_t* value) {
 int QwiSplitter::SetBarColour(const uint8_t* value) {
     int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
     if (!value) return DOMAIN;
-    if (int rc = ParseColourPair(value, first, second)) return rc;
-    int32_t fore = 0, back = 0;
-    if (int rc = SetColours(value, fore, back)) return rc;
+    if (int rc = StoreColours(value, first, second)) return rc;
     if (second == COLOUR_NOT_GIVEN) return OK;
     QColor brush = second == COLOUR_PARENT || second == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base)
                                                                        : ColourOfNumber(second);
