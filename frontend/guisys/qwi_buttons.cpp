@@ -21,6 +21,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/member_routines.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -107,14 +108,6 @@ int set_button_text_colour(C& object, int, const uint8_t* value) {
 }
 
 }  // namespace
-
-int BoundedText(const uint8_t* value, uint32_t limit, QString& text) {
-    if (!value) return DOMAIN;
-    std::vector<char> buffer(size_t(limit) + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), limit)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    return OK;
-}
 
 // Button.
 

@@ -20,6 +20,7 @@
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -84,17 +85,7 @@ QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 
 int32_t number_of(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 
 int text_value(const uint8_t* value, uint32_t limit, QString& text) {
-    if (int rc = BoundedText(value, limit, text)) return rc;
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return OK;
-}
-
-// A text of any length.
-int long_text(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, value + 4, sizeof bytes);
-    return text_value(value, bytes, text);
+    return BoundedText(value, limit, text, CarriageReturns::AsLineEnds);
 }
 
 int text_result(QString text, uint8_t* area, uint32_t size) {
@@ -577,10 +568,10 @@ const QwiMemberTable& QwiMsgBox::Members() {
         {
             {MEMBER_TEXT, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.text, area, size); },
-             [](M& d, int, const uint8_t* value) { return long_text(value, d.text); }},
+             [](M& d, int, const uint8_t* value) { return WholeText(value, d.text, CarriageReturns::AsLineEnds); }},
             {MEMBER_CAPTION, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.title, area, size); },
-             [](M& d, int, const uint8_t* value) { return long_text(value, d.title); }},
+             [](M& d, int, const uint8_t* value) { return WholeText(value, d.title, CarriageReturns::AsLineEnds); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.buttons); }, set_number},
             {MEMBER_ICON, MemberType::Integer,

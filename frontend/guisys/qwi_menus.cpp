@@ -18,6 +18,7 @@
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_window.h"
 #include "common/message_format.h"
 #include "frontend/core/result_codes.h"

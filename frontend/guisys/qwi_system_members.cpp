@@ -38,6 +38,7 @@
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_apl_task.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_visbase.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
@@ -126,16 +127,6 @@ int text_result(QwiSystem& system, uint8_t* area, uint32_t size) {
     return MakeCharVector(area, apl.c_str(), size);
 }
 
-// A character value as clipboard text: CR becomes the platform's LF.
-int clipboard_text(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    std::vector<char> buffer(word_at(value, 4) + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), uint32_t(buffer.size() - 1))) return rc;
-    text = UnicodeOfApl(buffer.data());
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return OK;
-}
-
 int unicode_result(QwiSystem& system, uint8_t* area, uint32_t size) {
     QString text = GetUnicodeFromClipboard();
     qsizetype end = text.indexOf(QChar(0));
@@ -174,7 +165,7 @@ int set_unicode(const uint8_t* value) {
     if (!value) return DOMAIN;
     if ((word_at(value, 8) & 0xFF) == 11) {
         QString text;
-        if (int rc = clipboard_text(value, text)) return rc;
+        if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
         PutUnicodeOnClipboard(text);
         return OK;
     }
@@ -423,7 +414,7 @@ const QwiMemberTable& QwiSystem::Members() {
              [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o, area, size); },
              [](M&, int, const uint8_t* value) {
                  QString text;
-                 if (int rc = clipboard_text(value, text)) return rc;
+                 if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
                  QGuiApplication::clipboard()->setText(text);
                  return OK;
              }},

@@ -20,6 +20,7 @@
 #include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/guisys/member_routines.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -94,16 +95,6 @@ int mouse_button(Qt::MouseButton button) {
 }
 
 QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
-int text_value(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, value + 4, sizeof bytes);
-    std::vector<char> buffer(bytes + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    return OK;
-}
 
 int truncated(double v) { return int(std::trunc(v)); }
 
@@ -609,7 +600,7 @@ const QwiMemberTable& QwiVisbase::Members() {
              },
              [](M& o, int, const uint8_t* value) {
                  QString text;
-                 if (int rc = text_value(value, text)) return rc;
+                 if (int rc = WholeText(value, text)) return rc;
                  o.SetCaption(text);
                  return OK;
              }},
@@ -619,7 +610,7 @@ const QwiMemberTable& QwiVisbase::Members() {
              },
              [](M& o, int, const uint8_t* value) {
                  QString text;
-                 if (int rc = text_value(value, text)) return rc;
+                 if (int rc = WholeText(value, text)) return rc;
                  o.control->setToolTip(text);
                  return OK;
              }},

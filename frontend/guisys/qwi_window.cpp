@@ -76,18 +76,6 @@ QString free_window_caption(QwiObj* system) {
     return QStringLiteral("Window");
 }
 
-// A text for a text control: CR, the interpreter's line end, becomes LF.
-int control_text(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, value + 4, sizeof bytes);
-    std::vector<char> buffer(bytes + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return OK;
-}
-
 int text_result(QString text, uint8_t* area, uint32_t size) {
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
@@ -611,7 +599,7 @@ const QwiMemberTable& QwiDocument::Members() {
 
 int QwiDocument::SetText(int member, const uint8_t* value) {
     QString text;
-    if (int rc = control_text(value, text)) return rc;
+    if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
     // A change from APL is no edit of the user's: no "onChange".
     const QSignalBlocker quiet(memo_);
     if (member == MEMBER_TEXT) memo_->setPlainText(text);
