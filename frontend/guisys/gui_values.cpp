@@ -114,6 +114,8 @@ QColor ColourOfNumber(int32_t number) {
     return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
 }
 
+int32_t NumberOfColour(const QColor& colour) { return colour.red() + 256 * colour.green() + 65536 * colour.blue(); }
+
 Record CharRecord(const std::string& apl_text) {
     Record record(16 + apl_text.size() + 4);
     MakeCharVector(record.data(), apl_text.c_str(), uint32_t(record.size()));

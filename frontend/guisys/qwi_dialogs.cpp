@@ -81,9 +81,6 @@ constexpr Answer ANSWERS[] = {{QMessageBox::Ok, 1},    {QMessageBox::Cancel, 2},
                               {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}, {QMessageBox::Yes, 6},
                               {QMessageBox::No, 7}};
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-int32_t number_of(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
-
 int text_value(const uint8_t* value, uint32_t limit, QString& text) {
     return BoundedText(value, limit, text, CarriageReturns::AsLineEnds);
 }
@@ -466,21 +463,21 @@ QwiDlgColour::QwiDlgColour(APLTask* owner, const std::string& object_name, QwiOb
 }
 
 QDialog* QwiDlgColour::MakeDialog() {
-    auto* dialog = new QColorDialog(colour_of(foreColour < 0 ? 0 : foreColour));
+    auto* dialog = new QColorDialog(ColourOfNumber(foreColour < 0 ? 0 : foreColour));
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     for (int i = 0; i < CUSTOM_COLOURS; ++i) {
         uint32_t number = 0;
         QString prefix = QString::fromLatin1(CUSTOM_ENTRY).arg(QChar('A' + i), QString());
         for (const QString& entry : custom)
             if (entry.startsWith(prefix)) number = entry.mid(prefix.size()).toUInt(nullptr, 16);
-        QColorDialog::setCustomColor(i, colour_of(int32_t(number & 0xFFFFFF)));
+        QColorDialog::setCustomColor(i, ColourOfNumber(int32_t(number & 0xFFFFFF)));
     }
     return dialog;
 }
 
 int QwiDlgColour::Finish(QDialog& dialog, int result) {
     if (result != QDialog::Accepted) return 0;
-    foreColour = number_of(static_cast<QColorDialog&>(dialog).selectedColor());
+    foreColour = NumberOfColour(static_cast<QColorDialog&>(dialog).selectedColor());
     return 1;
 }
 

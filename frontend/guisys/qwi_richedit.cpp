@@ -797,7 +797,7 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  QTextCharFormat f = o.editor->currentCharFormat();
                  QColor c = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
                                                                          : o.editor->palette().color(QPalette::Text);
-                 return MakeIntegerScalar(area, c.red() + 256 * c.green() + 65536 * c.blue());
+                 return MakeIntegerScalar(area, NumberOfColour(c));
              },
              [](M& o, int, const uint8_t* value) {
                  int32_t fore = COLOUR_DEFAULT, back = COLOUR_DEFAULT;

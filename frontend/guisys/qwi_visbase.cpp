@@ -19,6 +19,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_widget.h"
+#include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/gui_ids.h"
@@ -93,8 +94,6 @@ int mouse_button(Qt::MouseButton button) {
         default: return 0;
     }
 }
-
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
 
 int truncated(double v) { return int(std::trunc(v)); }
 
@@ -241,11 +240,11 @@ void QwiVisbase::ApplyColours(int32_t fore, int32_t back) {
     QPalette palette = control->parentWidget() ? control->parentWidget()->palette() : QApplication::palette();
     if (fore != COLOUR_DEFAULT) {
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-            palette.setColor(role, colour_of(fore));
+            palette.setColor(role, ColourOfNumber(fore));
     }
     if (back != COLOUR_DEFAULT) {
         for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
-            palette.setColor(role, colour_of(back));
+            palette.setColor(role, ColourOfNumber(back));
     }
     control->setPalette(palette);
     control->setAutoFillBackground(back != COLOUR_DEFAULT);
