@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "frontend/core/array_values.h"
+#include "frontend/guisys/edit_styles.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
@@ -24,29 +25,13 @@ namespace {
 using namespace kovawin::result_codes;
 
 using namespace kovawin::gui_ids;
-
-// Style bits.
-constexpr int STYLE_ALIGNMENT = 3;
-constexpr int ALIGN_LEFT = 0;
-constexpr int ALIGN_CENTRE = 1;
-constexpr int ALIGN_RIGHT = 2;
-constexpr int STYLE_MULTI_LINE = 4;
-constexpr int STYLE_VERTICAL_BAR = 16;
-constexpr int STYLE_WORD_WRAP = 32;
-constexpr int STYLE_HORIZONTAL_BAR = 64;
-constexpr int STYLE_KEEP_SELECTION = 1024;
-constexpr int STYLE_READ_ONLY = 4096;
-constexpr int STYLE_ENTER = 8192;
-constexpr int STYLE_TAB = 131072;
-
-// The most characters a text given by APL code may have.
-constexpr uint32_t TEXT_LIMIT = 0x7FFFFFF0;
+using namespace kovawin::edit_styles;
 
 Qt::Alignment qt_alignment(int code) {
     switch (code) {
-        case ALIGN_CENTRE: return Qt::AlignHCenter;
-        case ALIGN_RIGHT: return Qt::AlignRight;
-        case ALIGN_LEFT:
+        case EDIT_ALIGN_CENTRE: return Qt::AlignHCenter;
+        case EDIT_ALIGN_RIGHT: return Qt::AlignRight;
+        case EDIT_ALIGN_LEFT:
         default: return Qt::AlignLeft;
     }
 }

@@ -24,6 +24,7 @@
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/edit_styles.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/member_routines.h"
@@ -39,27 +40,15 @@ namespace {
 using namespace kovawin::result_codes;
 
 using namespace kovawin::gui_ids;
+using namespace kovawin::edit_styles;
 
-// Style bits.
-constexpr int STYLE_ALIGNMENT = 3;
-constexpr int ALIGN_LEFT = 0;
-constexpr int ALIGN_CENTRE = 1;
-constexpr int ALIGN_RIGHT = 2;
-constexpr int STYLE_MULTI_LINE = 4;
-constexpr int STYLE_VERTICAL_BAR = 16;
-constexpr int STYLE_WORD_WRAP = 32;
-constexpr int STYLE_HORIZONTAL_BAR = 64;
-constexpr int STYLE_KEEP_SELECTION = 1024;
-constexpr int STYLE_READ_ONLY = 4096;
-constexpr int STYLE_ENTER = 8192;
+// Style bits of the rich edit alone.
 constexpr int STYLE_BARS_ALWAYS = 65536;
-constexpr int STYLE_TAB = 131072;
 // A new control: word wrap, a vertical bar, Enter inserting a line end.
 constexpr int NEW_STYLE = STYLE_MULTI_LINE | STYLE_VERTICAL_BAR | STYLE_WORD_WRAP | STYLE_ENTER;
 
-// The most characters a text given by APL code may have, and a word it
-// gives (alignments, bullets, titles, file names).
-constexpr uint32_t TEXT_LIMIT = 0x7FFFFFF0;
+// The most characters of a word APL code gives (alignments, bullets,
+// titles, file names).
 constexpr uint32_t WORD_LIMIT = 259;
 constexpr qsizetype CHOSEN_NAME_LIMIT = 260;
 constexpr uint32_t SELSTYLE_COUNT = 5;
@@ -119,9 +108,9 @@ RtfAlignment rtf_alignment(Qt::Alignment a) {
 
 RtfAlignment alignment_of_style(int code) {
     switch (code) {
-        case ALIGN_CENTRE: return RtfAlignment::Centre;
-        case ALIGN_RIGHT: return RtfAlignment::Right;
-        case ALIGN_LEFT:
+        case EDIT_ALIGN_CENTRE: return RtfAlignment::Centre;
+        case EDIT_ALIGN_RIGHT: return RtfAlignment::Right;
+        case EDIT_ALIGN_LEFT:
         default: return RtfAlignment::Left;
     }
 }
