@@ -1,5 +1,6 @@
-// Setters the member tables share: the members set from one integer or
-// from one 0 or 1.  The shared part reads the value and refuses an absent
+// Setters and members the member tables share: the members set from one
+// integer or from one 0 or 1, and the "border" and "style" members that
+// several classes answer alike.  The shared part reads the value and refuses an absent
 // one, or any other, with 12 (domain) before anything changes; the class's
 // own routine then gets the number and does the rest (its own refusals
 // first).  That routine captures nothing, takes the object and the number,
@@ -14,6 +15,8 @@
 //        return OK;
 //    })},
 #pragma once
+
+#include <QFrame>
 
 #include <cstdint>
 #include <type_traits>
@@ -68,6 +71,21 @@ constexpr typename QwiMember<C>::Setter BooleanSetter(Apply) {
         if (int rc = ReadOneBoolean(value, on)) return rc;
         return member_routines::Hand<C, Apply>(object, member, on);
     };
+}
+
+// The "border" member of the classes whose control shows a frame: 1 while
+// the frame shows, set by showing it in `Shown` or hiding it.  `Frame`
+// gives the framed widget.
+//
+//   BorderMember<QwiEdit>([](QwiEdit& o) { return o.memo; }),
+template <class C, QFrame::Shape Shown = QFrame::StyledPanel, class Frame>
+QwiMember<C> BorderMember(Frame) {
+    static_assert(std::is_empty_v<Frame>, "a frame's routine captures nothing");
+    return {gui_ids::MEMBER_BORDER, MemberType::Boolean,
+            [](C& o, int, uint8_t* area, uint32_t) {
+                return MakeBooleanScalar(area, Frame{}(o)->frameShape() != QFrame::NoFrame);
+            },
+            BooleanSetter<C>([](C& o, bool on) { Frame{}(o)->setFrameShape(on ? Shown : QFrame::NoFrame); })};
 }
 
 // The "style" member of the classes whose style is one integer that the

@@ -180,13 +180,7 @@ const QwiMemberTable& QwiEdit::Members() {
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
              IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.memo->frameShape() != QFrame::NoFrame);
-             },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.memo->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-             })},
+            BorderMember<M>([](M& o) { return o.memo; }),
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
              IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},

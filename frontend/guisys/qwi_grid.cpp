@@ -979,13 +979,7 @@ const QwiMemberTable& QwiGrid::Members() {
                  double both[2] = {height / fy, width / fx};
                  return MakeFloatVector(area, both, 2, size);
              }},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
-             },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-             })},
+            BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
              IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},

@@ -216,13 +216,7 @@ const QwiMemberTable& QwiListBox::Members() {
                                                                   : QAbstractItemView::SingleSelection);
                  o.wholeItemHeight_ = !(style & LIST_FREE_HEIGHT);
              })},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
-             },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-             })},
+            BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_FIRSTVISIBLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.view->LayOutNow();

@@ -236,11 +236,7 @@ const QwiMemberTable& QwiPicture::Members() {
                  return MakeIntegerScalar(area, style);
              },
              [](M& o, int, const uint8_t* value) { return value ? o.SetStyle(value) : DOMAIN; }},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.Frame()->frameShape() != QFrame::NoFrame);
-             },
-             BooleanSetter<M>([](M& o, bool on) { o.Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame); })},
+            BorderMember<M, QFrame::Box>([](M& o) { return o.Frame(); }),
             // Answered, though not listed.
             {.id = MEMBER_UPDATE,
              .type = MemberType::Boolean,

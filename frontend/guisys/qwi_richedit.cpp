@@ -768,13 +768,7 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  return OK;
              }},
             StyleMember<M, &M::Style, &M::SetStyle>(),
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.editor->frameShape() != QFrame::NoFrame);
-             },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.editor->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-             })},
+            BorderMember<M>([](M& o) { return o.editor; }),
             {MEMBER_FONT},
             {MEMBER_LIMIT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },

@@ -1066,13 +1066,7 @@ const QwiMemberTable& QwiTreeView::Members() {
             {MEMBER_HIGHLIGHTSELECT, MemberType::Integer, highlight_get, highlight_set},
             {MEMBER_COLOUR},
             {MEMBER_FONT},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
-             },
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-             })},
+            BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_IMAGELIST, MemberType::Text, image_list_get, image_list_set},
             {MEMBER_IMAGELISTUSER, MemberType::Text, image_list_get, image_list_set},
             {MEMBER_INSERTNODES, MemberType::Any, nullptr, &tree_method<&M::InsertNodes>},
