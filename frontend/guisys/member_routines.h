@@ -1,6 +1,6 @@
-// Setters and members the member tables share: the members set from one
-// integer or from one 0 or 1, and the "border" and "style" members that
-// several classes answer alike.  The shared part reads the value and refuses an absent
+// Getters, setters and members the member tables share: the members got
+// or set as one integer or one 0 or 1, and the "border" and "style"
+// members that several classes answer alike.  The shared part reads the value and refuses an absent
 // one, or any other, with 12 (domain) before anything changes; the class's
 // own routine then gets the number and does the rest (its own refusals
 // first).  That routine captures nothing, takes the object and the number,
@@ -53,6 +53,20 @@ int Hand(C& object, int member, Number number) {
 
 }  // namespace member_routines
 
+// A getter of one integer, or of one 0 or 1: the class's routine takes
+// the object and gives the number.
+template <class C, class Read>
+constexpr typename QwiMember<C>::Getter IntegerGetter(Read) {
+    static_assert(std::is_empty_v<Read>, "a getter's routine captures nothing");
+    return [](C& object, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, Read{}(object)); };
+}
+
+template <class C, class Read>
+constexpr typename QwiMember<C>::Getter BooleanGetter(Read) {
+    static_assert(std::is_empty_v<Read>, "a getter's routine captures nothing");
+    return [](C& object, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, Read{}(object)); };
+}
+
 // A setter of one integer.
 template <class C, class Apply>
 constexpr typename QwiMember<C>::Setter IntegerSetter(Apply) {
@@ -82,9 +96,7 @@ template <class C, QFrame::Shape Shown = QFrame::StyledPanel, class Frame>
 QwiMember<C> BorderMember(Frame) {
     static_assert(std::is_empty_v<Frame>, "a frame's routine captures nothing");
     return {gui_ids::MEMBER_BORDER, MemberType::Boolean,
-            [](C& o, int, uint8_t* area, uint32_t) {
-                return MakeBooleanScalar(area, Frame{}(o)->frameShape() != QFrame::NoFrame);
-            },
+            BooleanGetter<C>([](C& o) { return Frame{}(o)->frameShape() != QFrame::NoFrame; }),
             BooleanSetter<C>([](C& o, bool on) { Frame{}(o)->setFrameShape(on ? Shown : QFrame::NoFrame); })};
 }
 
@@ -95,7 +107,7 @@ QwiMember<C> BorderMember(Frame) {
 template <class C, int (C::*Style)() const, void (C::*SetStyle)(int32_t)>
 QwiMember<C> StyleMember() {
     return {gui_ids::MEMBER_STYLE, MemberType::Integer,
-            [](C& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, (o.*Style)()); },
+            IntegerGetter<C>([](C& o) { return (o.*Style)(); }),
             IntegerSetter<C>([](C& o, int32_t style) { (o.*SetStyle)(style); })};
 }
 

@@ -481,7 +481,7 @@ const QwiMemberTable& QwiObj::Members() {
              [](M& o, int, const uint8_t* value) { return set_name(o, value); }},
             {.id = MEMBER_SCALE,
              .type = MemberType::Integer,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.scaleMode); },
+             .get = IntegerGetter<M>([](M& o) { return o.scaleMode; }),
              .set =
                  IntegerSetter<M>([](M& o, int32_t mode) {
                      if (mode < 1 || mode > SCALE_MODES) return DOMAIN;
@@ -503,21 +503,21 @@ const QwiMemberTable& QwiObj::Members() {
                  },
              .show = MemberShow::Hidden},
             {MEMBER_TIE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.tie); },
+             IntegerGetter<M>([](M& o) { return o.tie; }),
              IntegerSetter<M>([](M& o, int32_t n) { o.tie = n; })},
             {MEMBER_CLASS, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, o.className, size); }},
             {MEMBER_SELF, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o.GetFullName(), area, size); }},
             {MEMBER_OPENED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.opened); },
+             BooleanGetter<M>([](M& o) { return o.opened; }),
              BooleanSetter<M>([](M& o, bool on) {
                  if (on) o.Open();
                  else if (o.opened) o.Close(true);
              })},
             {.id = MEMBER_AQUAADJUST,
              .type = MemberType::Boolean,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.aquaAdjust); },
+             .get = BooleanGetter<M>([](M& o) { return o.aquaAdjust; }),
              .set =
                  BooleanSetter<M>([](M& o, bool on) { o.aquaAdjust = on; }),
              .show = MemberShow::Hidden},

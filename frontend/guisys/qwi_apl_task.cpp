@@ -310,16 +310,16 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  return OK;
              }},
             {MEMBER_BACKGROUND, MemberType::Boolean,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.background); },
+             BooleanGetter<M>([](M& t) { return t.background; }),
              BooleanSetter<M>([](M& t, bool on) {
                  if (t.childTask) return DOMAIN;
                  t.background = on;
                  return OK;
              })},
             {MEMBER_TASKID, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.taskId); }},
+             IntegerGetter<M>([](M& t) { return t.taskId; })},
             {MEMBER_STATUS, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.Status()); }},
+             IntegerGetter<M>([](M& t) { return t.Status(); })},
             {MEMBER_TEXT, MemberType::Text, [](M& t, int, uint8_t* area, uint32_t size) { return t.Text(area, size); },
              [](M& t, int, const uint8_t* value) { return value ? t.SetText(value) : DOMAIN; }},
             {MEMBER_WHERE, MemberType::Number, bounds, set_bounds},
@@ -342,7 +342,7 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  return OK;
              }},
             {MEMBER_PORT, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.port); },
+             IntegerGetter<M>([](M& t) { return t.port; }),
              IntegerSetter<M>([](M& t, int32_t n) { t.port = n; })},
             {MEMBER_OPEN, MemberType::Any,
              [](M& t, int, uint8_t* area, uint32_t) {

@@ -193,7 +193,7 @@ const QwiMemberTable& QwiBrowser::Members() {
                  return ControlTextResult(o, o.view_->page()->url().toString(), area, size);
              }},
             {MEMBER_OFFLINE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.offline_->offline); },
+             BooleanGetter<M>([](M& o) { return o.offline_->offline; }),
              BooleanSetter<M>([](M& o, bool on) { o.offline_->offline = on; })},
             // Busy, can go back, can go forward.
             {MEMBER_STATUS, MemberType::Integer,

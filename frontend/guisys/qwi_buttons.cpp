@@ -287,10 +287,10 @@ const QwiMemberTable& QwiToolButton::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_VALUE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.button->latched); },
+             BooleanGetter<M>([](M& o) { return o.button->latched; }),
              IntegerSetter<M>([](M& o, int32_t down) { o.SetDown(down != 0); })},
             {MEMBER_GROUP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
+             IntegerGetter<M>([](M& o) { return o.group; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.group); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -306,7 +306,7 @@ const QwiMemberTable& QwiToolButton::Members() {
                  o.button->update();
              })},
             {MEMBER_IMAGECOUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.button->imageCount); },
+             IntegerGetter<M>([](M& o) { return o.button->imageCount; }),
              IntegerSetter<M>([](M& o, int32_t count) {
                  if (count < 1 || count > TOOL_IMAGE_LIMIT) return DOMAIN;
                  o.button->imageCount = count;
@@ -383,7 +383,7 @@ const QwiMemberTable& QwiLabel::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             IntegerGetter<M>([](M& o) { return o.style_; }),
              IntegerSetter<M>([](M& o, int32_t code) {
                  int alignment = code & LABEL_ALIGNMENT;
                  if (alignment == LABEL_ALIGNMENT) alignment = o.style_ & LABEL_ALIGNMENT;
@@ -424,9 +424,7 @@ const QwiMemberTable& QwiCheckBox::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, static_cast<QCheckBox*>(o.control)->isChecked());
-             },
+             BooleanGetter<M>([](M& o) { return static_cast<QCheckBox*>(o.control)->isChecked(); }),
              BooleanSetter<M>([](M& o, bool on) { static_cast<QCheckBox*>(o.control)->setChecked(on); })},
             {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
             {MEMBER_FONT},
@@ -487,10 +485,10 @@ const QwiMemberTable& QwiRadioButton::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.checked); },
+             BooleanGetter<M>([](M& o) { return o.checked; }),
              BooleanSetter<M>([](M& o, bool on) { o.SetChecked(on); })},
             {MEMBER_GROUP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
+             IntegerGetter<M>([](M& o) { return o.group; }),
              IntegerSetter<M>([](M& o, int32_t number) {
                  if (number < 0 || number > RADIO_GROUP_LIMIT) return DOMAIN;
                  o.group = number;

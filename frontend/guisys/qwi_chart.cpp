@@ -12,6 +12,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/session/print_services.h"
 
@@ -591,7 +592,7 @@ const QwiMemberTable& QwiChart::Members() {
             {M_CAPTION, MemberType::Text, text_get, text_set},
             {M_BORDER, MemberType::Boolean, flag_get, flag_set},
             {M_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, int32_t(o.chart_->style)); },
+             IntegerGetter<M>([](M& o) { return int32_t(o.chart_->style); }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
                  int rc = ReadOneInteger(value, n);
@@ -599,7 +600,7 @@ const QwiMemberTable& QwiChart::Members() {
                  return repainted(o, rc);
              }},
             {M_UPDATE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.chart_->update_off); },
+             BooleanGetter<M>([](M& o) { return !o.chart_->update_off; }),
              [](M& o, int, const uint8_t* value) {
                  bool on = false;
                  int rc = ReadOneBoolean(value, on);
@@ -712,7 +713,7 @@ const QwiMemberTable& QwiChart::Members() {
              }},
             {M_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
             {M_BARWIDTH, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.chart_->bar_width); },
+             IntegerGetter<M>([](M& o) { return o.chart_->bar_width; }),
              [](M& o, int, const uint8_t* value) {
                  double d = 0;
                  int rc = get_numbers(value, &d, 1);
@@ -871,16 +872,16 @@ const QwiMemberTable& QwiSeries::Members() {
         &QwiObj::Members(),
         {
             {M_ENABLED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->enabled); },
+             BooleanGetter<M>([](M& o) { return o.series_->enabled; }),
              set_shown_flag},
             {M_VISIBLE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->visible); },
+             BooleanGetter<M>([](M& o) { return o.series_->visible; }),
              set_shown_flag},
             {M_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return put_text(o, o.series_->name, area, size); },
              [](M& o, int, const uint8_t* value) { return repainted(o, set_text(value, o.series_->name), false); }},
             {M_COLOUR, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->colour); },
+             IntegerGetter<M>([](M& o) { return o.series_->colour; }),
              [](M& o, int, const uint8_t* value) {
                  ChartColour first = 0, second = 0;
                  int rc = parse_colour_pair(value, first, second);
@@ -906,7 +907,7 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, rc, false);
              }},
             {M_LINEWIDTH, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_width); },
+             IntegerGetter<M>([](M& o) { return o.series_->line_width; }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
                  int rc = ReadOneInteger(value, n);
@@ -962,7 +963,7 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, OK, false);
              }},
             {M_FILLMARKER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->fill_marker); },
+             BooleanGetter<M>([](M& o) { return o.series_->fill_marker; }),
              set_flag},
             {M_COLOURMARKER, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -980,13 +981,13 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, OK, false);
              }},
             {M_USEALTSCALE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->use_alternate_scale); },
+             BooleanGetter<M>([](M& o) { return o.series_->use_alternate_scale; }),
              set_flag},
             {M_LINETYPE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_type); },
+             IntegerGetter<M>([](M& o) { return o.series_->line_type; }),
              set_style_number},
             {M_FILLPATTERN, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->fill_pattern); },
+             IntegerGetter<M>([](M& o) { return o.series_->fill_pattern; }),
              set_style_number},
             {M_HIDE, MemberType::Any, shown},
             {M_SHOW, MemberType::Any, shown},

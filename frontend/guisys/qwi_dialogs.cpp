@@ -330,13 +330,13 @@ const QwiMemberTable& QwiDlgFile::Members() {
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.filter, area, size); },
              [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.filter); }},
             {MEMBER_FILTERINDEX, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.filterIndex); },
+             IntegerGetter<M>([](M& d) { return d.filterIndex; }),
              [](M& d, int, const uint8_t* value) { return ReadOneInteger(value, d.filterIndex); }},
             {MEMBER_DEFAULT, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.defaultExtension, area, size); },
              [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.defaultExtension); }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
+             IntegerGetter<M>([](M& d) { return d.style; }),
              IntegerSetter<M>([](M& d, int32_t bits) {
                  d.style = bits & (d.save ? SAVE_STYLE_BITS : OPEN_STYLE_BITS);
              })},
@@ -421,7 +421,7 @@ const QwiMemberTable& QwiDlgFont::Members() {
                                   {.id = MEMBER_COLOUR, .set = &set_chosen_colour<M>},
                                   {MEMBER_SCALE},
                                   {MEMBER_STYLE, MemberType::Integer,
-                                   [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
+                                   IntegerGetter<M>([](M& d) { return d.style; }),
                                    IntegerSetter<M>([](M& d, int32_t bits) {
                                        d.style = bits;
                                        d.smallest = d.largest = 0;
@@ -518,7 +518,7 @@ const QwiMemberTable& QwiDlgColour::Members() {
                  return OK;
              }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
+             IntegerGetter<M>([](M& d) { return d.style; }),
              [](M& d, int, const uint8_t* value) { return ReadOneInteger(value, d.style); }},
         });
     return table;
@@ -570,11 +570,11 @@ const QwiMemberTable& QwiMsgBox::Members() {
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.title, area, size); },
              [](M& d, int, const uint8_t* value) { return WholeText(value, d.title, CarriageReturns::AsLineEnds); }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.buttons); }, set_number},
+             IntegerGetter<M>([](M& d) { return d.buttons; }), set_number},
             {MEMBER_ICON, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.icon); }, set_number},
+             IntegerGetter<M>([](M& d) { return d.icon; }), set_number},
             {MEMBER_DEFAULT, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.defaultButton); }, set_number},
+             IntegerGetter<M>([](M& d) { return d.defaultButton; }), set_number},
         });
     return table;
 }

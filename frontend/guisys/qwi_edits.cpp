@@ -178,16 +178,14 @@ const QwiMemberTable& QwiEdit::Members() {
                  return OK;
              }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
+             IntegerGetter<M>([](M& o) { return o.Style(); }),
              IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
             BorderMember<M>([](M& o) { return o.memo; }),
             {MEMBER_LIMIT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
+             IntegerGetter<M>([](M& o) { return o.limit_; }),
              IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},
             {MEMBER_CANUNDO, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.memo->document()->isUndoAvailable());
-             }},
+             BooleanGetter<M>([](M& o) { return o.memo->document()->isUndoAvailable(); })},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {

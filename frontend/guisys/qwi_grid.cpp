@@ -913,22 +913,22 @@ const QwiMemberTable& QwiGrid::Members() {
             {MEMBER_INSERTROWS, MemberType::Any, nullptr, lines_set},
             {MEMBER_INSERTCOLS, MemberType::Any, nullptr, lines_set},
             {MEMBER_ROWS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->rowCount()); },
+             IntegerGetter<M>([](M& o) { return o.cells->rowCount(); }),
              count_set},
             {MEMBER_COLS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->columnCount()); },
+             IntegerGetter<M>([](M& o) { return o.cells->columnCount(); }),
              count_set},
             {MEMBER_HEADROWS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->HeadRows()); },
+             IntegerGetter<M>([](M& o) { return o.cells->HeadRows(); }),
              head_count_set},
             {MEMBER_HEADCOLS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->HeadColumns()); },
+             IntegerGetter<M>([](M& o) { return o.cells->HeadColumns(); }),
              head_count_set},
             {MEMBER_ROW, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.CurrentRow()); },
+             IntegerGetter<M>([](M& o) { return o.CurrentRow(); }),
              current_line_set},
             {MEMBER_COL, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.CurrentColumn()); },
+             IntegerGetter<M>([](M& o) { return o.CurrentColumn(); }),
              current_line_set},
             {MEMBER_ACTIVECELL, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerPair(area, o.CurrentRow(), o.CurrentColumn()); },
@@ -981,23 +981,23 @@ const QwiMemberTable& QwiGrid::Members() {
              }},
             BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             IntegerGetter<M>([](M& o) { return o.style_; }),
              IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
             {MEMBER_FONT},
             {MEMBER_BORDERSTYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.borderStyle_); },
+             IntegerGetter<M>([](M& o) { return o.borderStyle_; }),
              IntegerSetter<M>([](M& o, int32_t lines) {
                  o.borderStyle_ = lines;
                  o.ApplyGridLines();
              })},
             {MEMBER_GRIDLINES, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.gridLines_); },
+             BooleanGetter<M>([](M& o) { return o.gridLines_; }),
              BooleanSetter<M>([](M& o, bool on) {
                  o.gridLines_ = on;
                  o.ApplyGridLines();
              })},
             {MEMBER_COLORHEAD, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.headColour); },
+             IntegerGetter<M>([](M& o) { return o.headColour; }),
              [](M& o, int, const uint8_t* value) {
                  int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
                  if (!value) return DOMAIN;

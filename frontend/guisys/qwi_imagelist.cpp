@@ -273,16 +273,14 @@ const QwiMemberTable& QwiImageList::Members() {
                                                                            area, int32_t(l.images.size()));
                                                                    }},
                                                                   {MEMBER_STYLE, MemberType::Integer,
-                                                                   [](M& l, int, uint8_t* area, uint32_t) {
-                                                                       return MakeIntegerScalar(area, l.masked ? 0 : 1);
-                                                                   },
+                                                                   IntegerGetter<M>([](M& l) {
+                                                                       return l.masked ? 0 : 1;
+                                                                   }),
                                                                    BooleanSetter<M>([](M& l, bool style) {
                                                                        l.masked = !style;
                                                                    })},
                                                                   {MEMBER_MASKCOLOR, MemberType::Integer,
-                                                                   [](M& l, int, uint8_t* area, uint32_t) {
-                                                                       return MakeIntegerScalar(area, l.maskColour);
-                                                                   },
+                                                                   IntegerGetter<M>([](M& l) { return l.maskColour; }),
                                                                    [](M& l, int, const uint8_t* value) {
                                                                        int32_t parts[3] = {};
                                                                        uint32_t count = 0;

@@ -433,7 +433,7 @@ const QwiMemberTable& QwiSocket::Members() {
         &QwiObj::Members(),
         {
             {M_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.socket_->socketHandle); },
+             IntegerGetter<M>([](M& o) { return o.socket_->socketHandle; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  return o.socket_->set_handle(n);
              })},
@@ -630,7 +630,7 @@ const QwiMemberTable& QwiSendMail::Members() {
             {.id = M_CLOSE, .get = &Shared::close},
             {.id = M_OPEN, .get = &Shared::open},
             {M_SENDMESSAGE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->sendmessage()); }},
+             IntegerGetter<M>([](M& o) { return o.mail_->sendmessage(); })},
         });
     return table;
 }
@@ -702,14 +702,14 @@ const QwiMemberTable& QwiGetMail::Members() {
             {M_SIZE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->size()); }},
             {M_COUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->count()); }},
+             IntegerGetter<M>([](M& o) { return o.mail_->count(); })},
             {M_STATUS, MemberType::Integer, &Shared::status},
             {M_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
             {M_USER, MemberType::Text, &Shared::server, &Shared::set_server},
             {M_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
             {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_DELETEONREAD, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.mail_->deleteOnRead); },
+             BooleanGetter<M>([](M& o) { return o.mail_->deleteOnRead; }),
              BooleanSetter<M>([](M& o, bool on) { o.mail_->deleteOnRead = on; })},
             {M_PATH, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->savePath); },
@@ -775,7 +775,7 @@ const QwiMemberTable& QwiHTTPClient::Members() {
         &QwiObj::Members(),
         {
             {M_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.http_->style()); },
+             IntegerGetter<M>([](M& o) { return o.http_->style(); }),
              IntegerSetter<M>([](M& o, int32_t n) { o.http_->set_style(n); })},
             {M_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -789,7 +789,7 @@ const QwiMemberTable& QwiHTTPClient::Members() {
              [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); },
              [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->password); }},
             {M_TIMEOUT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.http_->timeoutMs); },
+             IntegerGetter<M>([](M& o) { return o.http_->timeoutMs; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.http_->timeoutMs); }},
             {M_HEADER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->header(), true); }},

@@ -418,12 +418,12 @@ const QwiMemberTable& QwiCombo::Members() {
                  return OK;
              }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             IntegerGetter<M>([](M& o) { return o.style_; }),
              IntegerSetter<M>([](M& o, int32_t style) {
                  if ((style & COMBO_STYLE_BITS) != COMBO_STYLE_BITS) o.SetStyle(style & COMBO_STYLE_BITS);
              })},
             {MEMBER_LIMIT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
+             IntegerGetter<M>([](M& o) { return o.limit_; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  o.limit_ = std::max(n, 0);
                  if (QLineEdit* edit = o.box->lineEdit()) edit->setMaxLength(o.limit_ > 0 ? o.limit_ : COMBO_NO_LIMIT);

@@ -337,17 +337,17 @@ const QwiMemberTable& QwiMenu::Members() {
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_VALUE,
              .type = MemberType::Boolean,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.item->isChecked()); },
+             .get = BooleanGetter<M>([](M& m) { return m.item->isChecked(); }),
              .set = set_item_flag,
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_ENABLED,
              .type = MemberType::Boolean,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.item->isEnabled()); },
+             .get = BooleanGetter<M>([](M& m) { return m.item->isEnabled(); }),
              .set = set_item_flag,
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_VISIBLE,
              .type = MemberType::Boolean,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.visible); },
+             .get = BooleanGetter<M>([](M& m) { return m.visible; }),
              .set =
                  IntegerSetter<M>([](M& m, int32_t code) {
                      if (code < -1 || code > 1) return DOMAIN;
@@ -358,7 +358,7 @@ const QwiMemberTable& QwiMenu::Members() {
              .refusal = {&has_no_item, DOMAIN, REFUSE_SET}},
             {.id = MEMBER_ORDER,
              .type = MemberType::Integer,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.Position() + 1); },
+             .get = IntegerGetter<M>([](M& m) { return m.Position() + 1; }),
              .set =
                  [](M& m, int, const uint8_t* value) {
                      uint32_t count = 0;
@@ -381,13 +381,11 @@ const QwiMemberTable& QwiMenu::Members() {
             {.id = MEMBER_SEPARATOR,
              .type = MemberType::Boolean,
              .get =
-                 [](M& m, int, uint8_t* area, uint32_t) {
-                     return MakeBooleanScalar(area, m.item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)));
-                 },
+                 BooleanGetter<M>([](M& m) { return m.item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)); }),
              .set = set_item_flag,
              .refusal = WITHOUT_ITEM},
             {MEMBER_STYLE, MemberType::Boolean,
-             [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.style != 0); },
+             BooleanGetter<M>([](M& m) { return m.style != 0; }),
              IntegerSetter<M>([](M& m, int32_t code) {
                  if (code != 0 && code != STYLE_TOGGLES) return DOMAIN;
                  m.style = code;
@@ -395,7 +393,7 @@ const QwiMemberTable& QwiMenu::Members() {
              })},
             {.id = MEMBER_GROUP,
              .type = MemberType::Integer,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.group_); },
+             .get = IntegerGetter<M>([](M& m) { return m.group_; }),
              .set =
                  IntegerSetter<M>([](M& m, int32_t number) {
                      if (number < 0 || number > GROUP_LIMIT) return DOMAIN;

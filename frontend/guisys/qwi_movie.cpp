@@ -230,9 +230,9 @@ const QwiMemberTable& QwiMovie::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.OpenFile(value); }},
             {MEMBER_PLAYING, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Playing()); }},
+             IntegerGetter<M>([](M& o) { return o.Playing(); })},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
+             IntegerGetter<M>([](M& o) { return o.style; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  o.style = n;
                  o.FitToPicture();
@@ -242,17 +242,13 @@ const QwiMemberTable& QwiMovie::Members() {
                  return MakeIntegerPair(area, 0, o.IsOpen() ? Milliseconds(o.device_->Length()) : 0);
              }},
             {MEMBER_POSITION, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.IsOpen() ? Milliseconds(o.device_->Position()) : 0);
-             },
+             IntegerGetter<M>([](M& o) { return o.IsOpen() ? Milliseconds(o.device_->Position()) : 0; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  if (o.IsOpen() && o.device_->CurrentMode() != MovieDevice::Mode::NotReady)
                      o.device_->Seek(std::clamp<int64_t>(n, 0, o.device_->Length()));
              })},
             {MEMBER_MOVIEREF, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.bar_)));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(reinterpret_cast<uintptr_t>(o.bar_)); })},
             {MEMBER_VOLUME, MemberType::Number,
              [](M&, int, uint8_t* area, uint32_t) { return MakeFloatScalar(area, 1.0); },
              [](M&, int, const uint8_t* value) {
@@ -275,7 +271,7 @@ const QwiMemberTable& QwiMovie::Members() {
                  return OK;
              }},
             {MEMBER_PLAY, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Play()); }},
+             IntegerGetter<M>([](M& o) { return o.Play(); })},
             {MEMBER_STOP, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.Stop();

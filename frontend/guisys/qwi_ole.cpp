@@ -462,9 +462,7 @@ const QwiMemberTable& QwiOLEContainer::Members() {
         &QwiOLE::Members(),
         {
             {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 return MakeBooleanScalar(out, o.frame_->frameShape() != QFrame::NoFrame);
-             },
+             BooleanGetter<M>([](M& o) { return o.frame_->frameShape() != QFrame::NoFrame; }),
              BooleanSetter<M>([](M& o, bool on) {
                  o.frame_->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
                  o.Place();
@@ -518,9 +516,9 @@ const QwiMemberTable& QwiOLEContainer::Members() {
              },
              new_object},
             {MEMBER_DOCSTATE, MemberType::Integer,
-             [](M& o, int, uint8_t* out, uint32_t) { return MakeIntegerScalar(out, o.DocState()); }},
+             IntegerGetter<M>([](M& o) { return o.DocState(); })},
             {MEMBER_SIZEMODE, MemberType::Integer,
-             [](M& o, int, uint8_t* out, uint32_t) { return MakeIntegerScalar(out, o.sizeMode_); },
+             IntegerGetter<M>([](M& o) { return o.sizeMode_; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  if (n < SIZE_CLIP || n > SIZE_AUTOSIZE) return DOMAIN;
                  o.sizeMode_ = n;
@@ -528,7 +526,7 @@ const QwiMemberTable& QwiOLEContainer::Members() {
                  return OK;
              })},
             {MEMBER_MODIFIED, MemberType::Boolean,
-             [](M& o, int, uint8_t* out, uint32_t) { return MakeBooleanScalar(out, o.Modified()); },
+             BooleanGetter<M>([](M& o) { return o.Modified(); }),
              BooleanSetter<M>([](M& o, bool n) {
                  if (o.HasObject()) {
                      o.modified_ = n;
@@ -540,7 +538,7 @@ const QwiMemberTable& QwiOLEContainer::Members() {
             {MEMBER_PROGID, MemberType::Text, nullptr, new_object},
             // There are no object-property pages to confirm.
             {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
-             [](M&, int, uint8_t* out, uint32_t) { return MakeBooleanScalar(out, false); }},
+             BooleanGetter<M>([](M&) { return false; })},
             {MEMBER_CLOSEDOCUMENT, MemberType::Any,
              [](M& o, int, uint8_t* out, uint32_t) {
                  o.CloseDocument();

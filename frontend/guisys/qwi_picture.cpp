@@ -240,7 +240,7 @@ const QwiMemberTable& QwiPicture::Members() {
             // Answered, though not listed.
             {.id = MEMBER_UPDATE,
              .type = MemberType::Boolean,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.updatesOff); },
+             .get = BooleanGetter<M>([](M& o) { return !o.updatesOff; }),
              .set =
                  BooleanSetter<M>([](M& o, bool on) {
                      o.updatesOff = !on;

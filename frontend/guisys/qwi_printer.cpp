@@ -436,14 +436,10 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                                    size);
                                                            }},
                                                           {MEMBER_COPIES, MemberType::Integer,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, p.copies);
-                                                           },
+                                                           IntegerGetter<M>([](M& p) { return p.copies; }),
                                                            set_job_number},
                                                           {MEMBER_ORIENTATION, MemberType::Integer,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, p.landscape);
-                                                           },
+                                                           IntegerGetter<M>([](M& p) { return p.landscape; }),
                                                            set_job_number},
                                                           {MEMBER_MARGIN, MemberType::Number,
                                                            [](M& p, int, uint8_t* area, uint32_t size) {
@@ -487,9 +483,7 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                           {MEMBER_SIZE, MemberType::Number, paper_result},
                                                           {MEMBER_EXTENT, MemberType::Number, paper_result},
                                                           {MEMBER_PAGE, MemberType::Integer,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, p.page);
-                                                           }},
+                                                           IntegerGetter<M>([](M& p) { return p.page; })},
                                                           {MEMBER_HANDLE, MemberType::Integer, &handle_result},
                                                           {MEMBER_HDC, MemberType::Integer, &handle_result},
                                                           {MEMBER_FONT},

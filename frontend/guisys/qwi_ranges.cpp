@@ -311,7 +311,7 @@ const QwiMemberTable& QwiScrollBar::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.SetValue(value); }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style < 0 ? 0 : o.style); },
+             IntegerGetter<M>([](M& o) { return o.style < 0 ? 0 : o.style; }),
              IntegerSetter<M>([](M& o, int32_t code) {
                  o.style = code;
                  o.Bar()->setOrientation(code & SCROLL_HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
@@ -352,7 +352,7 @@ const QwiMemberTable& QwiSpinner::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->position); },
+             IntegerGetter<M>([](M& o) { return o.Control()->position; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  UpDownControl* updown = o.Control();
                  int16_t low = std::min(updown->minimum, updown->maximum);
@@ -360,9 +360,7 @@ const QwiMemberTable& QwiSpinner::Members() {
                  updown->position = std::clamp(low16(n), low, high);
              })},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.Control()->Horizontal() ? SPINNER_HORIZONTAL : 0);
-             },
+             IntegerGetter<M>([](M& o) { return o.Control()->Horizontal() ? SPINNER_HORIZONTAL : 0; }),
              BooleanSetter<M>([](M& o, bool horizontal) { o.Control()->SetHorizontal(horizontal); })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
@@ -384,10 +382,10 @@ const QwiMemberTable& QwiSpinner::Members() {
                  return OK;
              }},
             {MEMBER_INCREMENT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->increment); },
+             IntegerGetter<M>([](M& o) { return o.Control()->increment; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.Control()->increment); }},
             {MEMBER_WRAP, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.Control()->wrap); },
+             BooleanGetter<M>([](M& o) { return o.Control()->wrap; }),
              [](M& o, int, const uint8_t* value) { return ReadOneBoolean(value, o.Control()->wrap); }},
         },
         {EVENT_CHANGE});
@@ -460,7 +458,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Slider()->value()); },
+             IntegerGetter<M>([](M& o) { return o.Slider()->value(); }),
              IntegerSetter<M>([](M& o, int32_t n) { o.Slider()->setValue(n); })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -682,7 +680,7 @@ const QwiMemberTable& QwiProgressBar::Members() {
                  return OK;
              }},
             {MEMBER_INCREMENT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.step_); },
+             IntegerGetter<M>([](M& o) { return o.step_; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.step_); }},
             {MEMBER_STEPIT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {

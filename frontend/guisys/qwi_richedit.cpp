@@ -771,7 +771,7 @@ const QwiMemberTable& QwiRichEdit::Members() {
             BorderMember<M>([](M& o) { return o.editor; }),
             {MEMBER_FONT},
             {MEMBER_LIMIT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
+             IntegerGetter<M>([](M& o) { return o.limit_; }),
              IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},
             {MEMBER_RTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELRTF, MemberType::Text, rtf_get, rtf_set},
@@ -830,13 +830,9 @@ const QwiMemberTable& QwiRichEdit::Members() {
             {MEMBER_SELINDENTS, MemberType::Number, margins_get, paragraph_set},
             {MEMBER_SELTABS, MemberType::Number, margins_get, paragraph_set},
             {MEMBER_CANUNDO, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.editor->document()->isUndoAvailable());
-             }},
+             BooleanGetter<M>([](M& o) { return o.editor->document()->isUndoAvailable(); })},
             {MEMBER_LINECOUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.editor->document()->blockCount());
-             }},
+             IntegerGetter<M>([](M& o) { return o.editor->document()->blockCount(); })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  QWidget* view = o.editor->viewport();

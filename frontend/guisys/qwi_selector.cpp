@@ -122,7 +122,7 @@ const QwiMemberTable& QwiSelector::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Tabs()->currentIndex() + 1); },
+             IntegerGetter<M>([](M& o) { return o.Tabs()->currentIndex() + 1; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  QTabWidget* tabs = o.Tabs();
                  if (n < 1 || n > tabs->count()) return DOMAIN;
@@ -132,7 +132,7 @@ const QwiMemberTable& QwiSelector::Members() {
                  return OK;
              })},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
+             IntegerGetter<M>([](M& o) { return o.style_; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  o.style_ = n & (STYLE_BUTTONS | STYLE_MULTI_LINE | STYLE_RAGGED_RIGHT);
                  QTabWidget* tabs = o.Tabs();
@@ -268,10 +268,10 @@ const QwiMemberTable& QwiPage::Members() {
                  return OK;
              }},
             {MEMBER_ORDER, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Index() + 1); },
+             IntegerGetter<M>([](M& o) { return o.Index() + 1; }),
              [](M& o, int, const uint8_t* value) { return o.SetOrder(value); }},
             {MEMBER_IMAGEINDEX, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.imageIndex); },
+             IntegerGetter<M>([](M& o) { return o.imageIndex; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  o.imageIndex = n;
                  o.Selector()->SetTabImage(o.Index(), n);

@@ -142,7 +142,7 @@ const QwiMemberTable& QwiShape::Members() {
                  return OK;
              }},
             {MEMBER_FILLED, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.shape->filled ? 1 : 0); },
+             IntegerGetter<M>([](M& o) { return o.shape->filled ? 1 : 0; }),
              BooleanSetter<M>([](M& o, bool on) {
                  o.shape->filled = on;
                  o.shape->update();
@@ -320,7 +320,7 @@ const QwiMemberTable& QwiIcon::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_ICON, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.iconNumber); },
+             IntegerGetter<M>([](M& o) { return o.iconNumber; }),
              IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < 0 || code >= int32_t(std::size(ICONS))) return DOMAIN;
                  o.iconNumber = code;
@@ -398,9 +398,7 @@ const QwiMemberTable& QwiBevel::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.bevel->shape | (o.bevel->raised ? BEVEL_RAISED : 0));
-             },
+             IntegerGetter<M>([](M& o) { return o.bevel->shape | (o.bevel->raised ? BEVEL_RAISED : 0); }),
              IntegerSetter<M>([](M& o, int32_t style) {
                  if ((style & BEVEL_SHAPE_BITS) == BEVEL_SHAPE_BITS) return DOMAIN;
                  o.bevel->shape = style & BEVEL_SHAPE_BITS;
@@ -430,7 +428,7 @@ const QwiMemberTable& QwiFrame::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.box->title().isEmpty() ? 1 : 0); },
+             IntegerGetter<M>([](M& o) { return o.box->title().isEmpty() ? 1 : 0; }),
              IntegerSetter<M>([](M& o, int32_t style) {
                  if (style != 0) o.box->setTitle(QString());
              })},

@@ -152,7 +152,7 @@ const QwiMemberTable& QwiSplitter::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
+             IntegerGetter<M>([](M& o) { return o.style; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  if (n != STYLE_BEVELED && n != STYLE_FLAT) return DOMAIN;
                  o.style = n;

@@ -403,9 +403,7 @@ const QwiMemberTable& QwiSystem::Members() {
             {MEMBER_UNITS},
             {MEMBER_AQUAADJUST},
             {MEMBER_TASKID, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.task) & 0x7FFFFFFF));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(reinterpret_cast<uintptr_t>(o.task) & 0x7FFFFFFF); })},
             {MEMBER_CLASSES, MemberType::Nested,
              [](M&, int, uint8_t* area, uint32_t size) { return classes_result(area, size); }},
             {MEMBER_SIZE, MemberType::Number, &screen_result},
@@ -480,9 +478,7 @@ const QwiMemberTable& QwiSystem::Members() {
                  return names_result(QPrinterInfo::availablePrinterNames(), area, size);
              }},
             {MEMBER_POINTER, MemberType::Integer,
-             [](M&, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT);
-             },
+             IntegerGetter<M>([](M&) { return QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT; }),
              [](M&, int, const uint8_t* value) {
                  int32_t code = 0, handle = 0;
                  if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
@@ -490,10 +486,10 @@ const QwiMemberTable& QwiSystem::Members() {
                  return OK;
              }},
             {MEMBER_APLKEYBOARD, MemberType::Boolean,
-             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, Prefs.values.apl_keyboard); },
+             BooleanGetter<M>([](M&) { return Prefs.values.apl_keyboard; }),
              [](M&, int, const uint8_t* value) { return set_keyboard(value); }},
             {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
-             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, tooltip_switch().enabled); },
+             BooleanGetter<M>([](M&) { return tooltip_switch().enabled; }),
              BooleanSetter<M>([](M&, bool on) { tooltip_switch().enabled = on; })},
             {MEMBER_RESET, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {

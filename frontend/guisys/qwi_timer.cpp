@@ -62,13 +62,13 @@ const QwiMemberTable& QwiTimer::Members() {
         &QwiObj::Members(),
         {
             {MEMBER_ENABLED, MemberType::Boolean,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.enabled); },
+             BooleanGetter<M>([](M& t) { return t.enabled; }),
              BooleanSetter<M>([](M& t, bool on) {
                  t.enabled = on;
                  t.Restart();
              })},
             {MEMBER_INTERVAL, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.timer->interval()); },
+             IntegerGetter<M>([](M& t) { return t.timer->interval(); }),
              IntegerSetter<M>([](M& t, int32_t milliseconds) {
                  if (milliseconds < 0) return DOMAIN;
                  t.timer->setInterval(milliseconds);

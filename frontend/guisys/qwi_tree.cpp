@@ -1012,9 +1012,7 @@ const QwiMemberTable& QwiTreeView::Members() {
                  return rc;
              }},
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.nodes->selected ? o.nodes->selected->number : 0);
-             },
+             IntegerGetter<M>([](M& o) { return o.nodes->selected ? o.nodes->selected->number : 0; }),
              IntegerSetter<M>([](M& o, int32_t number) {
                  o.Select(number == 0 ? nullptr : o.FindNodeByNumber(number));
              })},

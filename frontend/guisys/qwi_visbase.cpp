@@ -584,10 +584,10 @@ const QwiMemberTable& QwiVisbase::Members() {
             {MEMBER_MINSIZE, MemberType::Number, &limit_result,
              [](M& o, int member, const uint8_t* value) { return o.SetLimit(member, value); }},
             {MEMBER_ENABLED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.control->isEnabled()); },
+             BooleanGetter<M>([](M& o) { return o.control->isEnabled(); }),
              BooleanSetter<M>([](M& o, bool on) { o.control->setEnabled(on); })},
             {MEMBER_VISIBLE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.visible); },
+             BooleanGetter<M>([](M& o) { return o.visible; }),
              IntegerSetter<M>([](M& o, int32_t on) {
                  if (on < -1 || on > 1) return DOMAIN;
                  o.SetVisibleFlag(on == 1);
@@ -641,7 +641,7 @@ const QwiMemberTable& QwiVisbase::Members() {
              [](M& o, int, uint8_t* area, uint32_t size) { return anchors_result(o, area, size); },
              [](M& o, int, const uint8_t* value) { return set_anchors(o, value); }},
             {MEMBER_ALIGN, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.align); },
+             IntegerGetter<M>([](M& o) { return o.align; }),
              IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < ALIGN_CLIENT || code > ALIGN_RIGHT) return DOMAIN;
                  o.align = code;
@@ -649,10 +649,10 @@ const QwiMemberTable& QwiVisbase::Members() {
                  return OK;
              })},
             {MEMBER_POINTER, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.pointerCode); },
+             IntegerGetter<M>([](M& o) { return o.pointerCode; }),
              [](M& o, int, const uint8_t* value) { return set_pointer(o, value); }},
             {MEMBER_AUTODRAW, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.autoDraw); },
+             BooleanGetter<M>([](M& o) { return o.autoDraw; }),
              BooleanSetter<M>([](M& o, bool on) {
                  o.autoDraw = on;
                  if (DrawWidget* surface = o.DrawSurface()) surface->SetAutoDraw(o.autoDraw);
@@ -745,9 +745,7 @@ const QwiMemberTable& QwiVisctrl::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(o.control->winId() & 0x7FFFFFFF); })},
             // Qt has no drawing context to give; nothing is taken, so
             // nothing can leak.
             {MEMBER_WINPTR, MemberType::Any, [](M&, int, uint8_t*, uint32_t) { return NOT_AVAILABLE; }},
@@ -760,12 +758,10 @@ const QwiMemberTable& QwiVisctrl::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.SetTabOrder(value); }},
             {MEMBER_TABSTOP, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.control->focusPolicy() & Qt::TabFocus);
-             },
+             BooleanGetter<M>([](M& o) { return o.control->focusPolicy() & Qt::TabFocus; }),
              BooleanSetter<M>([](M& o, bool on) { o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); })},
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.doubleBuffered); },
+             BooleanGetter<M>([](M& o) { return o.doubleBuffered; }),
              BooleanSetter<M>([](M& o, bool on) { o.doubleBuffered = on; })},
             {MEMBER_FOCUS, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {

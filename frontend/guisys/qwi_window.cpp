@@ -348,14 +348,12 @@ const QwiMemberTable& QwiWindow::Members() {
                  return OK;
              })},
             {MEMBER_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(o.control->winId() & 0x7FFFFFFF); })},
             {MEMBER_WINPTR, MemberType::Any, [](M&, int, uint8_t*, uint32_t) { return NOT_SUPPORTED; }},
             // A window always paints through a buffer: the set is checked
             // and changes nothing.
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
-             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, true); },
+             BooleanGetter<M>([](M&) { return true; }),
              BooleanSetter<M>([](M&, bool) {})},
             {MEMBER_FOCUS, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -563,9 +561,7 @@ const QwiMemberTable& QwiDocument::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.SetSelection(value); }},
             {MEMBER_CANUNDO, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.memo_->document()->isUndoAvailable());
-             }},
+             BooleanGetter<M>([](M& o) { return o.memo_->document()->isUndoAvailable(); })},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
