@@ -1,14 +1,17 @@
 // Getters, setters and members the member tables share: the members got
 // or set as one integer or one 0 or 1, and the "border" and "style"
-// members that several classes answer alike.  The shared part reads the value and refuses an absent
-// one, or any other, with 12 (domain) before anything changes; the class's
-// own routine then gets the number and does the rest (its own refusals
-// first).  That routine captures nothing, takes the object and the number,
-// or the object, the member id and the number (for a routine that serves
-// several members), and answers a result code, or nothing for a set that
-// cannot fail once the value is read.
+// members that several classes answer alike.
 //
-//   {MEMBER_INTERVAL, MemberType::Integer, interval_get,
+// A shared setter reads the value and refuses an absent one, or any
+// other, with 12 (domain) before anything changes; the class's own routine
+// then gets the number and does the rest (its own refusals first).  That
+// routine captures nothing, takes the object and the number, or the
+// object, the member id and the number (for a routine that serves several
+// members), and answers a result code, or nothing for a set that cannot
+// fail once the value is read.  A shared getter's routine takes the object
+// and gives the number.
+//
+//   {MEMBER_INTERVAL, MemberType::Integer, IntegerGetter<QwiTimer>([](QwiTimer& t) { return t.timer->interval(); }),
 //    IntegerSetter<QwiTimer>([](QwiTimer& t, int32_t milliseconds) {
 //        if (milliseconds < 0) return DOMAIN;
 //        t.timer->setInterval(milliseconds);
@@ -106,8 +109,7 @@ QwiMember<C> BorderMember(Frame) {
 //   {StyleMember<QwiTreeView, &QwiTreeView::Style, &QwiTreeView::SetStyle>(), ...}
 template <class C, int (C::*Style)() const, void (C::*SetStyle)(int32_t)>
 QwiMember<C> StyleMember() {
-    return {gui_ids::MEMBER_STYLE, MemberType::Integer,
-            IntegerGetter<C>([](C& o) { return (o.*Style)(); }),
+    return {gui_ids::MEMBER_STYLE, MemberType::Integer, IntegerGetter<C>([](C& o) { return (o.*Style)(); }),
             IntegerSetter<C>([](C& o, int32_t style) { (o.*SetStyle)(style); })};
 }
 
