@@ -648,7 +648,7 @@ void QwiGrid::HeadingsChanged() {
 
 int QwiGrid::SetCount(bool rows, const uint8_t* value) {
     int32_t n = 0;
-    if (GetArraySingleInteger(value, &n) != OK || n < 0) return DOMAIN;
+    if (ReadOneInteger(value, n) != OK || n < 0) return DOMAIN;
     int head = rows ? cells->HeadRows() : cells->HeadColumns();
     QModelIndex current = selection->currentIndex();
     int total = head + n;
@@ -676,7 +676,7 @@ int QwiGrid::SetCount(bool rows, const uint8_t* value) {
 
 int QwiGrid::SetHeadCount(bool rows, const uint8_t* value) {
     int32_t n = 0;
-    if (GetArraySingleInteger(value, &n) != OK || n < 0) return DOMAIN;
+    if (ReadOneInteger(value, n) != OK || n < 0) return DOMAIN;
     view->CloseEditor();
     int data = rows ? cells->rowCount() : cells->columnCount();
     QModelIndex current = selection->currentIndex();

@@ -152,7 +152,7 @@ int QwiListBox::SetValue(const uint8_t* value) {
             selection->clear();
         } else {
             int32_t n = 0;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (int rc = ReadOneInteger(value, n)) return rc;
             if (n >= 1 && n <= count)
                 selection->setCurrentIndex(items->index(n - 1), QItemSelectionModel::ClearAndSelect);
         }
@@ -381,7 +381,7 @@ const QwiMemberTable& QwiCombo::Members() {
                  if (!value) return DOMAIN;
                  int32_t n = 0;
                  if (!is_empty_vector(value))
-                     if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                     if (int rc = ReadOneInteger(value, n)) return rc;
                  FlagWhile quiet(o.settingFromApl_);
                  int row = n >= 1 && n <= o.items->rowCount() ? n - 1 : -1;
                  o.box->setCurrentIndex(row);

@@ -333,7 +333,7 @@ int QwiPicture::SetImageSize(const uint8_t* value) {
 
 int QwiPicture::SetStyle(const uint8_t* value) {
     int32_t style = 0;
-    if (GetArraySingleInteger(value, &style)) return DOMAIN;
+    if (ReadOneInteger(value, style)) return DOMAIN;
     int placement = style & PLACEMENT_BITS;
     if (placement != PLACE_CENTRED && placement != PLACE_STRETCHED && placement != PLACE_FILLS_FRAME) return DOMAIN;
     placement_ = placement;

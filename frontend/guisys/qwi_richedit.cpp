@@ -523,9 +523,7 @@ int QwiRichEdit::SetSelectionParagraph(int member, const uint8_t* value) {
                 if (word == QLatin1String("bullet")) on = true;
                 else if (word != QLatin1String("none")) return DOMAIN;
             } else {
-                int32_t n = 0;
-                if (int rc = GetArrayBoolean(value, &n)) return rc;
-                on = n == 1;
+                if (int rc = ReadOneBoolean(value, on)) return rc;
             }
             each_paragraph([on](QTextCursor& c) { set_bullet(c, on); });
             return OK;
@@ -583,7 +581,7 @@ int QwiRichEdit::SetSelectionFont(const uint8_t* value) {
 
 int QwiRichEdit::MapLines(int member, const uint8_t* value) {
     int32_t n = 0;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+    if (int rc = ReadOneInteger(value, n)) return rc;
     QTextDocument* doc = editor->document();
     int32_t result = -1;
     if (member == MEMBER_CHARTOLINE) {

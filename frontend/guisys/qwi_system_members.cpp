@@ -357,7 +357,7 @@ int set_bitmap(const uint8_t* value) {
 
 int set_keyboard(const uint8_t* value) {
     int32_t choice = 0;
-    if (int rc = GetArraySingleInteger(value, &choice)) return rc;
+    if (int rc = ReadOneInteger(value, choice)) return rc;
     if (choice < 0 || choice >= int32_t(std::size(KEYBOARD_MODES))) return DOMAIN;
     SetKeyboardMode(KEYBOARD_MODES[choice]);
     for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);

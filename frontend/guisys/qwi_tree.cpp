@@ -1340,10 +1340,10 @@ int QwiTreeView::BeginLabelEdit(const uint8_t* value) {
 }
 
 int QwiTreeView::CancelLabelEdit(const uint8_t* value) {
-    int32_t discard = 0;
-    if (GetArrayBoolean(value, &discard) != OK) return DOMAIN;
+    bool discard = false;
+    if (ReadOneBoolean(value, discard) != OK) return DOMAIN;
     if (!nodes->editable) return DOMAIN;
-    if (nodes->selected) view->EndEditing(discard == 0);
+    if (nodes->selected) view->EndEditing(!discard);
     return OK;
 }
 
