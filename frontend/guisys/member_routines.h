@@ -1,6 +1,6 @@
 // Getters, setters and members the member tables share: the members got
-// or set as one integer or one 0 or 1, and the "border" and "style"
-// members that several classes answer alike.
+// or set as one integer or one 0 or 1, the methods that answer nothing,
+// and the "border" and "style" members that several classes answer alike.
 //
 // A shared setter reads the value and refuses an absent one, or any
 // other, with 12 (domain) before anything changes; the class's own routine
@@ -68,6 +68,17 @@ template <class C, class Read>
 constexpr typename QwiMember<C>::Getter BooleanGetter(Read) {
     static_assert(std::is_empty_v<Read>, "a getter's routine captures nothing");
     return [](C& object, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, Read{}(object)); };
+}
+
+// The get of a method that acts and gives nothing back: the class's
+// routine takes the object and acts; the answer is an empty matrix.
+template <class C, class Act>
+constexpr typename QwiMember<C>::Getter ActionGetter(Act) {
+    static_assert(std::is_empty_v<Act>, "a method's routine captures nothing");
+    return [](C& object, int, uint8_t* area, uint32_t) {
+        Act{}(object);
+        return MakeEmptyMatrix(area);
+    };
 }
 
 // A setter of one integer.

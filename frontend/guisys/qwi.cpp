@@ -448,9 +448,6 @@ int trigger_named(QwiObj& object, const uint8_t* value) {
     return OK;
 }
 
-// A method that acts and answers nothing.
-int empty_result(uint8_t* area) { return MakeEmptyMatrix(area); }
-
 }  // namespace
 
 const QwiMemberTable& QwiObj::Members() {
@@ -544,43 +541,27 @@ const QwiMemberTable& QwiObj::Members() {
             {MEMBER_CREATE},
             {.id = MEMBER_CLICK,
              .get =
-                 [](M& o, int, uint8_t* area, uint32_t) {
-                     o.Trigger(EVENT_CLICK);
-                     return empty_result(area);
-                 },
+                 ActionGetter<M>([](M& o) { o.Trigger(EVENT_CLICK); }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_RESIZE,
              .get =
-                 [](M& o, int, uint8_t* area, uint32_t) {
-                     o.Trigger(EVENT_RESIZE);
-                     return empty_result(area);
-                 },
+                 ActionGetter<M>([](M& o) { o.Trigger(EVENT_RESIZE); }),
              .show = MemberShow::Hidden},
             {MEMBER_SEND, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Trigger(EVENT_SEND);
-                 return empty_result(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Trigger(EVENT_SEND); })},
             {MEMBER_CLOSE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.opened && o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
-                 return empty_result(area);
-             },
+             }),
              BooleanSetter<M>([](M& o, bool now) {
                  if (!o.opened) return OK;
                  if (now || o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
                  return OK;
              })},
             {MEMBER_OPEN, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Open();
-                 return empty_result(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Open(); })},
             {MEMBER_DELETE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Destroy();
-                 return empty_result(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Destroy(); })},
             {MEMBER_TRIGGER, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) { return trigger_named(o, value); }},
             // The drawing members answer for the objects with a drawing

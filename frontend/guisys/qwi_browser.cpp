@@ -203,36 +203,22 @@ const QwiMemberTable& QwiBrowser::Members() {
                  return IntegerVectorResult(o, status, 3, area, size);
              }},
             {MEMBER_REFRESH, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Navigate(QWebEnginePage::Reload, true);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Navigate(QWebEnginePage::Reload, true); })},
             {MEMBER_STOP, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.view_->page()->triggerAction(QWebEnginePage::Stop);
                  o.busy_ = false;
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_FORWARD, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.Navigate(QWebEnginePage::Forward, o.view_->page()->history()->canGoForward());
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_BACK, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Navigate(QWebEnginePage::Back, o.view_->page()->history()->canGoBack());
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Navigate(QWebEnginePage::Back, o.view_->page()->history()->canGoBack()); })},
             {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.view_->page()->triggerAction(QWebEnginePage::Copy);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.view_->page()->triggerAction(QWebEnginePage::Copy); })},
             {MEMBER_PRINT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Print();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Print(); })},
             {MEMBER_LOAD, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  QString text;

@@ -141,10 +141,7 @@ const QwiMemberTable& QwiButton::Members() {
         {
             // The button's own click: its handlers run as for a click of the user.
             {MEMBER_CLICK, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 static_cast<QPushButton*>(o.control)->click();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { static_cast<QPushButton*>(o.control)->click(); })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.isDefault_  ? BUTTON_DEFAULT

@@ -766,10 +766,7 @@ const QwiMemberTable& QwiChart::Members() {
                  return put(o, ArrayValue::Chars(apl), area, size);
              }},
             {M_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.chart_->CopyToClipboard();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.chart_->CopyToClipboard(); })},
             // The user's printer and page set-up, as the quick chart prints.
             {M_PRINT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {

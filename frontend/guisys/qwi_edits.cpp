@@ -188,10 +188,7 @@ const QwiMemberTable& QwiEdit::Members() {
              BooleanGetter<M>([](M& o) { return o.memo->document()->isUndoAvailable(); })},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.SetTextFromApl(QString(), true);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.SetTextFromApl(QString(), true); })},
             {MEMBER_COPY, MemberType::Any, &memo_method<&QPlainTextEdit::copy>},
             {MEMBER_CUT, MemberType::Any, &memo_method<&QPlainTextEdit::cut>},
             {MEMBER_PASTE, MemberType::Any, &memo_method<&QPlainTextEdit::paste>},

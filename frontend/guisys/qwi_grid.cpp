@@ -1032,13 +1032,12 @@ const QwiMemberTable& QwiGrid::Members() {
                  return OK;
              }},
             {MEMBER_EDITSTART, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.cells->editing && o.selection->currentIndex().isValid()) {
                      o.view->setFocus();
                      o.view->edit(o.selection->currentIndex());
                  }
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
         },
         {EVENT_SEL_CHANGE, EVENT_CHANGE, EVENT_SCROLL, EVENT_COL_MOVED, EVENT_ROW_MOVED});
     return table;

@@ -447,10 +447,7 @@ const QwiMemberTable& QwiSocket::Members() {
             {M_FAMILY, MemberType::Integer, number_result, set_number},
             {M_PROTOCOL, MemberType::Integer, number_result, set_number},
             {M_CLOSE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.socket_->close();
-                 return MakeEmptyMatrix(area);
-             },
+             ActionGetter<M>([](M& o) { o.socket_->close(); }),
              &refuse_set<M>},
             {M_OPEN, MemberType::Any, &refuse_get<M>,
              [](M& o, int, const uint8_t* value) {
@@ -623,10 +620,7 @@ const QwiMemberTable& QwiSendMail::Members() {
              }},
             {M_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.mail_->clear();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.mail_->clear(); })},
             {.id = M_CLOSE, .get = &Shared::close},
             {.id = M_OPEN, .get = &Shared::open},
             {M_SENDMESSAGE, MemberType::Any,

@@ -424,10 +424,7 @@ const QwiMemberTable& QwiMenu::Members() {
              .refusal = WITHOUT_POPUP},
             {.id = MEMBER_POPUP,
              .get =
-                 [](M& m, int, uint8_t* area, uint32_t) {
-                     m.ShowPopup(QCursor::pos());
-                     return MakeEmptyMatrix(area);
-                 },
+                 ActionGetter<M>([](M& m) { m.ShowPopup(QCursor::pos()); }),
              .set =
                  [](M& m, int, const uint8_t* value) {
                      double numbers[2] = {};

@@ -205,10 +205,7 @@ void QwiMovie::Completed() {
 
 const QwiMemberTable& QwiMovie::Members() {
     using M = QwiMovie;
-    constexpr auto rewind = [](M& o, int, uint8_t* area, uint32_t) {
-        o.Rewind();
-        return MakeEmptyMatrix(area);
-    };
+    constexpr auto rewind = ActionGetter<M>([](M& o) { o.Rewind(); });
     // The base's "show" and "hide", and the sets of the base's members that
     // move, size, show or hide the display: the bar follows the display.
     constexpr auto base_get = [](M& o, int member, uint8_t* area, uint32_t size) {
@@ -273,18 +270,14 @@ const QwiMemberTable& QwiMovie::Members() {
             {MEMBER_PLAY, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.Play(); })},
             {MEMBER_STOP, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Stop();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Stop(); })},
             {MEMBER_REWIND, MemberType::Any, rewind},
             {MEMBER_POSTER, MemberType::Any, rewind},
             {MEMBER_PREVIEW, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.stoppedByUser = false;
                  if (o.IsOpen()) o.Play();
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_SHOW, MemberType::Any, base_get},
             {MEMBER_HIDE, MemberType::Any, base_get},
             {MEMBER_WHERE, MemberType::Any, nullptr, base_set},

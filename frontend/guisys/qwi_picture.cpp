@@ -248,10 +248,7 @@ const QwiMemberTable& QwiPicture::Members() {
                  }),
              .show = MemberShow::Hidden},
             {MEMBER_REFRESH, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.RenderImageSource(true);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.RenderImageSource(true); })},
             {MEMBER_DRAW},
             // A picture has no caption of its own; the base still answers it.
             {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},

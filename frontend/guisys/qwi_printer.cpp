@@ -510,11 +510,10 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                }},
                                                           {.id = MEMBER_CLOSE,
                                                            .get =
-                                                               [](M& p, int, uint8_t* area, uint32_t) {
+                                                               ActionGetter<M>([](M& p) {
                                                                    p.EndJob(false);
                                                                    p.penX = p.penY = 0;
-                                                                   return MakeEmptyMatrix(area);
-                                                               }},
+                                                               })},
                                                           {MEMBER_EJECT, MemberType::Any,
                                                            [](M& p, int, uint8_t* area, uint32_t) {
                                                                if (int rc = p.StartJob(false)) return rc;
@@ -523,10 +522,7 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                return MakeEmptyMatrix(area);
                                                            }},
                                                           {MEMBER_ABORT, MemberType::Any,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               p.EndJob(true);
-                                                               return MakeEmptyMatrix(area);
-                                                           }},
+                                                           ActionGetter<M>([](M& p) { p.EndJob(true); })},
                                                           {MEMBER_PRINT, MemberType::Any, nullptr,
                                                            [](M& p, int, const uint8_t* value) {
                                                                return p.Print(value);

@@ -683,10 +683,7 @@ const QwiMemberTable& QwiProgressBar::Members() {
              IntegerGetter<M>([](M& o) { return o.step_; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.step_); }},
             {MEMBER_STEPIT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.MoveTo(int64_t(o.Bar()->value()) + o.step_);
-                 return MakeEmptyMatrix(area);
-             },
+             ActionGetter<M>([](M& o) { o.MoveTo(int64_t(o.Bar()->value()) + o.step_); }),
              IntegerSetter<M>([](M& o, int32_t n) { o.MoveTo(int64_t(o.Bar()->value()) + n); })},
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {

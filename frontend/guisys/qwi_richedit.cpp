@@ -839,30 +839,15 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  return MakeIntegerPair(area, first, last - first + 1);
              }},
             {MEMBER_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->textCursor().removeSelectedText();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->textCursor().removeSelectedText(); })},
             {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->copy();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->copy(); })},
             {MEMBER_CUT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->cut();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->cut(); })},
             {MEMBER_PASTE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->paste();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->paste(); })},
             {MEMBER_UNDO, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->undo();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->undo(); })},
             {MEMBER_PRINT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (int rc = o.Print(UnicodeOfApl(o.name))) return rc;

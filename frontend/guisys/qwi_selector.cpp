@@ -277,18 +277,16 @@ const QwiMemberTable& QwiPage::Members() {
                  o.Selector()->SetTabImage(o.Index(), n);
              })},
             {MEMBER_SHOW, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.visible = true;
                  if (o.opened) o.SetTabVisible(true);
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_HIDE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.visible = false;
                  if (o.opened) o.SetTabVisible(false);
                  o.setFlags[MEMBER_VISIBLE] = 1;
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_FONT},
         });
     return table;

@@ -492,18 +492,16 @@ const QwiMemberTable& QwiSystem::Members() {
              BooleanGetter<M>([](M&) { return tooltip_switch().enabled; }),
              BooleanSetter<M>([](M&, bool on) { tooltip_switch().enabled = on; })},
             {MEMBER_RESET, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.Reset();
                  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
                  screen_pointer = POINTER_DEFAULT;
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             // onSignal on the "APL" object that started this task, if any.
             {MEMBER_SIGNAL, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (QwiAPLTask* owner = owner_task_object(o)) owner->ChildSignal(nullptr);
-                 return MakeEmptyMatrix(area);
-             },
+             }),
              [](M& o, int, const uint8_t* value) {
                  if (!value) return DOMAIN;
                  QwiAPLTask* owner = owner_task_object(o);

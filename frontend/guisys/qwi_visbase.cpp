@@ -659,20 +659,11 @@ const QwiMemberTable& QwiVisbase::Members() {
                  if (o.autoDraw) o.control->update();
              })},
             {MEMBER_SHOW, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.ShowObject();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.ShowObject(); })},
             {MEMBER_HIDE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.HideObject();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.HideObject(); })},
             {MEMBER_PAINT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.control->repaint();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.control->repaint(); })},
             {MEMBER_SCREENTOCLIENT, MemberType::Any, nullptr, &map_point},
             {MEMBER_CLIENTTOSCREEN, MemberType::Any, nullptr, &map_point},
         },
@@ -764,10 +755,9 @@ const QwiMemberTable& QwiVisctrl::Members() {
              BooleanGetter<M>([](M& o) { return o.doubleBuffered; }),
              BooleanSetter<M>([](M& o, bool on) { o.doubleBuffered = on; })},
             {MEMBER_FOCUS, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.control->isEnabled() && o.control->isVisible()) o.control->setFocus(Qt::OtherFocusReason);
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_DRAW},
         },
         {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_KEY_PRESS, EVENT_FOCUS, EVENT_UNFOCUS}, {}, &has_control);

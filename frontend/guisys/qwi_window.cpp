@@ -356,18 +356,14 @@ const QwiMemberTable& QwiWindow::Members() {
              BooleanGetter<M>([](M&) { return true; }),
              BooleanSetter<M>([](M&, bool) {})},
             {MEMBER_FOCUS, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.control->isVisible() && o.control->isEnabled()) {
                      o.control->activateWindow();
                      o.control->setFocus();
                  }
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_WAIT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Wait();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Wait(); })},
             {MEMBER_BITMAP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  QImage image = o.control->grab().toImage();
@@ -564,30 +560,15 @@ const QwiMemberTable& QwiDocument::Members() {
              BooleanGetter<M>([](M& o) { return o.memo_->document()->isUndoAvailable(); })},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->textCursor().removeSelectedText();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->textCursor().removeSelectedText(); })},
             {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->copy();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->copy(); })},
             {MEMBER_CUT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->cut();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->cut(); })},
             {MEMBER_PASTE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->paste();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->paste(); })},
             {MEMBER_UNDO, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->undo();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->undo(); })},
         },
         {EVENT_CHANGE, EVENT_CLICK});
     return table;
