@@ -38,8 +38,7 @@ enum class CarriageReturns : uint8_t { Kept, AsLineEnds };
 // The text of a character value by the array readers' rules: at most
 // `limit` characters (20 when longer), or of any length.  An absent value
 // is 12.
-int BoundedText(const uint8_t* value, uint32_t limit, QString& text,
-                CarriageReturns returns = CarriageReturns::Kept);
+int BoundedText(const uint8_t* value, uint32_t limit, QString& text, CarriageReturns returns = CarriageReturns::Kept);
 int WholeText(const uint8_t* value, QString& text, CarriageReturns returns = CarriageReturns::Kept);
 
 // The text of a character value (a scalar, a vector, or a matrix of one
