@@ -163,6 +163,12 @@ private:
     int DrawImage(const uint8_t* command, DrawResource& resource);
     int DrawImageItem(const uint8_t* values, uint32_t first, uint32_t n, uint32_t slot, DrawResource& resource);
     int DrawCircle(const uint8_t* command, bool chord);
+    // The centre and the two radii, in pixels, of an arc figure's
+    // y x radius aspect.
+    struct ArcFrame {
+        double cx, cy, rx, ry;
+    };
+    ArcFrame ArcFrameOf(const double* v) const;
     void DrawArcFigure(const double* v, int n, bool chord);
     void DrawRotatedArcFigure(const double* v, bool chord);
     int DrawEllipse(const uint8_t* command);

@@ -139,16 +139,21 @@ int QwiDraw::DrawCircle(const uint8_t* command, bool chord) {
     });
 }
 
-void QwiDraw::DrawArcFigure(const double* v, int n, bool chord) {
-    double cy = MapY(v[0]), cx = MapX(v[1]), r = std::abs(v[2]), aspect = v[3];
-    double rx, ry;
+QwiDraw::ArcFrame QwiDraw::ArcFrameOf(const double* v) const {
+    double r = std::abs(v[2]), aspect = v[3];
+    ArcFrame frame{double(MapX(v[1])), double(MapY(v[0])), 0, 0};
     if (aspect > 0) {
-        rx = MapWidth(r);
-        ry = MapHeight(r * aspect);
+        frame.rx = MapWidth(r);
+        frame.ry = MapHeight(r * aspect);
     } else {
-        ry = MapHeight(r);
-        rx = MapWidth(std::abs(aspect) * r);
+        frame.ry = MapHeight(r);
+        frame.rx = MapWidth(std::abs(aspect) * r);
     }
+    return frame;
+}
+
+void QwiDraw::DrawArcFigure(const double* v, int n, bool chord) {
+    auto [cx, cy, rx, ry] = ArcFrameOf(v);
     int x1 = int(std::trunc(cx - rx)), y1 = int(std::trunc(cy - ry));
     int x2 = int(std::trunc(cx + rx)), y2 = int(std::trunc(cy + ry));
     if (n < 5) {
@@ -201,15 +206,7 @@ void QwiDraw::DrawArcFigure(const double* v, int n, bool chord) {
 // A rotated figure as a polygon of its arc's points (a point every 7.2
 // degrees); the points are kept in a growing array, so any span fits.
 void QwiDraw::DrawRotatedArcFigure(const double* v, bool chord) {
-    double cy = MapY(v[0]), cx = MapX(v[1]), r = std::abs(v[2]), aspect = v[3];
-    double rx, ry;
-    if (aspect > 0) {
-        rx = MapWidth(r);
-        ry = MapHeight(r * aspect);
-    } else {
-        ry = MapHeight(r);
-        rx = MapWidth(std::abs(aspect) * r);
-    }
+    auto [cx, cy, rx, ry] = ArcFrameOf(v);
     double start = v[4], end = v[5], rho = radians(v[7]);
     int style = int(v[6]);
     if (start > end) std::swap(start, end);

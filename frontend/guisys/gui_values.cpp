@@ -62,6 +62,22 @@ int32_t rgb(const int32_t* parts) { return parts[0] + 256 * parts[1] + 65536 * p
 
 }  // namespace
 
+int ReadOneInteger(const uint8_t* value, int32_t& out) {
+    if (!value) return DOMAIN;
+    int32_t n = 0;
+    if (GetArraySingleInteger(value, &n) != OK) return DOMAIN;
+    out = n;
+    return OK;
+}
+
+int ReadOneBoolean(const uint8_t* value, bool& out) {
+    if (!value) return DOMAIN;
+    int32_t n = 0;
+    if (GetArrayBoolean(value, &n) != OK) return DOMAIN;
+    out = n != 0;
+    return OK;
+}
+
 int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second) {
     first = second = COLOUR_NOT_GIVEN;
     if (!value) return OK;
@@ -97,6 +113,8 @@ int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second) {
 QColor ColourOfNumber(int32_t number) {
     return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
 }
+
+int32_t NumberOfColour(const QColor& colour) { return colour.red() + 256 * colour.green() + 65536 * colour.blue(); }
 
 Record CharRecord(const std::string& apl_text) {
     Record record(16 + apl_text.size() + 4);

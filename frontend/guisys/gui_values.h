@@ -25,11 +25,18 @@ inline constexpr int FONT_ITALIC = 2;
 inline constexpr int FONT_UNDERLINE = 4;
 inline constexpr int FONT_STRIKE_OUT = 16;
 
+// One integer, or one 0 or 1, from the value of a member set: 12 (domain)
+// for an absent value or any other, leaving `out` as it was.
+int ReadOneInteger(const uint8_t* value, int32_t& out);
+int ReadOneBoolean(const uint8_t* value, bool& out);
+
 // One or two colours from a numeric value: a colour number, two colour
 // numbers, red green blue, or two triples; an absent value gives none.
 int ParseColourPair(const uint8_t* value, int32_t& first, int32_t& second);
-// The colour of a colour number (red + 256 × green + 65536 × blue).
+// The colour of a colour number (red + 256 × green + 65536 × blue), and
+// the number of a colour.
 QColor ColourOfNumber(int32_t number);
+int32_t NumberOfColour(const QColor& colour);
 
 // Records of single values, to be items of a nested result.
 Record CharRecord(const std::string& apl_text);

@@ -20,6 +20,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -207,11 +208,16 @@ void QwiObj::GetScaleFactors(double& x, double& y, bool use_parent) const {
     }
 }
 
-int QwiObj::SetColours(const uint8_t* value, int32_t& fore, int32_t& back) {
-    int32_t first = 0, second = 0;
+int QwiObj::StoreColours(const uint8_t* value, int32_t& first, int32_t& second) {
     if (int rc = ParseColourPair(value, first, second)) return rc;
     if (first != COLOUR_NOT_GIVEN) foreColour = first;
     if (second != COLOUR_NOT_GIVEN) backColour = second;
+    return OK;
+}
+
+int QwiObj::SetColours(const uint8_t* value, int32_t& fore, int32_t& back) {
+    int32_t first = 0, second = 0;
+    if (int rc = StoreColours(value, first, second)) return rc;
     auto effective = [this](int32_t stored, int32_t QwiObj::*field) {
         if (stored != COLOUR_PARENT) return stored;
         return parent && parent->*field != COLOUR_PARENT ? parent->*field : COLOUR_DEFAULT;
@@ -442,9 +448,6 @@ int trigger_named(QwiObj& object, const uint8_t* value) {
     return OK;
 }
 
-// A method that acts and answers nothing.
-int empty_result(uint8_t* area) { return MakeEmptyMatrix(area); }
-
 }  // namespace
 
 const QwiMemberTable& QwiObj::Members() {
@@ -475,15 +478,13 @@ const QwiMemberTable& QwiObj::Members() {
              [](M& o, int, const uint8_t* value) { return set_name(o, value); }},
             {.id = MEMBER_SCALE,
              .type = MemberType::Integer,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.scaleMode); },
+             .get = IntegerGetter<M>([](M& o) { return o.scaleMode; }),
              .set =
-                 [](M& o, int, const uint8_t* value) {
-                     int32_t mode = 0;
-                     if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+                 IntegerSetter<M>([](M& o, int32_t mode) {
                      if (mode < 1 || mode > SCALE_MODES) return DOMAIN;
                      o.scaleMode = mode;
                      return OK;
-                 },
+                 }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_FONT,
              .type = MemberType::Nested,
@@ -499,36 +500,23 @@ const QwiMemberTable& QwiObj::Members() {
                  },
              .show = MemberShow::Hidden},
             {MEMBER_TIE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.tie); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
-                 o.tie = n;
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.tie; }),
+             IntegerSetter<M>([](M& o, int32_t n) { o.tie = n; })},
             {MEMBER_CLASS, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, o.className, size); }},
             {MEMBER_SELF, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o.GetFullName(), area, size); }},
             {MEMBER_OPENED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.opened); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+             BooleanGetter<M>([](M& o) { return o.opened; }),
+             BooleanSetter<M>([](M& o, bool on) {
                  if (on) o.Open();
                  else if (o.opened) o.Close(true);
-                 return OK;
-             }},
+             })},
             {.id = MEMBER_AQUAADJUST,
              .type = MemberType::Boolean,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.aquaAdjust); },
+             .get = BooleanGetter<M>([](M& o) { return o.aquaAdjust; }),
              .set =
-                 [](M& o, int, const uint8_t* value) {
-                     int32_t on = 0;
-                     if (int rc = GetArrayBoolean(value, &on)) return rc;
-                     o.aquaAdjust = on != 0;
-                     return OK;
-                 },
+                 BooleanSetter<M>([](M& o, bool on) { o.aquaAdjust = on; }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_UNITS,
              .type = MemberType::Number,
@@ -553,45 +541,27 @@ const QwiMemberTable& QwiObj::Members() {
             {MEMBER_CREATE},
             {.id = MEMBER_CLICK,
              .get =
-                 [](M& o, int, uint8_t* area, uint32_t) {
-                     o.Trigger(EVENT_CLICK);
-                     return empty_result(area);
-                 },
+                 ActionGetter<M>([](M& o) { o.Trigger(EVENT_CLICK); }),
              .show = MemberShow::Hidden},
             {.id = MEMBER_RESIZE,
              .get =
-                 [](M& o, int, uint8_t* area, uint32_t) {
-                     o.Trigger(EVENT_RESIZE);
-                     return empty_result(area);
-                 },
+                 ActionGetter<M>([](M& o) { o.Trigger(EVENT_RESIZE); }),
              .show = MemberShow::Hidden},
             {MEMBER_SEND, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Trigger(EVENT_SEND);
-                 return empty_result(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Trigger(EVENT_SEND); })},
             {MEMBER_CLOSE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.opened && o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
-                 return empty_result(area);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t now = 0;
-                 if (int rc = GetArrayBoolean(value, &now)) return rc;
+             }),
+             BooleanSetter<M>([](M& o, bool now) {
                  if (!o.opened) return OK;
                  if (now || o.FireEvent(EVENT_CLOSE) == 1) o.Close(true);
                  return OK;
-             }},
+             })},
             {MEMBER_OPEN, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Open();
-                 return empty_result(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Open(); })},
             {MEMBER_DELETE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Destroy();
-                 return empty_result(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Destroy(); })},
             {MEMBER_TRIGGER, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) { return trigger_named(o, value); }},
             // The drawing members answer for the objects with a drawing

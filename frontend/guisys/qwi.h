@@ -176,6 +176,10 @@ public:
     // Reads a colour pair into the stored colours and gives the colours to
     // apply (COLOUR_DEFAULT for the control's own).
     int SetColours(const uint8_t* value, int32_t& fore, int32_t& back);
+    // Reads a colour pair into the stored colours and gives the pair as the
+    // value gave it (COLOUR_NOT_GIVEN for a colour it leaves out; both for
+    // an absent value).
+    int StoreColours(const uint8_t* value, int32_t& first, int32_t& second);
     // The user-property store (served on the task's worker, under the
     // System lock).
     int GetUserProperty(const std::string& property, uint8_t* area, uint32_t size);

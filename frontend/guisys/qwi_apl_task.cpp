@@ -18,6 +18,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
@@ -309,17 +310,16 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  return OK;
              }},
             {MEMBER_BACKGROUND, MemberType::Boolean,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.background); },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || t.childTask || GetArrayBoolean(value, &on)) return DOMAIN;
-                 t.background = on != 0;
+             BooleanGetter<M>([](M& t) { return t.background; }),
+             BooleanSetter<M>([](M& t, bool on) {
+                 if (t.childTask) return DOMAIN;
+                 t.background = on;
                  return OK;
-             }},
+             })},
             {MEMBER_TASKID, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.taskId); }},
+             IntegerGetter<M>([](M& t) { return t.taskId; })},
             {MEMBER_STATUS, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.Status()); }},
+             IntegerGetter<M>([](M& t) { return t.Status(); })},
             {MEMBER_TEXT, MemberType::Text, [](M& t, int, uint8_t* area, uint32_t size) { return t.Text(area, size); },
              [](M& t, int, const uint8_t* value) { return value ? t.SetText(value) : DOMAIN; }},
             {MEMBER_WHERE, MemberType::Number, bounds, set_bounds},
@@ -331,12 +331,7 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  if (QWidget* window = t.SessionWindow()) t.windowVisible = window->isVisible();
                  return MakeBooleanScalar(area, t.windowVisible);
              },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
-                 t.ShowWindow(on != 0);
-                 return OK;
-             }},
+             BooleanSetter<M>([](M& t, bool on) { t.ShowWindow(on); })},
             {MEMBER_HOST, MemberType::Text,
              [](M& t, int, uint8_t* area, uint32_t size) { return MakeCharVectorFromAnsi(area, t.host.c_str(), size); },
              [](M& t, int, const uint8_t* value) {
@@ -347,13 +342,8 @@ const QwiMemberTable& QwiAPLTask::Members() {
                  return OK;
              }},
             {MEMBER_PORT, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.port); },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value || GetArraySingleInteger(value, &n)) return DOMAIN;
-                 t.port = n;
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& t) { return t.port; }),
+             IntegerSetter<M>([](M& t, int32_t n) { t.port = n; })},
             {MEMBER_OPEN, MemberType::Any,
              [](M& t, int, uint8_t* area, uint32_t) {
                  if (int rc = t.OpenChild()) return rc;

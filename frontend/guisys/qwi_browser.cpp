@@ -17,6 +17,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -192,13 +193,8 @@ const QwiMemberTable& QwiBrowser::Members() {
                  return ControlTextResult(o, o.view_->page()->url().toString(), area, size);
              }},
             {MEMBER_OFFLINE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.offline_->offline); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.offline_->offline = on != 0;
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.offline_->offline; }),
+             BooleanSetter<M>([](M& o, bool on) { o.offline_->offline = on; })},
             // Busy, can go back, can go forward.
             {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
@@ -207,36 +203,22 @@ const QwiMemberTable& QwiBrowser::Members() {
                  return IntegerVectorResult(o, status, 3, area, size);
              }},
             {MEMBER_REFRESH, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Navigate(QWebEnginePage::Reload, true);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Navigate(QWebEnginePage::Reload, true); })},
             {MEMBER_STOP, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.view_->page()->triggerAction(QWebEnginePage::Stop);
                  o.busy_ = false;
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_FORWARD, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.Navigate(QWebEnginePage::Forward, o.view_->page()->history()->canGoForward());
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_BACK, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Navigate(QWebEnginePage::Back, o.view_->page()->history()->canGoBack());
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Navigate(QWebEnginePage::Back, o.view_->page()->history()->canGoBack()); })},
             {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.view_->page()->triggerAction(QWebEnginePage::Copy);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.view_->page()->triggerAction(QWebEnginePage::Copy); })},
             {MEMBER_PRINT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Print();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Print(); })},
             {MEMBER_LOAD, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  QString text;

@@ -20,6 +20,8 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -107,14 +109,6 @@ int set_button_text_colour(C& object, int, const uint8_t* value) {
 
 }  // namespace
 
-int BoundedText(const uint8_t* value, uint32_t limit, QString& text) {
-    if (!value) return DOMAIN;
-    std::vector<char> buffer(size_t(limit) + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), limit)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    return OK;
-}
-
 // Button.
 
 QwiButton::QwiButton(APLTask* owner, const std::string& object_name, QwiObj* parent_object)
@@ -147,19 +141,14 @@ const QwiMemberTable& QwiButton::Members() {
         {
             // The button's own click: its handlers run as for a click of the user.
             {MEMBER_CLICK, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 static_cast<QPushButton*>(o.control)->click();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { static_cast<QPushButton*>(o.control)->click(); })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.isDefault_  ? BUTTON_DEFAULT
                                                 : o.isCancel_ ? BUTTON_CANCEL
                                                               : BUTTON_PLAIN);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < BUTTON_PLAIN || code > BUTTON_CANCEL) return DOMAIN;
                  o.isDefault_ = code == BUTTON_DEFAULT;
                  o.isCancel_ = code == BUTTON_CANCEL;
@@ -168,7 +157,7 @@ const QwiMemberTable& QwiButton::Members() {
                  o.keypadEnter_->setEnabled(o.isDefault_);
                  o.escape_->setEnabled(o.isCancel_);
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
             {MEMBER_COLOUR, MemberType::Integer, nullptr, &set_button_text_colour<M>},
             {MEMBER_FONT},
@@ -295,42 +284,32 @@ const QwiMemberTable& QwiToolButton::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_VALUE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.button->latched); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t down = 0;
-                 if (int rc = GetArraySingleInteger(value, &down)) return rc;
-                 o.SetDown(down != 0);
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.button->latched; }),
+             IntegerSetter<M>([](M& o, int32_t down) { o.SetDown(down != 0); })},
             {MEMBER_GROUP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
-             [](M& o, int, const uint8_t* value) { return GetArraySingleInteger(value, &o.group); }},
+             IntegerGetter<M>([](M& o) { return o.group; }),
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.group); }},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerScalar(area, o.button->placement | (o.button->flat ? TOOL_FLAT : 0) |
                                                     (o.allUp ? TOOL_ALL_UP : 0) |
                                                     (o.button->transparent ? TOOL_TRANSPARENT : 0));
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  o.button->placement = code & TOOL_PLACEMENT;
                  o.button->flat = code & TOOL_FLAT;
                  o.allUp = code & TOOL_ALL_UP;
                  o.button->transparent = code & TOOL_TRANSPARENT;
                  o.button->update();
-                 return OK;
-             }},
+             })},
             {MEMBER_IMAGECOUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.button->imageCount); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t count = 0;
-                 if (int rc = GetArraySingleInteger(value, &count)) return rc;
+             IntegerGetter<M>([](M& o) { return o.button->imageCount; }),
+             IntegerSetter<M>([](M& o, int32_t count) {
                  if (count < 1 || count > TOOL_IMAGE_LIMIT) return DOMAIN;
                  o.button->imageCount = count;
                  o.button->update();
                  return OK;
-             }},
+             })},
             {MEMBER_BITMAP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  Record record = MatrixOfImage(o.button->glyph);
@@ -401,17 +380,14 @@ const QwiMemberTable& QwiLabel::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerGetter<M>([](M& o) { return o.style_; }),
+             IntegerSetter<M>([](M& o, int32_t code) {
                  int alignment = code & LABEL_ALIGNMENT;
                  if (alignment == LABEL_ALIGNMENT) alignment = o.style_ & LABEL_ALIGNMENT;
                  o.style_ = alignment |
                             (code & (LABEL_NO_ACCELERATOR | LABEL_NO_WRAP | LABEL_NO_AUTOSIZE | LABEL_TRANSPARENT));
                  o.ShowText();
-                 return OK;
-             }},
+             })},
             // A label's caption has no limit: all of it is read back.
             {MEMBER_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
@@ -445,15 +421,8 @@ const QwiMemberTable& QwiCheckBox::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, static_cast<QCheckBox*>(o.control)->isChecked());
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 static_cast<QCheckBox*>(o.control)->setChecked(on != 0);
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return static_cast<QCheckBox*>(o.control)->isChecked(); }),
+             BooleanSetter<M>([](M& o, bool on) { static_cast<QCheckBox*>(o.control)->setChecked(on); })},
             {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
             {MEMBER_FONT},
         });
@@ -513,22 +482,15 @@ const QwiMemberTable& QwiRadioButton::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.checked); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.SetChecked(on != 0);
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.checked; }),
+             BooleanSetter<M>([](M& o, bool on) { o.SetChecked(on); })},
             {MEMBER_GROUP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.group); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t number = 0;
-                 if (int rc = GetArraySingleInteger(value, &number)) return rc;
+             IntegerGetter<M>([](M& o) { return o.group; }),
+             IntegerSetter<M>([](M& o, int32_t number) {
                  if (number < 0 || number > RADIO_GROUP_LIMIT) return DOMAIN;
                  o.group = number;
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text, nullptr, &set_caption<M>},
             {MEMBER_FONT},
         });

@@ -27,9 +27,6 @@ inline constexpr int CLASS_TOOL_BUTTON = 60;
 // Captions of buttons, check boxes, radio buttons and menu items.
 inline constexpr uint32_t BUTTON_CAPTION_LIMIT = 255;
 
-// A text of at most `limit` characters (LENGTH when longer).
-int BoundedText(const uint8_t* value, uint32_t limit, QString& text);
-
 class QwiButton : public QwiVisctrl {
 public:
     QwiButton(kovawin::APLTask* task, const std::string& name, QwiObj* parent);

@@ -11,6 +11,8 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/session/print_services.h"
 
@@ -129,19 +131,6 @@ int set_text(const uint8_t* value, std::string& text) {
     if (rc == OK) text = block;
     std::free(block);
     return rc;
-}
-
-int set_boolean(const uint8_t* value, bool& flag) {
-    if (!value) return DOMAIN;
-    int32_t b = 0;
-    if (int rc = GetArrayBoolean(value, &b)) return rc;
-    flag = b != 0;
-    return OK;
-}
-
-int set_integer(const uint8_t* value, int32_t& n) {
-    if (!value) return DOMAIN;
-    return GetArraySingleInteger(value, &n);
 }
 
 // Exactly `n` numbers.
@@ -537,13 +526,13 @@ const QwiMemberTable& QwiChart::Members() {
         return MakeBooleanScalar(area, chart_flag(*o.chart_, member));
     };
     constexpr auto flag_set = [](M& o, int member, const uint8_t* value) {
-        return repainted(o, set_boolean(value, chart_flag(*o.chart_, member)));
+        return repainted(o, ReadOneBoolean(value, chart_flag(*o.chart_, member)));
     };
     constexpr auto width_get = [](M& o, int member, uint8_t* area, uint32_t) {
         return MakeIntegerScalar(area, chart_width(*o.chart_, member));
     };
     constexpr auto width_set = [](M& o, int member, const uint8_t* value) {
-        return repainted(o, set_integer(value, chart_width(*o.chart_, member)));
+        return repainted(o, ReadOneInteger(value, chart_width(*o.chart_, member)));
     };
     constexpr auto range_get = [](M& o, int member, uint8_t* area, uint32_t size) {
         const AxisRange& range = chart_range(*o.chart_, member);
@@ -603,18 +592,18 @@ const QwiMemberTable& QwiChart::Members() {
             {M_CAPTION, MemberType::Text, text_get, text_set},
             {M_BORDER, MemberType::Boolean, flag_get, flag_set},
             {M_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, int32_t(o.chart_->style)); },
+             IntegerGetter<M>([](M& o) { return int32_t(o.chart_->style); }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
-                 int rc = set_integer(value, n);
+                 int rc = ReadOneInteger(value, n);
                  if (rc == OK) o.chart_->style = uint32_t(n);
                  return repainted(o, rc);
              }},
             {M_UPDATE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.chart_->update_off); },
+             BooleanGetter<M>([](M& o) { return !o.chart_->update_off; }),
              [](M& o, int, const uint8_t* value) {
                  bool on = false;
-                 int rc = set_boolean(value, on);
+                 int rc = ReadOneBoolean(value, on);
                  if (rc == OK) o.chart_->update_off = !on;
                  return repainted(o, rc);
              }},
@@ -724,7 +713,7 @@ const QwiMemberTable& QwiChart::Members() {
              }},
             {M_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
             {M_BARWIDTH, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.chart_->bar_width); },
+             IntegerGetter<M>([](M& o) { return o.chart_->bar_width; }),
              [](M& o, int, const uint8_t* value) {
                  double d = 0;
                  int rc = get_numbers(value, &d, 1);
@@ -777,10 +766,7 @@ const QwiMemberTable& QwiChart::Members() {
                  return put(o, ArrayValue::Chars(apl), area, size);
              }},
             {M_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.chart_->CopyToClipboard();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.chart_->CopyToClipboard(); })},
             // The user's printer and page set-up, as the quick chart prints.
             {M_PRINT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -855,16 +841,16 @@ const QwiMemberTable& QwiSeries::Members() {
     // "enabled" and "visible" repaint even when the series is not shown.
     auto set_shown_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, set_boolean(value, member == M_ENABLED ? s.enabled : s.visible), true);
+        return repainted(o, ReadOneBoolean(value, member == M_ENABLED ? s.enabled : s.visible), true);
     };
     auto set_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, set_boolean(value, member == M_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
+        return repainted(o, ReadOneBoolean(value, member == M_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
     };
     auto set_style_number = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
         int32_t n = 0;
-        int rc = set_integer(value, n);
+        int rc = ReadOneInteger(value, n);
         int last = member == M_LINETYPE ? LINE_TYPE_LAST : FILL_PATTERN_LAST;
         if (rc == OK && (n < 0 || n > last)) rc = DOMAIN;
         if (rc != OK) return rc;
@@ -883,16 +869,16 @@ const QwiMemberTable& QwiSeries::Members() {
         &QwiObj::Members(),
         {
             {M_ENABLED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->enabled); },
+             BooleanGetter<M>([](M& o) { return o.series_->enabled; }),
              set_shown_flag},
             {M_VISIBLE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->visible); },
+             BooleanGetter<M>([](M& o) { return o.series_->visible; }),
              set_shown_flag},
             {M_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return put_text(o, o.series_->name, area, size); },
              [](M& o, int, const uint8_t* value) { return repainted(o, set_text(value, o.series_->name), false); }},
             {M_COLOUR, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->colour); },
+             IntegerGetter<M>([](M& o) { return o.series_->colour; }),
              [](M& o, int, const uint8_t* value) {
                  ChartColour first = 0, second = 0;
                  int rc = parse_colour_pair(value, first, second);
@@ -918,10 +904,10 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, rc, false);
              }},
             {M_LINEWIDTH, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_width); },
+             IntegerGetter<M>([](M& o) { return o.series_->line_width; }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
-                 int rc = set_integer(value, n);
+                 int rc = ReadOneInteger(value, n);
                  if (rc == OK && n < 1) rc = DOMAIN;
                  if (rc == OK) o.series_->line_width = n;
                  return repainted(o, rc, false);
@@ -974,7 +960,7 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, OK, false);
              }},
             {M_FILLMARKER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->fill_marker); },
+             BooleanGetter<M>([](M& o) { return o.series_->fill_marker; }),
              set_flag},
             {M_COLOURMARKER, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -992,13 +978,13 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, OK, false);
              }},
             {M_USEALTSCALE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.series_->use_alternate_scale); },
+             BooleanGetter<M>([](M& o) { return o.series_->use_alternate_scale; }),
              set_flag},
             {M_LINETYPE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->line_type); },
+             IntegerGetter<M>([](M& o) { return o.series_->line_type; }),
              set_style_number},
             {M_FILLPATTERN, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.series_->fill_pattern); },
+             IntegerGetter<M>([](M& o) { return o.series_->fill_pattern; }),
              set_style_number},
             {M_HIDE, MemberType::Any, shown},
             {M_SHOW, MemberType::Any, shown},

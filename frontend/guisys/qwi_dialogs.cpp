@@ -18,7 +18,9 @@
 #include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_buttons.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -79,29 +81,14 @@ constexpr Answer ANSWERS[] = {{QMessageBox::Ok, 1},    {QMessageBox::Cancel, 2},
                               {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}, {QMessageBox::Yes, 6},
                               {QMessageBox::No, 7}};
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-int32_t number_of(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
-
 int text_value(const uint8_t* value, uint32_t limit, QString& text) {
-    if (int rc = BoundedText(value, limit, text)) return rc;
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return OK;
-}
-
-// A text of any length.
-int long_text(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, value + 4, sizeof bytes);
-    return text_value(value, bytes, text);
+    return BoundedText(value, limit, text, CarriageReturns::AsLineEnds);
 }
 
 int text_result(QString text, uint8_t* area, uint32_t size) {
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     return MakeCharVector(area, AplOfUnicode(text).c_str(), size);
 }
-
-int integer_value(const uint8_t* value, int32_t& out) { return GetArraySingleInteger(value, &out); }
 
 // "colour" of the font and colour dialogs: the first number is the chosen
 // colour (the default is black); the second is ignored.
@@ -343,19 +330,16 @@ const QwiMemberTable& QwiDlgFile::Members() {
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.filter, area, size); },
              [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.filter); }},
             {MEMBER_FILTERINDEX, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.filterIndex); },
-             [](M& d, int, const uint8_t* value) { return integer_value(value, d.filterIndex); }},
+             IntegerGetter<M>([](M& d) { return d.filterIndex; }),
+             [](M& d, int, const uint8_t* value) { return ReadOneInteger(value, d.filterIndex); }},
             {MEMBER_DEFAULT, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.defaultExtension, area, size); },
              [](M& d, int, const uint8_t* value) { return text_value(value, DIALOG_TEXT_LIMIT, d.defaultExtension); }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
-             [](M& d, int, const uint8_t* value) {
-                 int32_t bits = 0;
-                 if (int rc = integer_value(value, bits)) return rc;
+             IntegerGetter<M>([](M& d) { return d.style; }),
+             IntegerSetter<M>([](M& d, int32_t bits) {
                  d.style = bits & (d.save ? SAVE_STYLE_BITS : OPEN_STYLE_BITS);
-                 return OK;
-             }},
+             })},
         });
     return table;
 }
@@ -437,14 +421,11 @@ const QwiMemberTable& QwiDlgFont::Members() {
                                   {.id = MEMBER_COLOUR, .set = &set_chosen_colour<M>},
                                   {MEMBER_SCALE},
                                   {MEMBER_STYLE, MemberType::Integer,
-                                   [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
-                                   [](M& d, int, const uint8_t* value) {
-                                       int32_t bits = 0;
-                                       if (int rc = integer_value(value, bits)) return rc;
+                                   IntegerGetter<M>([](M& d) { return d.style; }),
+                                   IntegerSetter<M>([](M& d, int32_t bits) {
                                        d.style = bits;
                                        d.smallest = d.largest = 0;
-                                       return OK;
-                                   }},
+                                   })},
                                   {MEMBER_RANGE, MemberType::Number,
                                    [](M& d, int, uint8_t* area, uint32_t size) {
                                        if (d.smallest == 0 && d.largest == 0)
@@ -482,21 +463,21 @@ QwiDlgColour::QwiDlgColour(APLTask* owner, const std::string& object_name, QwiOb
 }
 
 QDialog* QwiDlgColour::MakeDialog() {
-    auto* dialog = new QColorDialog(colour_of(foreColour < 0 ? 0 : foreColour));
+    auto* dialog = new QColorDialog(ColourOfNumber(foreColour < 0 ? 0 : foreColour));
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     for (int i = 0; i < CUSTOM_COLOURS; ++i) {
         uint32_t number = 0;
         QString prefix = QString::fromLatin1(CUSTOM_ENTRY).arg(QChar('A' + i), QString());
         for (const QString& entry : custom)
             if (entry.startsWith(prefix)) number = entry.mid(prefix.size()).toUInt(nullptr, 16);
-        QColorDialog::setCustomColor(i, colour_of(int32_t(number & 0xFFFFFF)));
+        QColorDialog::setCustomColor(i, ColourOfNumber(int32_t(number & 0xFFFFFF)));
     }
     return dialog;
 }
 
 int QwiDlgColour::Finish(QDialog& dialog, int result) {
     if (result != QDialog::Accepted) return 0;
-    foreColour = number_of(static_cast<QColorDialog&>(dialog).selectedColor());
+    foreColour = NumberOfColour(static_cast<QColorDialog&>(dialog).selectedColor());
     return 1;
 }
 
@@ -537,8 +518,8 @@ const QwiMemberTable& QwiDlgColour::Members() {
                  return OK;
              }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.style); },
-             [](M& d, int, const uint8_t* value) { return integer_value(value, d.style); }},
+             IntegerGetter<M>([](M& d) { return d.style; }),
+             [](M& d, int, const uint8_t* value) { return ReadOneInteger(value, d.style); }},
         });
     return table;
 }
@@ -572,30 +553,28 @@ int QwiMsgBox::Finish(QDialog& dialog, int result) {
 const QwiMemberTable& QwiMsgBox::Members() {
     using M = QwiMsgBox;
     // "style" (the buttons), "icon" and "default": numbers in their ranges.
-    auto set_number = [](M& d, int member, const uint8_t* value) {
-        int32_t number = 0;
-        if (int rc = integer_value(value, number)) return rc;
+    auto set_number = IntegerSetter<M>([](M& d, int member, int32_t number) {
         if (member == MEMBER_STYLE && (number < 0 || number >= MSGBOX_STYLES)) return DOMAIN;
         if (member == MEMBER_ICON && (number < MSGBOX_ICON_NONE || number > MSGBOX_ICON_LAST)) return DOMAIN;
         if (member == MEMBER_DEFAULT && (number < 1 || number > MSGBOX_DEFAULT_LAST)) return DOMAIN;
         (member == MEMBER_STYLE ? d.buttons : member == MEMBER_ICON ? d.icon : d.defaultButton) = number;
         return OK;
-    };
+    });
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiCommonDialog::Members(),
         {
             {MEMBER_TEXT, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.text, area, size); },
-             [](M& d, int, const uint8_t* value) { return long_text(value, d.text); }},
+             [](M& d, int, const uint8_t* value) { return WholeText(value, d.text, CarriageReturns::AsLineEnds); }},
             {MEMBER_CAPTION, MemberType::Text,
              [](M& d, int, uint8_t* area, uint32_t size) { return text_result(d.title, area, size); },
-             [](M& d, int, const uint8_t* value) { return long_text(value, d.title); }},
+             [](M& d, int, const uint8_t* value) { return WholeText(value, d.title, CarriageReturns::AsLineEnds); }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.buttons); }, set_number},
+             IntegerGetter<M>([](M& d) { return d.buttons; }), set_number},
             {MEMBER_ICON, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.icon); }, set_number},
+             IntegerGetter<M>([](M& d) { return d.icon; }), set_number},
             {MEMBER_DEFAULT, MemberType::Integer,
-             [](M& d, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, d.defaultButton); }, set_number},
+             IntegerGetter<M>([](M& d) { return d.defaultButton; }), set_number},
         });
     return table;
 }

@@ -11,7 +11,9 @@
 #include <algorithm>
 
 #include "frontend/core/array_values.h"
+#include "frontend/guisys/edit_styles.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -23,29 +25,13 @@ namespace {
 using namespace kovawin::result_codes;
 
 using namespace kovawin::gui_ids;
-
-// Style bits.
-constexpr int STYLE_ALIGNMENT = 3;
-constexpr int ALIGN_LEFT = 0;
-constexpr int ALIGN_CENTRE = 1;
-constexpr int ALIGN_RIGHT = 2;
-constexpr int STYLE_MULTI_LINE = 4;
-constexpr int STYLE_VERTICAL_BAR = 16;
-constexpr int STYLE_WORD_WRAP = 32;
-constexpr int STYLE_HORIZONTAL_BAR = 64;
-constexpr int STYLE_KEEP_SELECTION = 1024;
-constexpr int STYLE_READ_ONLY = 4096;
-constexpr int STYLE_ENTER = 8192;
-constexpr int STYLE_TAB = 131072;
-
-// The most characters a text given by APL code may have.
-constexpr uint32_t TEXT_LIMIT = 0x7FFFFFF0;
+using namespace kovawin::edit_styles;
 
 Qt::Alignment qt_alignment(int code) {
     switch (code) {
-        case ALIGN_CENTRE: return Qt::AlignHCenter;
-        case ALIGN_RIGHT: return Qt::AlignRight;
-        case ALIGN_LEFT:
+        case EDIT_ALIGN_CENTRE: return Qt::AlignHCenter;
+        case EDIT_ALIGN_RIGHT: return Qt::AlignRight;
+        case EDIT_ALIGN_LEFT:
         default: return Qt::AlignLeft;
     }
 }
@@ -192,45 +178,17 @@ const QwiMemberTable& QwiEdit::Members() {
                  return OK;
              }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Style()); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t style = 0;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
-                 o.SetStyle(style);
-                 return OK;
-             }},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.memo->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t on = 0;
-                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
-                 if (on != 0 && on != 1) return DOMAIN;
-                 o.memo->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.Style(); }),
+             IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
+            BorderMember<M>([](M& o) { return o.memo; }),
             {MEMBER_LIMIT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
-                 o.limit_ = std::max(n, 0);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.limit_; }),
+             IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},
             {MEMBER_CANUNDO, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.memo->document()->isUndoAvailable());
-             }},
+             BooleanGetter<M>([](M& o) { return o.memo->document()->isUndoAvailable(); })},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.SetTextFromApl(QString(), true);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.SetTextFromApl(QString(), true); })},
             {MEMBER_COPY, MemberType::Any, &memo_method<&QPlainTextEdit::copy>},
             {MEMBER_CUT, MemberType::Any, &memo_method<&QPlainTextEdit::cut>},
             {MEMBER_PASTE, MemberType::Any, &memo_method<&QPlainTextEdit::paste>},

@@ -19,6 +19,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_viewport.h"
 #include "frontend/core/result_codes.h"
@@ -66,13 +67,6 @@ constexpr int MARGIN_FAR = 4;
 
 // The editor's text as it was when editing began.
 constexpr char START_TEXT[] = "gridStartText";
-
-bool read_boolean(const uint8_t* value, bool& on) {
-    int32_t n = 0;
-    if (GetArraySingleInteger(value, &n) != OK || (n != 0 && n != 1)) return false;
-    on = n == 1;
-    return true;
-}
 
 QChar decimal_separator() {
     QString point = QLocale().decimalPoint();
@@ -654,7 +648,7 @@ void QwiGrid::HeadingsChanged() {
 
 int QwiGrid::SetCount(bool rows, const uint8_t* value) {
     int32_t n = 0;
-    if (GetArraySingleInteger(value, &n) != OK || n < 0) return DOMAIN;
+    if (ReadOneInteger(value, n) != OK || n < 0) return DOMAIN;
     int head = rows ? cells->HeadRows() : cells->HeadColumns();
     QModelIndex current = selection->currentIndex();
     int total = head + n;
@@ -682,7 +676,7 @@ int QwiGrid::SetCount(bool rows, const uint8_t* value) {
 
 int QwiGrid::SetHeadCount(bool rows, const uint8_t* value) {
     int32_t n = 0;
-    if (GetArraySingleInteger(value, &n) != OK || n < 0) return DOMAIN;
+    if (ReadOneInteger(value, n) != OK || n < 0) return DOMAIN;
     view->CloseEditor();
     int data = rows ? cells->rowCount() : cells->columnCount();
     QModelIndex current = selection->currentIndex();
@@ -872,13 +866,11 @@ const QwiMemberTable& QwiGrid::Members() {
     constexpr auto head_count_set = [](M& o, int member, const uint8_t* value) {
         return value ? o.SetHeadCount(member == MEMBER_HEADROWS, value) : DOMAIN;
     };
-    constexpr auto current_line_set = [](M& o, int member, const uint8_t* value) {
-        int32_t n = 0;
-        if (!value || GetArraySingleInteger(value, &n) != OK) return DOMAIN;
+    constexpr auto current_line_set = IntegerSetter<M>([](M& o, int member, int32_t n) {
         bool row = member == MEMBER_ROW;
         if (n < 1 || n > (row ? o.cells->rowCount() : o.cells->columnCount())) return DOMAIN;
         return row ? o.MoveCurrent(n, std::max(o.CurrentColumn(), 1)) : o.MoveCurrent(std::max(o.CurrentRow(), 1), n);
-    };
+    });
     constexpr auto view_get = [](M& o, int member, uint8_t* area, uint32_t size) {
         o.view->UpdateGeometries();
         int top = o.view->verticalScrollBar()->value() + 1, left = o.view->horizontalScrollBar()->value() + 1;
@@ -921,22 +913,22 @@ const QwiMemberTable& QwiGrid::Members() {
             {MEMBER_INSERTROWS, MemberType::Any, nullptr, lines_set},
             {MEMBER_INSERTCOLS, MemberType::Any, nullptr, lines_set},
             {MEMBER_ROWS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->rowCount()); },
+             IntegerGetter<M>([](M& o) { return o.cells->rowCount(); }),
              count_set},
             {MEMBER_COLS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->columnCount()); },
+             IntegerGetter<M>([](M& o) { return o.cells->columnCount(); }),
              count_set},
             {MEMBER_HEADROWS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->HeadRows()); },
+             IntegerGetter<M>([](M& o) { return o.cells->HeadRows(); }),
              head_count_set},
             {MEMBER_HEADCOLS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.cells->HeadColumns()); },
+             IntegerGetter<M>([](M& o) { return o.cells->HeadColumns(); }),
              head_count_set},
             {MEMBER_ROW, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.CurrentRow()); },
+             IntegerGetter<M>([](M& o) { return o.CurrentRow(); }),
              current_line_set},
             {MEMBER_COL, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.CurrentColumn()); },
+             IntegerGetter<M>([](M& o) { return o.CurrentColumn(); }),
              current_line_set},
             {MEMBER_ACTIVECELL, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerPair(area, o.CurrentRow(), o.CurrentColumn()); },
@@ -987,45 +979,25 @@ const QwiMemberTable& QwiGrid::Members() {
                  double both[2] = {height / fy, width / fx};
                  return MakeFloatVector(area, both, 2, size);
              }},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 bool on = false;
-                 if (!value || !read_boolean(value, on)) return DOMAIN;
-                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+            BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t style = 0;
-                 if (!value || GetArraySingleInteger(value, &style) != OK) return DOMAIN;
-                 o.SetStyle(style);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.style_; }),
+             IntegerSetter<M>([](M& o, int32_t style) { o.SetStyle(style); })},
             {MEMBER_FONT},
             {MEMBER_BORDERSTYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.borderStyle_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t lines = 0;
-                 if (!value || GetArraySingleInteger(value, &lines) != OK) return DOMAIN;
+             IntegerGetter<M>([](M& o) { return o.borderStyle_; }),
+             IntegerSetter<M>([](M& o, int32_t lines) {
                  o.borderStyle_ = lines;
                  o.ApplyGridLines();
-                 return OK;
-             }},
+             })},
             {MEMBER_GRIDLINES, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.gridLines_); },
-             [](M& o, int, const uint8_t* value) {
-                 bool on = false;
-                 if (!value || !read_boolean(value, on)) return DOMAIN;
+             BooleanGetter<M>([](M& o) { return o.gridLines_; }),
+             BooleanSetter<M>([](M& o, bool on) {
                  o.gridLines_ = on;
                  o.ApplyGridLines();
-                 return OK;
-             }},
+             })},
             {MEMBER_COLORHEAD, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.headColour); },
+             IntegerGetter<M>([](M& o) { return o.headColour; }),
              [](M& o, int, const uint8_t* value) {
                  int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
                  if (!value) return DOMAIN;
@@ -1041,16 +1013,13 @@ const QwiMemberTable& QwiGrid::Members() {
                  return MakeIntegerScalar(area,
                                           (o.cells->editing ? EDIT_ALLOWED : 0) | (o.openOnEntry ? EDIT_ON_ENTRY : 0));
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t bits = 0;
-                 if (!value || GetArraySingleInteger(value, &bits) != OK) return DOMAIN;
+             IntegerSetter<M>([](M& o, int32_t bits) {
                  o.view->CloseEditor();
                  o.cells->editing = bits != 0;
                  o.openOnEntry = bits & EDIT_ON_ENTRY;
                  o.view->setEditTriggers(o.cells->editing ? QAbstractItemView::AllEditTriggers
                                                           : QAbstractItemView::NoEditTriggers);
-                 return OK;
-             }},
+             })},
             {MEMBER_CONVERSIONERRORVALUE, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeFloatScalar(area, o.conversionErrorValue); },
              [](M& o, int, const uint8_t* value) {
@@ -1063,13 +1032,12 @@ const QwiMemberTable& QwiGrid::Members() {
                  return OK;
              }},
             {MEMBER_EDITSTART, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.cells->editing && o.selection->currentIndex().isValid()) {
                      o.view->setFocus();
                      o.view->edit(o.selection->currentIndex());
                  }
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
         },
         {EVENT_SEL_CHANGE, EVENT_CHANGE, EVENT_SCROLL, EVENT_COL_MOVED, EVENT_ROW_MOVED});
     return table;

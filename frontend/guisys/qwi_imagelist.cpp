@@ -13,6 +13,8 @@
 #include "common/message_format.h"
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -54,8 +56,6 @@ bool is_matrix(const uint8_t* v) {
     return (w >> 16) == 8 && ((w & 0xFF) == INT_MATRIX_TYPE || (w & 0xFF) == BOOL_TYPE);
 }
 
-QColor colour_of(int32_t n) { return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF); }
-
 // A colour item: "color" or "colour", then one colour number or red green
 // blue.
 int colour_item(const uint8_t* v, QColor& colour) {
@@ -76,7 +76,7 @@ int colour_item(const uint8_t* v, QColor& colour) {
         count = 3;
     }
     if (count == 1) {
-        colour = colour_of(parts[0]);
+        colour = ColourOfNumber(parts[0]);
         return OK;
     }
     for (int32_t p : parts)
@@ -154,7 +154,7 @@ int QwiImageList::AddItem(const uint8_t* value, QSize size, std::vector<QPixmap>
     }
     QPixmap picture = QPixmap::fromImage(image);
     if (!icon && masked) {
-        QColor transparent = colour_of(maskColour);
+        QColor transparent = ColourOfNumber(maskColour);
         if (mask && is_text(mask)) {
             QImage mask_image;
             bool mask_icon = false;
@@ -273,20 +273,14 @@ const QwiMemberTable& QwiImageList::Members() {
                                                                            area, int32_t(l.images.size()));
                                                                    }},
                                                                   {MEMBER_STYLE, MemberType::Integer,
-                                                                   [](M& l, int, uint8_t* area, uint32_t) {
-                                                                       return MakeIntegerScalar(area, l.masked ? 0 : 1);
-                                                                   },
-                                                                   [](M& l, int, const uint8_t* value) {
-                                                                       int32_t style = 0;
-                                                                       if (int rc = GetArrayBoolean(value, &style))
-                                                                           return rc;
-                                                                       l.masked = style == 0;
-                                                                       return OK;
-                                                                   }},
+                                                                   IntegerGetter<M>([](M& l) {
+                                                                       return l.masked ? 0 : 1;
+                                                                   }),
+                                                                   BooleanSetter<M>([](M& l, bool style) {
+                                                                       l.masked = !style;
+                                                                   })},
                                                                   {MEMBER_MASKCOLOR, MemberType::Integer,
-                                                                   [](M& l, int, uint8_t* area, uint32_t) {
-                                                                       return MakeIntegerScalar(area, l.maskColour);
-                                                                   },
+                                                                   IntegerGetter<M>([](M& l) { return l.maskColour; }),
                                                                    [](M& l, int, const uint8_t* value) {
                                                                        int32_t parts[3] = {};
                                                                        uint32_t count = 0;

@@ -19,6 +19,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/internet/get_mail.h"
 #include "frontend/internet/http_client.h"
 #include "frontend/internet/image_wand.h"
@@ -212,14 +213,6 @@ std::string apl_of_utf8(std::string_view utf8, bool cr_lines) {
 
 int text_out(QwiObj* object, uint8_t* area, uint32_t size, std::string_view utf8, bool cr_lines = false) {
     return bytes_out(object, area, size, apl_of_utf8(utf8, cr_lines));
-}
-
-int single_integer(const uint8_t* value, int& out) {
-    if (!value) return DOMAIN;
-    int32_t n = 0;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
-    out = n;
-    return OK;
 }
 
 // Records of nested values: each item a whole record.
@@ -435,22 +428,15 @@ const QwiMemberTable& QwiSocket::Members() {
     auto number_result = [](M& o, int member, uint8_t* area, uint32_t) {
         return MakeIntegerScalar(area, socket_number(*o.socket_, member));
     };
-    auto set_number = [](M& o, int member, const uint8_t* value) {
-        int n = 0;
-        if (int rc = single_integer(value, n)) return rc;
-        socket_number(*o.socket_, member) = n;
-        return OK;
-    };
+    auto set_number = IntegerSetter<M>([](M& o, int member, int32_t n) { socket_number(*o.socket_, member) = n; });
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
             {M_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.socket_->socketHandle); },
-             [](M& o, int, const uint8_t* value) {
-                 int n = 0;
-                 if (int rc = single_integer(value, n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.socket_->socketHandle; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  return o.socket_->set_handle(n);
-             }},
+             })},
             {M_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerPair(area, o.socket_->socketState, o.socket_->lastSocketError);
@@ -461,10 +447,7 @@ const QwiMemberTable& QwiSocket::Members() {
             {M_FAMILY, MemberType::Integer, number_result, set_number},
             {M_PROTOCOL, MemberType::Integer, number_result, set_number},
             {M_CLOSE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.socket_->close();
-                 return MakeEmptyMatrix(area);
-             },
+             ActionGetter<M>([](M& o) { o.socket_->close(); }),
              &refuse_set<M>},
             {M_OPEN, MemberType::Any, &refuse_get<M>,
              [](M& o, int, const uint8_t* value) {
@@ -473,7 +456,7 @@ const QwiMemberTable& QwiSocket::Members() {
                  std::string host;
                  if (int rc = text_in(item_of(value, 0), TEXT_LIMIT, host)) return rc;
                  int port_number = 0, result = 0;
-                 if (int rc = single_integer(item_of(value, 1), port_number)) return rc;
+                 if (int rc = ReadOneInteger(item_of(value, 1), port_number)) return rc;
                  if (int rc = o.socket_->open(host, port_number, result)) return rc;
                  return pending(&o, int_item(result));
              }},
@@ -545,8 +528,8 @@ int set_server_member(MailServer& server, int member, const uint8_t* value) {
         case M_HOST: return text_in(value, TEXT_LIMIT, server.host);
         case M_USER: return text_in(value, TEXT_LIMIT, server.user);
         case M_PASSWORD: return text_in(value, TEXT_LIMIT, server.password);
-        case M_TIMEOUT: return single_integer(value, server.timeoutMs);
-        case M_PORT: return single_integer(value, server.port);
+        case M_TIMEOUT: return ReadOneInteger(value, server.timeoutMs);
+        case M_PORT: return ReadOneInteger(value, server.port);
         default: return -1;
     }
 }
@@ -637,14 +620,11 @@ const QwiMemberTable& QwiSendMail::Members() {
              }},
             {M_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.mail_->clear();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.mail_->clear(); })},
             {.id = M_CLOSE, .get = &Shared::close},
             {.id = M_OPEN, .get = &Shared::open},
             {M_SENDMESSAGE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->sendmessage()); }},
+             IntegerGetter<M>([](M& o) { return o.mail_->sendmessage(); })},
         });
     return table;
 }
@@ -703,36 +683,28 @@ const QwiMemberTable& QwiGetMail::Members() {
         }
     };
     // "getmessage", "getsummary" and "deletemessage": by message number.
-    auto numbered = [](M& o, int member, const uint8_t* value) {
+    auto numbered = IntegerSetter<M>([](M& o, int member, int32_t n) {
         MGetMail& m = *o.mail_;
-        int n = 0;
-        if (int e = single_integer(value, n)) return e;
         if (member == M_GETMESSAGE) m.mayWriteFiles = o.ServesFileMember();
         return member == M_GETMESSAGE   ? m.getmessage(n)
                : member == M_GETSUMMARY ? m.getsummary(n)
                                         : m.deletemessage(n);
-    };
+    });
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
             {M_SIZE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->size()); }},
             {M_COUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->count()); }},
+             IntegerGetter<M>([](M& o) { return o.mail_->count(); })},
             {M_STATUS, MemberType::Integer, &Shared::status},
             {M_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
             {M_USER, MemberType::Text, &Shared::server, &Shared::set_server},
             {M_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
             {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
             {M_DELETEONREAD, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.mail_->deleteOnRead); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value) return DOMAIN;
-                 if (int e = GetArrayBoolean(value, &on)) return e;
-                 o.mail_->deleteOnRead = on != 0;
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.mail_->deleteOnRead; }),
+             BooleanSetter<M>([](M& o, bool on) { o.mail_->deleteOnRead = on; })},
             {M_PATH, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->savePath); },
              [](M& o, int, const uint8_t* value) { return text_in(value, TEXT_LIMIT, o.mail_->savePath); }},
@@ -797,13 +769,8 @@ const QwiMemberTable& QwiHTTPClient::Members() {
         &QwiObj::Members(),
         {
             {M_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.http_->style()); },
-             [](M& o, int, const uint8_t* value) {
-                 int n = 0;
-                 if (int rc = single_integer(value, n)) return rc;
-                 o.http_->set_style(n);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.http_->style(); }),
+             IntegerSetter<M>([](M& o, int32_t n) { o.http_->set_style(n); })},
             {M_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return status_pair(area, o.http_->connected(), o.http_->lastHttpError());
@@ -816,8 +783,8 @@ const QwiMemberTable& QwiHTTPClient::Members() {
              [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); },
              [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->password); }},
             {M_TIMEOUT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.http_->timeoutMs); },
-             [](M& o, int, const uint8_t* value) { return single_integer(value, o.http_->timeoutMs); }},
+             IntegerGetter<M>([](M& o) { return o.http_->timeoutMs; }),
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.http_->timeoutMs); }},
             {M_HEADER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->header(), true); }},
             {M_SERVERREPLY, MemberType::Text,
@@ -842,7 +809,7 @@ const QwiMemberTable& QwiHTTPClient::Members() {
                  std::string host;
                  int port = 0;
                  if (int rc = text_in(item_of(value, 0), HTTP_TEXT_LIMIT, host)) return rc;
-                 if (int rc = single_integer(item_of(value, 1), port)) return rc;
+                 if (int rc = ReadOneInteger(item_of(value, 1), port)) return rc;
                  h.proxyHost = host;
                  h.proxyPort = port;
                  return OK;
@@ -1139,7 +1106,7 @@ const QwiMemberTable& QwiImage::Members() {
              [](M& o, int, const uint8_t* value) {
                  return o.Changes(value, false, [&](ImageWand& w) {
                      int n = 0;
-                     if (int rc = single_integer(value, n)) return rc;
+                     if (int rc = ReadOneInteger(value, n)) return rc;
                      w.keepImages = (n & 1) != 0;
                      return OK;
                  });
@@ -1192,7 +1159,7 @@ const QwiMemberTable& QwiImage::Members() {
              [](M& o, int, const uint8_t* value) {
                  return o.Changes(value, true, [&](ImageWand& w) {
                      int n = 0;
-                     if (int rc = single_integer(value, n)) return rc;
+                     if (int rc = ReadOneInteger(value, n)) return rc;
                      if (n < 1 || n > w.image_count()) return INDEX;
                      return w.set_image_index(n);
                  });
@@ -1234,7 +1201,7 @@ const QwiMemberTable& QwiImage::Members() {
              [](M& o, int, const uint8_t* value) {
                  return o.Changes(value, false, [&](ImageWand& w) {
                      int n = 0;
-                     if (int rc = single_integer(value, n)) return rc;
+                     if (int rc = ReadOneInteger(value, n)) return rc;
                      return w.set_quality(n);
                  });
              }},

@@ -16,6 +16,7 @@
 #include "common/message_format.h"
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -60,14 +61,6 @@ int read_items(const uint8_t* value, QStringList& out) {
     if (ReadCharView(value, view) != OK || (!view.matrix && load_le16(value + RECORD_RANK_FIELD) == 0))
         return DOMAIN;
     out = ItemsOfCharView(view, LIST_ITEM_LIMIT);
-    return OK;
-}
-
-int read_boolean(const uint8_t* value, bool& on) {
-    int32_t n = 0;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
-    if (n != 0 && n != 1) return DOMAIN;
-    on = n == 1;
     return OK;
 }
 
@@ -159,7 +152,7 @@ int QwiListBox::SetValue(const uint8_t* value) {
             selection->clear();
         } else {
             int32_t n = 0;
-            if (int rc = GetArraySingleInteger(value, &n)) return rc;
+            if (int rc = ReadOneInteger(value, n)) return rc;
             if (n >= 1 && n <= count)
                 selection->setCurrentIndex(items->index(n - 1), QItemSelectionModel::ClearAndSelect);
         }
@@ -218,39 +211,21 @@ const QwiMemberTable& QwiListBox::Members() {
                  return MakeIntegerScalar(
                      area, (multiple ? LIST_MULTIPLE : 0) | (o.wholeItemHeight_ ? 0 : LIST_FREE_HEIGHT) | LIST_ALWAYS);
              },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t style = 0;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerSetter<M>([](M& o, int32_t style) {
                  o.view->setSelectionMode((style & LIST_MULTIPLE) ? QAbstractItemView::ExtendedSelection
                                                                   : QAbstractItemView::SingleSelection);
                  o.wholeItemHeight_ = !(style & LIST_FREE_HEIGHT);
-                 return OK;
-             }},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 bool on = false;
-                 if (int rc = read_boolean(value, on)) return rc;
-                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+             })},
+            BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_FIRSTVISIBLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  o.view->LayOutNow();
                  return MakeIntegerScalar(area, o.view->verticalScrollBar()->value() + 1);
              },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.view->LayOutNow();
                  o.view->verticalScrollBar()->setValue(n - 1);
-                 return OK;
-             }},
+             })},
             {MEMBER_FONT},
         },
         {EVENT_CHANGE});
@@ -406,7 +381,7 @@ const QwiMemberTable& QwiCombo::Members() {
                  if (!value) return DOMAIN;
                  int32_t n = 0;
                  if (!is_empty_vector(value))
-                     if (int rc = GetArraySingleInteger(value, &n)) return rc;
+                     if (int rc = ReadOneInteger(value, n)) return rc;
                  FlagWhile quiet(o.settingFromApl_);
                  int row = n >= 1 && n <= o.items->rowCount() ? n - 1 : -1;
                  o.box->setCurrentIndex(row);
@@ -443,24 +418,16 @@ const QwiMemberTable& QwiCombo::Members() {
                  return OK;
              }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t style = 0;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerGetter<M>([](M& o) { return o.style_; }),
+             IntegerSetter<M>([](M& o, int32_t style) {
                  if ((style & COMBO_STYLE_BITS) != COMBO_STYLE_BITS) o.SetStyle(style & COMBO_STYLE_BITS);
-                 return OK;
-             }},
+             })},
             {MEMBER_LIMIT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t n = 0;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.limit_; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.limit_ = std::max(n, 0);
                  if (QLineEdit* edit = o.box->lineEdit()) edit->setMaxLength(o.limit_ > 0 ? o.limit_ : COMBO_NO_LIMIT);
-                 return OK;
-             }},
+             })},
             {MEMBER_FONT},
         },
         {EVENT_CHANGE});

@@ -15,8 +15,10 @@
 #include "frontend/core/array_values.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_window.h"
 #include "common/message_format.h"
 #include "frontend/core/result_codes.h"
@@ -303,19 +305,16 @@ constexpr MemberRefusal WITHOUT_POPUP{&is_no_popup, DOMAIN, REFUSE_BOTH};
 const QwiMemberTable& QwiMenu::Members() {
     using M = QwiMenu;
     // "value", "enabled" and "separator".
-    auto set_item_flag = [](M& m, int member, const uint8_t* value) {
-        int32_t on = 0;
-        if (int rc = GetArrayBoolean(value, &on)) return rc;
+    auto set_item_flag = BooleanSetter<M>([](M& m, int member, bool on) {
         if (member == MEMBER_VALUE)
-            m.SetChecked(on != 0);
+            m.SetChecked(on);
         else if (member == MEMBER_ENABLED)
-            m.item->setEnabled(on != 0);
+            m.item->setEnabled(on);
         else if (on) {
             m.item->setText(QLatin1String(SEPARATOR_CAPTION));
             m.item->setSeparator(true);
         }
-        return OK;
-    };
+    });
     auto image_list_result = [](M& m, int, uint8_t* area, uint32_t size) {
         return MakeCharVector(area, m.imageList ? m.imageList->GetFullName().c_str() : "", size);
     };
@@ -338,30 +337,28 @@ const QwiMemberTable& QwiMenu::Members() {
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_VALUE,
              .type = MemberType::Boolean,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.item->isChecked()); },
+             .get = BooleanGetter<M>([](M& m) { return m.item->isChecked(); }),
              .set = set_item_flag,
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_ENABLED,
              .type = MemberType::Boolean,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.item->isEnabled()); },
+             .get = BooleanGetter<M>([](M& m) { return m.item->isEnabled(); }),
              .set = set_item_flag,
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_VISIBLE,
              .type = MemberType::Boolean,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.visible); },
+             .get = BooleanGetter<M>([](M& m) { return m.visible; }),
              .set =
-                 [](M& m, int, const uint8_t* value) {
-                     int32_t code = 0;
-                     if (int rc = GetArraySingleInteger(value, &code)) return rc;
+                 IntegerSetter<M>([](M& m, int32_t code) {
                      if (code < -1 || code > 1) return DOMAIN;
                      m.visible = code == 1;
                      if (!m.visible || m.opened) m.item->setVisible(m.visible);
                      return OK;
-                 },
+                 }),
              .refusal = {&has_no_item, DOMAIN, REFUSE_SET}},
             {.id = MEMBER_ORDER,
              .type = MemberType::Integer,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.Position() + 1); },
+             .get = IntegerGetter<M>([](M& m) { return m.Position() + 1; }),
              .set =
                  [](M& m, int, const uint8_t* value) {
                      uint32_t count = 0;
@@ -384,45 +381,36 @@ const QwiMemberTable& QwiMenu::Members() {
             {.id = MEMBER_SEPARATOR,
              .type = MemberType::Boolean,
              .get =
-                 [](M& m, int, uint8_t* area, uint32_t) {
-                     return MakeBooleanScalar(area, m.item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)));
-                 },
+                 BooleanGetter<M>([](M& m) { return m.item->text().startsWith(QLatin1String(SEPARATOR_CAPTION)); }),
              .set = set_item_flag,
              .refusal = WITHOUT_ITEM},
             {MEMBER_STYLE, MemberType::Boolean,
-             [](M& m, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, m.style != 0); },
-             [](M& m, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             BooleanGetter<M>([](M& m) { return m.style != 0; }),
+             IntegerSetter<M>([](M& m, int32_t code) {
                  if (code != 0 && code != STYLE_TOGGLES) return DOMAIN;
                  m.style = code;
                  return OK;
-             }},
+             })},
             {.id = MEMBER_GROUP,
              .type = MemberType::Integer,
-             .get = [](M& m, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, m.group_); },
+             .get = IntegerGetter<M>([](M& m) { return m.group_; }),
              .set =
-                 [](M& m, int, const uint8_t* value) {
-                     int32_t number = 0;
-                     if (int rc = GetArraySingleInteger(value, &number)) return rc;
+                 IntegerSetter<M>([](M& m, int32_t number) {
                      if (number < 0 || number > GROUP_LIMIT) return DOMAIN;
                      m.group_ = number;
                      return OK;
-                 },
+                 }),
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_IMAGEINDEX,
              .type = MemberType::Integer,
              .get = [](M& m, int, uint8_t* area,
                        uint32_t) { return MakeIntegerScalar(area, int32_t(m.imageIndex_ + 1)); },
              .set =
-                 [](M& m, int, const uint8_t* value) {
-                     int32_t index = 0;
-                     if (int rc = GetArraySingleInteger(value, &index)) return rc;
+                 IntegerSetter<M>([](M& m, int32_t index) {
                      // Zero and below give no image.
                      m.imageIndex_ = int64_t(index) - 1;
                      m.ShowImage();
-                     return OK;
-                 },
+                 }),
              .refusal = WITHOUT_ITEM},
             {.id = MEMBER_IMAGELIST,
              .type = MemberType::Text,
@@ -436,10 +424,7 @@ const QwiMemberTable& QwiMenu::Members() {
              .refusal = WITHOUT_POPUP},
             {.id = MEMBER_POPUP,
              .get =
-                 [](M& m, int, uint8_t* area, uint32_t) {
-                     m.ShowPopup(QCursor::pos());
-                     return MakeEmptyMatrix(area);
-                 },
+                 ActionGetter<M>([](M& m) { m.ShowPopup(QCursor::pos()); }),
              .set =
                  [](M& m, int, const uint8_t* value) {
                      double numbers[2] = {};

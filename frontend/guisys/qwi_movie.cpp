@@ -15,6 +15,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -204,10 +205,7 @@ void QwiMovie::Completed() {
 
 const QwiMemberTable& QwiMovie::Members() {
     using M = QwiMovie;
-    constexpr auto rewind = [](M& o, int, uint8_t* area, uint32_t) {
-        o.Rewind();
-        return MakeEmptyMatrix(area);
-    };
+    constexpr auto rewind = ActionGetter<M>([](M& o) { o.Rewind(); });
     // The base's "show" and "hide", and the sets of the base's members that
     // move, size, show or hide the display: the bar follows the display.
     constexpr auto base_get = [](M& o, int member, uint8_t* area, uint32_t size) {
@@ -229,37 +227,25 @@ const QwiMemberTable& QwiMovie::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.OpenFile(value); }},
             {MEMBER_PLAYING, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Playing()); }},
+             IntegerGetter<M>([](M& o) { return o.Playing(); })},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.style; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.style = n;
                  o.FitToPicture();
-                 return OK;
-             }},
+             })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerPair(area, 0, o.IsOpen() ? Milliseconds(o.device_->Length()) : 0);
              }},
             {MEMBER_POSITION, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.IsOpen() ? Milliseconds(o.device_->Position()) : 0);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.IsOpen() ? Milliseconds(o.device_->Position()) : 0; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (o.IsOpen() && o.device_->CurrentMode() != MovieDevice::Mode::NotReady)
                      o.device_->Seek(std::clamp<int64_t>(n, 0, o.device_->Length()));
-                 return OK;
-             }},
+             })},
             {MEMBER_MOVIEREF, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.bar_)));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(reinterpret_cast<uintptr_t>(o.bar_)); })},
             {MEMBER_VOLUME, MemberType::Number,
              [](M&, int, uint8_t* area, uint32_t) { return MakeFloatScalar(area, 1.0); },
              [](M&, int, const uint8_t* value) {
@@ -273,9 +259,7 @@ const QwiMemberTable& QwiMovie::Members() {
              [](M& o, int, const uint8_t* value) {
                  int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
                  if (!value) return DOMAIN;
-                 if (int rc = ParseColourPair(value, first, second)) return rc;
-                 int32_t fore = 0, back = 0;
-                 if (int rc = o.SetColours(value, fore, back)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  if (second == COLOUR_NOT_GIVEN) return OK;
                  QPalette palette = o.control->palette();
                  palette.setColor(QPalette::Window, second < 0 ? QColor(Qt::black) : ColourOfNumber(second));
@@ -284,20 +268,16 @@ const QwiMemberTable& QwiMovie::Members() {
                  return OK;
              }},
             {MEMBER_PLAY, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Play()); }},
+             IntegerGetter<M>([](M& o) { return o.Play(); })},
             {MEMBER_STOP, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Stop();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Stop(); })},
             {MEMBER_REWIND, MemberType::Any, rewind},
             {MEMBER_POSTER, MemberType::Any, rewind},
             {MEMBER_PREVIEW, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.stoppedByUser = false;
                  if (o.IsOpen()) o.Play();
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_SHOW, MemberType::Any, base_get},
             {MEMBER_HIDE, MemberType::Any, base_get},
             {MEMBER_WHERE, MemberType::Any, nullptr, base_set},

@@ -18,6 +18,7 @@
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
@@ -221,10 +222,7 @@ const QwiMemberTable& QwiOCX::Members() {
                  return MakeBooleanScalar(out, true);
              }},
             {MEMBER_DOVERB, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t verb = 0;
-                 if (int rc = GetArraySingleInteger(value, &verb)) return rc;
+             IntegerSetter<M>([](M& o, int32_t verb) {
                  if (verb == VERB_SHOW) {
                      o.control->show();
                      o.control->setFocus(Qt::OtherFocusReason);
@@ -235,7 +233,7 @@ const QwiMemberTable& QwiOCX::Members() {
                      return OK;
                  }
                  return o.bridge.DoVerb(verb);
-             }},
+             })},
         });
     return table;
 }
@@ -464,30 +462,20 @@ const QwiMemberTable& QwiOLEContainer::Members() {
         &QwiOLE::Members(),
         {
             {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 return MakeBooleanScalar(out, o.frame_->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
+             BooleanGetter<M>([](M& o) { return o.frame_->frameShape() != QFrame::NoFrame; }),
+             BooleanSetter<M>([](M& o, bool on) {
                  o.frame_->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
                  o.Place();
-                 return OK;
-             }},
+             })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* out, uint32_t) {
                  return MakeIntegerScalar(out, ((o.HasObject() ? o.linked_ : o.linkFlag_) ? STYLE_LINK : 0) |
                                                    (o.allowInPlace_ ? STYLE_IN_PLACE : 0));
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.linkFlag_ = n & STYLE_LINK;
                  o.allowInPlace_ = n & STYLE_IN_PLACE;
-                 return OK;
-             }},
+             })},
             {MEMBER_FILE, MemberType::Text,
              [](M& o, int, uint8_t* out, uint32_t size) {
                  std::string file =
@@ -513,15 +501,12 @@ const QwiMemberTable& QwiOLEContainer::Members() {
                                                : o.autoActivate_ == 0 ? 0
                                                                       : o.autoActivate_ + 1);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (n < 0 || n > 3) return DOMAIN;
                  o.activateOnCreation_ = n == 1;
                  o.autoActivate_ = n <= 1 ? 0 : n - 1;
                  return OK;
-             }},
+             })},
             {MEMBER_CONTENTS, MemberType::Text,
              [](M& o, int, uint8_t* out, uint32_t size) {
                  if (!o.hosted_) return MakeCharVector(out, "", size);
@@ -531,46 +516,36 @@ const QwiMemberTable& QwiOLEContainer::Members() {
              },
              new_object},
             {MEMBER_DOCSTATE, MemberType::Integer,
-             [](M& o, int, uint8_t* out, uint32_t) { return MakeIntegerScalar(out, o.DocState()); }},
+             IntegerGetter<M>([](M& o) { return o.DocState(); })},
             {MEMBER_SIZEMODE, MemberType::Integer,
-             [](M& o, int, uint8_t* out, uint32_t) { return MakeIntegerScalar(out, o.sizeMode_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.sizeMode_; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (n < SIZE_CLIP || n > SIZE_AUTOSIZE) return DOMAIN;
                  o.sizeMode_ = n;
                  o.Place();
                  return OK;
-             }},
+             })},
             {MEMBER_MODIFIED, MemberType::Boolean,
-             [](M& o, int, uint8_t* out, uint32_t) { return MakeBooleanScalar(out, o.Modified()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArrayBoolean(value, &n)) return rc;
+             BooleanGetter<M>([](M& o) { return o.Modified(); }),
+             BooleanSetter<M>([](M& o, bool n) {
                  if (o.HasObject()) {
-                     o.modified_ = n != 0;
+                     o.modified_ = n;
                      if (!n) o.baseline_ = o.Document();
                  }
-                 return OK;
-             }},
+             })},
             // Read through the bridge: the active document's control, or
             // empty while no document is active.
             {MEMBER_PROGID, MemberType::Text, nullptr, new_object},
             // There are no object-property pages to confirm.
             {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
-             [](M&, int, uint8_t* out, uint32_t) { return MakeBooleanScalar(out, false); }},
+             BooleanGetter<M>([](M&) { return false; })},
             {MEMBER_CLOSEDOCUMENT, MemberType::Any,
              [](M& o, int, uint8_t* out, uint32_t) {
                  o.CloseDocument();
                  return MakeEmptyMatrix(out);
              }},
             {MEMBER_DOVERB, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (!o.hosted_) return OK;
                  if (n == VERB_SHOW) {
                      o.Activate();
@@ -579,7 +554,7 @@ const QwiMemberTable& QwiOLEContainer::Members() {
                  if (n < 0 || size_t(n) >= o.classInfo_.verbs.size()) return DOMAIN;
                  o.hosted_->metaObject()->method(o.classInfo_.verbs[size_t(n)].index).invoke(o.hosted_);
                  return OK;
-             }},
+             })},
             {MEMBER_REFRESH, MemberType::Any,
              [](M& o, int, uint8_t* out, uint32_t) {
                  if (o.hosted_) o.hosted_->update();

@@ -16,6 +16,7 @@
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
 #include "frontend/core/result_codes.h"
@@ -235,34 +236,19 @@ const QwiMemberTable& QwiPicture::Members() {
                  return MakeIntegerScalar(area, style);
              },
              [](M& o, int, const uint8_t* value) { return value ? o.SetStyle(value) : DOMAIN; }},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.Frame()->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
-                 o.Frame()->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
-                 return OK;
-             }},
+            BorderMember<M, QFrame::Box>([](M& o) { return o.Frame(); }),
             // Answered, though not listed.
             {.id = MEMBER_UPDATE,
              .type = MemberType::Boolean,
-             .get = [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, !o.updatesOff); },
+             .get = BooleanGetter<M>([](M& o) { return !o.updatesOff; }),
              .set =
-                 [](M& o, int, const uint8_t* value) {
-                     int32_t on = 0;
-                     if (!value || GetArrayBoolean(value, &on)) return DOMAIN;
-                     o.updatesOff = on == 0;
+                 BooleanSetter<M>([](M& o, bool on) {
+                     o.updatesOff = !on;
                      if (!o.updatesOff) o.RenderImageSource(false);
-                     return OK;
-                 },
+                 }),
              .show = MemberShow::Hidden},
             {MEMBER_REFRESH, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.RenderImageSource(true);
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.RenderImageSource(true); })},
             {MEMBER_DRAW},
             // A picture has no caption of its own; the base still answers it.
             {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},
@@ -344,7 +330,7 @@ int QwiPicture::SetImageSize(const uint8_t* value) {
 
 int QwiPicture::SetStyle(const uint8_t* value) {
     int32_t style = 0;
-    if (GetArraySingleInteger(value, &style)) return DOMAIN;
+    if (ReadOneInteger(value, style)) return DOMAIN;
     int placement = style & PLACEMENT_BITS;
     if (placement != PLACE_CENTRED && placement != PLACE_STRETCHED && placement != PLACE_FILLS_FRAME) return DOMAIN;
     placement_ = placement;

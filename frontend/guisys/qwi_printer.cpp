@@ -19,6 +19,7 @@
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/session/print_services.h"
 #include "common/message_format.h"
 #include "frontend/core/result_codes.h"
@@ -347,10 +348,7 @@ int QwiPrinter::SetPrinterName(const uint8_t* value) {
 namespace {
 
 // "copies" and "orientation": refused while a job is open.
-int set_job_number(QwiPrinter& p, int member, const uint8_t* value) {
-    int32_t n = 0;
-    if (!value) return DOMAIN;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+constexpr auto set_job_number = IntegerSetter<QwiPrinter>([](QwiPrinter& p, int member, int32_t n) {
     if (p.opened) return DOMAIN;
     if (member == MEMBER_COPIES) {
         if (n < 1) return DOMAIN;
@@ -362,7 +360,7 @@ int set_job_number(QwiPrinter& p, int member, const uint8_t* value) {
     p.landscape = n;
     p.Device().setPageOrientation(n ? QPageLayout::Landscape : QPageLayout::Portrait);
     return OK;
-}
+});
 
 int handle_result(QwiPrinter& p, int, uint8_t* area, uint32_t) {
     return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(&p.Device())));
@@ -438,15 +436,11 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                                    size);
                                                            }},
                                                           {MEMBER_COPIES, MemberType::Integer,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, p.copies);
-                                                           },
-                                                           &set_job_number},
+                                                           IntegerGetter<M>([](M& p) { return p.copies; }),
+                                                           set_job_number},
                                                           {MEMBER_ORIENTATION, MemberType::Integer,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, p.landscape);
-                                                           },
-                                                           &set_job_number},
+                                                           IntegerGetter<M>([](M& p) { return p.landscape; }),
+                                                           set_job_number},
                                                           {MEMBER_MARGIN, MemberType::Number,
                                                            [](M& p, int, uint8_t* area, uint32_t size) {
                                                                double x = 1, y = 1;
@@ -489,9 +483,7 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                           {MEMBER_SIZE, MemberType::Number, paper_result},
                                                           {MEMBER_EXTENT, MemberType::Number, paper_result},
                                                           {MEMBER_PAGE, MemberType::Integer,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               return MakeIntegerScalar(area, p.page);
-                                                           }},
+                                                           IntegerGetter<M>([](M& p) { return p.page; })},
                                                           {MEMBER_HANDLE, MemberType::Integer, &handle_result},
                                                           {MEMBER_HDC, MemberType::Integer, &handle_result},
                                                           {MEMBER_FONT},
@@ -501,10 +493,7 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                    int32_t first = COLOUR_NOT_GIVEN,
                                                                            second = COLOUR_NOT_GIVEN;
                                                                    if (!value) return DOMAIN;
-                                                                   if (int rc = ParseColourPair(value, first, second))
-                                                                       return rc;
-                                                                   int32_t fore = 0, back = 0;
-                                                                   if (int rc = p.SetColours(value, fore, back))
+                                                                   if (int rc = p.StoreColours(value, first, second))
                                                                        return rc;
                                                                    if (first == COLOUR_NOT_GIVEN) return OK;
                                                                    p.textColour_ = first < 0 ? QColor(Qt::black)
@@ -521,11 +510,10 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                }},
                                                           {.id = MEMBER_CLOSE,
                                                            .get =
-                                                               [](M& p, int, uint8_t* area, uint32_t) {
+                                                               ActionGetter<M>([](M& p) {
                                                                    p.EndJob(false);
                                                                    p.penX = p.penY = 0;
-                                                                   return MakeEmptyMatrix(area);
-                                                               }},
+                                                               })},
                                                           {MEMBER_EJECT, MemberType::Any,
                                                            [](M& p, int, uint8_t* area, uint32_t) {
                                                                if (int rc = p.StartJob(false)) return rc;
@@ -534,10 +522,7 @@ const QwiMemberTable& QwiPrinter::Members() {
                                                                return MakeEmptyMatrix(area);
                                                            }},
                                                           {MEMBER_ABORT, MemberType::Any,
-                                                           [](M& p, int, uint8_t* area, uint32_t) {
-                                                               p.EndJob(true);
-                                                               return MakeEmptyMatrix(area);
-                                                           }},
+                                                           ActionGetter<M>([](M& p) { p.EndJob(true); })},
                                                           {MEMBER_PRINT, MemberType::Any, nullptr,
                                                            [](M& p, int, const uint8_t* value) {
                                                                return p.Print(value);

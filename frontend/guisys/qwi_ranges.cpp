@@ -17,6 +17,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -57,19 +58,6 @@ int read_ints(const uint8_t* value, int32_t* out, uint32_t capacity, uint32_t& c
     return GetArrayIntegers(value, out, capacity, &count);
 }
 
-int one_int(const uint8_t* value, int32_t& out) {
-    if (!value) return DOMAIN;
-    return GetArraySingleInteger(value, &out);
-}
-
-int one_boolean(const uint8_t* value, bool& out) {
-    int32_t n = 0;
-    if (!value) return DOMAIN;
-    if (int rc = GetArrayBoolean(value, &n)) return rc;
-    out = n != 0;
-    return OK;
-}
-
 // The range rule of the Trackbar and Progress: none 0 100, one n > 0 from
 // 0 to n, one n <= 0 from n to 0, or the two given.
 int range_of(const uint8_t* value, int32_t& minimum, int32_t& maximum) {
@@ -98,28 +86,17 @@ int int_vector(uint8_t* area, uint32_t size, const std::vector<int32_t>& values)
     return OK;
 }
 
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
 // Paints the control's background with a colour of the pair: the system
 // colour for the parent's or the default one, nothing when not given.
 void paint_brush(QWidget* control, int32_t colour, QPalette::ColorRole system) {
     if (colour == COLOUR_NOT_GIVEN) return;
     QColor brush = colour == COLOUR_PARENT || colour == COLOUR_DEFAULT ? QApplication::palette().color(system)
-                                                                        : colour_of(colour);
+                                                                        : ColourOfNumber(colour);
     QPalette palette = control->palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) palette.setColor(role, brush);
     control->setPalette(palette);
     control->setAutoFillBackground(true);
     control->update();
-}
-
-// Stores the colour pair as every object does and gives its two colours.
-int colour_pair(QwiObj& object, const uint8_t* value, int32_t& first, int32_t& second) {
-    first = second = COLOUR_NOT_GIVEN;
-    if (!value) return OK;
-    if (int rc = ParseColourPair(value, first, second)) return rc;
-    int32_t fore = 0, back = 0;
-    return object.SetColours(value, fore, back);
 }
 
 int16_t low16(int32_t n) { return int16_t(uint16_t(uint32_t(n) & 0xFFFF)); }
@@ -334,21 +311,18 @@ const QwiMemberTable& QwiScrollBar::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.SetValue(value); }},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style < 0 ? 0 : o.style); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = one_int(value, code)) return rc;
+             IntegerGetter<M>([](M& o) { return o.style < 0 ? 0 : o.style; }),
+             IntegerSetter<M>([](M& o, int32_t code) {
                  o.style = code;
                  o.Bar()->setOrientation(code & SCROLL_HORIZONTAL ? Qt::Horizontal : Qt::Vertical);
-                 return OK;
-             }},
+             })},
             {MEMBER_WHERE, MemberType::Any, nullptr, place_set},
             {MEMBER_SIZE, MemberType::Any, nullptr, place_set},
             {MEMBER_EXTENT, MemberType::Any, nullptr, place_set},
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;
-                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  paint_brush(o.control, first, QPalette::ButtonText);
                  return OK;
              }},
@@ -378,26 +352,16 @@ const QwiMemberTable& QwiSpinner::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->position); },
-             [](M& o, int, const uint8_t* value) {
+             IntegerGetter<M>([](M& o) { return o.Control()->position; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  UpDownControl* updown = o.Control();
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
                  int16_t low = std::min(updown->minimum, updown->maximum);
                  int16_t high = std::max(updown->minimum, updown->maximum);
                  updown->position = std::clamp(low16(n), low, high);
-                 return OK;
-             }},
+             })},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.Control()->Horizontal() ? SPINNER_HORIZONTAL : 0);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 bool horizontal = false;
-                 if (int rc = one_boolean(value, horizontal)) return rc;
-                 o.Control()->SetHorizontal(horizontal);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.Control()->Horizontal() ? SPINNER_HORIZONTAL : 0; }),
+             BooleanSetter<M>([](M& o, bool horizontal) { o.Control()->SetHorizontal(horizontal); })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  UpDownControl* updown = o.Control();
@@ -418,11 +382,11 @@ const QwiMemberTable& QwiSpinner::Members() {
                  return OK;
              }},
             {MEMBER_INCREMENT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Control()->increment); },
-             [](M& o, int, const uint8_t* value) { return one_int(value, o.Control()->increment); }},
+             IntegerGetter<M>([](M& o) { return o.Control()->increment; }),
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.Control()->increment); }},
             {MEMBER_WRAP, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.Control()->wrap); },
-             [](M& o, int, const uint8_t* value) { return one_boolean(value, o.Control()->wrap); }},
+             BooleanGetter<M>([](M& o) { return o.Control()->wrap; }),
+             [](M& o, int, const uint8_t* value) { return ReadOneBoolean(value, o.Control()->wrap); }},
         },
         {EVENT_CHANGE});
     return table;
@@ -494,13 +458,8 @@ const QwiMemberTable& QwiTrackBar::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Slider()->value()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
-                 o.Slider()->setValue(n);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.Slider()->value(); }),
+             IntegerSetter<M>([](M& o, int32_t n) { o.Slider()->setValue(n); })},
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  TrackSlider* slider = o.Slider();
@@ -514,7 +473,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
              [](M& o, int, const uint8_t* value) {
                  TrackSlider* slider = o.Slider();
                  int32_t code = 0;
-                 if (int rc = one_int(value, code)) return rc;
+                 if (int rc = ReadOneInteger(value, code)) return rc;
                  bool horizontal = code & TRACK_HORIZONTAL;
                  slider->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
                  slider->setInvertedAppearance(!horizontal);
@@ -545,7 +504,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
              [](M& o, int, const uint8_t* value) {
                  TrackSlider* slider = o.Slider();
                  int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
+                 if (int rc = ReadOneInteger(value, n)) return rc;
                  if (n == 0) {
                      slider->mode = TickMode::Manual;
                  } else {
@@ -635,7 +594,7 @@ const QwiMemberTable& QwiTrackBar::Members() {
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;
-                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  paint_brush(o.control, first, QPalette::Base);
                  return OK;
              }},
@@ -706,13 +665,10 @@ const QwiMemberTable& QwiProgressBar::Members() {
                  return MakeIntegerScalar(area, (o.smooth_ ? PROGRESS_SMOOTH : 0) |
                                                     (o.Bar()->orientation() == Qt::Vertical ? PROGRESS_VERTICAL : 0));
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = one_int(value, code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  o.smooth_ = code & PROGRESS_SMOOTH;
                  o.Bar()->setOrientation(code & PROGRESS_VERTICAL ? Qt::Vertical : Qt::Horizontal);
-                 return OK;
-             }},
+             })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return int_vector(area, size, {o.Bar()->minimum(), o.Bar()->maximum()});
@@ -724,23 +680,15 @@ const QwiMemberTable& QwiProgressBar::Members() {
                  return OK;
              }},
             {MEMBER_INCREMENT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.step_); },
-             [](M& o, int, const uint8_t* value) { return one_int(value, o.step_); }},
+             IntegerGetter<M>([](M& o) { return o.step_; }),
+             [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.step_); }},
             {MEMBER_STEPIT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.MoveTo(int64_t(o.Bar()->value()) + o.step_);
-                 return MakeEmptyMatrix(area);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
-                 o.MoveTo(int64_t(o.Bar()->value()) + n);
-                 return OK;
-             }},
+             ActionGetter<M>([](M& o) { o.MoveTo(int64_t(o.Bar()->value()) + o.step_); }),
+             IntegerSetter<M>([](M& o, int32_t n) { o.MoveTo(int64_t(o.Bar()->value()) + n); })},
             {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  int32_t first = 0, second = 0;
-                 if (int rc = colour_pair(o, value, first, second)) return rc;
+                 if (int rc = o.StoreColours(value, first, second)) return rc;
                  paint_brush(o.control, second, QPalette::Base);
                  return OK;
              }},

@@ -24,9 +24,10 @@
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/edit_styles.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_text_values.h"
-#include "frontend/guisys/style_member.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
 #include "frontend/core/result_codes.h"
@@ -39,27 +40,15 @@ namespace {
 using namespace kovawin::result_codes;
 
 using namespace kovawin::gui_ids;
+using namespace kovawin::edit_styles;
 
-// Style bits.
-constexpr int STYLE_ALIGNMENT = 3;
-constexpr int ALIGN_LEFT = 0;
-constexpr int ALIGN_CENTRE = 1;
-constexpr int ALIGN_RIGHT = 2;
-constexpr int STYLE_MULTI_LINE = 4;
-constexpr int STYLE_VERTICAL_BAR = 16;
-constexpr int STYLE_WORD_WRAP = 32;
-constexpr int STYLE_HORIZONTAL_BAR = 64;
-constexpr int STYLE_KEEP_SELECTION = 1024;
-constexpr int STYLE_READ_ONLY = 4096;
-constexpr int STYLE_ENTER = 8192;
+// Style bits of the rich edit alone.
 constexpr int STYLE_BARS_ALWAYS = 65536;
-constexpr int STYLE_TAB = 131072;
 // A new control: word wrap, a vertical bar, Enter inserting a line end.
 constexpr int NEW_STYLE = STYLE_MULTI_LINE | STYLE_VERTICAL_BAR | STYLE_WORD_WRAP | STYLE_ENTER;
 
-// The most characters a text given by APL code may have, and a word it
-// gives (alignments, bullets, titles, file names).
-constexpr uint32_t TEXT_LIMIT = 0x7FFFFFF0;
+// The most characters of a word APL code gives (alignments, bullets,
+// titles, file names).
 constexpr uint32_t WORD_LIMIT = 259;
 constexpr qsizetype CHOSEN_NAME_LIMIT = 260;
 constexpr uint32_t SELSTYLE_COUNT = 5;
@@ -119,9 +108,9 @@ RtfAlignment rtf_alignment(Qt::Alignment a) {
 
 RtfAlignment alignment_of_style(int code) {
     switch (code) {
-        case ALIGN_CENTRE: return RtfAlignment::Centre;
-        case ALIGN_RIGHT: return RtfAlignment::Right;
-        case ALIGN_LEFT:
+        case EDIT_ALIGN_CENTRE: return RtfAlignment::Centre;
+        case EDIT_ALIGN_RIGHT: return RtfAlignment::Right;
+        case EDIT_ALIGN_LEFT:
         default: return RtfAlignment::Left;
     }
 }
@@ -534,9 +523,7 @@ int QwiRichEdit::SetSelectionParagraph(int member, const uint8_t* value) {
                 if (word == QLatin1String("bullet")) on = true;
                 else if (word != QLatin1String("none")) return DOMAIN;
             } else {
-                int32_t n = 0;
-                if (int rc = GetArrayBoolean(value, &n)) return rc;
-                on = n == 1;
+                if (int rc = ReadOneBoolean(value, on)) return rc;
             }
             each_paragraph([on](QTextCursor& c) { set_bullet(c, on); });
             return OK;
@@ -594,7 +581,7 @@ int QwiRichEdit::SetSelectionFont(const uint8_t* value) {
 
 int QwiRichEdit::MapLines(int member, const uint8_t* value) {
     int32_t n = 0;
-    if (int rc = GetArraySingleInteger(value, &n)) return rc;
+    if (int rc = ReadOneInteger(value, n)) return rc;
     QTextDocument* doc = editor->document();
     int32_t result = -1;
     if (member == MEMBER_CHARTOLINE) {
@@ -779,25 +766,11 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  return OK;
              }},
             StyleMember<M, &M::Style, &M::SetStyle>(),
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.editor->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArraySingleInteger(value, &on) != OK || (on != 0 && on != 1)) return DOMAIN;
-                 o.editor->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+            BorderMember<M>([](M& o) { return o.editor; }),
             {MEMBER_FONT},
             {MEMBER_LIMIT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.limit_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value || GetArraySingleInteger(value, &n) != OK) return DOMAIN;
-                 o.limit_ = std::max(n, 0);
-                 return OK;
-             }},
+             IntegerGetter<M>([](M& o) { return o.limit_; }),
+             IntegerSetter<M>([](M& o, int32_t n) { o.limit_ = std::max(n, 0); })},
             {MEMBER_RTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELRTF, MemberType::Text, rtf_get, rtf_set},
             {MEMBER_SELCOLOUR, MemberType::Integer,
@@ -805,7 +778,7 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  QTextCharFormat f = o.editor->currentCharFormat();
                  QColor c = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
                                                                          : o.editor->palette().color(QPalette::Text);
-                 return MakeIntegerScalar(area, c.red() + 256 * c.green() + 65536 * c.blue());
+                 return MakeIntegerScalar(area, NumberOfColour(c));
              },
              [](M& o, int, const uint8_t* value) {
                  int32_t fore = COLOUR_DEFAULT, back = COLOUR_DEFAULT;
@@ -855,13 +828,9 @@ const QwiMemberTable& QwiRichEdit::Members() {
             {MEMBER_SELINDENTS, MemberType::Number, margins_get, paragraph_set},
             {MEMBER_SELTABS, MemberType::Number, margins_get, paragraph_set},
             {MEMBER_CANUNDO, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.editor->document()->isUndoAvailable());
-             }},
+             BooleanGetter<M>([](M& o) { return o.editor->document()->isUndoAvailable(); })},
             {MEMBER_LINECOUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.editor->document()->blockCount());
-             }},
+             IntegerGetter<M>([](M& o) { return o.editor->document()->blockCount(); })},
             {MEMBER_RANGE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  QWidget* view = o.editor->viewport();
@@ -870,30 +839,15 @@ const QwiMemberTable& QwiRichEdit::Members() {
                  return MakeIntegerPair(area, first, last - first + 1);
              }},
             {MEMBER_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->textCursor().removeSelectedText();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->textCursor().removeSelectedText(); })},
             {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->copy();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->copy(); })},
             {MEMBER_CUT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->cut();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->cut(); })},
             {MEMBER_PASTE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->paste();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->paste(); })},
             {MEMBER_UNDO, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.editor->undo();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.editor->undo(); })},
             {MEMBER_PRINT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (int rc = o.Print(UnicodeOfApl(o.name))) return rc;

@@ -10,6 +10,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -26,11 +27,6 @@ using namespace kovawin::gui_ids;
 constexpr int STYLE_BUTTONS = 1;
 constexpr int STYLE_MULTI_LINE = 8;
 constexpr int STYLE_RAGGED_RIGHT = 16;
-
-int one_int(const uint8_t* value, int32_t& out) {
-    if (!value) return DOMAIN;
-    return GetArraySingleInteger(value, &out);
-}
 
 // The rank word of a record.
 uint32_t rank_of(const uint8_t* value) {
@@ -126,30 +122,25 @@ const QwiMemberTable& QwiSelector::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Tabs()->currentIndex() + 1); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.Tabs()->currentIndex() + 1; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  QTabWidget* tabs = o.Tabs();
                  if (n < 1 || n > tabs->count()) return DOMAIN;
                  ++o.programChanges;
                  tabs->setCurrentIndex(n - 1);
                  --o.programChanges;
                  return OK;
-             }},
+             })},
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style_); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.style_; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.style_ = n & (STYLE_BUTTONS | STYLE_MULTI_LINE | STYLE_RAGGED_RIGHT);
                  QTabWidget* tabs = o.Tabs();
                  tabs->setDocumentMode((o.style_ & STYLE_BUTTONS) != 0);
                  tabs->tabBar()->setDrawBase((o.style_ & STYLE_BUTTONS) == 0);
                  tabs->tabBar()->setExpanding((o.style_ & STYLE_RAGGED_RIGHT) == 0);
                  tabs->setUsesScrollButtons((o.style_ & STYLE_MULTI_LINE) == 0);
-                 return OK;
-             }},
+             })},
             // Read only.
             {MEMBER_TABROWS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -257,9 +248,7 @@ const QwiMemberTable& QwiPage::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_VISIBLE, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (n == 0 || n == -1) {
                      o.visible = false;
                      o.SetTabVisible(false);
@@ -269,7 +258,7 @@ const QwiMemberTable& QwiPage::Members() {
                  o.visible = true;
                  if (o.opened) o.SetTabVisible(true);
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  char buffer[PAGE_CAPTION_LIMIT + 1];
@@ -279,30 +268,25 @@ const QwiMemberTable& QwiPage::Members() {
                  return OK;
              }},
             {MEMBER_ORDER, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.Index() + 1); },
+             IntegerGetter<M>([](M& o) { return o.Index() + 1; }),
              [](M& o, int, const uint8_t* value) { return o.SetOrder(value); }},
             {MEMBER_IMAGEINDEX, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.imageIndex); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (int rc = one_int(value, n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.imageIndex; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  o.imageIndex = n;
                  o.Selector()->SetTabImage(o.Index(), n);
-                 return OK;
-             }},
+             })},
             {MEMBER_SHOW, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.visible = true;
                  if (o.opened) o.SetTabVisible(true);
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_HIDE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.visible = false;
                  if (o.opened) o.SetTabVisible(false);
                  o.setFlags[MEMBER_VISIBLE] = 1;
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_FONT},
         });
     return table;

@@ -13,6 +13,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
@@ -141,16 +142,11 @@ const QwiMemberTable& QwiShape::Members() {
                  return OK;
              }},
             {MEMBER_FILLED, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.shape->filled ? 1 : 0); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
-                 if (on != 0 && on != 1) return DOMAIN;
-                 o.shape->filled = on == 1;
+             IntegerGetter<M>([](M& o) { return o.shape->filled ? 1 : 0; }),
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.shape->filled = on;
                  o.shape->update();
-                 return OK;
-             }},
+             })},
             {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},
         });
     return table;
@@ -324,17 +320,14 @@ const QwiMemberTable& QwiIcon::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_ICON, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.iconNumber); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerGetter<M>([](M& o) { return o.iconNumber; }),
+             IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < 0 || code >= int32_t(std::size(ICONS))) return DOMAIN;
                  o.iconNumber = code;
                  QIcon icon = o.control->style()->standardIcon(ICONS[code], nullptr, o.control);
                  static_cast<QLabel*>(o.control)->setPixmap(icon.pixmap(ICON_PIXELS, ICON_PIXELS));
                  return OK;
-             }},
+             })},
             {.id = MEMBER_CAPTION, .show = MemberShow::Hidden},
         });
     return table;
@@ -405,19 +398,14 @@ const QwiMemberTable& QwiBevel::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.bevel->shape | (o.bevel->raised ? BEVEL_RAISED : 0));
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t style = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerGetter<M>([](M& o) { return o.bevel->shape | (o.bevel->raised ? BEVEL_RAISED : 0); }),
+             IntegerSetter<M>([](M& o, int32_t style) {
                  if ((style & BEVEL_SHAPE_BITS) == BEVEL_SHAPE_BITS) return DOMAIN;
                  o.bevel->shape = style & BEVEL_SHAPE_BITS;
                  o.bevel->raised = style & BEVEL_RAISED;
                  o.bevel->update();
                  return OK;
-             }},
+             })},
         });
     return table;
 }
@@ -440,14 +428,10 @@ const QwiMemberTable& QwiFrame::Members() {
         &QwiVisctrl::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.box->title().isEmpty() ? 1 : 0); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t style = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &style)) return rc;
+             IntegerGetter<M>([](M& o) { return o.box->title().isEmpty() ? 1 : 0; }),
+             IntegerSetter<M>([](M& o, int32_t style) {
                  if (style != 0) o.box->setTitle(QString());
-                 return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text, nullptr,
              [](M& o, int member, const uint8_t* value) {
                  if (!value) return QwiVisctrl::Members().Set(o, member, value);

@@ -10,6 +10,7 @@
 #include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -151,16 +152,13 @@ const QwiMemberTable& QwiSplitter::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.style); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &n)) return rc;
+             IntegerGetter<M>([](M& o) { return o.style; }),
+             IntegerSetter<M>([](M& o, int32_t n) {
                  if (n != STYLE_BEVELED && n != STYLE_FLAT) return DOMAIN;
                  o.style = n;
                  apply_style(static_cast<QFrame*>(o.control), o.style);
                  return OK;
-             }},
+             })},
             {MEMBER_LIMIT, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t) {
                  double x = 1, y = 1;
@@ -199,9 +197,7 @@ int QwiSplitter::SetLimit(const uint8_t* value) {
 int QwiSplitter::SetBarColour(const uint8_t* value) {
     int32_t first = COLOUR_NOT_GIVEN, second = COLOUR_NOT_GIVEN;
     if (!value) return DOMAIN;
-    if (int rc = ParseColourPair(value, first, second)) return rc;
-    int32_t fore = 0, back = 0;
-    if (int rc = SetColours(value, fore, back)) return rc;
+    if (int rc = StoreColours(value, first, second)) return rc;
     if (second == COLOUR_NOT_GIVEN) return OK;
     QColor brush = second == COLOUR_PARENT || second == COLOUR_DEFAULT ? QApplication::palette().color(QPalette::Base)
                                                                        : ColourOfNumber(second);

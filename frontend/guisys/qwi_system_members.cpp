@@ -35,8 +35,10 @@
 #include "frontend/graphics/emf_canvas.h"
 #include "frontend/graphics/emf_player.h"
 #include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_apl_task.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_visbase.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
@@ -125,16 +127,6 @@ int text_result(QwiSystem& system, uint8_t* area, uint32_t size) {
     return MakeCharVector(area, apl.c_str(), size);
 }
 
-// A character value as clipboard text: CR becomes the platform's LF.
-int clipboard_text(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    std::vector<char> buffer(word_at(value, 4) + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), uint32_t(buffer.size() - 1))) return rc;
-    text = UnicodeOfApl(buffer.data());
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return OK;
-}
-
 int unicode_result(QwiSystem& system, uint8_t* area, uint32_t size) {
     QString text = GetUnicodeFromClipboard();
     qsizetype end = text.indexOf(QChar(0));
@@ -173,7 +165,7 @@ int set_unicode(const uint8_t* value) {
     if (!value) return DOMAIN;
     if ((word_at(value, 8) & 0xFF) == 11) {
         QString text;
-        if (int rc = clipboard_text(value, text)) return rc;
+        if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
         PutUnicodeOnClipboard(text);
         return OK;
     }
@@ -365,7 +357,7 @@ int set_bitmap(const uint8_t* value) {
 
 int set_keyboard(const uint8_t* value) {
     int32_t choice = 0;
-    if (int rc = GetArraySingleInteger(value, &choice)) return rc;
+    if (int rc = ReadOneInteger(value, choice)) return rc;
     if (choice < 0 || choice >= int32_t(std::size(KEYBOARD_MODES))) return DOMAIN;
     SetKeyboardMode(KEYBOARD_MODES[choice]);
     for (APLShell* s = ShellList; s; s = s->next) s->SendShellMessage(KIND_NONE, SM_KEYBOARD_MODE, 0, 0);
@@ -411,9 +403,7 @@ const QwiMemberTable& QwiSystem::Members() {
             {MEMBER_UNITS},
             {MEMBER_AQUAADJUST},
             {MEMBER_TASKID, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(reinterpret_cast<uintptr_t>(o.task) & 0x7FFFFFFF));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(reinterpret_cast<uintptr_t>(o.task) & 0x7FFFFFFF); })},
             {MEMBER_CLASSES, MemberType::Nested,
              [](M&, int, uint8_t* area, uint32_t size) { return classes_result(area, size); }},
             {MEMBER_SIZE, MemberType::Number, &screen_result},
@@ -422,7 +412,7 @@ const QwiMemberTable& QwiSystem::Members() {
              [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o, area, size); },
              [](M&, int, const uint8_t* value) {
                  QString text;
-                 if (int rc = clipboard_text(value, text)) return rc;
+                 if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
                  QGuiApplication::clipboard()->setText(text);
                  return OK;
              }},
@@ -488,9 +478,7 @@ const QwiMemberTable& QwiSystem::Members() {
                  return names_result(QPrinterInfo::availablePrinterNames(), area, size);
              }},
             {MEMBER_POINTER, MemberType::Integer,
-             [](M&, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT);
-             },
+             IntegerGetter<M>([](M&) { return QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT; }),
              [](M&, int, const uint8_t* value) {
                  int32_t code = 0, handle = 0;
                  if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
@@ -498,29 +486,22 @@ const QwiMemberTable& QwiSystem::Members() {
                  return OK;
              }},
             {MEMBER_APLKEYBOARD, MemberType::Boolean,
-             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, Prefs.values.apl_keyboard); },
+             BooleanGetter<M>([](M&) { return Prefs.values.apl_keyboard; }),
              [](M&, int, const uint8_t* value) { return set_keyboard(value); }},
             {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
-             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, tooltip_switch().enabled); },
-             [](M&, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 tooltip_switch().enabled = on != 0;
-                 return OK;
-             }},
+             BooleanGetter<M>([](M&) { return tooltip_switch().enabled; }),
+             BooleanSetter<M>([](M&, bool on) { tooltip_switch().enabled = on; })},
             {MEMBER_RESET, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  o.Reset();
                  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
                  screen_pointer = POINTER_DEFAULT;
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             // onSignal on the "APL" object that started this task, if any.
             {MEMBER_SIGNAL, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (QwiAPLTask* owner = owner_task_object(o)) owner->ChildSignal(nullptr);
-                 return MakeEmptyMatrix(area);
-             },
+             }),
              [](M& o, int, const uint8_t* value) {
                  if (!value) return DOMAIN;
                  QwiAPLTask* owner = owner_task_object(o);

@@ -69,6 +69,22 @@ int ReadCharView(const uint8_t* value, CharView& view) {
     }
 }
 
+int BoundedText(const uint8_t* value, uint32_t limit, QString& text, CarriageReturns returns) {
+    if (!value) return DOMAIN;
+    std::vector<char> buffer(size_t(limit) + 1);
+    if (int rc = ArrayToRawString(value, buffer.data(), limit)) return rc;
+    text = UnicodeOfApl(buffer.data());
+    if (returns == CarriageReturns::AsLineEnds) text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return OK;
+}
+
+int WholeText(const uint8_t* value, QString& text, CarriageReturns returns) {
+    if (!value) return DOMAIN;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, value + 4, sizeof bytes);
+    return BoundedText(value, bytes, text, returns);
+}
+
 int ReadControlText(const uint8_t* value, QString& text, uint32_t limit) {
     CharView view;
     if (int rc = ReadCharView(value, view)) return rc;

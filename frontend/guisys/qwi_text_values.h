@@ -31,6 +31,16 @@ struct CharView {
 // 12 for a value that is not a character scalar, vector or matrix.
 int ReadCharView(const uint8_t* value, CharView& view);
 
+// Whether a carriage return (the interpreter's line end) read from a value
+// stays one or becomes a line end ('\n') of the text.
+enum class CarriageReturns : uint8_t { Kept, AsLineEnds };
+
+// The text of a character value by the array readers' rules: at most
+// `limit` characters (20 when longer), or of any length.  An absent value
+// is 12.
+int BoundedText(const uint8_t* value, uint32_t limit, QString& text, CarriageReturns returns = CarriageReturns::Kept);
+int WholeText(const uint8_t* value, QString& text, CarriageReturns returns = CarriageReturns::Kept);
+
 // The text of a character value (a scalar, a vector, or a matrix of one
 // row) with each carriage return as a line end ('\n'); `limit` characters
 // at most, else 20.  A value of another type is 12, a matrix of another

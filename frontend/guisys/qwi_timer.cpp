@@ -5,6 +5,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -61,26 +62,19 @@ const QwiMemberTable& QwiTimer::Members() {
         &QwiObj::Members(),
         {
             {MEMBER_ENABLED, MemberType::Boolean,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, t.enabled); },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 t.enabled = on != 0;
+             BooleanGetter<M>([](M& t) { return t.enabled; }),
+             BooleanSetter<M>([](M& t, bool on) {
+                 t.enabled = on;
                  t.Restart();
-                 return OK;
-             }},
+             })},
             {MEMBER_INTERVAL, MemberType::Integer,
-             [](M& t, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, t.timer->interval()); },
-             [](M& t, int, const uint8_t* value) {
-                 int32_t milliseconds = 0;
-                 if (!value) return DOMAIN;
-                 if (int rc = GetArraySingleInteger(value, &milliseconds)) return rc;
+             IntegerGetter<M>([](M& t) { return t.timer->interval(); }),
+             IntegerSetter<M>([](M& t, int32_t milliseconds) {
                  if (milliseconds < 0) return DOMAIN;
                  t.timer->setInterval(milliseconds);
                  t.Restart();
                  return OK;
-             }},
+             })},
         },
         {EVENT_TIMER});
     return table;

@@ -17,7 +17,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_viewport.h"
-#include "frontend/guisys/style_member.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
 
@@ -1012,15 +1012,10 @@ const QwiMemberTable& QwiTreeView::Members() {
                  return rc;
              }},
             {MEMBER_VALUE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, o.nodes->selected ? o.nodes->selected->number : 0);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t number = 0;
-                 if (!value || GetArraySingleInteger(value, &number) != OK) return DOMAIN;
+             IntegerGetter<M>([](M& o) { return o.nodes->selected ? o.nodes->selected->number : 0; }),
+             IntegerSetter<M>([](M& o, int32_t number) {
                  o.Select(number == 0 ? nullptr : o.FindNodeByNumber(number));
-                 return OK;
-             }},
+             })},
             {MEMBER_COUNT_PROPERTY, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  int32_t count = 0;
@@ -1069,16 +1064,7 @@ const QwiMemberTable& QwiTreeView::Members() {
             {MEMBER_HIGHLIGHTSELECT, MemberType::Integer, highlight_get, highlight_set},
             {MEMBER_COLOUR},
             {MEMBER_FONT},
-            {MEMBER_BORDER, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.view->frameShape() != QFrame::NoFrame);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (!value || GetArrayBoolean(value, &on) != OK) return DOMAIN;
-                 o.view->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
-                 return OK;
-             }},
+            BorderMember<M>([](M& o) { return o.view; }),
             {MEMBER_IMAGELIST, MemberType::Text, image_list_get, image_list_set},
             {MEMBER_IMAGELISTUSER, MemberType::Text, image_list_get, image_list_set},
             {MEMBER_INSERTNODES, MemberType::Any, nullptr, &tree_method<&M::InsertNodes>},
@@ -1354,10 +1340,10 @@ int QwiTreeView::BeginLabelEdit(const uint8_t* value) {
 }
 
 int QwiTreeView::CancelLabelEdit(const uint8_t* value) {
-    int32_t discard = 0;
-    if (GetArrayBoolean(value, &discard) != OK) return DOMAIN;
+    bool discard = false;
+    if (ReadOneBoolean(value, discard) != OK) return DOMAIN;
     if (!nodes->editable) return DOMAIN;
-    if (nodes->selected) view->EndEditing(discard == 0);
+    if (nodes->selected) view->EndEditing(!discard);
     return OK;
 }
 

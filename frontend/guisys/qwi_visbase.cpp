@@ -19,6 +19,9 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_widget.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -90,18 +93,6 @@ int mouse_button(Qt::MouseButton button) {
         case Qt::MiddleButton: return 2;
         default: return 0;
     }
-}
-
-QColor colour_of(int32_t number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-
-int text_value(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, value + 4, sizeof bytes);
-    std::vector<char> buffer(bytes + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    return OK;
 }
 
 int truncated(double v) { return int(std::trunc(v)); }
@@ -249,11 +240,11 @@ void QwiVisbase::ApplyColours(int32_t fore, int32_t back) {
     QPalette palette = control->parentWidget() ? control->parentWidget()->palette() : QApplication::palette();
     if (fore != COLOUR_DEFAULT) {
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-            palette.setColor(role, colour_of(fore));
+            palette.setColor(role, ColourOfNumber(fore));
     }
     if (back != COLOUR_DEFAULT) {
         for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
-            palette.setColor(role, colour_of(back));
+            palette.setColor(role, ColourOfNumber(back));
     }
     control->setPalette(palette);
     control->setAutoFillBackground(back != COLOUR_DEFAULT);
@@ -593,29 +584,22 @@ const QwiMemberTable& QwiVisbase::Members() {
             {MEMBER_MINSIZE, MemberType::Number, &limit_result,
              [](M& o, int member, const uint8_t* value) { return o.SetLimit(member, value); }},
             {MEMBER_ENABLED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.control->isEnabled()); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.control->setEnabled(on != 0);
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.control->isEnabled(); }),
+             BooleanSetter<M>([](M& o, bool on) { o.control->setEnabled(on); })},
             {MEMBER_VISIBLE, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.visible); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArraySingleInteger(value, &on)) return rc;
+             BooleanGetter<M>([](M& o) { return o.visible; }),
+             IntegerSetter<M>([](M& o, int32_t on) {
                  if (on < -1 || on > 1) return DOMAIN;
                  o.SetVisibleFlag(on == 1);
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return MakeCharVector(area, AplOfUnicode(o.Caption().left(CAPTION_LIMIT)).c_str(), size);
              },
              [](M& o, int, const uint8_t* value) {
                  QString text;
-                 if (int rc = text_value(value, text)) return rc;
+                 if (int rc = WholeText(value, text)) return rc;
                  o.SetCaption(text);
                  return OK;
              }},
@@ -625,7 +609,7 @@ const QwiMemberTable& QwiVisbase::Members() {
              },
              [](M& o, int, const uint8_t* value) {
                  QString text;
-                 if (int rc = text_value(value, text)) return rc;
+                 if (int rc = WholeText(value, text)) return rc;
                  o.control->setToolTip(text);
                  return OK;
              }},
@@ -657,43 +641,29 @@ const QwiMemberTable& QwiVisbase::Members() {
              [](M& o, int, uint8_t* area, uint32_t size) { return anchors_result(o, area, size); },
              [](M& o, int, const uint8_t* value) { return set_anchors(o, value); }},
             {MEMBER_ALIGN, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.align); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerGetter<M>([](M& o) { return o.align; }),
+             IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < ALIGN_CLIENT || code > ALIGN_RIGHT) return DOMAIN;
                  o.align = code;
                  if (auto* holder = dynamic_cast<QwiVisbase*>(o.parent)) holder->LayoutChildren(0, 0);
                  return OK;
-             }},
+             })},
             {MEMBER_POINTER, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.pointerCode); },
+             IntegerGetter<M>([](M& o) { return o.pointerCode; }),
              [](M& o, int, const uint8_t* value) { return set_pointer(o, value); }},
             {MEMBER_AUTODRAW, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.autoDraw); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.autoDraw = on != 0;
+             BooleanGetter<M>([](M& o) { return o.autoDraw; }),
+             BooleanSetter<M>([](M& o, bool on) {
+                 o.autoDraw = on;
                  if (DrawWidget* surface = o.DrawSurface()) surface->SetAutoDraw(o.autoDraw);
                  if (o.autoDraw) o.control->update();
-                 return OK;
-             }},
+             })},
             {MEMBER_SHOW, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.ShowObject();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.ShowObject(); })},
             {MEMBER_HIDE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.HideObject();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.HideObject(); })},
             {MEMBER_PAINT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.control->repaint();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.control->repaint(); })},
             {MEMBER_SCREENTOCLIENT, MemberType::Any, nullptr, &map_point},
             {MEMBER_CLIENTTOSCREEN, MemberType::Any, nullptr, &map_point},
         },
@@ -766,9 +736,7 @@ const QwiMemberTable& QwiVisctrl::Members() {
         &QwiVisbase::Members(),
         {
             {MEMBER_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(o.control->winId() & 0x7FFFFFFF); })},
             // Qt has no drawing context to give; nothing is taken, so
             // nothing can leak.
             {MEMBER_WINPTR, MemberType::Any, [](M&, int, uint8_t*, uint32_t) { return NOT_AVAILABLE; }},
@@ -781,28 +749,15 @@ const QwiMemberTable& QwiVisctrl::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.SetTabOrder(value); }},
             {MEMBER_TABSTOP, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.control->focusPolicy() & Qt::TabFocus);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.control->focusPolicy() & Qt::TabFocus; }),
+             BooleanSetter<M>([](M& o, bool on) { o.control->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); })},
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, o.doubleBuffered); },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 if (int rc = GetArrayBoolean(value, &on)) return rc;
-                 o.doubleBuffered = on != 0;
-                 return OK;
-             }},
+             BooleanGetter<M>([](M& o) { return o.doubleBuffered; }),
+             BooleanSetter<M>([](M& o, bool on) { o.doubleBuffered = on; })},
             {MEMBER_FOCUS, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.control->isEnabled() && o.control->isVisible()) o.control->setFocus(Qt::OtherFocusReason);
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_DRAW},
         },
         {EVENT_KEY_DOWN, EVENT_KEY_UP, EVENT_KEY_PRESS, EVENT_FOCUS, EVENT_UNFOCUS}, {}, &has_control);

@@ -21,6 +21,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_text_values.h"
@@ -73,18 +74,6 @@ QString free_window_caption(QwiObj* system) {
         if (!used) return caption;
     }
     return QStringLiteral("Window");
-}
-
-// A text for a text control: CR, the interpreter's line end, becomes LF.
-int control_text(const uint8_t* value, QString& text) {
-    if (!value) return DOMAIN;
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, value + 4, sizeof bytes);
-    std::vector<char> buffer(bytes + 1);
-    if (int rc = ArrayToRawString(value, buffer.data(), bytes)) return rc;
-    text = UnicodeOfApl(buffer.data());
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return OK;
 }
 
 int text_result(QString text, uint8_t* area, uint32_t size) {
@@ -325,9 +314,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  }
                  return MakeIntegerScalar(area, state);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  if (code < -SHOWN_MAXIMISED || code > SHOWN_MAXIMISED) return DOMAIN;
                  int magnitude = code < 0 ? -code : code;
                  Qt::WindowStates state = o.control->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
@@ -336,7 +323,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  o.control->setWindowState(state);
                  o.SetVisibleFlag(code > 0);
                  return OK;
-             }},
+             })},
             {MEMBER_CAPTION, MemberType::Text, nullptr,
              [](M& o, int, const uint8_t* value) {
                  char buffer[WINDOW_CAPTION_LIMIT + 1];
@@ -351,9 +338,7 @@ const QwiMemberTable& QwiWindow::Members() {
                  if (o.minMaxBoxes && o.borderStyle != BORDER_DIALOG) code += BORDER_MINIMISE_BOX;
                  return MakeIntegerScalar(area, code);
              },
-             [](M& o, int, const uint8_t* value) {
-                 int32_t code = 0;
-                 if (int rc = GetArraySingleInteger(value, &code)) return rc;
+             IntegerSetter<M>([](M& o, int32_t code) {
                  int style = code & BORDER_STYLE_BITS;
                  if (style == BORDER_OTHER) return DOMAIN;
                  o.borderStyle = style == BORDER_DIALOG_ALSO ? BORDER_DIALOG : style;
@@ -361,33 +346,24 @@ const QwiMemberTable& QwiWindow::Members() {
                  o.minMaxBoxes = code & BORDER_MINIMISE_BOX;
                  o.ApplyBorder();
                  return OK;
-             }},
+             })},
             {MEMBER_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeIntegerScalar(area, int32_t(o.control->winId() & 0x7FFFFFFF));
-             }},
+             IntegerGetter<M>([](M& o) { return int32_t(o.control->winId() & 0x7FFFFFFF); })},
             {MEMBER_WINPTR, MemberType::Any, [](M&, int, uint8_t*, uint32_t) { return NOT_SUPPORTED; }},
             // A window always paints through a buffer: the set is checked
             // and changes nothing.
             {MEMBER_DOUBLEBUFFERED, MemberType::Boolean,
-             [](M&, int, uint8_t* area, uint32_t) { return MakeBooleanScalar(area, true); },
-             [](M&, int, const uint8_t* value) {
-                 int32_t on = 0;
-                 return GetArrayBoolean(value, &on);
-             }},
+             BooleanGetter<M>([](M&) { return true; }),
+             BooleanSetter<M>([](M&, bool) {})},
             {MEMBER_FOCUS, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
+             ActionGetter<M>([](M& o) {
                  if (o.control->isVisible() && o.control->isEnabled()) {
                      o.control->activateWindow();
                      o.control->setFocus();
                  }
-                 return MakeEmptyMatrix(area);
-             }},
+             })},
             {MEMBER_WAIT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.Wait();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.Wait(); })},
             {MEMBER_BITMAP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  QImage image = o.control->grab().toImage();
@@ -469,11 +445,9 @@ const QwiMemberTable& QwiMDIWindow::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiWindow::Members(), {
                                    {MEMBER_ARRANGE, MemberType::Any, nullptr,
-                                    [](M& o, int, const uint8_t* value) {
-                                        int32_t mode = 0;
-                                        if (int rc = GetArraySingleInteger(value, &mode)) return rc;
+                                    IntegerSetter<M>([](M& o, int32_t mode) {
                                         return o.Arrange(mode);
-                                    }},
+                                    })},
                                });
     return table;
 }
@@ -583,35 +557,18 @@ const QwiMemberTable& QwiDocument::Members() {
              },
              [](M& o, int, const uint8_t* value) { return o.SetSelection(value); }},
             {MEMBER_CANUNDO, MemberType::Boolean,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return MakeBooleanScalar(area, o.memo_->document()->isUndoAvailable());
-             }},
+             BooleanGetter<M>([](M& o) { return o.memo_->document()->isUndoAvailable(); })},
             {MEMBER_FONT},
             {MEMBER_CLEAR, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->textCursor().removeSelectedText();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->textCursor().removeSelectedText(); })},
             {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->copy();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->copy(); })},
             {MEMBER_CUT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->cut();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->cut(); })},
             {MEMBER_PASTE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->paste();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->paste(); })},
             {MEMBER_UNDO, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 o.memo_->undo();
-                 return MakeEmptyMatrix(area);
-             }},
+             ActionGetter<M>([](M& o) { o.memo_->undo(); })},
         },
         {EVENT_CHANGE, EVENT_CLICK});
     return table;
@@ -619,7 +576,7 @@ const QwiMemberTable& QwiDocument::Members() {
 
 int QwiDocument::SetText(int member, const uint8_t* value) {
     QString text;
-    if (int rc = control_text(value, text)) return rc;
+    if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
     // A change from APL is no edit of the user's: no "onChange".
     const QSignalBlocker quiet(memo_);
     if (member == MEMBER_TEXT) memo_->setPlainText(text);

@@ -34,6 +34,7 @@
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_shapes.h"
+#include "frontend/guisys/qwi_splitter.h"
 #include "frontend/guisys/qwi_timer.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -715,6 +716,35 @@ TEST_F(ControlClassesTest, TextControlColours) {
             EXPECT_EQ(widget->palette().color(QPalette::Text), c.defaultText);
             EXPECT_EQ(widget->palette().color(QPalette::Base), system.color(QPalette::Base));
         }
+    }
+}
+
+// The bars' and the splitter's "colour": the pair is kept as every object
+// keeps it, one of its two colours paints the control's background, and a
+// value that is no colour changes nothing.
+TEST_F(ControlClassesTest, BarAndSplitterColours) {
+    constexpr int32_t RED = 0x0000FF, BLUE = 0xFF0000;
+    struct Case {
+        std::function<QwiObj*()> make;
+        QColor painted;
+    };
+    const Case cases[] = {
+        {[&] { return make<QwiScrollBar>("Scroll", form_); }, QColor(Qt::red)},
+        {[&] { return make<QwiTrackBar>("Track", form_); }, QColor(Qt::red)},
+        {[&] { return make<QwiProgressBar>("Progress", form_); }, QColor(Qt::blue)},
+        {[&] { return make<QwiSplitter>("Split", form_); }, QColor(Qt::blue)},
+    };
+    for (const Case& c : cases) {
+        QwiObj* object = c.make();
+        SCOPED_TRACE(object->name);
+        ASSERT_EQ(object->SetProperty(COLOUR, ints({RED, BLUE}).data()), 0);
+        EXPECT_EQ(object->foreColour, RED);
+        EXPECT_EQ(object->backColour, BLUE);
+        EXPECT_EQ(object->control->palette().color(QPalette::Window), c.painted);
+        EXPECT_EQ(object->SetProperty(COLOUR, text("red").data()), DOMAIN);
+        EXPECT_EQ(object->foreColour, RED);
+        EXPECT_EQ(object->backColour, BLUE);
+        EXPECT_EQ(object->control->palette().color(QPalette::Window), c.painted);
     }
 }
 

@@ -20,6 +20,8 @@
 #include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_timer.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -29,6 +31,7 @@ namespace {
 
 using kova_gui_test::Bytes;
 using kova_gui_test::apl;
+using kova_gui_test::ints;
 using kova_gui_test::text;
 using kova_gui_test::word;
 
@@ -355,6 +358,9 @@ public:
     const QwiMemberTable& ClassMembers() const override { return Members(); }
 
     int tieSets = 0;
+    // What the shared setters of one number handed over.
+    int32_t number = -1;
+    int member = NO_MEMBER;
 };
 
 class MemberTablesTest : public ::testing::Test {
@@ -492,6 +498,59 @@ TEST_F(MemberTablesTest, EntriesListHideRemoveAndRefuseBaseMembers) {
     EXPECT_EQ(word(value, 12), 7u) << "the root's getter";
     EXPECT_EQ(names(object, MEMBER_METHODS), (std::vector<std::string>{"Close", "Create", "New", "Open", "Send",
                                                                        "Set", "Trigger"}));
+}
+
+// The shared setters of one number: any value but one integer (for the
+// Boolean one, one 0 or 1) is refused as a domain error before the class's
+// routine runs; the routine gets the member id when it asks for it, and
+// its own refusal is the set's answer.
+TEST_F(MemberTablesTest, OneNumberSettersReadTheValueOrRefuseIt) {
+    auto* object = new TestObject(&system_);
+    object->name = apl("T");
+    AdoptGuiObject(&system_, object);
+    const auto set_integer = IntegerSetter<TestObject>([](TestObject& t, int member, int32_t n) {
+        t.number = n;
+        t.member = member;
+    });
+    const auto set_boolean = BooleanSetter<TestObject>([](TestObject& t, bool on) { t.number = on; });
+    const auto set_even = IntegerSetter<TestObject>([](TestObject& t, int32_t n) {
+        if (n % 2) return REFUSED;
+        t.number = n;
+        return 0;
+    });
+    struct Case {
+        const char* what;
+        Bytes value;
+        bool integer, boolean;
+    };
+    const Case cases[] = {
+        {"an integer", IntegerRecord(6), true, false},
+        {"a one", IntegerRecord(1), true, true},
+        {"a whole float", FloatRecord(0.0), true, true},
+        {"a one-item vector", ints({4}), true, false},
+        {"a fraction", FloatRecord(1.5), false, false},
+        {"two numbers", ints({0, 1}), false, false},
+        {"an empty vector", ints({}), false, false},
+        {"a character", text("1"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        object->number = -1;
+        object->member = NO_MEMBER;
+        EXPECT_EQ(set_integer(*object, MEMBER_TIE, c.value.data()), c.integer ? 0 : DOMAIN);
+        EXPECT_EQ(object->member, c.integer ? MEMBER_TIE : NO_MEMBER) << "the routine runs only on a number";
+        int32_t read = object->number;
+        object->number = -1;
+        EXPECT_EQ(set_boolean(*object, MEMBER_TIE, c.value.data()), c.boolean ? 0 : DOMAIN);
+        EXPECT_EQ(object->number, c.boolean ? read : -1);
+    }
+    EXPECT_EQ(set_integer(*object, MEMBER_TIE, nullptr), DOMAIN) << "an absent value";
+    EXPECT_EQ(set_boolean(*object, MEMBER_TIE, nullptr), DOMAIN) << "an absent value";
+    object->number = -1;
+    EXPECT_EQ(set_even(*object, MEMBER_TIE, IntegerRecord(3).data()), REFUSED);
+    EXPECT_EQ(object->number, -1);
+    EXPECT_EQ(set_even(*object, MEMBER_TIE, IntegerRecord(4).data()), 0);
+    EXPECT_EQ(object->number, 4);
 }
 
 }  // namespace
