@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/control.h"
 #include "engine/core/definition.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
@@ -1227,6 +1228,11 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     spare = prepare_between_lines(spare, ws);
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
+    // A loop's end clause alone on its line may loop back without running.
+    if (line != 0 && holds_end_clause_alone(line, ws) && pass_loop_end_line(line, spare, ws)) {
+        n = ++ws->line_number;
+        line = function_line_record(ws, running_function_header(ws), uint64_t(n));
+    }
     return start_function_line(spare, n, line, ws);
 }
 

@@ -160,7 +160,7 @@ bool structure_in_line(Workspace* ws) {
 
 // The frame whose records serve the running line, found by passing over
 // the frames of evaluated input and executed text; 0 at immediate level.
-uint64_t record_frame(Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t record_frame(Workspace* ws) {
     uint16_t flags = ws->state_flags;
     uint64_t frame = newest_si_frame(ws);
     while ((flags & SF_EVALUATED_INPUT) && frame != 0) {
@@ -174,7 +174,7 @@ bool at_immediate_level(Workspace* ws) { return record_frame(ws) == 0; }
 
 // The record of slot s (the spare record at immediate level); 0 when the
 // frame has no such record.
-uint64_t slot_record(int32_t slot, Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t slot_record(int32_t slot, Workspace* ws) {
     if (slot < 0) return 0;
     uint64_t frame = record_frame(ws);
     if (frame == 0) {
@@ -641,8 +641,36 @@ void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type, W
     }
 }
 
+// Assigns the loop's next value where that allocates nothing and cannot
+// fail: an item after the first, of a simple array, stored into the scalar
+// of its type the variable holds.  False, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
+    uint64_t b = record_owned_block(ws, r);
+    unsigned rank = array_rank(ws, b);
+    if (rank > 1) return false;
+    uint64_t count = rank == 0 ? 1 : array_shape(ws, b)[0];
+    uint64_t i = uint64_t(record_counter(ws, r));
+    uint8_t type = array_type(ws, b);
+    if (i == 0 || i >= count || type == TYPE_NESTED) return false;
+    uint8_t scalar_type = element_type(type);
+    uint64_t scalar = reusable_scalar(token_position(ws_load<uint16_t>(ws, b + 2)), scalar_type, ws);
+    if (scalar == 0) return false;
+    // The loops over ⍳N and over integers, the usual ones, are taken here
+    // in full.
+    uint64_t data = b + array_data_offset(ws, b);
+    if (type == TYPE_IOTA)
+        ws_store<int64_t>(ws, scalar + ARRAY_SHAPE, ws_load<int64_t>(ws, data) + int64_t(i));
+    else if (type == TYPE_INT)
+        ws_store<uint64_t>(ws, scalar + ARRAY_SHAPE, ws_load<uint64_t>(ws, data + 8 * i));
+    else
+        store_scalar_element(scalar, read_element(b, i, type, ws), scalar_type, ws);
+    record_counter(ws, r) = int64_t(i + 1);
+    return true;
+}
+
 // Assigns the loop's next value: false when the values are used up.
 bool for_step(uint64_t r, Workspace* ws) {
+    if (for_step_in_place(r, ws)) return true;
     uint64_t b = record_owned_block(ws, r);
     unsigned rank = array_rank(ws, b);
     if (rank > 1) structured_control_error(ws);
@@ -920,6 +948,33 @@ int end_of_block(Workspace* ws) {
         case CK_FOR: return for_step(r, ws) ? loop_after_start(r, in_line, ws) : finish_block(r, ws);
         default: structured_control_error(ws);
     }
+}
+
+bool pass_loop_end_line(uint64_t line, uint64_t spare, Workspace* ws) {
+    if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
+        (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
+        ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
+        !push_room_certain(ws->stack_top - 32, ws) || !token_polls_idle(1, ws))
+        return false;
+    uint64_t r = slot_record(line_slot(ws, line), ws);
+    if (r == 0) return false;
+    switch (record_kind(ws, r)) {
+        case CK_FOR:
+            if (!for_step_in_place(r, ws)) return false;
+            ws->line_number = record_start_line(ws, r);
+            break;
+        case CK_WHILE:
+            ws->line_number = int32_t(record_start_line(ws, r)) - 1;
+            break;
+        default:
+            return false;
+    }
+    // What the keyword's statement leaves besides: its poll, its count, the
+    // shift's scratch flag.
+    count_polled_tokens(1, ws);
+    ++task_state().statements_started;
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    return true;
 }
 
 int until_step(Workspace* ws) {
