@@ -950,7 +950,10 @@ int end_of_block(Workspace* ws) {
     }
 }
 
-bool pass_loop_end_line(uint64_t line, uint64_t spare, Workspace* ws) {
+namespace {
+
+// One such line passed, or false with nothing done.
+bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
         ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
@@ -966,6 +969,11 @@ bool pass_loop_end_line(uint64_t line, uint64_t spare, Workspace* ws) {
         case CK_WHILE:
             ws->line_number = int32_t(record_start_line(ws, r)) - 1;
             break;
+        case CK_IF:
+            // The block is finished: the line after this one runs next.
+            if (record_owned_block(ws, r) != 0) return false;
+            release_control_record(r, ws);
+            break;
         default:
             return false;
     }
@@ -975,6 +983,16 @@ bool pass_loop_end_line(uint64_t line, uint64_t spare, Workspace* ws) {
     ++task_state().statements_started;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
     return true;
+}
+
+}  // namespace
+
+uint64_t pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+    while (pass_end_clause_line(line, spare, ws)) {
+        line = function_line_record(ws, running_function_header(ws), uint64_t(++ws->line_number));
+        if (line == 0 || !holds_end_clause_alone(line, ws)) break;
+    }
+    return line;
 }
 
 int until_step(Workspace* ws) {

@@ -114,4 +114,84 @@ SUMTO[3]
 3
       0 ⎕STOP 'SUMTO'
 
+      ⍝ An :EndIf alone finishes its block as running the line would
+      ∇R←EVENS N;I
+[1] R←⍬
+[2] :For I :In ⍳N
+[3] :If 0=2|I
+[4] R←R,I
+[5] :EndIf
+[6] :EndFor
+[7] ∇
+      EVENS 10
+2 4 6 8 10
+      ∇R←SIGNS V;I
+[1] R←''
+[2] :For I :In V
+[3] :If I<0
+[4] R←R,'-'
+[5] :ElseIf I=0
+[6] R←R,'0'
+[7] :Else
+[8] R←R,'+'
+[9] :EndIf
+[10] :EndFor
+[11] ∇
+      SIGNS ¯2 0 3 ¯1
+-0+-
+      6 ⎕STOP 'EVENS'
+6
+      EVENS 3
+EVENS[6]
+      →⎕LC
+EVENS[6]
+      →⎕LC
+EVENS[6]
+      →⎕LC
+2
+      0 ⎕STOP 'EVENS'
+
+      ∇R←ONCE X
+[1] R←'no'
+[2] :If X
+[3] R←'yes'
+[4] :EndIf
+[5] ∇
+      ONCE 1
+yes
+      ONCE 0
+no
+      ⍝ End clauses one after another, and a loop with no body
+      ∇R←EMPTY N;I
+[1] R←⍬
+[2] :For I :In ⍳N
+[3] :EndFor
+[4] R←I
+[5] ∇
+      EMPTY 5
+5
+      ∇R←COLLATZ N
+[1] R←0
+[2] :While N≠1
+[3] :If 0=2|N
+[4] N←N÷2 ⋄ R←R+1
+[5] :Else
+[6] N←1+3×N ⋄ R←R+1
+[7] :EndIf
+[8] :EndWhile
+[9] ∇
+      COLLATZ 27
+111
+      ∇R←GRID N;I;J
+[1] R←0
+[2] :For I :In ⍳N
+[3] :For J :In ⍳N
+[4] :If I=J
+[5] R←R+1
+[6] :EndIf
+[7] :EndFor
+[8] :EndFor
+[9] ∇
+      GRID 7
+7
       
