@@ -115,6 +115,17 @@ int loop_at_statement(const Statement& s, Workspace* ws) {
 
 // The statement's items are done with: the next statement follows.
 int next_statement_step(Workspace* ws) {
+    // The keyword and the value of its condition alone on the marker, the
+    // usual case, go as discard_to_marker takes them, without its walk.
+    uint64_t top = ws->stack_top;
+    const StackItem& value = ws_item(ws, top + 16);
+    if (ws_item(ws, top).tag == CLASS_CONTROL && item_class(value) == CLASS_ARRAY &&
+        is_statement_marker(ws_item(ws, top + 32)) && !item_owns(ws->result_register)) {
+        ws->stack_top = top + 32;
+        if (item_owns(value)) free_value_block(value.value, ws);
+        ws->stack_top = top + 48;
+        return STATE_NEXT_STATEMENT;
+    }
     discard_to_marker(ws);
     return STATE_NEXT_STATEMENT;
 }
@@ -191,7 +202,8 @@ int32_t current_slot(Workspace* ws) { return current_place(ws).slot; }
 uint64_t begin_control_record(ControlKind kind, Workspace* ws) {
     uint64_t r = control_record(ws);
     if (r == 0) structured_control_error(ws);
-    free_block(record_owned_block(ws, r), ws);
+    // Only :For and :Select records own a block.
+    if (uint64_t owned = record_owned_block(ws, r)) free_block(owned, ws);
     record_owned_block(ws, r) = 0;
     record_kind(ws, r) = kind;
     record_counter(ws, r) = 0;
@@ -241,6 +253,12 @@ uint64_t control_value(Workspace* ws) {
 // A condition or count: a single number that is an integer.
 int64_t control_integer(Workspace* ws) {
     uint64_t b = control_value(ws);
+    // A Boolean or integer scalar, the usual condition, is read at once.
+    uint8_t type = array_type(ws, b);
+    if (array_rank_field(ws, b) == 0 && (type == TYPE_BOOL || type == TYPE_INT)) {
+        int64_t v = ws_load<int64_t>(ws, b + ARRAY_SHAPE);
+        return type == TYPE_BOOL ? int64_t(uint64_t(v) >> 63) : v;
+    }
     unsigned rank = array_rank(ws, b);
     if (rank > 1) rank_error(ws);
     if (rank == 1 && array_shape(ws, b)[0] != 1) length_error(ws);
