@@ -113,20 +113,30 @@ int loop_at_statement(const Statement& s, Workspace* ws) {
     return state;
 }
 
-// The statement's items are done with: the next statement follows.
-int next_statement_step(Workspace* ws) {
-    // The keyword and the value of its condition alone on the marker, the
-    // usual case, go as discard_to_marker takes them, without its walk.
+// The statement's items go.  The keyword alone on the marker, or with the
+// value of its expression, the usual cases, go as discard_to_marker takes
+// them, without its walk.
+void discard_keyword_items(Workspace* ws) {
     uint64_t top = ws->stack_top;
-    const StackItem& value = ws_item(ws, top + 16);
-    if (ws_item(ws, top).tag == CLASS_CONTROL && item_class(value) == CLASS_ARRAY &&
-        is_statement_marker(ws_item(ws, top + 32)) && !item_owns(ws->result_register)) {
-        ws->stack_top = top + 32;
-        if (item_owns(value)) free_value_block(value.value, ws);
-        ws->stack_top = top + 48;
-        return STATE_NEXT_STATEMENT;
+    if (ws_item(ws, top).tag == CLASS_CONTROL && !item_owns(ws->result_register)) {
+        const StackItem& next = ws_item(ws, top + 16);
+        if (item_class(next) == CLASS_ARRAY && is_statement_marker(ws_item(ws, top + 32))) {
+            ws->stack_top = top + 32;
+            if (item_owns(next)) free_value_block(next.value, ws);
+            ws->stack_top = top + 48;
+            return;
+        }
+        if (is_statement_marker(next)) {
+            ws->stack_top = top + 32;
+            return;
+        }
     }
     discard_to_marker(ws);
+}
+
+// The statement's items are done with: the next statement follows.
+int next_statement_step(Workspace* ws) {
+    discard_keyword_items(ws);
     return STATE_NEXT_STATEMENT;
 }
 
@@ -354,7 +364,7 @@ uint8_t next_clause(ClauseCursor& c, Workspace* ws) {
 // Continues by running the clause reached (its condition is still to be
 // tested).
 int run_clause(const ClauseCursor& c, Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     if (c.single) return continue_at_statement(c.statement, ws);
     ws->line_number = c.line - 1;
     return STATE_END_LINE;
@@ -362,7 +372,7 @@ int run_clause(const ClauseCursor& c, Workspace* ws) {
 
 // Continues after the clause reached.
 int pass_clause(const ClauseCursor& c, Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     if (!c.single) {
         ws->line_number = c.line;
         return STATE_END_LINE;
@@ -580,10 +590,10 @@ int finish_block(uint64_t r, Workspace* ws) {
 int loop_to_start(uint64_t r, bool in_line, Workspace* ws) {
     if (in_line) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
-        discard_to_marker(ws);
+        discard_keyword_items(ws);
         return loop_at_statement(s, ws);
     }
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     ws->line_number = int32_t(record_start_line(ws, r)) - 1;
     return STATE_END_LINE;
 }
@@ -595,10 +605,10 @@ int loop_after_start(uint64_t r, bool in_line, Workspace* ws) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         Statement body = following(s, ws->current_line, ws);
         if (body.length == 0) structured_control_error(ws);
-        discard_to_marker(ws);
+        discard_keyword_items(ws);
         return loop_at_statement(body, ws);
     }
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     ws->line_number = record_start_line(ws, r);
     return STATE_END_LINE;
 }
@@ -789,7 +799,7 @@ int leave_or_continue(bool leave, Workspace* ws) {
 // Sets the function line that runs next; at immediate level the line just
 // ends, so that the line number of a suspended function is kept.
 int continue_at_line(int64_t next, Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     if (!at_immediate_level(ws)) ws->line_number = int32_t(std::min<int64_t>(next, INT32_MAX)) - 1;
     return STATE_END_LINE;
 }
@@ -902,7 +912,7 @@ int cs_for_in(Workspace* ws) {
     }
     // The rest of the statement, :For and the statement start, is not read.
     Statement s = current_statement(ws);
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     ws->result_register = StackItem{};
     ws->tokens_read += 2;
     ws->token_position = uint32_t(s.record + s.header);
