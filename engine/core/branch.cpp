@@ -303,18 +303,19 @@ bool idiom_allowed(uint64_t at, Workspace* ws) {
 }
 
 // The value of an array of one Boolean or integer element of at most
-// `max_rank` axes; false for any other array.
-bool one_whole_number(uint64_t b, unsigned max_rank, int64_t& value, Workspace* ws) {
-    uint8_t type = array_type(ws, b);
-    unsigned rank = array_rank(ws, b);
-    if (rank > max_rank || (rank == 1 && array_shape(ws, b)[0] != 1)) return false;
-    uint64_t data = b + ARRAY_SHAPE + 8 * uint64_t(rank);
-    if (type == TYPE_BOOL)
-        value = int64_t(ws_u64(ws, data) >> 63);
-    else if (type == TYPE_INT)
-        value = ws_load<int64_t>(ws, data);
-    else
+// `max_rank` (0 or 1) axes; false for any other array.  Type and rank are
+// read as the one header word.
+[[gnu::always_inline]] inline bool one_whole_number(uint64_t b, unsigned max_rank, int64_t& value, Workspace* ws) {
+    uint32_t head = array_header_word(ws, b);
+    uint64_t data = b + ARRAY_SHAPE;
+    if (max_rank != 0 && (head & HEAD_TYPE_ALIKE) == WHOLE_VECTOR_HEAD) {
+        if (ws_load<uint64_t>(ws, data) != 1) return false;
+        data += 8;
+    } else if ((head & HEAD_TYPE_ALIKE) != WHOLE_SCALAR_HEAD) {
         return false;
+    }
+    int64_t v = ws_load<int64_t>(ws, data);
+    value = header_type(head) == TYPE_BOOL ? int64_t(uint64_t(v) >> 63) : v;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "engine/core/control.h"
 #include "engine/core/definition.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
@@ -1250,6 +1251,11 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
     spare = prepare_between_lines(spare, ws);
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
+    // End clauses alone on their lines may take their steps without running.
+    if (line != 0 && holds_end_clause_alone(line, ws)) {
+        line = pass_end_clause_lines(line, spare, ws);
+        n = ws->line_number;
+    }
     return start_function_line(spare, n, line, ws);
 }
 

@@ -113,9 +113,30 @@ int loop_at_statement(const Statement& s, Workspace* ws) {
     return state;
 }
 
+// The statement's items go.  The keyword alone on the marker, or with the
+// value of its expression, the usual cases, go as discard_to_marker takes
+// them, without its walk.
+void discard_keyword_items(Workspace* ws) {
+    uint64_t top = ws->stack_top;
+    if (ws_item(ws, top).tag == CLASS_CONTROL && !item_owns(ws->result_register)) {
+        const StackItem& next = ws_item(ws, top + 16);
+        if (item_class(next) == CLASS_ARRAY && is_statement_marker(ws_item(ws, top + 32))) {
+            ws->stack_top = top + 32;
+            if (item_owns(next)) free_value_block(next.value, ws);
+            ws->stack_top = top + 48;
+            return;
+        }
+        if (is_statement_marker(next)) {
+            ws->stack_top = top + 32;
+            return;
+        }
+    }
+    discard_to_marker(ws);
+}
+
 // The statement's items are done with: the next statement follows.
 int next_statement_step(Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     return STATE_NEXT_STATEMENT;
 }
 
@@ -160,7 +181,7 @@ bool structure_in_line(Workspace* ws) {
 
 // The frame whose records serve the running line, found by passing over
 // the frames of evaluated input and executed text; 0 at immediate level.
-uint64_t record_frame(Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t record_frame(Workspace* ws) {
     uint16_t flags = ws->state_flags;
     uint64_t frame = newest_si_frame(ws);
     while ((flags & SF_EVALUATED_INPUT) && frame != 0) {
@@ -174,7 +195,7 @@ bool at_immediate_level(Workspace* ws) { return record_frame(ws) == 0; }
 
 // The record of slot s (the spare record at immediate level); 0 when the
 // frame has no such record.
-uint64_t slot_record(int32_t slot, Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t slot_record(int32_t slot, Workspace* ws) {
     if (slot < 0) return 0;
     uint64_t frame = record_frame(ws);
     if (frame == 0) {
@@ -191,7 +212,8 @@ int32_t current_slot(Workspace* ws) { return current_place(ws).slot; }
 uint64_t begin_control_record(ControlKind kind, Workspace* ws) {
     uint64_t r = control_record(ws);
     if (r == 0) structured_control_error(ws);
-    free_block(record_owned_block(ws, r), ws);
+    // Only :For and :Select records own a block.
+    if (uint64_t owned = record_owned_block(ws, r)) free_block(owned, ws);
     record_owned_block(ws, r) = 0;
     record_kind(ws, r) = kind;
     record_counter(ws, r) = 0;
@@ -241,6 +263,12 @@ uint64_t control_value(Workspace* ws) {
 // A condition or count: a single number that is an integer.
 int64_t control_integer(Workspace* ws) {
     uint64_t b = control_value(ws);
+    // A Boolean or integer scalar, the usual condition, is read at once.
+    uint8_t type = array_type(ws, b);
+    if (array_rank_field(ws, b) == 0 && (type == TYPE_BOOL || type == TYPE_INT)) {
+        int64_t v = ws_load<int64_t>(ws, b + ARRAY_SHAPE);
+        return type == TYPE_BOOL ? int64_t(uint64_t(v) >> 63) : v;
+    }
     unsigned rank = array_rank(ws, b);
     if (rank > 1) rank_error(ws);
     if (rank == 1 && array_shape(ws, b)[0] != 1) length_error(ws);
@@ -336,7 +364,7 @@ uint8_t next_clause(ClauseCursor& c, Workspace* ws) {
 // Continues by running the clause reached (its condition is still to be
 // tested).
 int run_clause(const ClauseCursor& c, Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     if (c.single) return continue_at_statement(c.statement, ws);
     ws->line_number = c.line - 1;
     return STATE_END_LINE;
@@ -344,7 +372,7 @@ int run_clause(const ClauseCursor& c, Workspace* ws) {
 
 // Continues after the clause reached.
 int pass_clause(const ClauseCursor& c, Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     if (!c.single) {
         ws->line_number = c.line;
         return STATE_END_LINE;
@@ -562,10 +590,10 @@ int finish_block(uint64_t r, Workspace* ws) {
 int loop_to_start(uint64_t r, bool in_line, Workspace* ws) {
     if (in_line) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
-        discard_to_marker(ws);
+        discard_keyword_items(ws);
         return loop_at_statement(s, ws);
     }
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     ws->line_number = int32_t(record_start_line(ws, r)) - 1;
     return STATE_END_LINE;
 }
@@ -577,10 +605,10 @@ int loop_after_start(uint64_t r, bool in_line, Workspace* ws) {
         Statement s = structure_start(r, opening_word(record_kind(ws, r)), ws);
         Statement body = following(s, ws->current_line, ws);
         if (body.length == 0) structured_control_error(ws);
-        discard_to_marker(ws);
+        discard_keyword_items(ws);
         return loop_at_statement(body, ws);
     }
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     ws->line_number = record_start_line(ws, r);
     return STATE_END_LINE;
 }
@@ -641,8 +669,36 @@ void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type, W
     }
 }
 
+// Assigns the loop's next value where that allocates nothing and cannot
+// fail: an item after the first, of a simple array, stored into the scalar
+// of its type the variable holds.  False, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
+    uint64_t b = record_owned_block(ws, r);
+    unsigned rank = array_rank(ws, b);
+    if (rank > 1) return false;
+    uint64_t count = rank == 0 ? 1 : array_shape(ws, b)[0];
+    uint64_t i = uint64_t(record_counter(ws, r));
+    uint8_t type = array_type(ws, b);
+    if (i == 0 || i >= count || type == TYPE_NESTED) return false;
+    uint8_t scalar_type = element_type(type);
+    uint64_t scalar = reusable_scalar(token_position(ws_load<uint16_t>(ws, b + 2)), scalar_type, ws);
+    if (scalar == 0) return false;
+    // The loops over ⍳N and over integers, the usual ones, are taken here
+    // in full.
+    uint64_t data = b + array_data_offset(ws, b);
+    if (type == TYPE_IOTA)
+        ws_store<int64_t>(ws, scalar + ARRAY_SHAPE, ws_load<int64_t>(ws, data) + int64_t(i));
+    else if (type == TYPE_INT)
+        ws_store<uint64_t>(ws, scalar + ARRAY_SHAPE, ws_load<uint64_t>(ws, data + 8 * i));
+    else
+        store_scalar_element(scalar, read_element(b, i, type, ws), scalar_type, ws);
+    record_counter(ws, r) = int64_t(i + 1);
+    return true;
+}
+
 // Assigns the loop's next value: false when the values are used up.
 bool for_step(uint64_t r, Workspace* ws) {
+    if (for_step_in_place(r, ws)) return true;
     uint64_t b = record_owned_block(ws, r);
     unsigned rank = array_rank(ws, b);
     if (rank > 1) structured_control_error(ws);
@@ -743,7 +799,7 @@ int leave_or_continue(bool leave, Workspace* ws) {
 // Sets the function line that runs next; at immediate level the line just
 // ends, so that the line number of a suspended function is kept.
 int continue_at_line(int64_t next, Workspace* ws) {
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     if (!at_immediate_level(ws)) ws->line_number = int32_t(std::min<int64_t>(next, INT32_MAX)) - 1;
     return STATE_END_LINE;
 }
@@ -856,7 +912,7 @@ int cs_for_in(Workspace* ws) {
     }
     // The rest of the statement, :For and the statement start, is not read.
     Statement s = current_statement(ws);
-    discard_to_marker(ws);
+    discard_keyword_items(ws);
     ws->result_register = StackItem{};
     ws->tokens_read += 2;
     ws->token_position = uint32_t(s.record + s.header);
@@ -920,6 +976,51 @@ int end_of_block(Workspace* ws) {
         case CK_FOR: return for_step(r, ws) ? loop_after_start(r, in_line, ws) : finish_block(r, ws);
         default: structured_control_error(ws);
     }
+}
+
+namespace {
+
+// One such line passed, or false with nothing done.
+bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
+    if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
+        (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
+        ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
+        !push_room_certain(ws->stack_top - 32, ws) || !token_polls_idle(1, ws))
+        return false;
+    uint64_t r = slot_record(line_slot(ws, line), ws);
+    if (r == 0) return false;
+    switch (record_kind(ws, r)) {
+        case CK_FOR:
+            if (!for_step_in_place(r, ws)) return false;
+            ws->line_number = record_start_line(ws, r);
+            break;
+        case CK_WHILE:
+            ws->line_number = int32_t(record_start_line(ws, r)) - 1;
+            break;
+        case CK_IF:
+            // The block is finished: the line after this one runs next.
+            if (record_owned_block(ws, r) != 0) return false;
+            release_control_record(r, ws);
+            break;
+        default:
+            return false;
+    }
+    // What the keyword's statement leaves besides: its poll, its count, the
+    // shift's scratch flag.
+    count_polled_tokens(1, ws);
+    ++task_state().statements_started;
+    ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    return true;
+}
+
+}  // namespace
+
+uint64_t pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+    while (pass_end_clause_line(line, spare, ws)) {
+        line = function_line_record(ws, running_function_header(ws), uint64_t(++ws->line_number));
+        if (line == 0 || !holds_end_clause_alone(line, ws)) break;
+    }
+    return line;
 }
 
 int until_step(Workspace* ws) {

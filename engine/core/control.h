@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/runtime/line_record.h"
 #include "engine/runtime/workspace.h"
 
 // ControlRecord (24 bytes; offsets from the record's position).
@@ -104,6 +105,29 @@ int cs_return(Workspace* ws);
 // :EndSelect, :EndTry) and :Until.
 int end_of_block(Workspace* ws);
 int until_step(Workspace* ws);
+// Whether a function line holds one statement, an end clause alone that
+// may loop back or finish an :If (:EndFor, :EndWhile, :EndIf, :End).
+inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
+    constexpr uint16_t KEYWORD_ALONE_LENGTH = 4;  // the length word, the start token, the keyword
+    uint64_t at = line + LR_FIRST_STATEMENT;
+    if (ws_load<uint16_t>(ws, at) != KEYWORD_ALONE_LENGTH) return false;
+    uint8_t keyword = ws_ref<uint8_t>(ws, at + 3);
+    return ws_ref<uint8_t>(ws, at + 2) == TOKEN_STATEMENT &&
+           (keyword == CW_ENDFOR || keyword == CW_ENDWHILE || keyword == CW_ENDIF || keyword == CW_END) &&
+           ws_load<uint16_t>(ws, at + KEYWORD_ALONE_LENGTH) == 0;
+}
+// The function line `line`, such a line, about to start as the next line
+// (number `line_number`) with `spare` as its copy: where running it would
+// only loop back or finish an :If (the copy fits it, nothing stops,
+// traces, profiles or polls at its start, its two pushes find room, its
+// keyword's token poll would not act, and the step allocates, frees and
+// raises nothing: a :While, an :If, or a :For whose next item is stored
+// into the variable's scalar in place), the step is taken as end_of_block
+// takes it and the token polls count the keyword; the line is neither
+// copied nor run, and the line that runs next is treated the same way.
+// Returns the record of the first line not passed (0 past the last line),
+// whose number `line_number` then holds; `line` when none is passed.
+uint64_t pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws);
 
 // At the start of a statement that begins with :ElseIf or :OrIf: true when
 // its :If has already taken a branch, so the condition is not evaluated.

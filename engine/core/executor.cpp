@@ -1194,7 +1194,29 @@ int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
 
 int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
 
-int end_line(Workspace* ws);
+// The end of a line that is no function line's copy: a typed or executed
+// line, or none.
+[[gnu::noinline]] int end_other_line(uint64_t line, Workspace* ws) {
+    free_block(line, ws);
+    if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
+    if (ws->state_flags & SF_EVALUATED_INPUT) return execute_done(ws);
+    return STATE_DONE;
+}
+
+// State 15, taken in line where a statement ends.
+[[gnu::always_inline]] inline int end_line_in_line(Workspace* ws) {
+    ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+    uint64_t line = ws->current_line;
+    ws->current_line = 0;
+    // A function line's copy may take the next line of its function.
+    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE)) {
+        int next = next_function_line_reusing(line, ws);
+        return next == STATE_START_LINE ? start_pending_line_in_line(ws) : next;
+    }
+    return end_other_line(line, ws);
+}
+
+int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 // The statement record that follows the one whose start token is at
 // `token_position`: false at the end of the line; otherwise its offset in
@@ -1213,15 +1235,17 @@ int end_line(Workspace* ws);
 }
 
 // State 16 (and the end of an empty statement): the next record starts, or
-// the line ends.
-int next_statement(Workspace* ws) {
+// the line ends; taken in line where a statement ends.
+[[gnu::always_inline]] inline int next_statement_in_line(Workspace* ws) {
     uint64_t record;
     uint32_t length;
-    if (!next_statement_record(&record, &length, ws)) return end_line(ws);
+    if (!next_statement_record(&record, &length, ws)) return end_line_in_line(ws);
     push_statement_marker(ws);
     ws->token_position = uint32_t(record + length);
     return start_statement_in_line(ws);
 }
+
+int next_statement(Workspace* ws) { return next_statement_in_line(ws); }
 
 // State 19.  The states that always follow one another call each other
 // rather than return to the machine, up to the first token's shift, which
@@ -1234,21 +1258,6 @@ int first_token_read(Workspace* ws) {
     return STATE_NEXT_STATEMENT;
 }
 
-// State 15.
-int end_line(Workspace* ws) {
-    ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
-    uint64_t line = ws->current_line;
-    ws->current_line = 0;
-    // A function line's copy may take the next line of its function.
-    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE)) {
-        int next = next_function_line_reusing(line, ws);
-        return next == STATE_START_LINE ? start_pending_line_in_line(ws) : next;
-    }
-    free_block(line, ws);
-    if (!(ws->state_flags & SF_IMMEDIATE)) return next_function_line(ws);
-    if (ws->state_flags & SF_EVALUATED_INPUT) return execute_done(ws);
-    return STATE_DONE;
-}
 
 bool is_last_statement(Workspace* ws) {
     uint64_t line = ws->current_line;
@@ -1288,7 +1297,7 @@ int end_statement(Workspace* ws) {
             r.tag = 0;
             r.subtag = 0;
         }
-        return next_statement(ws);
+        return next_statement_in_line(ws);
     }
     // Values separated by semicolons are shown on one line.
     uint64_t end = ws->stack_top;
