@@ -206,7 +206,8 @@ void QwiDraw::DrawArcFigure(const double* v, int n, bool chord) {
 // A rotated figure as a polygon of its arc's points (a point every 7.2
 // degrees); the points are kept in a growing array, so any span fits.
 void QwiDraw::DrawRotatedArcFigure(const double* v, bool chord) {
-    auto [cx, cy, rx, ry] = ArcFrameOf(v);
+    const ArcFrame frame = ArcFrameOf(v);
+    const double rx = frame.rx, ry = frame.ry;
     double start = v[4], end = v[5], rho = radians(v[7]);
     int style = int(v[6]);
     if (start > end) std::swap(start, end);
@@ -221,7 +222,7 @@ void QwiDraw::DrawRotatedArcFigure(const double* v, bool chord) {
         step = end - start;
         k = 1;
     }
-    int icx = int(std::trunc(cx)), icy = int(std::trunc(cy));
+    int icx = int(std::trunc(frame.cx)), icy = int(std::trunc(frame.cy));
     auto point_at = [&](double degrees) {
         double u = std::cos(radians(degrees)) * rx, w = -std::sin(radians(degrees)) * ry;
         return QPoint(int(std::trunc(std::cos(rho) * u + std::sin(rho) * w)) + icx,
