@@ -567,11 +567,14 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
 
 // ------------------------------------------------------------ states
 
+bool shift_closed_value(Workspace* ws);
+
 // R = 16 with nothing decided by binding: a parenthesis closes.
 int close_parenthesis(uint8_t second_class, Workspace* ws) {
     if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
     if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_misplaced(ws);
     if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return primitive_routines.complete_selective_assignment(ws);
+    if (shift_closed_value(ws)) return STATE_REDUCE;
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
     StackItem& r = ws->result_register;
@@ -791,6 +794,39 @@ void check_indexed_system_variable(Workspace* ws) {
 [[gnu::always_inline]] inline void reset_token_state(Workspace* ws) {
     ws->poll_countdown = ws->poll_interval;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+}
+
+// The commonest close of a parenthesis, a value the item owns between the
+// two parentheses where the items below the right one make the machine
+// shift it next: the value moves into the right parenthesis's slot and the
+// token before the left one is read, the stack, the register and the token
+// poll left as the register's trip would leave them (the value taken into
+// the register, shifted back and the token read).  False, with nothing
+// done, where that trip may do more: poll, compact, look up a member.
+bool shift_closed_value(Workspace* ws) {
+    uint64_t slot = ws->stack_top + 16;
+    StackItem value = top_item(ws);
+    if (value.tag != (TAG_OWNS | CLASS_ARRAY) || value.value == 0 || ws->current_class != 0 ||
+        item_owns(ws->result_register) || task_area(ws).token_poll_countdown <= 1 || !push_room_certain(slot, ws))
+        return false;
+    if (decision_for(parse_class(tag_at(slot + 16, ws)), parse_class(tag_at(slot + 32, ws)), CLASS_ARRAY) !=
+        DECIDE_SHIFT)
+        return false;
+    --task_area(ws).token_poll_countdown;
+    reset_token_state(ws);
+    // The closing ends a strand in progress; the slot owns the block.
+    uint32_t count = item_token_count(value);
+    uint64_t head =
+        uint64_t(value.tag) | uint64_t(value.subtag) << 8 | uint64_t(count != 0 ? count : ws->tokens_read) << 32;
+    ws->stack_top = slot;
+    ws_store<uint64_t>(ws, slot, head);
+    ws_store<uint64_t>(ws, slot + 8, value.value);
+    block_kind(ws, value.value) =
+        uint8_t((block_kind(ws, value.value) & ~(KIND_CONSTANT | KIND_OWNER_MASK)) | OWNER_ITEM);
+    block_backref(ws, value.value) = slot;
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    return true;
 }
 
 // The first word of the register as an item pushed from it holds it: its
