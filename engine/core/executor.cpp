@@ -587,7 +587,7 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
 int close_parenthesis_step(Workspace* ws) { return close_parenthesis(CLASS_RIGHT_PAREN, ws); }
 
 // Class of the token that ends just before `end` in the current line.
-uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
+[[gnu::always_inline]] inline uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
     uint8_t last = ws_ref<uint8_t>(ws, end - 1);
     if (is_name_token_end(last)) return name_token_class(read_name_token(ws, end - 2), ws);
     return token_class_table[last >> 1];
