@@ -567,11 +567,14 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
 
 // ------------------------------------------------------------ states
 
+bool shift_closed_value(Workspace* ws);
+
 // R = 16 with nothing decided by binding: a parenthesis closes.
 int close_parenthesis(uint8_t second_class, Workspace* ws) {
     if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
     if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_misplaced(ws);
     if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return primitive_routines.complete_selective_assignment(ws);
+    if (shift_closed_value(ws)) return STATE_REDUCE;
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
     StackItem& r = ws->result_register;
@@ -584,7 +587,7 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
 int close_parenthesis_step(Workspace* ws) { return close_parenthesis(CLASS_RIGHT_PAREN, ws); }
 
 // Class of the token that ends just before `end` in the current line.
-uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
+[[gnu::always_inline]] inline uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
     uint8_t last = ws_ref<uint8_t>(ws, end - 1);
     if (is_name_token_end(last)) return name_token_class(read_name_token(ws, end - 2), ws);
     return token_class_table[last >> 1];
@@ -696,12 +699,12 @@ constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
 constexpr unsigned DECISION_FIELD_BITS = 5;
 static_assert(PARSE_COLUMNS == 1u << DECISION_FIELD_BITS);
 
-[[gnu::always_inline]] inline unsigned decision_key(unsigned t, unsigned s, unsigned r) {
+[[gnu::always_inline]] constexpr unsigned decision_key(unsigned t, unsigned s, unsigned r) {
     return r << 2 * DECISION_FIELD_BITS | t << DECISION_FIELD_BITS | s;
 }
 
 using DecisionTable = std::array<uint8_t, PARSE_COLUMNS * PARSE_COLUMNS * PARSE_COLUMNS>;
-DecisionTable make_decision_table() {
+constexpr DecisionTable make_decision_table() {
     DecisionTable d{};
     for (unsigned t = 0; t < PARSE_COLUMNS; ++t)
         for (unsigned s = 0; s < PARSE_COLUMNS; ++s)
@@ -725,9 +728,9 @@ DecisionTable make_decision_table() {
             }
     return d;
 }
-const DecisionTable decision_table = make_decision_table();
+constexpr DecisionTable decision_table = make_decision_table();
 
-[[gnu::always_inline]] inline uint8_t decision_for(unsigned t, unsigned s, unsigned r) {
+[[gnu::always_inline]] constexpr uint8_t decision_for(unsigned t, unsigned s, unsigned r) {
     return decision_table[decision_key(t, s, r)];
 }
 
@@ -791,6 +794,39 @@ void check_indexed_system_variable(Workspace* ws) {
 [[gnu::always_inline]] inline void reset_token_state(Workspace* ws) {
     ws->poll_countdown = ws->poll_interval;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+}
+
+// The commonest close of a parenthesis, a value the item owns between the
+// two parentheses where the items below the right one make the machine
+// shift it next: the value moves into the right parenthesis's slot and the
+// token before the left one is read, the stack, the register and the token
+// poll left as the register's trip would leave them (the value taken into
+// the register, shifted back and the token read).  False, with nothing
+// done, where that trip may do more: poll, compact, look up a member.
+bool shift_closed_value(Workspace* ws) {
+    uint64_t slot = ws->stack_top + 16;
+    StackItem value = top_item(ws);
+    if (value.tag != (TAG_OWNS | CLASS_ARRAY) || value.value == 0 || ws->current_class != 0 ||
+        item_owns(ws->result_register) || task_area(ws).token_poll_countdown <= 1 || !push_room_certain(slot, ws))
+        return false;
+    if (decision_for(parse_class(tag_at(slot + 16, ws)), parse_class(tag_at(slot + 32, ws)), CLASS_ARRAY) !=
+        DECIDE_SHIFT)
+        return false;
+    --task_area(ws).token_poll_countdown;
+    reset_token_state(ws);
+    // The closing ends a strand in progress; the slot owns the block.
+    uint32_t count = item_token_count(value);
+    uint64_t head =
+        uint64_t(value.tag) | uint64_t(value.subtag) << 8 | uint64_t(count != 0 ? count : ws->tokens_read) << 32;
+    ws->stack_top = slot;
+    ws_store<uint64_t>(ws, slot, head);
+    ws_store<uint64_t>(ws, slot + 8, value.value);
+    block_kind(ws, value.value) =
+        uint8_t((block_kind(ws, value.value) & ~(KIND_CONSTANT | KIND_OWNER_MASK)) | OWNER_ITEM);
+    block_backref(ws, value.value) = slot;
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    return true;
 }
 
 // The first word of the register as an item pushed from it holds it: its

@@ -502,7 +502,10 @@ namespace {
     // constant's token count staying in the register; its size is final, so
     // a freed block of that size may take it.
     unsigned rank_field = count == 1 ? 0 : 4;
-    uint64_t b = alloc_reused_block(data_bytes_for(array_t, count) + 2 * uint64_t(rank_field) + 4, ws);
+    uint64_t data_bytes = data_bytes_for(array_t, count) + 2 * uint64_t(rank_field) + 4;
+    // A short constant, the commonest in a loop, by the heap's short roads.
+    uint64_t b = block_size_for(data_bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(data_bytes, ws)
+                                                                    : alloc_reused_block(data_bytes, ws);
     array_type(ws, b) = array_t;
     ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
     array_rank_field(ws, b) = uint16_t(rank_field);
@@ -806,7 +809,7 @@ int append_assignment_in_place(Workspace* ws) {
     // The catenation's items give way to the name, as the function-result
     // and assignment steps leave it; the register reads the name.
     StackItem& receiver = ws_item(ws, right);
-    if (item_owns(receiver)) free_block(receiver.value, ws);
+    if (item_owns(receiver)) free_value_block(receiver.value, ws);
     receiver = StackItem{CLASS_ARRAY, 0, {}, token};
     ws->stack_top = right;
     exec_next_token(ws);

@@ -133,6 +133,8 @@ const CaretCase caret_cases[] = {
     {"÷0", 6},            // monadic primitive
     {"1÷0", 7},           // dyadic primitive
     {"(1 2)÷0", 11},      // dyadic, parenthesised left argument
+    {"(Y+Y)÷0", 11},      // dyadic, computed parenthesised left argument
+    {"2÷(Y-Y)", 7},       // dyadic, computed parenthesised right argument
     {"Y Y÷0", 9},         // dyadic, strand left argument
     {"1+(2÷0)", 10},      // the innermost call fails first
     {"Y←1 ⋄ 2÷Z", 14},    // undefined name in the second statement
