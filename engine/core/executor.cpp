@@ -699,12 +699,12 @@ constexpr Decision decide(uint8_t t, uint8_t s, uint8_t r) {
 constexpr unsigned DECISION_FIELD_BITS = 5;
 static_assert(PARSE_COLUMNS == 1u << DECISION_FIELD_BITS);
 
-[[gnu::always_inline]] constexpr unsigned decision_key(unsigned t, unsigned s, unsigned r) {
+[[gnu::always_inline]] inline unsigned decision_key(unsigned t, unsigned s, unsigned r) {
     return r << 2 * DECISION_FIELD_BITS | t << DECISION_FIELD_BITS | s;
 }
 
 using DecisionTable = std::array<uint8_t, PARSE_COLUMNS * PARSE_COLUMNS * PARSE_COLUMNS>;
-constexpr DecisionTable make_decision_table() {
+DecisionTable make_decision_table() {
     DecisionTable d{};
     for (unsigned t = 0; t < PARSE_COLUMNS; ++t)
         for (unsigned s = 0; s < PARSE_COLUMNS; ++s)
@@ -728,9 +728,9 @@ constexpr DecisionTable make_decision_table() {
             }
     return d;
 }
-constexpr DecisionTable decision_table = make_decision_table();
+const DecisionTable decision_table = make_decision_table();
 
-[[gnu::always_inline]] constexpr uint8_t decision_for(unsigned t, unsigned s, unsigned r) {
+[[gnu::always_inline]] inline uint8_t decision_for(unsigned t, unsigned s, unsigned r) {
     return decision_table[decision_key(t, s, r)];
 }
 
