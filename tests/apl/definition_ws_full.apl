@@ -32,4 +32,8 @@ WS FULL
       ⎕CR 'G'
 R←G
 R←2
+      ⍝ The filler goes: the workspace has room again
+      )ERASE Y2
+      ⎕WA>100000
+1
       
