@@ -913,6 +913,74 @@ bool shift_closed_value(Workspace* ws) {
 // primitive.
 constexpr uint16_t NAME_PAIR_POLLS = 3;
 
+// Token polls it makes between applying a pair and reading the name an
+// arrow left of the pair assigns it to.
+constexpr uint16_t ASSIGNED_PAIR_POLLS = 1;
+
+// A statement `V←` and a pair alone: the pair's value over the statement's
+// marker shifts the arrow, and the arrow over the value assigns it to V.
+static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHIFT &&
+              decide(CLASS_ASSIGN, CLASS_ARRAY, CLASS_ARRAY) == DECIDE_ACTION &&
+              action_table[CLASS_ASSIGN][CLASS_ARRAY] == ACT_ASSIGNMENT);
+
+// Where the pair whose left argument's token starts at `left_start`, and
+// whose short road takes the place of `polls` token polls, makes a
+// statement `V←` and the pair, with the statement's marker on top, and V
+// is a variable whose value block is a simple scalar's that V alone owns:
+// that block, which may take the pair's scalar result where it stands,
+// since the assignment would free it for a block of its size.  0
+// otherwise.
+[[gnu::always_inline]] inline uint64_t pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
+    // The arrow's one byte, which the caller has found, and the name's two
+    // end where the left argument starts; the statement's start stands
+    // before them.
+    if (!is_name_token_end(ws_ref<uint8_t>(ws, left_start - 2)) ||
+        ws_ref<uint8_t>(ws, left_start - 4) != TOKEN_STATEMENT || !is_statement_marker(top_item(ws)) ||
+        (ws->state_flags & SF_EXECUTING_TEXT) || !token_polls_idle(polls + ASSIGNED_PAIR_POLLS, ws))
+        return 0;
+    uint64_t rel = token_position(read_name_token(ws, left_start - 3));
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if ((e.name_class & 0x7F) != NC_VARIABLE) return 0;
+    // The kind byte is the owner's kind alone and the flags byte is 0.
+    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
+    uint64_t b = e.value;
+    if (block_size(ws, b) != SCALAR_BLOCK_BYTES || ws_load<uint16_t>(ws, b + BLOCK_KIND) != OWNER_SYMBOL ||
+        block_backref(ws, b) != SYSVAR_TABLE_POS + rel)
+        return 0;
+    // A simple scalar holds no other block.
+    uint32_t value_head = array_header_word(ws, b);
+    bool simple =
+        value_head == TYPE_BOOL || value_head == TYPE_INT || value_head == TYPE_FLOAT || value_head == TYPE_CHAR;
+    return simple ? b : 0;
+}
+
+// The statement `V←` and a pair whose left argument's token starts at
+// `left_start`, once the pair's result is in V's block: the arrow and V
+// read, the token polls counted, and V's name on top as the statement's
+// value, as the assignment step leaves them; the token before V, the
+// statement's start, read.  The statement's end is left to the pair's
+// caller, which decides it as it does after the assignment step: the state
+// the end returns (a function's return, a continuation resumed) goes back
+// to the machine rather than on with the shift.
+[[gnu::noinline]] int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
+    uint64_t target_start = left_start - 3;
+    uint16_t target = read_name_token(ws, target_start);
+    ws->token_position = uint32_t(target_start - ws->current_line);
+    // The primitive, the left argument, the arrow and the name.
+    ws->tokens_read += 4;
+    count_polled_tokens(polls + ASSIGNED_PAIR_POLLS, ws);
+    reset_token_state(ws);
+    uint64_t item = ws->stack_top - 16;
+    ws->stack_top = item;
+    ws_store<uint64_t>(ws, item,
+                       uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(ws->tokens_read) << 32);
+    ws_store<uint64_t>(ws, item + 8, target);
+    uint64_t head;
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    return STATE_REDUCE;
+}
+
 // A single Boolean or integer constant of type `type`, whose token is in
 // the register and whose register word is `head`, read with an item of
 // class `top_class` on top of the stack, where a variable's name and a
@@ -920,8 +988,9 @@ constexpr uint16_t NAME_PAIR_POLLS = 3;
 // primitive's left argument once the three are pushed and the pair is one
 // scalar_pair_of_name_and_constant takes, the pair is applied without the
 // three being pushed, the token before the name read, and the step's state
-// returned, as the general evaluation leaves them; 0, with nothing done,
-// otherwise.
+// returned, as the general evaluation leaves them (the assignment too, where
+// pair_assigned_in_place finds the pair assigned at once); 0, with nothing
+// done, otherwise.
 [[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
     if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
@@ -944,6 +1013,11 @@ constexpr uint16_t NAME_PAIR_POLLS = 3;
         return 0;
     uint64_t value = ws_load<uint64_t>(ws, function_end);
     if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
+        if (uint64_t target = pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws))
+            return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws)
+                       ? finish_pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws)
+                       : 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
     // found would not act.
@@ -969,8 +1043,8 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
 // primitive's left argument once the three are pushed and the pair is one
 // scalar_pair_of_names takes, the pair is applied without the three being
 // pushed, the token before the left name read, and the step's state
-// returned, as the general evaluation leaves them; 0, with nothing done,
-// otherwise.
+// returned, as the general evaluation leaves them (the assignment too, as
+// above); 0, with nothing done, otherwise.
 [[gnu::noinline]] int name_pair_with_name(uint8_t function, uint16_t right, uint64_t head, unsigned top_class,
                                           Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
@@ -987,6 +1061,11 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
         decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
             unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
         return 0;
+    if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
+        if (uint64_t target = pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws))
+            return primitive_routines.scalar_pair_of_names_assigned(function, left, right, target, ws)
+                       ? finish_pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws)
+                       : 0;
     if (!primitive_routines.scalar_pair_of_names(function, left, right, head, ws)) return 0;
     // The primitive and the left name read, as the polls that the test
     // above found would not act.

@@ -796,25 +796,35 @@ namespace {
     return name_class == NC_VARIABLE || name_class == NC_LABEL ? symbol.value : 0;
 }
 
-// Puts a pair's one-element result in the place of `item`, the item on top
-// once the pair's three items are taken away (the constant's, or the
-// right name's), as the result step would: 0 where the general step must
-// run instead.  The general step stands with the three items pushed, so
-// the pushes and the result must find room as certainly as they would
-// there (the block taken here, with a constant's block to spare), and a
-// line waiting or a continuation below sends the result through the
-// result step.
-[[gnu::always_inline]] inline int place_pair_result(uint64_t item, uint64_t head, const PairEntry& entry,
-                                                    uint8_t result_type, uint64_t element, Workspace* ws) {
+// Whether the pair step's result may be placed on the stack top `item`,
+// the item on top once the pair's three items are taken away (the
+// constant's, or the right name's), as the result step would place it: the
+// general step stands with the three items pushed, so the pushes and the
+// result must find room as certainly as they would there (a block taken
+// for the result, with a constant's block to spare), and a line waiting or
+// a continuation below sends the result through the result step.
+[[gnu::always_inline]] inline bool pair_result_placed_at_once(uint64_t item, Workspace* ws) {
     static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
-    if (ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE >= item - 32 ||
-        (ws->aux_flags & AUX_LINE_WAITING) || ws_item(ws, ws->stack_top).tag == TAG_CONTINUATION)
-        return 0;
-    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, item, ws);
-    if (result == 0) return 0;
+    return ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE <
+               item - 32 &&
+           !(ws->aux_flags & AUX_LINE_WAITING) && ws_item(ws, ws->stack_top).tag != TAG_CONTINUATION;
+}
+
+// What the dispatcher records of the pair's application.
+[[gnu::always_inline]] inline void record_pair(const PairEntry& entry, Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
     argument_domain(ws) = uint32_t(entry.record);
     function_code(ws) = uint32_t(entry.record >> 32);
+}
+
+// Puts a pair's one-element result in the place of `item` as the result
+// step would: 0 where the general step must run instead.
+[[gnu::always_inline]] inline int place_pair_result(uint64_t item, uint64_t head, const PairEntry& entry,
+                                                    uint8_t result_type, uint64_t element, Workspace* ws) {
+    if (!pair_result_placed_at_once(item, ws)) return 0;
+    uint64_t result = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, item, ws);
+    if (result == 0) return 0;
+    record_pair(entry, ws);
     write_one_element(result, 0, result_type, element, ws);
     ws->stack_top = item;
     ws_store<uint64_t>(ws, item, uint64_t(TAG_OWNS | CLASS_ARRAY) | (head & ~uint64_t(0xFFFF)));
@@ -822,42 +832,85 @@ namespace {
     return STATE_REDUCE;
 }
 
-}  // namespace
+// The same where the statement assigns the result to a variable at once:
+// `target`, its scalar block, takes it, and the stack is left as it is.
+[[gnu::always_inline]] inline int assign_pair_result(uint64_t target, const PairEntry& entry, uint8_t result_type,
+                                                     uint64_t element, Workspace* ws) {
+    if (!pair_result_placed_at_once(ws->stack_top - 16, ws)) return 0;
+    record_pair(entry, ws);
+    write_one_element(target, 0, result_type, element, ws);
+    return STATE_REDUCE;
+}
 
-int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
-                                     uint64_t head, Workspace* ws) {
-    const PairEntry& entry = PAIR_ENTRIES[function_token];
-    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return 0;
+// The element and its type of a pair of a variable's name and a single
+// Boolean or integer constant, whose primitive's entry is `entry`; false
+// where the pair step does not serve it.
+[[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint16_t name, uint8_t type,
+                                                             uint64_t value, uint64_t& element, uint8_t& result_type,
+                                                             Workspace* ws) {
+    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
     uint64_t left = named_value_block(name, ws);
-    if (left == 0) return 0;
+    if (left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
-    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return 0;
+    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
     int64_t b = type == TYPE_BOOL ? int64_t(value >> 63) : int64_t(value);
+    return pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type);
+}
+
+// The same for two variables' names.
+[[gnu::always_inline]] inline bool names_element(const PairEntry& entry, uint16_t left_name, uint16_t right_name,
+                                                 uint64_t& element, uint8_t& result_type, Workspace* ws) {
+    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
+    uint64_t left = named_value_block(left_name, ws);
+    uint64_t right = left ? named_value_block(right_name, ws) : 0;
+    if (right == 0) return false;
+    uint32_t left_head = array_header_word(ws, left);
+    uint32_t right_head = array_header_word(ws, right);
+    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return false;
+    int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    return pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, result_type);
+}
+
+}  // namespace
+
+int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value, uint64_t head,
+                                     Workspace* ws) {
+    const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type)) return 0;
+    if (!name_and_constant_element(entry, name, type, value, element, result_type, ws)) return 0;
     return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
+}
+
+int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
+                                              uint64_t target, Workspace* ws) {
+    const PairEntry& entry = PAIR_ENTRIES[function_token];
+    uint64_t element;
+    uint8_t result_type;
+    if (!name_and_constant_element(entry, name, type, value, element, result_type, ws)) return 0;
+    return assign_pair_result(target, entry, result_type, element, ws);
 }
 
 int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
                          Workspace* ws) {
     const PairEntry& entry = PAIR_ENTRIES[function_token];
-    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return 0;
-    uint64_t left = named_value_block(left_name, ws);
-    uint64_t right = left ? named_value_block(right_name, ws) : 0;
-    if (right == 0) return 0;
-    uint32_t left_head = array_header_word(ws, left);
-    uint32_t right_head = array_header_word(ws, right);
-    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return 0;
-    int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
-    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
-    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
     uint64_t element;
     uint8_t result_type;
-    if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, result_type)) return 0;
+    if (!names_element(entry, left_name, right_name, element, result_type, ws)) return 0;
     return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
+}
+
+int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t target,
+                                  Workspace* ws) {
+    const PairEntry& entry = PAIR_ENTRIES[function_token];
+    uint64_t element;
+    uint8_t result_type;
+    if (!names_element(entry, left_name, right_name, element, result_type, ws)) return 0;
+    return assign_pair_result(target, entry, result_type, element, ws);
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,

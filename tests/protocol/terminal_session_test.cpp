@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EndlessLine{"branch_idiom_to_own_line", {"∇M", "→(1=1)/1", "∇"}, "M"},
                       EndlessLine{"label_and_comment_lines", {"∇N", "L:", "⍝ nothing", "→L", "∇"}, "N"},
                       EndlessLine{"scalar_pairs_and_copies", {"∇P;A;B", "L:A←1+2", "B←A", "→L", "∇"}, "P"},
+                      EndlessLine{"assigned_pairs", {"∇S;A;I", "A←I←0", "L:A←A+I ⋄ I←I+1", "→L", "∇"}, "S"},
+                      EndlessLine{"assigned_pair_in_for",
+                                  {"∇U;R;I", "R←0", ":For I :In ⍳2000000000", "R←R+1", ":EndFor", "∇"}, "U"},
                       EndlessLine{"call_in_loop", {"∇Z←Q", "Z←1", "∇", "∇R;X", "X←Q", "→1", "∇"}, "R"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -561,6 +561,36 @@ TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
     expect_clean_state();
 }
 
+// A statement that assigns a pair of names, or of a name and a number,
+// to a variable whose scalar block takes the result where it stands counts
+// the tokens of the pair, the arrow and the name as their polls count
+// them: as many as for one-element vectors, which no pair's short road
+// takes, and wherever the countdown stands among them.
+TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
+    struct Case {
+        const char* definition;
+        int64_t result;
+    };
+    const Case cases[] = {
+        {"⎕FX 'R←F N;I' 'R←N-N ⋄ I←N' 'L:R←R+I ⋄ I←I-1' '→L×I>0'", 15},
+        {"⎕FX 'R←F N;I;B' 'R←B←N=N ⋄ I←N-N' 'L:I←I+1 ⋄ B←B∧I<N ⋄ R←R×I' '→L×B'", 120},
+    };
+    uint16_t& countdown = area().token_poll_countdown;
+    auto tokens_polled = [&](const char* argument) {
+        run({argument});
+        constexpr uint16_t FAR = 1000;
+        countdown = FAR;
+        run({"X←F A"});
+        return FAR - countdown;
+    };
+    for (const Case& c : cases) {
+        run({"⎕EX 'F'", c.definition});
+        EXPECT_EQ(tokens_polled("A←5"), tokens_polled("A←,5")) << c.definition;
+        expect_countdown_follows_tokens(c.result, c.definition);
+    }
+    expect_clean_state();
+}
+
 // A task whose output, sent while a line executes, raises an attention:
 // the attention arrives in the middle of a long-running line.
 class AttentionOnOutputTask : public ScriptedTask {
