@@ -807,13 +807,18 @@ int append_assignment_in_place(Workspace* ws) {
     if (!primitive_routines.append_to_named_array(rel, right_slot, first_axis, ws)) return NOT_IN_PLACE;
 
     // The catenation's items give way to the name, as the function-result
-    // and assignment steps leave it; the register reads the name.
+    // and assignment steps leave it: the arrow's target, the same name
+    // standing alone, read as the register would read it (the append may
+    // have moved the line: its place is taken afresh), and the token before
+    // it read.
     StackItem& receiver = ws_item(ws, right);
     if (item_owns(receiver)) free_value_block(receiver.value, ws);
-    receiver = StackItem{CLASS_ARRAY, 0, {}, token};
+    ws->token_position -= 2;
+    receiver = StackItem{CLASS_ARRAY, SUBTAG_ASSIGNED, {}, token};
+    set_item_token_count(receiver, ++ws->tokens_read);
     ws->stack_top = right;
     exec_next_token(ws);
-    return finish_assignment(ws);
+    return STATE_REDUCE;
 }
 
 int strand(Workspace* ws) {

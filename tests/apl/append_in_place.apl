@@ -128,4 +128,39 @@ CLEAR WS
 1
       G←G,301 ⋄ ⍴G
 302
+      ⍝ The append's assignment as the assignment step leaves it: a shy value, passed on by a second arrow, shown by a trace, in executed text
+      R←'ab' ⋄ R←R,'cd'
+      Q←R←R,'ef' ⋄ Q R
+abcdef abcdef
+      ⍎'R←R,''gh'''
+      ⍴⍎'R←R,''ij'' ⋄ R'
+10
+      ∇Z←TRIPLES N;I
+[1] Z←''
+[2] :For I :In ⍳N
+[3] Z←Z,'abc'
+[4] :EndFor
+[5] ∇
+      3 ⎕TRACE 'TRIPLES'
+3
+      TRIPLES 2
+TRIPLES[3] abc
+TRIPLES[3] abcabc
+abcabc
+      0 ⎕TRACE 'TRIPLES'
+
+      3 ⎕STOP 'TRIPLES'
+3
+      TRIPLES 2
+TRIPLES[3]
+      Z
+
+      →⎕LC
+TRIPLES[3]
+      Z
+abc
+      0 ⎕STOP 'TRIPLES'
+
+      →⎕LC
+abcabc
       
