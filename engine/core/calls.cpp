@@ -1277,13 +1277,6 @@ namespace {
     return start_function_line(spare, n, line, ws);
 }
 
-// The same for a line that holds an end clause alone, which may take its
-// step without running.
-[[gnu::noinline]] int start_after_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) {
-    line = pass_end_clause_lines(line, spare, ws);
-    return start_function_line(spare, ws->line_number, line, ws);
-}
-
 // next_function_line_reusing where the next line must be found first:
 // after the checks between lines, or where the index's last answer is not
 // the running function's.
@@ -1291,7 +1284,8 @@ namespace {
     spare = prepare_between_lines(spare, ws);
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
-    if (line != 0 && holds_end_clause_alone(line, ws)) return start_after_end_clause_lines(spare, line, ws);
+    // End clauses alone on their lines may take their steps without running.
+    if (line != 0 && holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
     return start_function_line(spare, n, line, ws);
 }
 
@@ -1308,9 +1302,14 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
-    if (holds_end_clause_alone(line, ws)) return start_after_end_clause_lines(spare, line, ws);
+    if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
     if (!usual_line_start(spare, line, ws)) return start_next_line_otherwise(spare, n, line, ws);
     return start_line_in_spare(spare, line, ws);
+}
+
+int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) {
+    if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare(spare, line, ws);
+    return start_next_line_otherwise(spare, ws->line_number, line, ws);
 }
 
 void return_from_function(Workspace* ws) { return_level(ws); }
