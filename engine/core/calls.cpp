@@ -1045,6 +1045,21 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     return spare;
 }
 
+// Whether the function line `line` starts the usual way: it fits the
+// spare, and nothing waits to be stopped at, stepped over, resumed or
+// polled.
+[[gnu::always_inline]] inline bool usual_line_start(uint64_t spare, uint64_t line, Workspace* ws) {
+    return spare != 0 && block_size(ws, spare) >= block_size(ws, line) && !(block_flags(ws, line) & LINE_STOP) &&
+           !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_may_wait();
+}
+
+// The usual start of `line`, in its copy made in the spare.
+[[gnu::always_inline]] inline int start_line_in_spare(uint64_t spare, uint64_t line, Workspace* ws) {
+    int state = start_copied_line(block_flags(ws, line), ws);
+    place_line_copy(spare, line, block_size(ws, line), ws);
+    return state;
+}
+
 // Starts line `n`, `line` (0 past the last line: the function returns),
 // in a copy made in the spare when it fits.
 [[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
@@ -1052,15 +1067,7 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
         keep_spare_line(spare, ws);
         return function_return(ws);
     }
-    // The usual step: the line fits the spare, and nothing waits to be
-    // stopped at, stepped over, resumed or polled.
-    uint64_t size = block_size(ws, line);
-    if (spare != 0 && block_size(ws, spare) >= size && !(block_flags(ws, line) & LINE_STOP) &&
-        !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_may_wait()) {
-        int state = start_copied_line(block_flags(ws, line), ws);
-        place_line_copy(spare, line, size, ws);
-        return state;
-    }
+    if (usual_line_start(spare, line, ws)) return start_line_in_spare(spare, line, ws);
     return start_line_in_general(spare, n, line, ws);
 }
 
@@ -1247,16 +1254,62 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
 int next_function_line(Workspace* ws) { return next_function_line_reusing(take_spare_line(ws), ws); }
 
 
-int next_function_line_reusing(uint64_t spare, Workspace* ws) {
+namespace {
+
+// function_line_record where the last answer still holds, which reads no
+// index and calls nothing: false, `line` untouched, where only the index
+// can say.
+[[gnu::always_inline]] inline bool known_function_line_record(Workspace* ws, uint64_t h, uint64_t n, uint64_t* line) {
+    // Before the first answer there is none to read.
+    const void* part = task_state().parts[PART_LAST_LINE_ANSWER].part;
+    if (part == nullptr) return false;
+    const auto& last_answer = *static_cast<const line_index_detail::LastAnswer*>(part);
+    if (!(last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation()))
+        return false;
+    *line = n < last_answer.count ? last_answer.records[n] : 0;
+    return true;
+}
+
+// The next line, `line`, number `n` (the line number already set), where
+// it is not started the usual way: the end of the function, or a start
+// that may stop, resume or poll.
+[[gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    return start_function_line(spare, n, line, ws);
+}
+
+// next_function_line_reusing where the next line must be found first:
+// after the checks between lines, or where the index's last answer is not
+// the running function's.
+[[gnu::noinline]] int next_function_line_in_general(uint64_t spare, Workspace* ws) {
     spare = prepare_between_lines(spare, ws);
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
     // End clauses alone on their lines may take their steps without running.
-    if (line != 0 && holds_end_clause_alone(line, ws)) {
-        line = pass_end_clause_lines(line, spare, ws);
-        n = ws->line_number;
-    }
+    if (line != 0 && holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
     return start_function_line(spare, n, line, ws);
+}
+
+}  // namespace
+
+int next_function_line_reusing(uint64_t spare, Workspace* ws) {
+    // The usual step is taken without a frame of its own: nothing to check
+    // or compact between the lines, the next line known from the index's
+    // last answer, and the line starting the usual way.
+    if (ws->integrity_check || holes_pass_threshold(ws)) return next_function_line_in_general(spare, ws);
+    int32_t n = ws->line_number + 1;
+    uint64_t line = 0;
+    if (n >= 1 && !known_function_line_record(ws, running_function_header(ws), uint64_t(n), &line))
+        return next_function_line_in_general(spare, ws);
+    ws->line_number = n;
+    if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
+    if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
+    if (!usual_line_start(spare, line, ws)) return start_next_line_otherwise(spare, n, line, ws);
+    return start_line_in_spare(spare, line, ws);
+}
+
+int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) {
+    if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare(spare, line, ws);
+    return start_next_line_otherwise(spare, ws->line_number, line, ws);
 }
 
 void return_from_function(Workspace* ws) { return_level(ws); }

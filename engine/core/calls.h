@@ -237,6 +237,10 @@ int next_function_line(Workspace* ws);
 // something may be raised, it is freed first.  When the function returns
 // the level it returns to keeps it for its next call, if it keeps none.
 int next_function_line_reusing(uint64_t spare, Workspace* ws);
+// The same for the line `line` (0 past the last line), number
+// `line_number`, that follows the end-clause lines pass_end_clause_lines
+// passed, or the one it found it could not pass.
+int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws);
 
 // Whether the error being handled suspends a defined function: one raised
 // in a function's line, or in text that a function's line executes

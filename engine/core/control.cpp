@@ -1015,12 +1015,12 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
 
 }  // namespace
 
-uint64_t pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
     while (pass_end_clause_line(line, spare, ws)) {
         line = function_line_record(ws, running_function_header(ws), uint64_t(++ws->line_number));
         if (line == 0 || !holds_end_clause_alone(line, ws)) break;
     }
-    return line;
+    return start_line_after_passed_lines(spare, line, ws);
 }
 
 int until_step(Workspace* ws) {

@@ -125,9 +125,10 @@ inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
 // into the variable's scalar in place), the step is taken as end_of_block
 // takes it and the token polls count the keyword; the line is neither
 // copied nor run, and the line that runs next is treated the same way.
-// Returns the record of the first line not passed (0 past the last line),
-// whose number `line_number` then holds; `line` when none is passed.
-uint64_t pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws);
+// The first line not passed (past the last line, the function returns),
+// whose number `line_number` then holds, starts as
+// start_line_after_passed_lines starts it: its state is returned.
+int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws);
 
 // At the start of a statement that begins with :ElseIf or :OrIf: true when
 // its :If has already taken a branch, so the condition is not evaluated.
