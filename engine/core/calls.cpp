@@ -372,12 +372,10 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     ws_u64(ws, link) = ws->si_top;
     uint64_t f = link - SI_FRAME_BYTES;
     // What the stores below do not fill whole starts at zero: the first 56
-    // bytes (record count, error information, event, saved ⎕HT and ⎕CT)
-    // and the word of the frame kind; a few stores instead of a clearing of
-    // all 144 bytes.  The level's state is copied whole, the unused bytes
+    // bytes (record count, error information, event, saved ⎕HT and ⎕CT);
+    // a few stores instead of a clearing of all 144 bytes.  The level's state is copied whole, the unused bytes
     // between its fields (zero in the workspace record) with it.
     std::memset(ws_ptr(ws, f), 0, 56);
-    ws_store<uint64_t>(ws, f + 136, 0);
     std::memcpy(ws_ptr(ws, f + SIF_CURRENT_FUNCTION), ws_ptr(ws, FRAME_STATE_POS), FRAME_STATE_BYTES);
 
     uint32_t position = ws->token_position;
@@ -408,9 +406,12 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
         adopt_block(f + SIF_RESULT_REGISTER, ws->result_register.value, ws);
     ws_store<int32_t>(ws, f + SIF_ERROR_STATEMENT, int16_t(ws->error_statement));
     ws_store<uint32_t>(ws, f + SIF_TOKEN_POSITION, position);
-    ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND) = frame_kind(ws);
-    ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE) = execution_of_text_mode(ws);
-    ws_store<uint32_t>(ws, f + SIF_TRAP_WORD, trap_word(ws));
+    // The frame kind, the execution-of-text mode, two zero bytes and the
+    // trap word, as one word.
+    static_assert(SIF_TEXT_MODE == SIF_FRAME_KIND + 1 && SIF_TRAP_WORD == SIF_FRAME_KIND + 4 &&
+                  TEXT_MODE_POS == FRAME_KIND_POS + 1);
+    ws_store<uint64_t>(ws, f + SIF_FRAME_KIND,
+                       uint64_t(ws_load<uint16_t>(ws, FRAME_KIND_POS)) | uint64_t(trap_word(ws)) << 32);
 
     ws->current_class = ws->member_object;
     ws->member_object = 0;
@@ -676,7 +677,8 @@ int leave_damaged_level(Workspace* ws) {
 // The body of return_from_function, taken in line where a function's
 // lines are used up.
 [[gnu::always_inline]] inline void return_level(Workspace* ws) {
-    uint64_t frame = newest_si_frame(ws);
+    // The level left is a frame's.
+    uint64_t frame = ws->si_top - SI_FRAME_BYTES;
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
     StackItem& result = ws_item(ws, slot);
     if (item_owns(result) && result.value != 0) free_block(result.value, ws);
