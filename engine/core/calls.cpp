@@ -372,12 +372,10 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     ws_u64(ws, link) = ws->si_top;
     uint64_t f = link - SI_FRAME_BYTES;
     // What the stores below do not fill whole starts at zero: the first 56
-    // bytes (record count, error information, event, saved ⎕HT and ⎕CT)
-    // and the word of the frame kind; a few stores instead of a clearing of
-    // all 144 bytes.  The level's state is copied whole, the unused bytes
+    // bytes (record count, error information, event, saved ⎕HT and ⎕CT);
+    // a few stores instead of a clearing of all 144 bytes.  The level's state is copied whole, the unused bytes
     // between its fields (zero in the workspace record) with it.
     std::memset(ws_ptr(ws, f), 0, 56);
-    ws_store<uint64_t>(ws, f + 136, 0);
     std::memcpy(ws_ptr(ws, f + SIF_CURRENT_FUNCTION), ws_ptr(ws, FRAME_STATE_POS), FRAME_STATE_BYTES);
 
     uint32_t position = ws->token_position;
@@ -408,9 +406,12 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
         adopt_block(f + SIF_RESULT_REGISTER, ws->result_register.value, ws);
     ws_store<int32_t>(ws, f + SIF_ERROR_STATEMENT, int16_t(ws->error_statement));
     ws_store<uint32_t>(ws, f + SIF_TOKEN_POSITION, position);
-    ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND) = frame_kind(ws);
-    ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE) = execution_of_text_mode(ws);
-    ws_store<uint32_t>(ws, f + SIF_TRAP_WORD, trap_word(ws));
+    // The frame kind, the execution-of-text mode, two zero bytes and the
+    // trap word, as one word.
+    static_assert(SIF_TEXT_MODE == SIF_FRAME_KIND + 1 && SIF_TRAP_WORD == SIF_FRAME_KIND + 4 &&
+                  TEXT_MODE_POS == FRAME_KIND_POS + 1);
+    ws_store<uint64_t>(ws, f + SIF_FRAME_KIND,
+                       uint64_t(ws_load<uint16_t>(ws, FRAME_KIND_POS)) | uint64_t(trap_word(ws)) << 32);
 
     ws->current_class = ws->member_object;
     ws->member_object = 0;
@@ -676,7 +677,8 @@ int leave_damaged_level(Workspace* ws) {
 // The body of return_from_function, taken in line where a function's
 // lines are used up.
 [[gnu::always_inline]] inline void return_level(Workspace* ws) {
-    uint64_t frame = newest_si_frame(ws);
+    // The level left is a frame's.
+    uint64_t frame = ws->si_top - SI_FRAME_BYTES;
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
     StackItem& result = ws_item(ws, slot);
     if (item_owns(result) && result.value != 0) free_block(result.value, ws);
@@ -786,8 +788,11 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
 
 // The body of prepare_function_call: the class of the defined function or
 // operator named by the item at `item`, the descriptor filled, or
-// SYSTEM_FUNCTION_CALL.
-[[gnu::always_inline]] inline uint8_t fill_call_descriptor(uint64_t item, Workspace* ws) {
+// SYSTEM_FUNCTION_CALL.  For a defined function or operator, `lines` (when
+// given) receives what the call asks of the function's line index, which
+// the header's names were just read from.
+[[gnu::always_inline]] inline uint8_t fill_call_descriptor(uint64_t item, Workspace* ws,
+                                                           FunctionCallLines* lines = nullptr) {
     if ((ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && object_routines.prepare_method_call)
         object_routines.prepare_method_call(ws_item(ws, item).value, ws);
     argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
@@ -808,6 +813,7 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
                   offsetof(FunctionHeaderNames, left_operand) == 2 * CALL_LEFT_OPERAND &&
                   offsetof(FunctionHeaderNames, right_operand) == 2 * CALL_RIGHT_OPERAND);
     std::memcpy(ws_ptr(ws, CALL_DESCRIPTOR_POS), &names.result, CALL_NAME_COUNT * sizeof(uint16_t));
+    if (lines != nullptr) *lines = last_call_lines();
     if (!function_has_result(ws, header)) call_name(ws, CALL_RESULT) = 0;
     return cls;
 }
@@ -836,7 +842,8 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
     return reached;
 }
 
-int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence, Workspace* ws);
+int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
+                          const FunctionCallLines& lines, Workspace* ws);
 
 // Whether the function item at `function` is a method of an outside object,
 // which the object routines have called (only a member item can be one).
@@ -846,16 +853,17 @@ inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspa
 }
 
 // Calls the defined function whose name item at `function` the call
-// descriptor was filled for (class `cls`), with `valence` arguments: one
-// carrying the native mark that ⎕NA gives it through the native call.
-[[gnu::always_inline]] inline int call_named_function(uint64_t function, uint8_t cls, unsigned valence,
-                                                      uint32_t caller_tokens, Workspace* ws) {
+// descriptor was filled for (class `cls`, `lines` from its line index),
+// with `valence` arguments: one carrying the native mark that ⎕NA gives it
+// through the native call.
+[[gnu::always_inline]] inline int call_named_function(uint64_t function, uint8_t cls, const FunctionCallLines& lines,
+                                                      unsigned valence, uint32_t caller_tokens, Workspace* ws) {
     uint16_t token = uint16_t(ws_item(ws, function).value);
     uint64_t header = symbol_at(ws, token_position(token)).value;
     if (header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL))
         return object_routines.call_native_function(int(valence), ws);
     call_valence(ws) = uint16_t(valence);
-    return call_checked_function(caller_tokens, token, cls, valence, ws);
+    return call_checked_function(caller_tokens, token, cls, valence, lines, ws);
 }
 
 }  // namespace
@@ -874,8 +882,9 @@ int named_niladic_call(Workspace* ws) {
         drop_items(NILADIC_CALL_ITEMS, ws);
         return STATE_SHIFT;
     }
-    uint8_t cls = fill_call_descriptor(function, ws);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 0, ws->tokens_read, ws);
+    FunctionCallLines lines;
+    uint8_t cls = fill_call_descriptor(function, ws, &lines);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, lines, 0, ws->tokens_read, ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -889,8 +898,9 @@ int named_monadic_call(Workspace* ws) {
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
-    uint8_t cls = fill_call_descriptor(function, ws);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 1, reached - 1, ws);
+    FunctionCallLines lines;
+    uint8_t cls = fill_call_descriptor(function, ws, &lines);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, lines, 1, reached - 1, ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -901,8 +911,9 @@ int named_dyadic_call(Workspace* ws) {
     uint64_t right = left + 32;
     uint32_t reached = report_at_named_function(function, ws);
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
-    uint8_t cls = fill_call_descriptor(function, ws);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, 2, reached - 1, ws);
+    FunctionCallLines lines;
+    uint8_t cls = fill_call_descriptor(function, ws, &lines);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, lines, 2, reached - 1, ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1172,10 +1183,11 @@ inline void begin_function_lines(Workspace* ws) {
 
 // The body of call_defined_function for the function of `token`, whose
 // symbol class `cls` its caller found to be a defined function's or
-// operator's: the named calls, which found the class as they filled the
-// call descriptor, come here straight.
+// operator's, and whose line index answered `lines`: the named calls, which
+// found the class and asked the index as they filled the call descriptor,
+// come here straight.
 [[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
-                                            Workspace* ws) {
+                                            const FunctionCallLines& lines, Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = ws->stack_top + 32;
     uint64_t rel = token_position(token);
@@ -1190,20 +1202,18 @@ inline void begin_function_lines(Workspace* ws) {
     // A method put in its name for this call: one more record keeps the
     // name's own meaning, given back at the return.
     bool method = pending_method_token(ws) == token;
-    FunctionCallLines lines = function_call_lines(ws, header);
     if (method || is_operator_class(cls) || function_local_count(ws, header) != 0 ||
         function_deepest_slot(ws, header) >= 0 || lines.label_count != 0)
         return call_with_more_records(caller_tokens, token, cls, valence, method, ws);
     // The common call: the frame holds the header's records alone, and the
     // first line takes the copy the caller kept.  Line 1, found with the
     // labels, is found again only when the chains have moved since.
-    uint64_t generation = line_chain_generation();
     uint64_t first_copy = 0;
     enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, header, valence, &first_copy, ws);
     first_copy = prepare_between_lines(first_copy, ws);
     ws->line_number = 1;
     uint64_t line = lines.first_line;
-    if (line_chain_generation() != generation) line = function_line_record(ws, running_function_header(ws), 1);
+    if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
     return start_first_line(first_copy, line, ws);
 }
 
@@ -1213,7 +1223,8 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     uint16_t token = uint16_t(ws_item(ws, ws->stack_top + 16).value);
     uint8_t cls = symbol_at(ws, token_position(token)).name_class & 0x7F;
     if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
-    return call_checked_function(caller_tokens, token, cls, call_valence(ws), ws);
+    FunctionCallLines lines = function_call_lines(ws, symbol_at(ws, token_position(token)).value);
+    return call_checked_function(caller_tokens, token, cls, call_valence(ws), lines, ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {

@@ -110,18 +110,25 @@ inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
 
 // What a call asks of the index about the function whose header is `h`,
 // in one question: its labelled lines and line 1 (0 when it has none).
-// Line 1 holds while line_chain_generation() stays as it was.
+// Line 1 holds while line_chain_generation() stays at `generation`.
 struct FunctionCallLines {
     uint64_t label_count;
     uint64_t first_line;
+    uint64_t generation;
 };
+// The same read from the last answer, which a question about the function
+// just answered (function_call_names, with nothing asked since).
+inline FunctionCallLines last_call_lines() {
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
+    return {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0, last_answer.generation};
+}
 inline FunctionCallLines function_call_lines(Workspace* ws, uint64_t h) {
     const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
-    if (h == 0) return {0, 0};
+    if (h == 0) return {0, 0, line_chain_generation()};
     // An answer from the index makes it the last answer.
     if (!(last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation()))
         function_line_record_from_index(ws, h, 0);
-    return {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0};
+    return last_call_lines();
 }
 
 // A labelled line of a function: its number and the label's name token.

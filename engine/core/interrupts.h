@@ -39,7 +39,7 @@ void poll_for_interrupt_holding(uint64_t held, GiveBackHeld give_back, Workspace
 
 // Whether a tick, an attention or a counted interrupt may wait: the poll
 // proper then has something to look at.
-inline bool interrupt_may_wait() { return poll_summary_up(task_state().poll_summary); }
+[[gnu::always_inline]] inline bool interrupt_may_wait() { return poll_summary_up(task_state().poll_summary); }
 
 // Polls.  With no tick, no attention and no interrupt counted (the common
 // case) it costs one load.
