@@ -373,8 +373,9 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     uint64_t f = link - SI_FRAME_BYTES;
     // What the stores below do not fill whole starts at zero: the first 56
     // bytes (record count, error information, event, saved ⎕HT and ⎕CT);
-    // a few stores instead of a clearing of all 144 bytes.  The level's state is copied whole, the unused bytes
-    // between its fields (zero in the workspace record) with it.
+    // a few stores instead of a clearing of all 144 bytes.  The level's
+    // state is copied whole, the unused bytes between its fields (zero in
+    // the workspace record) with it.
     std::memset(ws_ptr(ws, f), 0, 56);
     std::memcpy(ws_ptr(ws, f + SIF_CURRENT_FUNCTION), ws_ptr(ws, FRAME_STATE_POS), FRAME_STATE_BYTES);
 
@@ -1266,20 +1267,6 @@ int next_function_line(Workspace* ws) { return next_function_line_reusing(take_s
 
 
 namespace {
-
-// function_line_record where the last answer still holds, which reads no
-// index and calls nothing: false, `line` untouched, where only the index
-// can say.
-[[gnu::always_inline]] inline bool known_function_line_record(Workspace* ws, uint64_t h, uint64_t n, uint64_t* line) {
-    // Before the first answer there is none to read.
-    const void* part = task_state().parts[PART_LAST_LINE_ANSWER].part;
-    if (part == nullptr) return false;
-    const auto& last_answer = *static_cast<const line_index_detail::LastAnswer*>(part);
-    if (!(last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation()))
-        return false;
-    *line = n < last_answer.count ? last_answer.records[n] : 0;
-    return true;
-}
 
 // The next line, `line`, number `n` (the line number already set), where
 // it is not started the usual way: the end of the function, or a start

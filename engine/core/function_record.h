@@ -101,10 +101,23 @@ struct LastAnswer {
 inline LastAnswer& last_answer() { return task_part<LastAnswer>(PART_LAST_LINE_ANSWER); }
 }  // namespace line_index_detail
 
+// function_line_record where the last answer still holds, which reads no
+// index and calls nothing: false, `line` untouched, where only the index
+// can say.
+[[gnu::always_inline]] inline bool known_function_line_record(Workspace* ws, uint64_t h, uint64_t n, uint64_t* line) {
+    // Before the first answer there is none to read.
+    const void* part = task_state().parts[PART_LAST_LINE_ANSWER].part;
+    if (part == nullptr) return false;
+    const auto& last_answer = *static_cast<const line_index_detail::LastAnswer*>(part);
+    if (!(last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation()))
+        return false;
+    *line = n < last_answer.count ? last_answer.records[n] : 0;
+    return true;
+}
+
 inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
-    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
-    if (last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
-        return n < last_answer.count ? last_answer.records[n] : 0;
+    uint64_t line;
+    if (known_function_line_record(ws, h, n, &line)) return line;
     return function_line_record_from_index(ws, h, n);
 }
 
