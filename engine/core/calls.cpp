@@ -1057,12 +1057,17 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     return spare;
 }
 
+// Whether nothing waits before the function line `line` starts: no stop
+// or step to take, no resumption, no poll.
+[[gnu::always_inline]] inline bool line_starts_plainly(uint64_t line, Workspace* ws) {
+    return !(block_flags(ws, line) & LINE_STOP) && !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) &&
+           !interrupt_may_wait();
+}
+
 // Whether the function line `line` starts the usual way: it fits the
-// spare, and nothing waits to be stopped at, stepped over, resumed or
-// polled.
+// spare, and nothing waits before it.
 [[gnu::always_inline]] inline bool usual_line_start(uint64_t spare, uint64_t line, Workspace* ws) {
-    return spare != 0 && block_size(ws, spare) >= block_size(ws, line) && !(block_flags(ws, line) & LINE_STOP) &&
-           !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_may_wait();
+    return spare != 0 && block_size(ws, spare) >= block_size(ws, line) && line_starts_plainly(line, ws);
 }
 
 // The usual start of `line`, in its copy made in the spare.
@@ -1072,33 +1077,45 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     return state;
 }
 
-// Starts line `n`, `line` (0 past the last line: the function returns),
-// in a copy made in the spare when it fits.
-[[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (line == 0) {
-        keep_spare_line(spare, ws);
-        return function_return(ws);
+// Starts line `n`, `line`, before which nothing waits, where the spare
+// (0 for none) is too small for it: in a new copy that the allocator's
+// short roads take, the spare given back first as the general start gives
+// it back; where the short roads have no block, the general start takes
+// one.  As in every first call a recursive line makes (the caller kept no
+// copy), or where a short line branches to a longer one.
+[[gnu::always_inline]] inline int start_line_in_new_copy(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    uint64_t size = block_size(ws, line);
+    if (size <= LARGEST_LISTED_BLOCK) {
+        if (spare != 0) free_line_copy(spare, ws);
+        spare = 0;
+        if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
+            int state = start_copied_line(block_flags(ws, line), ws);
+            place_line_copy(copy, line, size, ws);
+            return state;
+        }
     }
-    if (usual_line_start(spare, line, ws)) return start_line_in_spare(spare, line, ws);
     return start_line_in_general(spare, n, line, ws);
 }
 
-// Starts line 1, `line`, of a call just made, in the copy `spare` the
-// caller kept; where it kept none, as in every first call a recursive line
-// makes, the copy is taken by the allocator's short roads here.
-[[gnu::always_inline]] inline int start_first_line(uint64_t spare, uint64_t line, Workspace* ws) {
-    if (spare == 0 && line != 0) {
-        uint64_t size = block_size(ws, line);
-        if (size <= LARGEST_LISTED_BLOCK && !(block_flags(ws, line) & LINE_STOP) &&
-            !((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) && !interrupt_may_wait()) {
-            if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
-                int state = start_copied_line(block_flags(ws, line), ws);
-                place_line_copy(copy, line, size, ws);
-                return state;
-            }
-        }
-    }
-    return start_function_line(spare, 1, line, ws);
+// Starts line `n`, `line`, in a copy made in the spare when it fits.
+[[gnu::always_inline]] inline int start_present_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    if (!line_starts_plainly(line, ws)) return start_line_in_general(spare, n, line, ws);
+    if (spare != 0 && block_size(ws, spare) >= block_size(ws, line)) return start_line_in_spare(spare, line, ws);
+    return start_line_in_new_copy(spare, n, line, ws);
+}
+
+// The function's lines are used up: the spare is kept or given back, and
+// the function returns.
+[[gnu::always_inline]] inline int end_function_lines(uint64_t spare, Workspace* ws) {
+    keep_spare_line(spare, ws);
+    return function_return(ws);
+}
+
+// Starts line `n`, `line` (0 past the last line: the function returns),
+// in a copy made in the spare when it fits.
+[[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    if (line == 0) return end_function_lines(spare, ws);
+    return start_present_line(spare, n, line, ws);
 }
 
 // The running level leaves immediate execution for its function's lines.
@@ -1215,7 +1232,7 @@ inline void begin_function_lines(Workspace* ws) {
     ws->line_number = 1;
     uint64_t line = lines.first_line;
     if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
-    return start_first_line(first_copy, line, ws);
+    return start_function_line(first_copy, 1, line, ws);
 }
 
 }  // namespace
@@ -1268,11 +1285,18 @@ int next_function_line(Workspace* ws) { return next_function_line_reusing(take_s
 
 namespace {
 
+// start_present_line out of line.
+[[gnu::noinline]] int start_present_line_apart(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    return start_present_line(spare, n, line, ws);
+}
+
 // The next line, `line`, number `n` (the line number already set), where
 // it is not started the usual way: the end of the function, or a start
-// that may stop, resume or poll.
+// that may stop, resume or poll, or that needs a larger copy.  The end,
+// taken at every return, keeps its few registers: the start is apart.
 [[gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    return start_function_line(spare, n, line, ws);
+    if (line == 0) return end_function_lines(spare, ws);
+    return start_present_line_apart(spare, n, line, ws);
 }
 
 // next_function_line_reusing where the next line must be found first:
