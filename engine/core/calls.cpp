@@ -123,6 +123,16 @@ inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
     }
     drop_last_symbol_use(rel, ws);
 }
+// drop_symbol_use for a name no system name can be: a name restored from
+// its localisation record, or the function a frame ran.
+inline void drop_name_use(uint64_t rel, Workspace* ws) {
+    SymbolEntry& e = symbol_at(ws, rel);
+    if (e.use_count > 1) {
+        --e.use_count;
+        return;
+    }
+    drop_last_symbol_use(rel, ws);
+}
 
 // A line copy owns nothing its flags speak of (no symbol uses, no next
 // line): without them it is freed by free_block's short roads.
@@ -148,7 +158,7 @@ inline void drop_symbol_use(uint64_t rel, Workspace* ws) {
     restored.value = value;
     restored.name_class = cls;
     if (value != 0 && class_holds_block(cls)) block_backref(ws, value) = entry_pos(rel);
-    drop_symbol_use(rel, ws);
+    drop_name_use(rel, ws);
 }
 
 // A record is three words: the kind and token, the value, the class; the
@@ -533,7 +543,7 @@ void abandon_level_statement(Workspace* ws) {
     else
         restore_frame_records(frame, count, ws);
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
-        drop_symbol_use(token_position(ws->current_function_token), ws);
+        drop_name_use(token_position(ws->current_function_token), ws);
     pop_frame(ws);
 }
 
