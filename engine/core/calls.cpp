@@ -463,8 +463,8 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
     if (position & SIF_TRACE_PENDING) ws->output_flags |= OF_TRACE_PENDING;
     ws->token_position = position & ~SIF_TRACE_PENDING;
-    frame_kind(ws) = ws_ref<uint8_t>(ws, f + SIF_FRAME_KIND);
-    execution_of_text_mode(ws) = ws_ref<uint8_t>(ws, f + SIF_TEXT_MODE);
+    // The frame kind and the execution-of-text mode, as one piece.
+    ws_store<uint16_t>(ws, FRAME_KIND_POS, ws_load<uint16_t>(ws, f + SIF_FRAME_KIND));
     set_trap_word(ws, ws_load<uint32_t>(ws, f + SIF_TRAP_WORD));
     ws->current_class = ws_load<uint64_t>(ws, f + SIF_CURRENT_CLASS);
     ws->si_top = ws_u64(ws, link);
