@@ -136,13 +136,16 @@ inline void drop_name_use(uint64_t rel, Workspace* ws) {
 
 // A line copy owns nothing its flags speak of (no symbol uses, no next
 // line): without them it is freed by free_block's short roads.
-[[gnu::noinline]] void free_line_copy(uint64_t copy, Workspace* ws) {
+[[gnu::always_inline]] inline void free_line_copy_in_line(uint64_t copy, Workspace* ws) {
     // The flags are cleared by a store of the kind and flags bytes together,
     // which the free's read of both takes straight from the store: a store
     // of the flags byte alone would hold that read up until it is written.
     ws_store<uint16_t>(ws, copy + BLOCK_KIND, block_kind(ws, copy));
     free_value_block(copy, ws);
 }
+// free_line_copy_in_line out of line, where a copy is seldom freed; the
+// return and the start of a longer line free one at every other call.
+[[gnu::noinline]] void free_line_copy(uint64_t copy, Workspace* ws) { free_line_copy_in_line(copy, ws); }
 
 // ------------------------------------------------------------ records
 
@@ -523,7 +526,7 @@ void abandon_level_statement(Workspace* ws) {
         } else if (kind == LREC_CONTROL) {
             uint64_t owned = ws_load<uint64_t>(ws, record + LREC_VALUE);
             if (owned != 0 && record == spare_record)
-                free_line_copy(owned, ws);
+                free_line_copy_in_line(owned, ws);
             else if (owned != 0)
                 free_block(owned, ws);
         } else if (kind != LREC_EMPTY) {
@@ -1096,7 +1099,7 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
 [[gnu::always_inline]] inline int start_line_in_new_copy(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (size <= LARGEST_LISTED_BLOCK) {
-        if (spare != 0) free_line_copy(spare, ws);
+        if (spare != 0) free_line_copy_in_line(spare, ws);
         spare = 0;
         if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
             int state = start_copied_line(block_flags(ws, line), ws);
