@@ -22,6 +22,7 @@
 #include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -456,6 +457,81 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     if (!taken) return branch_nowhere(4, 1, 2, ws);
     ws->stack_top += 64;
     ws->result_register = StackItem{};
+    return go_to_function_line(label, ws);
+}
+
+[[gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
+    // Left of L stand the slash, the right parenthesis, B's two bytes, the
+    // primitive's one, A's two, the left parenthesis, the arrow and the
+    // statement's start: tokens end in an even byte (a name) or in an odd
+    // one (a one-byte token or a constant's type byte, which names no
+    // scalar pair and no parenthesis).
+    uint64_t line = ws->current_line;
+    uint64_t at = line + ws->token_position;
+    uint8_t slash = ws_ref<uint8_t>(ws, at - 1);
+    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || ws_ref<uint8_t>(ws, at - 2) != TOKEN_RIGHT_PAREN ||
+        !is_name_token_end(ws_ref<uint8_t>(ws, at - 3)))
+        return 0;
+    uint64_t right_start = at - 4;
+    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
+    uint64_t left_start = right_start - 3;
+    if (is_name_token_end(function) || !is_name_token_end(ws_ref<uint8_t>(ws, left_start + 1)) ||
+        ws_ref<uint8_t>(ws, left_start - 1) != TOKEN_LEFT_PAREN || !idiom_allowed(left_start - 1 - line, ws) ||
+        !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
+        return 0;
+    // Past the poll that L's shift has made, the general evaluation polls
+    // as it pushes the slash, the parenthesis and B, twice more for the
+    // pair and once as the parenthesis closes; the pair's result, taken
+    // with L and those two items pushed, must find room as certainly as it
+    // would there.
+    constexpr uint16_t POLLED_TOKENS = 6;
+    uint64_t marker = ws->stack_top;
+    uint64_t parenthesis_slot = marker - 48;
+    if (!token_polls_idle(POLLED_TOKENS, ws) ||
+        ws->heap_top + 2 * SCALAR_BLOCK_BYTES + 8 + HEAP_MARGIN + 16 + SESSION_RESERVE >= parenthesis_slot - 48)
+        return 0;
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    int64_t label;
+    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || !one_whole_number(e.value, 0, label, ws)) return 0;
+    uint64_t element;
+    uint8_t type;
+    if (!primitive_routines.scalar_pair_of_names_element(function, read_name_token(ws, left_start),
+                                                         read_name_token(ws, right_start), element, type, ws))
+        return 0;
+    int64_t count = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
+    if ((type != TYPE_BOOL && type != TYPE_INT) || (count != 0 && count != 1)) return 0;
+    bool taken = count == 1;
+    if (taken && label == ws->line_number) return 0;
+    // The pair's result block is made, closed into the parenthesis's slot
+    // and given up by the branch: the heap and its bytes are left as that
+    // leaves them.
+    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
+    if (b == 0) return 0;
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
+    count_polled_tokens(POLLED_TOKENS, ws);
+    // The tokens' shifts and the slash's application leave these; the
+    // dispatcher records the application.
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
+    unsigned index = slash >> 1;
+    argument_domain(ws) = primitive_routines.flags[index];
+    function_code(ws) = 4 * index;
+    ws->stack_top = marker + 16;
+    ws->result_register = StackItem{};
+    // The count of tokens read stands after the arrow where the branch is
+    // taken, after the statement's start where it is not (the tokens are
+    // the slash, the parenthesis, B, f, A, the parenthesis, the arrow and
+    // the start).
+    uint64_t arrow = left_start - 2;
+    if (!taken) {
+        ws->tokens_read += 8;
+        ws->token_position = uint32_t(arrow - 1 - line);
+        return STATE_NEXT_STATEMENT;
+    }
+    ws->tokens_read += 6;
+    ws->token_position = uint32_t(arrow - line);
     return go_to_function_line(label, ws);
 }
 

@@ -63,6 +63,17 @@ int branch_on_index_count(int64_t n, Workspace* ws);
 // running line included.
 int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Workspace* ws);
 
+// The branch →(A f B)/L (or ⌿), reached as L, the statement's first token,
+// is shifted after its poll: where the statement is exactly that, A and B variables' names
+// whose pair the scalar pair step takes and whose result is 0 or 1, L a
+// label or a variable holding one Boolean or integer scalar, on a
+// function's line neither stopped nor traced, the branch that evaluating
+// it would take (to L, or on to the next statement) is taken at once with
+// the heap, the counts and the polls left as that evaluation leaves them,
+// and the executor's next state returned; 0, with nothing done, for any
+// other statement, a branch to the running line included.
+int branch_on_compared_names(Workspace* ws);
+
 // Runs the current LineRecord again from its first statement: the counts
 // and the position of a line just started, and a fresh statement marker.
 void restart_line(Workspace* ws);

@@ -1194,6 +1194,10 @@ int first_token_read(Workspace* ws);
                             if (go_on_after_pair(state)) continue;
                             return state;
                         }
+                    // A name after a compression, alone on the statement's
+                    // marker, may end a branch that is taken whole.
+                    if ((function == TOKEN_SLASH || function == TOKEN_SLASH_FIRST) && top() == CLASS_RIGHT_PAREN)
+                        if (int state = branch_on_compared_names(ws)) return state;
                 }
                 break;
             case CLASS_NILADIC:

@@ -239,6 +239,11 @@ struct PrimitiveRoutines {
                                                      uint64_t value, uint64_t target, Workspace* ws);
     int (*scalar_pair_of_names_assigned)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                          uint64_t target, Workspace* ws);
+    // The element and type of such a pair of names alone, nothing changed
+    // (false where the pair step does not take it): for a branch whose
+    // statement is taken whole.
+    bool (*scalar_pair_of_names_element)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                         uint64_t& element, uint8_t& type, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

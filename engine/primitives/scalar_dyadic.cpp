@@ -913,6 +913,11 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
     return assign_pair_result(target, entry, result_type, element, ws);
 }
 
+bool scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t& element,
+                                  uint8_t& type, Workspace* ws) {
+    return names_element(PAIR_ENTRIES[function_token], left_name, right_name, element, type, ws);
+}
+
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
                         Workspace* ws) {
     return place_one_element(left_donor, right_donor, 0, type, element, ws);
