@@ -374,6 +374,79 @@ int branch_to_constant(Workspace* ws) {
     return go_to_function_line(target, ws);
 }
 
+[[gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
+    // The lookahead is C2's type byte, its count and its element
+    // (big-endian) left of it; then g, N's two bytes, f, C1 and the arrow
+    // with the statement's start.  Each token is known by its last byte:
+    // odd for a one-byte token or a constant's type byte, even for a name.
+    constexpr uint64_t CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES;
+    uint64_t line = ws->current_line;
+    uint64_t at = line + ws->token_position;
+    uint8_t right_type = ws_ref<uint8_t>(ws, at);
+    uint64_t right_function_at = at - CONSTANT_BYTES;
+    uint8_t right_function = ws_ref<uint8_t>(ws, right_function_at);
+    uint64_t name_start = right_function_at - 2;
+    uint8_t left_function = ws_ref<uint8_t>(ws, name_start - 1);
+    uint64_t left_at = name_start - 2;
+    uint8_t left_type = ws_ref<uint8_t>(ws, left_at);
+    if ((right_type != CONST_INTEGER && right_type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
+        is_name_token_end(right_function) || !is_name_token_end(ws_ref<uint8_t>(ws, name_start + 1)) ||
+        is_name_token_end(left_function) || (left_type != CONST_INTEGER && left_type != CONST_BOOLEAN) ||
+        ws_load<uint16_t>(ws, left_at - 2) != 1 || ws_ref<uint8_t>(ws, left_at - CONSTANT_BYTES) != TOKEN_BRANCH ||
+        ws_ref<uint8_t>(ws, left_at - CONSTANT_BYTES - 1) != TOKEN_STATEMENT || !on_plain_function_line(ws) ||
+        !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
+        return 0;
+    // The general evaluation polls as it takes C2, three times for the
+    // pair N g C2, as it pushes f, as it takes C1, once for the pair and
+    // once as it pushes the arrow.  It makes the pair's result block with
+    // no item pushed, pushes f and passes C1's block with f pushed: those
+    // must find room as certainly as they would there.
+    constexpr uint16_t POLLED_TOKENS = 8;
+    constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    uint64_t marker = ws->stack_top;
+    if (!token_polls_idle(POLLED_TOKENS, ws) ||
+        ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48 ||
+        !pass_certain_after_take(VALUE_BYTES, 32, ws))
+        return 0;
+    uint64_t left_value = ws_load<uint64_t>(ws, left_at - CONSTANT_BYTES + 1);
+    uint64_t right_value = ws_load<uint64_t>(ws, right_function_at + 1);
+    if constexpr (std::endian::native == std::endian::little) {
+        left_value = __builtin_bswap64(left_value);
+        right_value = __builtin_bswap64(right_value);
+    }
+    uint64_t element;
+    uint8_t type;
+    if (!primitive_routines.scalar_pairs_of_constants_and_name(left_function, left_type, left_value, right_function,
+                                                               read_name_token(ws, name_start), right_type, right_value,
+                                                               element, type, ws))
+        return 0;
+    // The pair's result block, taken for the item above the marker; C1's
+    // block made and given up with f pushed; the result written over the
+    // pair's and given up by the branch.
+    uint64_t result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    if (result == 0) return 0;
+    if (uint64_t constant = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)) {
+        ws_store<uint32_t>(ws, constant + ARRAY_TYPE, left_type);
+        ws_store<uint64_t>(ws, constant + ARRAY_SHAPE, left_value);
+    }
+    ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
+    free_value_block(result, ws);
+    count_polled_tokens(POLLED_TOKENS, ws);
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
+    unsigned index = left_function >> 1;
+    argument_domain(ws) = primitive_routines.flags[index];
+    function_code(ws) = 4 * index;
+    // g, N, f, C1, the arrow and the statement's start read.
+    ws->tokens_read += 6;
+    ws->token_position = uint32_t(left_at - CONSTANT_BYTES - 1 - line);
+    ws->stack_top = marker + 16;
+    ws->result_register = StackItem{};
+    int64_t target = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
+    return go_to_function_line(target, ws);
+}
+
 int branch_to_value(Workspace* ws) {
     // The lookahead is a control token just read, the value on top of the
     // stack: the arrow must open the statement, the value stand alone on
