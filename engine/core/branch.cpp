@@ -22,6 +22,7 @@
 #include "engine/core/primitive_items.h"
 #include "engine/core/session_output.h"
 #include "engine/core/sysvars.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -373,6 +374,79 @@ int branch_to_constant(Workspace* ws) {
     return go_to_function_line(target, ws);
 }
 
+[[gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
+    // The lookahead is C2's type byte, its count and its element
+    // (big-endian) left of it; then g, N's two bytes, f, C1 and the arrow
+    // with the statement's start.  Each token is known by its last byte:
+    // odd for a one-byte token or a constant's type byte, even for a name.
+    constexpr uint64_t CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES;
+    uint64_t line = ws->current_line;
+    uint64_t at = line + ws->token_position;
+    uint8_t right_type = ws_ref<uint8_t>(ws, at);
+    uint64_t right_function_at = at - CONSTANT_BYTES;
+    uint8_t right_function = ws_ref<uint8_t>(ws, right_function_at);
+    uint64_t name_start = right_function_at - 2;
+    uint8_t left_function = ws_ref<uint8_t>(ws, name_start - 1);
+    uint64_t left_at = name_start - 2;
+    uint8_t left_type = ws_ref<uint8_t>(ws, left_at);
+    if ((right_type != CONST_INTEGER && right_type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
+        is_name_token_end(right_function) || !is_name_token_end(ws_ref<uint8_t>(ws, name_start + 1)) ||
+        is_name_token_end(left_function) || (left_type != CONST_INTEGER && left_type != CONST_BOOLEAN) ||
+        ws_load<uint16_t>(ws, left_at - 2) != 1 || ws_ref<uint8_t>(ws, left_at - CONSTANT_BYTES) != TOKEN_BRANCH ||
+        ws_ref<uint8_t>(ws, left_at - CONSTANT_BYTES - 1) != TOKEN_STATEMENT || !on_plain_function_line(ws) ||
+        !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
+        return 0;
+    // The general evaluation polls as it takes C2, three times for the
+    // pair N g C2, as it pushes f, as it takes C1, once for the pair and
+    // once as it pushes the arrow.  It makes the pair's result block with
+    // no item pushed, pushes f and passes C1's block with f pushed: those
+    // must find room as certainly as they would there.
+    constexpr uint16_t POLLED_TOKENS = 8;
+    constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    uint64_t marker = ws->stack_top;
+    if (!token_polls_idle(POLLED_TOKENS, ws) ||
+        ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48 ||
+        !pass_certain_after_take(VALUE_BYTES, 32, ws))
+        return 0;
+    uint64_t left_value = ws_load<uint64_t>(ws, left_at - CONSTANT_BYTES + 1);
+    uint64_t right_value = ws_load<uint64_t>(ws, right_function_at + 1);
+    if constexpr (std::endian::native == std::endian::little) {
+        left_value = __builtin_bswap64(left_value);
+        right_value = __builtin_bswap64(right_value);
+    }
+    uint64_t element;
+    uint8_t type;
+    if (!primitive_routines.scalar_pairs_of_constants_and_name(left_function, left_type, left_value, right_function,
+                                                               read_name_token(ws, name_start), right_type, right_value,
+                                                               element, type, ws))
+        return 0;
+    // The pair's result block, taken for the item above the marker; C1's
+    // block made and given up with f pushed; the result written over the
+    // pair's and given up by the branch.
+    uint64_t result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    if (result == 0) return 0;
+    if (uint64_t constant = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)) {
+        ws_store<uint32_t>(ws, constant + ARRAY_TYPE, left_type);
+        ws_store<uint64_t>(ws, constant + ARRAY_SHAPE, left_value);
+    }
+    ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
+    free_value_block(result, ws);
+    count_polled_tokens(POLLED_TOKENS, ws);
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
+    unsigned index = left_function >> 1;
+    argument_domain(ws) = primitive_routines.flags[index];
+    function_code(ws) = 4 * index;
+    // g, N, f, C1, the arrow and the statement's start read.
+    ws->tokens_read += 6;
+    ws->token_position = uint32_t(left_at - CONSTANT_BYTES - 1 - line);
+    ws->stack_top = marker + 16;
+    ws->result_register = StackItem{};
+    int64_t target = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
+    return go_to_function_line(target, ws);
+}
+
 int branch_to_value(Workspace* ws) {
     // The lookahead is a control token just read, the value on top of the
     // stack: the arrow must open the statement, the value stand alone on
@@ -456,6 +530,81 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     if (!taken) return branch_nowhere(4, 1, 2, ws);
     ws->stack_top += 64;
     ws->result_register = StackItem{};
+    return go_to_function_line(label, ws);
+}
+
+[[gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
+    // Left of L stand the slash, the right parenthesis, B's two bytes, the
+    // primitive's one, A's two, the left parenthesis, the arrow and the
+    // statement's start: tokens end in an even byte (a name) or in an odd
+    // one (a one-byte token or a constant's type byte, which names no
+    // scalar pair and no parenthesis).
+    uint64_t line = ws->current_line;
+    uint64_t at = line + ws->token_position;
+    uint8_t slash = ws_ref<uint8_t>(ws, at - 1);
+    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || ws_ref<uint8_t>(ws, at - 2) != TOKEN_RIGHT_PAREN ||
+        !is_name_token_end(ws_ref<uint8_t>(ws, at - 3)))
+        return 0;
+    uint64_t right_start = at - 4;
+    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
+    uint64_t left_start = right_start - 3;
+    if (is_name_token_end(function) || !is_name_token_end(ws_ref<uint8_t>(ws, left_start + 1)) ||
+        ws_ref<uint8_t>(ws, left_start - 1) != TOKEN_LEFT_PAREN || !idiom_allowed(left_start - 1 - line, ws) ||
+        !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
+        return 0;
+    // Past the poll that L's shift has made, the general evaluation polls
+    // as it pushes the slash, the parenthesis and B, twice more for the
+    // pair and once as the parenthesis closes; the pair's result, taken
+    // with L and those two items pushed, must find room as certainly as it
+    // would there.
+    constexpr uint16_t POLLED_TOKENS = 6;
+    uint64_t marker = ws->stack_top;
+    uint64_t parenthesis_slot = marker - 48;
+    if (!token_polls_idle(POLLED_TOKENS, ws) ||
+        ws->heap_top + 2 * SCALAR_BLOCK_BYTES + 8 + HEAP_MARGIN + 16 + SESSION_RESERVE >= parenthesis_slot - 48)
+        return 0;
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    int64_t label;
+    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || !one_whole_number(e.value, 0, label, ws)) return 0;
+    uint64_t element;
+    uint8_t type;
+    if (!primitive_routines.scalar_pair_of_names_element(function, read_name_token(ws, left_start),
+                                                         read_name_token(ws, right_start), element, type, ws))
+        return 0;
+    int64_t count = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
+    if ((type != TYPE_BOOL && type != TYPE_INT) || (count != 0 && count != 1)) return 0;
+    bool taken = count == 1;
+    if (taken && label == ws->line_number) return 0;
+    // The pair's result block is made, closed into the parenthesis's slot
+    // and given up by the branch: the heap and its bytes are left as that
+    // leaves them.
+    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
+    if (b == 0) return 0;
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
+    count_polled_tokens(POLLED_TOKENS, ws);
+    // The tokens' shifts and the slash's application leave these; the
+    // dispatcher records the application.
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
+    unsigned index = slash >> 1;
+    argument_domain(ws) = primitive_routines.flags[index];
+    function_code(ws) = 4 * index;
+    ws->stack_top = marker + 16;
+    ws->result_register = StackItem{};
+    // The count of tokens read stands after the arrow where the branch is
+    // taken, after the statement's start where it is not (the tokens are
+    // the slash, the parenthesis, B, f, A, the parenthesis, the arrow and
+    // the start).
+    uint64_t arrow = left_start - 2;
+    if (!taken) {
+        ws->tokens_read += 8;
+        ws->token_position = uint32_t(arrow - 1 - line);
+        return STATE_NEXT_STATEMENT;
+    }
+    ws->tokens_read += 6;
+    ws->token_position = uint32_t(arrow - line);
     return go_to_function_line(label, ws);
 }
 

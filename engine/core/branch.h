@@ -35,6 +35,20 @@ int branch_to_constant(Workspace* ws);
 // type byte, which the executor tests before it asks for the idiom.
 inline constexpr uint64_t ONE_ELEMENT_CONSTANT_BYTES = 11;
 
+// The branch →C1 f N g C2, reached as C2, the statement's first token, is
+// read: where C1 and C2 are single Boolean or integer constants, N a
+// variable's name, f and g primitives whose scalar pairs the pair steps
+// take, and the result one Boolean or integer scalar, on a function's line
+// neither stopped nor traced, the branch to it is taken at once with the
+// heap, the counts and the polls left as the general evaluation leaves
+// them, and the executor's next state returned; 0, with nothing done, for
+// any other statement.  The executor asks for it where the byte that
+// would be the arrow is one.
+int branch_on_constant_pairs(Workspace* ws);
+// Bytes from a first constant's type byte back to the arrow of such a
+// branch: the constant, the primitive g, the name and the primitive f.
+inline constexpr uint64_t CONSTANT_PAIRS_ARROW_BYTES = 2 * ONE_ELEMENT_CONSTANT_BYTES + 4;
+
 // → and a value computed by the last step, reached as that step leaves
 // the value on the stack with the arrow just read: where the arrow opens
 // the statement and the value is one Boolean or integer scalar, on a
@@ -62,6 +76,17 @@ int branch_on_index_count(int64_t n, Workspace* ws);
 // returned; 0, with nothing done, for any other case, a branch to the
 // running line included.
 int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Workspace* ws);
+
+// The branch →(A f B)/L (or ⌿), reached as L, the statement's first token,
+// is shifted after its poll: where the statement is exactly that, A and B variables' names
+// whose pair the scalar pair step takes and whose result is 0 or 1, L a
+// label or a variable holding one Boolean or integer scalar, on a
+// function's line neither stopped nor traced, the branch that evaluating
+// it would take (to L, or on to the next statement) is taken at once with
+// the heap, the counts and the polls left as that evaluation leaves them,
+// and the executor's next state returned; 0, with nothing done, for any
+// other statement, a branch to the running line included.
+int branch_on_compared_names(Workspace* ws);
 
 // Runs the current LineRecord again from its first statement: the counts
 // and the position of a line just started, and a fresh statement marker.

@@ -1194,6 +1194,10 @@ int first_token_read(Workspace* ws);
                             if (go_on_after_pair(state)) continue;
                             return state;
                         }
+                    // A name after a compression, alone on the statement's
+                    // marker, may end a branch that is taken whole.
+                    if ((function == TOKEN_SLASH || function == TOKEN_SLASH_FIRST) && top() == CLASS_RIGHT_PAREN)
+                        if (int state = branch_on_compared_names(ws)) return state;
                 }
                 break;
             case CLASS_NILADIC:
@@ -1272,11 +1276,18 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
     // Every constant reads at least three bytes after the line's header, so
-    // the byte where an arrow before it would stand lies in the line.
+    // the byte where an arrow before it would stand lies in the line, and
+    // the one where the arrow of a branch on two pairs would stand in the
+    // line's block.
     uint8_t cls = read_next_token(ws);
-    if (cls == CLASS_CONSTANT &&
-        ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
-        if (int next = branch_to_constant(ws)) return next;
+    if (cls == CLASS_CONSTANT) {
+        uint64_t at = ws->current_line + ws->token_position;
+        if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH) {
+            if (int next = branch_to_constant(ws)) return next;
+        } else if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) {
+            if (int next = branch_on_constant_pairs(ws)) return next;
+        }
+    }
     // The class just read, which a branch that does not take the statement
     // leaves in the register, is the one first_token_read would read back.
     if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;

@@ -39,3 +39,29 @@ inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t bac
     block_backref(ws, b) = backref;
     return b;
 }
+
+// Whether pass_small_block of `data_bytes` finds its block once
+// take_small_block_owned has taken one of the same size from the heap as
+// it stands, with the stack top then `stack_drop` bytes lower: the pair's
+// tests made on the heap the take leaves, nothing changed.  A take that
+// finds no block changes nothing either, so a caller that takes and then
+// passes may stop after the take.
+inline bool pass_certain_after_take(uint64_t data_bytes, uint64_t stack_drop, Workspace* ws) {
+    if (ws->state_flags & SF_DEFINING) return false;
+    uint64_t size = block_size_for(data_bytes);
+    uint64_t head = task_area(ws).freed_lists[size / 8 - 2];
+    uint64_t freed = ws->freed_bytes;
+    uint64_t top = ws->heap_top;
+    if (head != 0 && freed >= size + 8) {
+        // The head leaves its list and the pass meets the next one.
+        uint64_t next = block_backref(ws, head);
+        freed -= size + 8;
+        if (next != 0 && freed != 0)
+            return next >= heap_start(ws) && next + size + 8 < top &&
+                   (block_kind(ws, next) & (KIND_FREE | KIND_LISTED)) == (KIND_FREE | KIND_LISTED) &&
+                   block_size(ws, next) == size && freed > size + 8;
+    } else if (head == 0 || freed == 0) {
+        top += size + 8;
+    }
+    return top + size + HEAP_MARGIN < room_limit(ws) - stack_drop;
+}

@@ -239,6 +239,15 @@ struct PrimitiveRoutines {
                                                      uint64_t value, uint64_t target, Workspace* ws);
     int (*scalar_pair_of_names_assigned)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                          uint64_t target, Workspace* ws);
+    // The element and type of such a pair of names alone, nothing changed
+    // (false where the pair step does not take it): for a branch whose
+    // statement is taken whole.
+    bool (*scalar_pair_of_names_element)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                         uint64_t& element, uint8_t& type, Workspace* ws);
+    // The same for C1 f N g C2: f applied to C1 and the pair N g C2.
+    bool (*scalar_pairs_of_constants_and_name)(uint8_t left_function, uint8_t left_type, uint64_t left_value,
+                                               uint8_t right_function, uint16_t name, uint8_t right_type,
+                                               uint64_t right_value, uint64_t& element, uint8_t& type, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

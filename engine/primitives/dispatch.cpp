@@ -573,4 +573,6 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .scalar_pair_of_names = scalar_pair_of_names,
     .scalar_pair_of_name_and_constant_assigned = scalar_pair_of_name_and_constant_assigned,
     .scalar_pair_of_names_assigned = scalar_pair_of_names_assigned,
+    .scalar_pair_of_names_element = scalar_pair_of_names_element,
+    .scalar_pairs_of_constants_and_name = scalar_pairs_of_constants_and_name,
 }), true);

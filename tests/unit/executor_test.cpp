@@ -564,8 +564,9 @@ TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
 // A statement that assigns a pair of names, or of a name and a number,
 // to a variable whose scalar block takes the result where it stands counts
 // the tokens of the pair, the arrow and the name as their polls count
-// them: as many as for one-element vectors, which no pair's short road
-// takes, and wherever the countdown stands among them.
+// them, and a branch →(A f B)/L or →C f N g C taken whole the tokens of
+// its statement: as many as for one-element vectors, which no pair's short
+// road takes, and wherever the countdown stands among them.
 TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
     struct Case {
         const char* definition;
@@ -574,6 +575,9 @@ TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
     const Case cases[] = {
         {"⎕FX 'R←F N;I' 'R←N-N ⋄ I←N' 'L:R←R+I ⋄ I←I-1' '→L×I>0'", 15},
         {"⎕FX 'R←F N;I;B' 'R←B←N=N ⋄ I←N-N' 'L:I←I+1 ⋄ B←B∧I<N ⋄ R←R×I' '→L×B'", 120},
+        {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(I<N)⌿L' 'R←R+I'", 5},
+        {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(N≤I)/E ⋄ →L' 'E:R←I'", 5},
+        {"⎕FX 'R←F N;I' 'I←N-N' 'L:I←I+1 ⋄ →4-I<5' '→L' 'R←I'", 5},
     };
     uint16_t& countdown = area().token_poll_countdown;
     auto tokens_polled = [&](const char* argument) {
