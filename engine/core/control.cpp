@@ -1018,7 +1018,9 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
 int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
     while (pass_end_clause_line(line, spare, ws)) {
         line = function_line_record(ws, running_function_header(ws), uint64_t(++ws->line_number));
-        if (line == 0 || !holds_end_clause_alone(line, ws)) break;
+        // The line passed found nothing to resume, step or poll, and left
+        // the spare as it was: the line after it asks the rest.
+        if (line == 0 || !holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
     }
     return start_line_after_passed_lines(spare, line, ws);
 }
