@@ -987,8 +987,15 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
         ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
         !push_room_certain(ws->stack_top - 32, ws) || !token_polls_idle(1, ws))
         return false;
-    uint64_t r = slot_record(line_slot(ws, line), ws);
-    if (r == 0) return false;
+    // The line is the running function's own, at a level that runs its
+    // lines: the record is in the newest frame.
+    int32_t slot = line_slot(ws, line);
+    uint64_t frame = newest_si_frame(ws);
+    if (slot < 0 || frame == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return false;
+    unsigned count = frame_record_count(ws, frame);
+    if (unsigned(slot) >= count) return false;
+    uint64_t r = control_slot_record(ws, frame, unsigned(slot));
+    if (record_marker(ws, r) != CONTROL_RECORD_MARKER) return false;
     switch (record_kind(ws, r)) {
         case CK_FOR:
             if (!for_step_in_place(r, ws)) return false;
