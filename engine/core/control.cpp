@@ -674,9 +674,9 @@ void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type, W
 // of its type the variable holds.  False, with nothing done, otherwise.
 [[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
     uint64_t b = record_owned_block(ws, r);
-    unsigned rank = array_rank(ws, b);
-    if (rank > 1) return false;
-    uint64_t count = rank == 0 ? 1 : array_shape(ws, b)[0];
+    // A scalar has no item after the first.
+    if (array_rank(ws, b) != 1) return false;
+    uint64_t count = array_shape(ws, b)[0];
     uint64_t i = uint64_t(record_counter(ws, r));
     uint8_t type = array_type(ws, b);
     if (i == 0 || i >= count || type == TYPE_NESTED) return false;
