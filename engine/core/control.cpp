@@ -1023,8 +1023,10 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
 }  // namespace
 
 int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+    // The index answered `line` of the running function, and a line passed
+    // allocates and frees nothing: its answer holds for the next lines.
     while (pass_end_clause_line(line, spare, ws)) {
-        line = function_line_record(ws, running_function_header(ws), uint64_t(++ws->line_number));
+        line = line_of_last_answer(uint64_t(++ws->line_number));
         // The line passed found nothing to resume, step or poll, and left
         // the spare as it was: the line after it asks the rest.
         if (line == 0 || !holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
