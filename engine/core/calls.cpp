@@ -1347,6 +1347,12 @@ int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) 
     return start_next_line_otherwise(spare, ws->line_number, line, ws);
 }
 
+int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
+    if (line != 0 && block_size(ws, spare) >= block_size(ws, line) && !(block_flags(ws, line) & LINE_STOP))
+        return start_line_in_spare(spare, line, ws);
+    return start_next_line_otherwise(spare, ws->line_number, line, ws);
+}
+
 void return_from_function(Workspace* ws) { return_level(ws); }
 
 

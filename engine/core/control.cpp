@@ -674,9 +674,9 @@ void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type, W
 // of its type the variable holds.  False, with nothing done, otherwise.
 [[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
     uint64_t b = record_owned_block(ws, r);
-    unsigned rank = array_rank(ws, b);
-    if (rank > 1) return false;
-    uint64_t count = rank == 0 ? 1 : array_shape(ws, b)[0];
+    // A scalar has no item after the first.
+    if (array_rank(ws, b) != 1) return false;
+    uint64_t count = array_shape(ws, b)[0];
     uint64_t i = uint64_t(record_counter(ws, r));
     uint8_t type = array_type(ws, b);
     if (i == 0 || i >= count || type == TYPE_NESTED) return false;
@@ -987,8 +987,15 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
         ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
         !push_room_certain(ws->stack_top - 32, ws) || !token_polls_idle(1, ws))
         return false;
-    uint64_t r = slot_record(line_slot(ws, line), ws);
-    if (r == 0) return false;
+    // The line is the running function's own, at a level that runs its
+    // lines: the record is in the newest frame.
+    int32_t slot = line_slot(ws, line);
+    uint64_t frame = newest_si_frame(ws);
+    if (slot < 0 || frame == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return false;
+    unsigned count = frame_record_count(ws, frame);
+    if (unsigned(slot) >= count) return false;
+    uint64_t r = control_slot_record(ws, frame, unsigned(slot));
+    if (record_marker(ws, r) != CONTROL_RECORD_MARKER) return false;
     switch (record_kind(ws, r)) {
         case CK_FOR:
             if (!for_step_in_place(r, ws)) return false;
@@ -1016,9 +1023,13 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
 }  // namespace
 
 int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+    // The index answered `line` of the running function, and a line passed
+    // allocates and frees nothing: its answer holds for the next lines.
     while (pass_end_clause_line(line, spare, ws)) {
-        line = function_line_record(ws, running_function_header(ws), uint64_t(++ws->line_number));
-        if (line == 0 || !holds_end_clause_alone(line, ws)) break;
+        line = line_of_last_answer(uint64_t(++ws->line_number));
+        // The line passed found nothing to resume, step or poll, and left
+        // the spare as it was: the line after it asks the rest.
+        if (line == 0 || !holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
     }
     return start_line_after_passed_lines(spare, line, ws);
 }

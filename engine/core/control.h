@@ -125,6 +125,7 @@ inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
 // into the variable's scalar in place), the step is taken as end_of_block
 // takes it and the token polls count the keyword; the line is neither
 // copied nor run, and the line that runs next is treated the same way.
+// `line` is the one the line index last answered.
 // The first line not passed (past the last line, the function returns),
 // whose number `line_number` then holds, starts as
 // start_line_after_passed_lines starts it: its state is returned.

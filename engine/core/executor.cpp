@@ -1349,10 +1349,20 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 // the line and its length, and `statement_keyword` taken from it.
 [[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
     uint64_t line = ws->current_line;
-    unsigned header;
-    uint64_t current = current_record(ws);
-    uint64_t next = current + read_statement_length(ws, line + current, &header);
-    uint32_t next_length = read_statement_length(ws, line + next, &header);
+    uint64_t next;
+    uint32_t next_length;
+    // A line holds its statements in one form, its first statement's; no
+    // length of the short form is the long form's escape.
+    if (ws_load<uint16_t>(ws, line + LR_FIRST_STATEMENT) != STATEMENT_LONG_ESCAPE) {
+        uint64_t current = ws->token_position - 2;
+        next = current + ws_load<uint16_t>(ws, line + current);
+        next_length = ws_load<uint16_t>(ws, line + next);
+    } else {
+        unsigned header;
+        uint64_t current = current_record(ws);
+        next = current + read_statement_length(ws, line + current, &header);
+        next_length = read_statement_length(ws, line + next, &header);
+    }
     if (next_length == 0) return false;
     *record = next;
     *length = next_length;

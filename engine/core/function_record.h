@@ -121,6 +121,14 @@ inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
     return function_line_record_from_index(ws, h, n);
 }
 
+// Line n of the function of the last answer, where the caller knows that
+// answer still holds: the index was asked of the function, and nothing has
+// asked it of another or changed the line chains since.
+inline uint64_t line_of_last_answer(uint64_t n) {
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
+    return n < last_answer.count ? last_answer.records[n] : 0;
+}
+
 // What a call asks of the index about the function whose header is `h`,
 // in one question: its labelled lines and line 1 (0 when it has none).
 // Line 1 holds while line_chain_generation() stays at `generation`.

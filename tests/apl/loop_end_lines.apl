@@ -194,4 +194,21 @@ no
 [9] ∇
       GRID 7
 7
+      ⍝ A call in the body, then end clauses passed one after another
+      ∇R←TWICE X
+[1] R←2×X
+[2] ∇
+      ∇R←CALLS N;I
+[1] R←⍬
+[2] :For I :In ⍳N
+[3] :If 0=2|I
+[4] R←R,TWICE I
+[5] :EndIf
+[6] :EndFor
+[7] R←R,I
+[8] ∇
+      CALLS 5
+4 8 5
+      CALLS 1
+1
       
