@@ -511,10 +511,12 @@ void leave_executed_text_level(Workspace* ws) {
     // The level's items lie above its statement marker, pushed when its
     // line starts; a WS FULL on pushing that marker leaves nothing above
     // the frame's records, and the marker found below would be the
-    // caller's, past the frame.
+    // caller's, past the frame.  A system command the text runs as it is
+    // read works before the line starts, so what it has pushed stands on
+    // the records with no marker under it.
     uint64_t frame = ws->si_top - SI_FRAME_BYTES;
-    uint64_t records = ws_load<uint16_t>(ws, frame + SIF_RECORD_COUNT);
-    if (ws->stack_top < frame - SI_RECORD_BYTES * records) discard_to_marker(ws);
+    uint64_t records = frame - SI_RECORD_BYTES * ws_load<uint16_t>(ws, frame + SIF_RECORD_COUNT);
+    if (ws->stack_top < records) discard_to_marker_above(records, ws);
     free_block(ws->current_line, ws);
     ws->current_line = 0;
     pop_si_frame(ws);

@@ -83,11 +83,13 @@ uint64_t drop_items(uint64_t n, Workspace* ws) {
     return last;
 }
 
-void discard_to_marker(Workspace* ws) {
+void discard_to_marker(Workspace* ws) { discard_to_marker_above(ws->stack_base - 8, ws); }
+
+void discard_to_marker_above(uint64_t limit, Workspace* ws) {
     // The stack top is kept in hand while the items own nothing; it is
     // written back before anything is freed or released.
     uint64_t top = ws->stack_top;
-    while (top < ws->stack_base - 8) {
+    while (top < limit) {
         StackItem it = ws_item(ws, top);
         top += 16;
         if (is_statement_marker(it)) break;

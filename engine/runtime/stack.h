@@ -104,7 +104,13 @@ uint64_t push_scratch_item(uint64_t value, Workspace* ws);
 uint64_t drop_items(uint64_t n, Workspace* ws);
 // Frees the block an item owns (nothing for an item that owns none).
 void free_item_block(const StackItem& it, Workspace* ws);
+// Drops the items down to and including the newest statement marker,
+// freeing what they own and giving back localised names, then frees the
+// block the result register owns.
 void discard_to_marker(Workspace* ws);
+// The same, stopping at `limit` (an SI frame's records) where no marker
+// stands above it.
+void discard_to_marker_above(uint64_t limit, Workspace* ws);
 void check_item_value(uint64_t item, Workspace* ws);
 void copy_name_value_to_item(uint64_t item, Workspace* ws);
 
