@@ -1079,6 +1079,78 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
     return STATE_REDUCE;
 }
 
+// Token polls the general evaluation of `V←V,C` makes between taking the
+// constant C's value and appending it to V's.
+constexpr uint16_t APPEND_CONSTANT_POLLS = 3;
+
+// The items that evaluation has pushed above the statement's marker when it
+// appends: C's value, the catenation and V.
+constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
+
+// A constant of type `type`, whose token is in the register, read with the
+// statement's marker on top of the stack, where the statement is `V←V,C` or
+// `V←V⍪C` with V a variable whose value is simple: C's value is made as
+// ever, then appended to V's where it stands, as the catenation's in-place
+// road appends it, without C, the catenation and V being pushed; the names,
+// the arrow and the statement's start read, V's name on top, and the token
+// polls counted, as that road and the assignment leave them.  The append's
+// heap work is the same as there, at the same stack depth.  STATE_SHIFT,
+// with C's value in the register, where the append cannot be made in place
+// (the general evaluation goes on from C's value); 0, with nothing done,
+// where the statement is no such append.
+[[gnu::noinline]] int append_constant_to_name(uint8_t type, Workspace* ws) {
+    if ((type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED && type != CONST_INTEGER && type != CONST_FLOAT &&
+         type != CONST_BOOLEAN) ||
+        ws->current_class != 0 || (ws->state_flags & SF_EXECUTING_TEXT) || !is_statement_marker(top_item(ws)) ||
+        !token_polls_idle(APPEND_CONSTANT_POLLS, ws))
+        return 0;
+    // The catenation's one byte ends where the constant starts; V's two
+    // bytes, the arrow's one and V's two again, and the statement's start,
+    // stand before it.
+    uint64_t function_end = skip_constant_backward(type, ws->current_line + ws->token_position, ws);
+    uint8_t function = ws_ref<uint8_t>(ws, function_end - 1);
+    uint64_t left_start = function_end - 3;
+    if ((function != TOKEN_CATENATE && function != TOKEN_CATENATE_FIRST) ||
+        !is_name_token_end(ws_ref<uint8_t>(ws, function_end - 2)) ||
+        ws_ref<uint8_t>(ws, left_start - 1) != TOKEN_ASSIGN || !is_name_token_end(ws_ref<uint8_t>(ws, left_start - 2)) ||
+        ws_ref<uint8_t>(ws, left_start - 4) != TOKEN_STATEMENT)
+        return 0;
+    uint16_t target = read_name_token(ws, left_start - 3);
+    uint64_t rel = token_position(target);
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if (read_name_token(ws, left_start) != target || (e.name_class & 0x7F) != NC_VARIABLE ||
+        array_type(ws, e.value) == TYPE_NESTED)
+        return 0;
+    // Making C's value may move the line.
+    uint32_t target_at = uint32_t(left_start - 3 - ws->current_line);
+    constant_value(ws);
+    reset_token_state(ws);
+    uint64_t marker = ws->stack_top;
+    if (!push_room_certain(marker - APPEND_ITEM_BYTES, ws)) return STATE_SHIFT;
+    // The append sees the room it would see below the pushed items, which
+    // stand empty meanwhile: C's block belongs to the register.
+    uint64_t below = marker - APPEND_ITEM_BYTES;
+    std::memset(ws_ptr(ws, below), 0, APPEND_ITEM_BYTES);
+    ws->stack_top = below;
+    bool appended = primitive_routines.append_to_named_array(rel, RESULT_VALUE_POS, function == TOKEN_CATENATE_FIRST, ws);
+    ws->stack_top = marker;
+    if (!appended) return STATE_SHIFT;
+    free_value_block(ws->result_register.value, ws);
+    // The catenation, V, the arrow and the target read.
+    ws->token_position = target_at;
+    ws->tokens_read += 4;
+    count_polled_tokens(APPEND_CONSTANT_POLLS, ws);
+    uint64_t item = marker - 16;
+    ws->stack_top = item;
+    ws_store<uint64_t>(ws, item,
+                       uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(ws->tokens_read) << 32);
+    ws_store<uint64_t>(ws, item + 8, target);
+    uint64_t head;
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    return STATE_REDUCE;
+}
+
 // The register holds ⎕REF (in any case) written directly after a name that
 // follows a dot.
 bool is_reference_suffix(Workspace* ws) {
@@ -1169,6 +1241,9 @@ int first_token_read(Workspace* ws);
                         }
                     }
                 } else if (int state = name_pair_with_constant(uint8_t(token), head, top(), ws)) {
+                    if (go_on_after_pair(state)) continue;
+                    return state;
+                } else if (int state = append_constant_to_name(uint8_t(token), ws)) {
                     if (go_on_after_pair(state)) continue;
                     return state;
                 }
