@@ -1079,6 +1079,118 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
     return STATE_REDUCE;
 }
 
+// Token polls the general evaluation of `V←V,C` makes between taking the
+// constant C's value and appending it to V's; of `V←V,W`, between pushing
+// the name W and appending W's value.
+constexpr uint16_t APPEND_CONSTANT_POLLS = 3;
+constexpr uint16_t APPEND_NAME_POLLS = 2;
+
+// The items that evaluation has pushed above the statement's marker when it
+// appends: C's value or W, the catenation and V.
+constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
+
+// The statement `V←V,` or `V←V⍪` before the right argument's token, which
+// starts at `function_end`, read with the statement's marker on top of the
+// stack, V a variable whose value is simple: true, with V's name token in
+// `target` and the catenation's byte in `function`.
+[[gnu::always_inline]] inline bool starts_append_statement(uint64_t function_end, uint16_t& target, uint8_t& function, Workspace* ws) {
+    if (ws->current_class != 0 || (ws->state_flags & SF_EXECUTING_TEXT) || !is_statement_marker(top_item(ws)))
+        return false;
+    // The catenation's one byte, V's two bytes, the arrow's one and V's two
+    // again, and the statement's start.
+    function = ws_ref<uint8_t>(ws, function_end - 1);
+    uint64_t left_start = function_end - 3;
+    if ((function != TOKEN_CATENATE && function != TOKEN_CATENATE_FIRST) ||
+        !is_name_token_end(ws_ref<uint8_t>(ws, function_end - 2)) ||
+        ws_ref<uint8_t>(ws, left_start - 1) != TOKEN_ASSIGN ||
+        !is_name_token_end(ws_ref<uint8_t>(ws, left_start - 2)) ||
+        ws_ref<uint8_t>(ws, left_start - 4) != TOKEN_STATEMENT)
+        return false;
+    target = read_name_token(ws, left_start - 3);
+    const SymbolEntry& e = symbol_at(ws, token_position(target));
+    return read_name_token(ws, left_start) == target && (e.name_class & 0x7F) == NC_VARIABLE &&
+           array_type(ws, e.value) != TYPE_NESTED;
+}
+
+// The value in `right_slot` appended to V's where it stands, as the
+// catenation's in-place road appends it, with the items that road has
+// pushed standing empty below the marker, so that the append sees the room
+// it would see.  False, with nothing changed, where it cannot be.
+[[gnu::always_inline]] inline bool append_below_marker(uint16_t target, uint64_t right_slot, uint8_t function, Workspace* ws) {
+    uint64_t marker = ws->stack_top;
+    uint64_t below = marker - APPEND_ITEM_BYTES;
+    if (!push_room_certain(below, ws)) return false;
+    std::memset(ws_ptr(ws, below), 0, APPEND_ITEM_BYTES);
+    ws->stack_top = below;
+    bool appended = primitive_routines.append_to_named_array(token_position(target), right_slot,
+                                                             function == TOKEN_CATENATE_FIRST, ws);
+    ws->stack_top = marker;
+    return appended;
+}
+
+// After the append: the catenation, V, the arrow and the target read, the
+// `polls` token polls counted, V's name on top as the statement's value and
+// the statement's start read, as the in-place road and the assignment
+// leave them.  V's name starts `target_at` bytes into the line.
+[[gnu::always_inline]] inline int finish_append_statement(uint16_t target, uint32_t target_at, uint16_t polls, Workspace* ws) {
+    ws->token_position = target_at;
+    ws->tokens_read += 4;
+    count_polled_tokens(polls, ws);
+    uint64_t item = ws->stack_top - 16;
+    ws->stack_top = item;
+    ws_store<uint64_t>(ws, item,
+                       uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(ws->tokens_read) << 32);
+    ws_store<uint64_t>(ws, item + 8, target);
+    uint64_t head;
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    return STATE_REDUCE;
+}
+
+// A constant of type `type`, whose token is in the register, that ends the
+// statement `V←V,C` or `V←V⍪C` (see starts_append_statement): C's value is
+// made as ever, then appended to V's where it stands without C, the
+// catenation and V being pushed, and the statement left as the in-place
+// road and the assignment leave it; the heap sees the same work at the same
+// stack depth.  STATE_SHIFT, with C's value in the register, where the
+// append cannot be made in place (the general evaluation goes on from C's
+// value); 0, with nothing done, where the statement is no such append.
+[[gnu::noinline]] int append_constant_to_name(uint8_t type, Workspace* ws) {
+    if ((type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED && type != CONST_INTEGER && type != CONST_FLOAT &&
+         type != CONST_BOOLEAN) ||
+        !token_polls_idle(APPEND_CONSTANT_POLLS, ws))
+        return 0;
+    uint64_t function_end = skip_constant_backward(type, ws->current_line + ws->token_position, ws);
+    uint16_t target;
+    uint8_t function;
+    if (!starts_append_statement(function_end, target, function, ws)) return 0;
+    // Making C's value may move the line.
+    uint32_t target_at = uint32_t(function_end - 6 - ws->current_line);
+    constant_value(ws);
+    reset_token_state(ws);
+    if (!append_below_marker(target, RESULT_VALUE_POS, function, ws)) return STATE_SHIFT;
+    free_value_block(ws->result_register.value, ws);
+    return finish_append_statement(target, target_at, APPEND_CONSTANT_POLLS, ws);
+}
+
+// A variable's name W, whose token `right` is in the register, that ends
+// the statement `V←V,W` or `V←V⍪W` with W another name than V: W's value
+// appended to V's as above, without W being pushed; 0, with nothing done,
+// where the statement is no such append or the append cannot be made in
+// place.
+[[gnu::noinline]] int append_name_to_name(uint16_t right, Workspace* ws) {
+    if (!token_polls_idle(APPEND_NAME_POLLS, ws)) return 0;
+    uint64_t function_end = ws->current_line + ws->token_position;
+    uint16_t target;
+    uint8_t function;
+    if (!starts_append_statement(function_end, target, function, ws) || right == target) return 0;
+    uint64_t source = token_position(right);
+    if ((symbol_at(ws, source).name_class & 0x7F) != NC_VARIABLE) return 0;
+    uint32_t target_at = uint32_t(function_end - 6 - ws->current_line);
+    if (!append_below_marker(target, SYSVAR_TABLE_POS + source + offsetof(SymbolEntry, value), function, ws)) return 0;
+    return finish_append_statement(target, target_at, APPEND_NAME_POLLS, ws);
+}
+
 // The register holds ⎕REF (in any case) written directly after a name that
 // follows a dot.
 bool is_reference_suffix(Workspace* ws) {
@@ -1171,6 +1283,9 @@ int first_token_read(Workspace* ws);
                 } else if (int state = name_pair_with_constant(uint8_t(token), head, top(), ws)) {
                     if (go_on_after_pair(state)) continue;
                     return state;
+                } else if (int state = append_constant_to_name(uint8_t(token), ws)) {
+                    if (go_on_after_pair(state)) continue;
+                    return state;
                 }
                 constant_value(ws);
                 // The constant, now a value, is shifted in turn; a comment
@@ -1191,6 +1306,11 @@ int first_token_read(Workspace* ws);
                         (primitive_routines.flags[function >> 1] & EF_DYADIC_SCALAR) &&
                         is_name_token_end(ws_ref<uint8_t>(ws, at - 2)))
                         if (int state = name_pair_with_name(function, uint16_t(token), head, top(), ws)) {
+                            if (go_on_after_pair(state)) continue;
+                            return state;
+                        }
+                    if (function == TOKEN_CATENATE || function == TOKEN_CATENATE_FIRST)
+                        if (int state = append_name_to_name(uint16_t(token), ws)) {
                             if (go_on_after_pair(state)) continue;
                             return state;
                         }

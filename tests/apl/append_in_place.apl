@@ -163,4 +163,51 @@ abc
 
       →⎕LC
 abcabc
+      ⍝ A constant appended by a statement of its own: where it cannot grow the variable in place the catenation and the assignment run as usual
+      M←2 3⍴⍳6 ⋄ M←M⍪7 8 9 ⋄ M←M⍪0 ⋄ M
+1 2 3
+4 5 6
+7 8 9
+0 0 0
+      M←M,'a' ⋄ ⍴M
+4 4
+      M←M⍪1 2
+LENGTH ERROR
+|      M←M⍪1 2
+|         ^
+      P←'ab' 'c' ⋄ P←P,'de' ⋄ P←P,5 ⋄ ⍴P
+5
+      P←3 ⋄ P←P⍪4 5 ⋄ P
+3 4 5
+      UNSET←UNSET,'ab'
+VALUE ERROR
+|      UNSET←UNSET,'ab'
+|            ^
+      ∇R←TAIL
+[1] R←'abc'
+[2] ∇
+      TAIL←TAIL,'d'
+SYNTAX ERROR
+|      TAIL←TAIL,'d'
+|      ^
+      ∇Z←FILLT;I
+[1] Z←'ab'
+[2] I←0
+[3] :Repeat
+[4] Z←Z,'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+[5] I←I+1
+[6] :Until 0
+[7] ∇
+      B←(⎕WA-2000000)⍴' '
+      FILLT
+WS FULL
+FILLT[4]   Z←Z,'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+|              ^
+      ⎕EX 'B'
+1
+      Z≡'ab',(26×I)⍴⎕A
+1
+      Z←Z,'!' ⋄ ¯1↑Z
+!
+      )RESET
       

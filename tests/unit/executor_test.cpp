@@ -595,6 +595,40 @@ TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
     expect_clean_state();
 }
 
+// A statement that appends a constant or a name to a variable counts the
+// tokens of the catenation, the names and the arrow as their polls count
+// them, wherever the countdown stands among them: as many for a text
+// vector, which takes the short road, as for a nested vector, which never
+// takes it, and for a simple scalar, which leaves it (once the constant's
+// value is made), as for a nested scalar.
+TEST_F(InterruptTest, AppendRoadsCountTheTokensTheySkip) {
+    const char* definitions[] = {
+        "⎕FX 'R←F A;I' 'R←A ⋄ I←0' 'L:R←R,''abc'' ⋄ I←I+1' '→L×⍳I<5' 'R←⍴R'",
+        "⎕FX 'R←F A;I;C' 'R←A ⋄ I←0 ⋄ C←''abc''' 'L:R←R,C ⋄ I←I+1' '→L×⍳I<5' 'R←⍴R'",
+    };
+    uint16_t& countdown = area().token_poll_countdown;
+    auto tokens_polled = [&](const char* argument) {
+        run({argument});
+        constexpr uint16_t FAR = 1000;
+        countdown = FAR;
+        run({"X←F A"});
+        return FAR - countdown;
+    };
+    for (const char* definition : definitions) {
+        run({"⎕EX 'F'", definition});
+        // The general road's catenation of a scalar reads the arrow's
+        // target as the assignment reads it, a token later than the
+        // in-place append.
+        EXPECT_EQ(tokens_polled("A←,'x'"), tokens_polled("A←,⊂'x'")) << definition;
+        EXPECT_EQ(tokens_polled("A←'x'"), tokens_polled("A←⊂'xy'")) << definition;
+        for (const char* argument : {"A←,'x'", "A←'x'"}) {
+            run({argument});
+            expect_countdown_follows_tokens(16, definition);
+        }
+    }
+    expect_clean_state();
+}
+
 // A task whose output, sent while a line executes, raises an attention:
 // the attention arrives in the middle of a long-running line.
 class AttentionOnOutputTask : public ScriptedTask {
