@@ -374,6 +374,23 @@ int branch_to_constant(Workspace* ws) {
     return go_to_function_line(target, ws);
 }
 
+// What the evaluation of a branch taken whole leaves besides its result:
+// the `polled` token polls counted, the scalar function `function` recorded
+// as the last application (as the dispatcher records it), the items above
+// the statement's `marker` gone and the register empty.
+namespace {
+[[gnu::always_inline]] inline void leave_branch_taken_whole(uint8_t function, uint16_t polled, uint64_t marker, Workspace* ws) {
+    count_polled_tokens(polled, ws);
+    ws->poll_countdown = ws->poll_interval;
+    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
+    unsigned index = function >> 1;
+    argument_domain(ws) = primitive_routines.flags[index];
+    function_code(ws) = 4 * index;
+    ws->stack_top = marker + 16;
+    ws->result_register = StackItem{};
+}
+}  // namespace
+
 [[gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
     // The lookahead is C2's type byte, its count and its element
     // (big-endian) left of it; then g, N's two bytes, f, C1 and the arrow
@@ -432,17 +449,10 @@ int branch_to_constant(Workspace* ws) {
     ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
     free_value_block(result, ws);
-    count_polled_tokens(POLLED_TOKENS, ws);
-    ws->poll_countdown = ws->poll_interval;
-    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
-    unsigned index = left_function >> 1;
-    argument_domain(ws) = primitive_routines.flags[index];
-    function_code(ws) = 4 * index;
+    leave_branch_taken_whole(left_function, POLLED_TOKENS, marker, ws);
     // g, N, f, C1, the arrow and the statement's start read.
     ws->tokens_read += 6;
     ws->token_position = uint32_t(left_at - CONSTANT_BYTES - 1 - line);
-    ws->stack_top = marker + 16;
-    ws->result_register = StackItem{};
     int64_t target = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
     return go_to_function_line(target, ws);
 }
@@ -583,16 +593,7 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     if (b == 0) return 0;
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
-    count_polled_tokens(POLLED_TOKENS, ws);
-    // The tokens' shifts and the slash's application leave these; the
-    // dispatcher records the application.
-    ws->poll_countdown = ws->poll_interval;
-    ws->alloc_flags &= uint8_t(~(AF_SCRATCH | AF_NO_FAST_PATH));
-    unsigned index = slash >> 1;
-    argument_domain(ws) = primitive_routines.flags[index];
-    function_code(ws) = 4 * index;
-    ws->stack_top = marker + 16;
-    ws->result_register = StackItem{};
+    leave_branch_taken_whole(slash, POLLED_TOKENS, marker, ws);
     // The count of tokens read stands after the arrow where the branch is
     // taken, after the statement's start where it is not (the tokens are
     // the slash, the parenthesis, B, f, A, the parenthesis, the arrow and

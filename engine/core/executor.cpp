@@ -962,14 +962,10 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
 // caller, which decides it as it does after the assignment step: the state
 // the end returns (a function's return, a continuation resumed) goes back
 // to the machine rather than on with the shift.
-[[gnu::noinline]] int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
-    uint64_t target_start = left_start - 3;
-    uint16_t target = read_name_token(ws, target_start);
-    ws->token_position = uint32_t(target_start - ws->current_line);
-    // The primitive, the left argument, the arrow and the name.
-    ws->tokens_read += 4;
-    count_polled_tokens(polls + ASSIGNED_PAIR_POLLS, ws);
-    reset_token_state(ws);
+// The statement's value after an assignment made in place: the target's
+// name on top, marked as assigned, as the assignment step leaves it, and
+// the token before it read.
+[[gnu::always_inline]] inline int push_assigned_name(uint16_t target, Workspace* ws) {
     uint64_t item = ws->stack_top - 16;
     ws->stack_top = item;
     ws_store<uint64_t>(ws, item,
@@ -979,6 +975,17 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
     uint64_t token;
     read_token_into_free_register(head, token, ws);
     return STATE_REDUCE;
+}
+
+[[gnu::noinline]] int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
+    uint64_t target_start = left_start - 3;
+    uint16_t target = read_name_token(ws, target_start);
+    ws->token_position = uint32_t(target_start - ws->current_line);
+    // The primitive, the left argument, the arrow and the name.
+    ws->tokens_read += 4;
+    count_polled_tokens(polls + ASSIGNED_PAIR_POLLS, ws);
+    reset_token_state(ws);
+    return push_assigned_name(target, ws);
 }
 
 // A single Boolean or integer constant of type `type`, whose token is in
@@ -1136,15 +1143,7 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
     ws->token_position = target_at;
     ws->tokens_read += 4;
     count_polled_tokens(polls, ws);
-    uint64_t item = ws->stack_top - 16;
-    ws->stack_top = item;
-    ws_store<uint64_t>(ws, item,
-                       uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(ws->tokens_read) << 32);
-    ws_store<uint64_t>(ws, item + 8, target);
-    uint64_t head;
-    uint64_t token;
-    read_token_into_free_register(head, token, ws);
-    return STATE_REDUCE;
+    return push_assigned_name(target, ws);
 }
 
 // A constant of type `type`, whose token is in the register, that ends the

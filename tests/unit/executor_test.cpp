@@ -292,6 +292,15 @@ protected:
             EXPECT_EQ(int_element(value_of("X"), 0), result) << what;
         }
     }
+    // The token polls of F called on A, once `argument` has set A.
+    unsigned tokens_polled(const char* argument) {
+        run({argument});
+        uint16_t& countdown = area().token_poll_countdown;
+        constexpr uint16_t FAR = 1000;
+        countdown = FAR;
+        run({"X←F A"});
+        return FAR - countdown;
+    }
 };
 
 TEST_F(InterruptTest, DisabledInterruptsConsumeTheAttention) {
@@ -579,14 +588,6 @@ TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
         {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(N≤I)/E ⋄ →L' 'E:R←I'", 5},
         {"⎕FX 'R←F N;I' 'I←N-N' 'L:I←I+1 ⋄ →4-I<5' '→L' 'R←I'", 5},
     };
-    uint16_t& countdown = area().token_poll_countdown;
-    auto tokens_polled = [&](const char* argument) {
-        run({argument});
-        constexpr uint16_t FAR = 1000;
-        countdown = FAR;
-        run({"X←F A"});
-        return FAR - countdown;
-    };
     for (const Case& c : cases) {
         run({"⎕EX 'F'", c.definition});
         EXPECT_EQ(tokens_polled("A←5"), tokens_polled("A←,5")) << c.definition;
@@ -605,14 +606,6 @@ TEST_F(InterruptTest, AppendRoadsCountTheTokensTheySkip) {
     const char* definitions[] = {
         "⎕FX 'R←F A;I' 'R←A ⋄ I←0' 'L:R←R,''abc'' ⋄ I←I+1' '→L×⍳I<5' 'R←⍴R'",
         "⎕FX 'R←F A;I;C' 'R←A ⋄ I←0 ⋄ C←''abc''' 'L:R←R,C ⋄ I←I+1' '→L×⍳I<5' 'R←⍴R'",
-    };
-    uint16_t& countdown = area().token_poll_countdown;
-    auto tokens_polled = [&](const char* argument) {
-        run({argument});
-        constexpr uint16_t FAR = 1000;
-        countdown = FAR;
-        run({"X←F A"});
-        return FAR - countdown;
     };
     for (const char* definition : definitions) {
         run({"⎕EX 'F'", definition});
