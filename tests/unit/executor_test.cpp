@@ -292,6 +292,11 @@ protected:
             EXPECT_EQ(int_element(value_of("X"), 0), result) << what;
         }
     }
+    // A definition of F and the result F 5 gives.
+    struct CountedDefinition {
+        const char* definition;
+        int64_t result;
+    };
     // The token polls of F called on A, once `argument` has set A.
     unsigned tokens_polled(const char* argument) {
         run({argument});
@@ -555,15 +560,11 @@ TEST_F(InterruptTest, BranchRoadsCountTheTokensTheySkip) {
 // count them, for every place of the countdown among them, and leave the
 // same values.
 TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
-    struct Case {
-        const char* definition;
-        int64_t result;
-    };
-    const Case cases[] = {
+    const CountedDefinition cases[] = {
         {"⎕FX 'R←F N' 'R←(N-1)+(2×N)-N<2' 'R←R+1+N×3'", 30},
         {"⎕FX 'R←F N;I' 'I←0' 'L:I←I+1' '→L×⍳N>I' 'R←1-I<N'", 1},
     };
-    for (const Case& c : cases) {
+    for (const CountedDefinition& c : cases) {
         run({"⎕EX 'F'", c.definition});
         expect_countdown_follows_tokens(c.result, c.definition);
     }
@@ -577,18 +578,14 @@ TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
 // its statement: as many as for one-element vectors, which no pair's short
 // road takes, and wherever the countdown stands among them.
 TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
-    struct Case {
-        const char* definition;
-        int64_t result;
-    };
-    const Case cases[] = {
+    const CountedDefinition cases[] = {
         {"⎕FX 'R←F N;I' 'R←N-N ⋄ I←N' 'L:R←R+I ⋄ I←I-1' '→L×I>0'", 15},
         {"⎕FX 'R←F N;I;B' 'R←B←N=N ⋄ I←N-N' 'L:I←I+1 ⋄ B←B∧I<N ⋄ R←R×I' '→L×B'", 120},
         {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(I<N)⌿L' 'R←R+I'", 5},
         {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(N≤I)/E ⋄ →L' 'E:R←I'", 5},
         {"⎕FX 'R←F N;I' 'I←N-N' 'L:I←I+1 ⋄ →4-I<5' '→L' 'R←I'", 5},
     };
-    for (const Case& c : cases) {
+    for (const CountedDefinition& c : cases) {
         run({"⎕EX 'F'", c.definition});
         EXPECT_EQ(tokens_polled("A←5"), tokens_polled("A←,5")) << c.definition;
         expect_countdown_follows_tokens(c.result, c.definition);
