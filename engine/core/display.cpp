@@ -750,7 +750,10 @@ void display_value(uint64_t value, Workspace* ws) {
     }
     bool keep_line_open = (ws->output_flags & OF_NO_WRAP) || (ws->output_flags_2 & OF2_KEEP_LINE_OPEN);
     ws->output_flags &= uint8_t(~OF_NO_WRAP);
-    if (!keep_line_open) print_newline(ws);
+    // A display stopped by an interrupt before it showed anything leaves
+    // no empty line behind; one stopped within a line ends that line.
+    bool stopped_unseen = (ws->state_flags & SF_INTERRUPTED) && ws->column == 0;
+    if (!keep_line_open && !stopped_unseen) print_newline(ws);
 }
 
 int display_array(uint64_t value, Workspace* ws) {

@@ -2,6 +2,7 @@
 // shows, such as SIGINT stopping a line that never ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <ostream>
@@ -163,7 +164,8 @@ TEST(TerminalInterruptedTrapLoop, EachSigintStopsTheLoop) {
         s.wait_for("\n1\n1\n");
         s.interrupt();
         std::string stopped = s.wait_for("INTERRUPT\n");
-        EXPECT_EQ(stopped.find("\n\n"), std::string::npos) << "call " << call << ": values shown until stopped";
+        EXPECT_EQ(stopped.find("\n\n"), std::string::npos) << "call " << call << ": values shown until stopped: …"
+                                                    << stopped.substr(stopped.size() - std::min<size_t>(stopped.size(), 40));
         s.type("1+1");
         std::string after = s.wait_for("      1+1\n2\n");
         EXPECT_EQ(after.find("1\n1\n"), std::string::npos) << "call " << call << ": the loop has ended: " << after;

@@ -362,6 +362,18 @@ TEST_F(DisplayTest, InterruptStopsTheDisplay) {
     EXPECT_LT(interrupting.output.size(), 1000u);
 }
 
+// An interrupt counted earlier in the line stops every later display at
+// once: none of them leaves an empty line, while an empty vector shown
+// without one still shows its empty line.
+TEST_F(DisplayTest, ADisplayStoppedBeforeItStartsLeavesNoLine) {
+    EXPECT_EQ(display(ints({0}, {})), "\n");
+    ws->state_flags |= SF_INTERRUPTED;
+    display_value(place(int_scalar(1)), ws);
+    display_value(place(ints({0}, {})), ws);
+    EXPECT_EQ(shown(), "\n") << "nothing after the first empty line";
+    ws->state_flags &= uint16_t(~SF_INTERRUPTED);
+}
+
 TEST_F(DisplayTest, LineEndingFlags) {
     ws->output_flags_2 |= OF2_KEEP_LINE_OPEN;
     EXPECT_EQ(display(ints({2}, {1, 2})), "1 2");
