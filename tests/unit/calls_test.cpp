@@ -327,8 +327,8 @@ TEST_F(CallsTest, ShadowChainFindsTheOutermostMeaning) {
 TEST_F(CallsTest, FramePopRestoresRegistersAndOwners) {
     run({"1÷0"});
     ws->state_flags |= SF_IMMEDIATE;
-    uint64_t report = ws->error_info;
     uint64_t line = alloc_block(40, ws);
+    uint64_t report = ws->error_info;
     block_kind(ws, line) = OWNER_FIXED;
     block_backref(ws, line) = offsetof(Workspace, current_line);
     ws->current_line = line;

@@ -469,12 +469,14 @@ TEST_F(DisplayTest, NestedDisplayRestoresTheSessionState) {
 TEST_F(DisplayTest, NestedValueSurvivesCompaction) {
     alloc_array(4000, 4, TYPE_INT, 0, ws);
     uint64_t garbage_item = ws->stack_top;
-    uint64_t garbage = new_array_block(ws);
-    uint64_t value = place(nested({2}, {text("ab"), int_scalar(7)}));
+    uint64_t garbage_slot = ws->new_slot;
+    place(nested({2}, {text("ab"), int_scalar(7)}));
+    uint64_t value_slot = ws->new_slot;
     // A filler above the value leaves less room above the heap top than
     // the picture could take: the holes below the value are closed.
     alloc_array(int64_t(room_limit(ws) - ws->heap_top - 20000), 4, TYPE_CHAR, 0, ws);
-    free_block(garbage, ws);
+    uint64_t value = ws_u64(ws, value_slot);
+    free_block(ws_u64(ws, garbage_slot), ws);
     ws_item(ws, garbage_item) = StackItem{};
     ASSERT_GT(ws->freed_bytes, ws->compaction_threshold);
     ASSERT_GT(nested_picture_room(value, ws), room_limit(ws) - ws->heap_top);

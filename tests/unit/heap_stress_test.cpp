@@ -72,6 +72,8 @@ TEST_F(HeapStressTest, MovingModeFindsAnOffsetHeldAcrossAnAllocation) {
 // allocation is the first counted, the copy's the second).
 TEST_F(HeapStressTest, MovingEveryKthAllocationFindsTheFaultInOnePhase) {
     constexpr uint64_t K = 3;
+    // A block already in the heap, for the first allocation's move to move.
+    push_marked_block(ws);
     for (uint64_t phase = 0; phase < K; ++phase) {
         set_heap_stress(HEAP_STRESS_MOVE_EVERY, K, phase);
         uint64_t slot = push_marked_block(ws);
