@@ -483,9 +483,13 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
         adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
     ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
     uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
-    ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
-    if (position & SIF_TRACE_PENDING) ws->output_flags |= OF_TRACE_PENDING;
-    ws->token_position = position & ~SIF_TRACE_PENDING;
+    if (position & SIF_TRACE_PENDING) {
+        ws->output_flags |= OF_TRACE_PENDING;
+        position &= ~SIF_TRACE_PENDING;
+    } else {
+        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+    }
+    ws->token_position = position;
     // The frame kind and the execution-of-text mode, as one piece.
     ws_store<uint16_t>(ws, FRAME_KIND_POS, ws_load<uint16_t>(ws, f + SIF_FRAME_KIND));
     set_trap_word(ws, ws_load<uint32_t>(ws, f + SIF_TRAP_WORD));
@@ -716,19 +720,22 @@ int leave_damaged_level(Workspace* ws) {
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
     StackItem& result = ws_item(ws, slot);
     if (item_owns(result) && result.value != 0) free_block(result.value, ws);
-    result = StackItem{TAG_VALUE, SUBTAG_NO_VALUE, {}, 0};
+    // The slot is written once: the result name's value, or no value.
+    bool has_value = false;
+    uint64_t b = 0;
     uint64_t result_record = frame_record(frame, 0);
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT && frame_record_count(ws, frame) != 0 &&
         ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
         if (e.name_class == CLASS_LOCAL_VARIABLE) {
-            uint64_t b = e.value;
+            has_value = true;
+            b = e.value;
             e.value = 0;
             e.name_class = CLASS_LOCAL_UNDEFINED;
-            result.subtag = 0;
-            adopt_block(slot, b, ws);
         }
     }
+    result = StackItem{TAG_VALUE, has_value ? uint8_t(0) : SUBTAG_NO_VALUE, {}, 0};
+    adopt_block(slot, b, ws);
     leave_frame(frame, ws);
     // The call's function item and the item above it (the left argument's
     // or an empty one).
