@@ -370,6 +370,17 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
               mirrors_frame(offsetof(Workspace, tokens_read), SIF_TOKENS_READ) &&
               offsetof(Workspace, tokens_read) + 4 == FRAME_STATE_POS + FRAME_STATE_BYTES);
 
+// Moves the running level's error state into the frame at `f`, which is
+// left without one.
+[[gnu::noinline]] void move_error_state_into_frame(uint64_t f, Workspace* ws) {
+    ws_u64(ws, f + SIF_ERROR_INFO) = ws->error_info;
+    if (ws->error_info != 0) block_backref(ws, ws->error_info) = f + SIF_ERROR_INFO;
+    ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, ws->event_class & 0x7FFF);
+    ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, ws->event_subclass & 0x7FFF);
+    ws->error_info = 0;
+    set_event(ws, EVENT_NONE);
+}
+
 // The bodies of push_si_frame and pop_si_frame, taken in line by the call
 // and the return of a defined function.
 // Records below `first_empty` are left for the caller to write; the rest
@@ -377,19 +388,29 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
 [[gnu::always_inline]] inline uint64_t push_frame(uint64_t room, unsigned records, unsigned first_empty,
                                                   Workspace* ws) {
     uint64_t bytes = SI_LINK_BYTES + SI_FRAME_BYTES + SI_RECORD_BYTES * uint64_t(records);
-    while (room_limit(ws) <= ws->heap_top + room + bytes) {
-        if (ws->freed_bytes == 0) ws_full_error(ws);
-        compact_heap_now(ws);
+    // Where the heap is further below the stack than the session reserve,
+    // there is room whatever the level: the usual case, known in one test.
+    if (ws->heap_top + room + bytes + SESSION_RESERVE >= ws->stack_top) {
+        while (room_limit(ws) <= ws->heap_top + room + bytes) {
+            if (ws->freed_bytes == 0) ws_full_error(ws);
+            compact_heap_now(ws);
+        }
     }
     uint64_t link = ws->stack_top - SI_LINK_BYTES;
     ws_u64(ws, link) = ws->si_top;
     uint64_t f = link - SI_FRAME_BYTES;
     // What the stores below do not fill whole starts at zero: the first 56
-    // bytes (record count, error information, event, saved ⎕HT and ⎕CT);
-    // a few stores instead of a clearing of all 144 bytes.  The level's
-    // state is copied whole, the unused bytes between its fields (zero in
-    // the workspace record) with it.
-    std::memset(ws_ptr(ws, f), 0, 56);
+    // bytes hold the record count, no error information, no event and zero
+    // room for a saved ⎕HT and ⎕CT, written as words rather than cleared
+    // and filled field by field.  The level's state is copied whole, the
+    // unused bytes between its fields (zero in the workspace record) with
+    // it.
+    static_assert(SIF_RECORD_COUNT == 0 && SIF_ERROR_INFO == 8 && SIF_EVENT_CLASS == 16 && SIF_EVENT_SUBCLASS == 18 &&
+                  SIF_TAB_STOPS == 20 && SIF_CURRENT_CLASS == 56);
+    ws_store<uint64_t>(ws, f + SIF_RECORD_COUNT, uint16_t(records));
+    ws_store<uint64_t>(ws, f + SIF_ERROR_INFO, 0);
+    ws_store<uint64_t>(ws, f + SIF_EVENT_CLASS, uint64_t(SIF_NO_EVENT) | uint64_t(SIF_NO_EVENT) << 16);
+    std::memset(ws_ptr(ws, f + 24), 0, SIF_CURRENT_CLASS - 24);
     std::memcpy(ws_ptr(ws, f + SIF_CURRENT_FUNCTION), ws_ptr(ws, FRAME_STATE_POS), FRAME_STATE_BYTES);
 
     uint32_t position = ws->token_position;
@@ -400,19 +421,19 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
 
     // The error state moves into the frame of a call from immediate
     // execution (or from execute-controlled text), so that the called
-    // level starts without one and the caller's comes back at the return.
-    ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, SIF_NO_EVENT);
-    ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, SIF_NO_EVENT);
-    bool controlled = ws->alloc_flags & AF_EXECUTE_CONTROLLED;
-    if (controlled || (!(ws->alloc_flags & AF_EXECUTE_STARTING) && (ws->state_flags & SF_IMMEDIATE))) {
-        ws_u64(ws, f + SIF_ERROR_INFO) = ws->error_info;
-        if (ws->error_info != 0) block_backref(ws, ws->error_info) = f + SIF_ERROR_INFO;
-        ws_store<uint16_t>(ws, f + SIF_EVENT_CLASS, ws->event_class & 0x7FFF);
-        ws_store<uint16_t>(ws, f + SIF_EVENT_SUBCLASS, ws->event_subclass & 0x7FFF);
-        ws->error_info = 0;
-        set_event(ws, EVENT_NONE);
+    // level starts without one and the caller's comes back at the return;
+    // the frame of text starting to execute keeps none, and clears the
+    // mark.  A call from a function's line, the usual one, tests the flags
+    // once.
+    uint8_t alloc_flags = ws->alloc_flags;
+    if (alloc_flags & (AF_EXECUTE_CONTROLLED | AF_EXECUTE_STARTING)) {
+        if (alloc_flags & AF_EXECUTE_CONTROLLED)
+            move_error_state_into_frame(f, ws);
+        else
+            ws->alloc_flags = uint8_t(alloc_flags & ~AF_EXECUTE_STARTING);
+    } else if (ws->state_flags & SF_IMMEDIATE) {
+        move_error_state_into_frame(f, ws);
     }
-    if (!controlled) ws->alloc_flags &= uint8_t(~AF_EXECUTE_STARTING);
 
     ws_store<uint64_t>(ws, f + SIF_CURRENT_CLASS, ws->current_class);
     if (ws->current_line != 0) block_backref(ws, ws->current_line) = f + SIF_CURRENT_LINE;
@@ -438,7 +459,6 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
         ws->state_flags |= SF_LOCKED;
         set_trap_word(ws, 0);
     }
-    ws_store<uint16_t>(ws, f + SIF_RECORD_COUNT, uint16_t(records));
     for (unsigned i = first_empty; i < records; ++i) make_empty_record(frame_record(f, i), ws);
     ws->si_top = link;
     ws->stack_top = f - SI_RECORD_BYTES * uint64_t(records);
@@ -463,9 +483,13 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
         adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
     ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
     uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
-    ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
-    if (position & SIF_TRACE_PENDING) ws->output_flags |= OF_TRACE_PENDING;
-    ws->token_position = position & ~SIF_TRACE_PENDING;
+    if (position & SIF_TRACE_PENDING) {
+        ws->output_flags |= OF_TRACE_PENDING;
+        position &= ~SIF_TRACE_PENDING;
+    } else {
+        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+    }
+    ws->token_position = position;
     // The frame kind and the execution-of-text mode, as one piece.
     ws_store<uint16_t>(ws, FRAME_KIND_POS, ws_load<uint16_t>(ws, f + SIF_FRAME_KIND));
     set_trap_word(ws, ws_load<uint32_t>(ws, f + SIF_TRAP_WORD));
@@ -696,19 +720,22 @@ int leave_damaged_level(Workspace* ws) {
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
     StackItem& result = ws_item(ws, slot);
     if (item_owns(result) && result.value != 0) free_block(result.value, ws);
-    result = StackItem{TAG_VALUE, SUBTAG_NO_VALUE, {}, 0};
+    // The slot is written once: the result name's value, or no value.
+    bool has_value = false;
+    uint64_t b = 0;
     uint64_t result_record = frame_record(frame, 0);
     if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT && frame_record_count(ws, frame) != 0 &&
         ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
         if (e.name_class == CLASS_LOCAL_VARIABLE) {
-            uint64_t b = e.value;
+            has_value = true;
+            b = e.value;
             e.value = 0;
             e.name_class = CLASS_LOCAL_UNDEFINED;
-            result.subtag = 0;
-            adopt_block(slot, b, ws);
         }
     }
+    result = StackItem{TAG_VALUE, has_value ? uint8_t(0) : SUBTAG_NO_VALUE, {}, 0};
+    adopt_block(slot, b, ws);
     leave_frame(frame, ws);
     // The call's function item and the item above it (the left argument's
     // or an empty one).
