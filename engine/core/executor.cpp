@@ -1382,16 +1382,21 @@ int first_token_read(Workspace* ws);
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
-// State 14, taken in line where a line or a statement starts.
-[[gnu::always_inline]] inline int start_statement_in_line(Workspace* ws) {
+// State 14 where the statement's keyword, already stored, is `keyword` and
+// `tokens` tokens of the line are read; taken in line where a line or a
+// statement starts.
+[[gnu::always_inline]] inline int start_statement_at(uint8_t keyword, uint32_t tokens, Workspace* ws) {
     // The condition of :ElseIf and :OrIf is skipped once its :If has taken
     // a branch.
-    uint8_t keyword = statement_keyword(ws);
-    if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
-        return skip_decided_condition(ws);
-    ++ws->tokens_read;
-    ++task_state().statements_started;
+    if (keyword == CW_ELSEIF || keyword == CW_ORIF) {
+        ws->tokens_read = tokens;
+        if (condition_already_decided(ws)) return skip_decided_condition(ws);
+    }
+    // The keyword's byte goes first: a byte store may be any field, which
+    // the token's read would then load again.
     statement_keyword(ws) = 0;
+    ws->tokens_read = tokens + 1;
+    ++task_state().statements_started;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
     // Every constant reads at least three bytes after the line's header, so
@@ -1413,7 +1418,18 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     return first_token_read(ws);
 }
 
-int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
+int start_statement(Workspace* ws) { return start_statement_at(statement_keyword(ws), ws->tokens_read, ws); }
+
+// Pushes the statement marker, in line where a line or a statement starts.
+[[gnu::always_inline]] inline void push_marker_in_line(Workspace* ws) {
+    uint64_t top = ws->stack_top - 16;
+    ws->stack_top = top;
+    StackItem& marker = ws_item(ws, top);
+    marker.tag = CLASS_RIGHT_PAREN;
+    marker.subtag = 0;
+    marker.value = 0;
+    check_push_room_at(top, ws);
+}
 
 // State 13: the LineRecord waiting in `line_under_construction` starts;
 // taken in line where a line ends.
@@ -1422,19 +1438,19 @@ int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
     ws->state_flags |= SF_EXECUTING;
     // The marker goes first: a WS FULL on pushing it must find the line
     // still pending, not in hand above a marker that is not there.
-    push_statement_marker(ws);
+    push_marker_in_line(ws);
     uint64_t line = ws->line_under_construction;
     ws->line_under_construction = 0;
     ws->current_line = line;
     // A pending line is already owned by a fixed slot: only the slot moves.
     block_backref(ws, line) = CURRENT_LINE_POS;
-    ws->tokens_read = 0;
     unsigned header;
     uint32_t length = read_statement_length(ws, line + LR_FIRST_STATEMENT, &header);
-    statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
+    uint8_t keyword = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
+    statement_keyword(ws) = keyword;
     ws->state_flags |= SF_FIRST_INTERRUPT;
     ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
-    return start_statement_in_line(ws);
+    return start_statement_at(keyword, 0, ws);
 }
 
 int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
@@ -1465,8 +1481,9 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 // The statement record that follows the one whose start token is at
 // `token_position`: false at the end of the line; otherwise its offset in
-// the line and its length, and `statement_keyword` taken from it.
-[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
+// the line, its length and its keyword, stored as `statement_keyword`.
+[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, uint8_t* keyword,
+                                                         Workspace* ws) {
     uint64_t line = ws->current_line;
     uint64_t next;
     uint32_t next_length;
@@ -1485,7 +1502,8 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
     if (next_length == 0) return false;
     *record = next;
     *length = next_length;
-    statement_keyword(ws) = statement_control_word_at(line + next, ws);
+    *keyword = statement_control_word_at(line + next, ws);
+    statement_keyword(ws) = *keyword;
     return true;
 }
 
@@ -1494,10 +1512,11 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 [[gnu::always_inline]] inline int next_statement_in_line(Workspace* ws) {
     uint64_t record;
     uint32_t length;
-    if (!next_statement_record(&record, &length, ws)) return end_line_in_line(ws);
-    push_statement_marker(ws);
+    uint8_t keyword;
+    if (!next_statement_record(&record, &length, &keyword, ws)) return end_line_in_line(ws);
+    push_marker_in_line(ws);
     ws->token_position = uint32_t(record + length);
-    return start_statement_in_line(ws);
+    return start_statement_at(keyword, ws->tokens_read, ws);
 }
 
 int next_statement(Workspace* ws) { return next_statement_in_line(ws); }
@@ -1530,8 +1549,8 @@ void display_item(uint64_t item, Workspace* ws) {
     display_value(item_value_block(item, ws), ws);
 }
 
-// State 17.
-int end_statement(Workspace* ws) {
+// end_statement for every statement but the usual one.
+[[gnu::noinline]] int end_statement_otherwise(Workspace* ws) {
     if (top_item(ws).tag == CLASS_CONTROL) return control_keyword(ws);
     if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return end_of_executed_text(ws);
     // A traced line shows each statement's value, assigned or not, after
@@ -1568,6 +1587,27 @@ int end_statement(Workspace* ws) {
     print_newline(ws);
     discard_to_marker(ws);
     return next_statement(ws);
+}
+
+// State 17.  The usual statement leaves on its marker an assigned value that
+// owns no block, a variable's value assigned in place, in a line neither
+// traced nor executed text's: the value and the marker go, with nothing to
+// show or free but the register's block.  (Were there no line, the flag
+// read would be the workspace header's byte: the general end decides then.)
+int end_statement(Workspace* ws) {
+    uint64_t top = ws->stack_top;
+    const StackItem& value = ws_item(ws, top);
+    if (value.tag != CLASS_ARRAY || !(value.subtag & SUBTAG_ASSIGNED) || !is_statement_marker(ws_item(ws, top + 16)) ||
+        (ws->state_flags & SF_EVALUATED_INPUT) || (block_flags(ws, ws->current_line) & LINE_TRACE))
+        return end_statement_otherwise(ws);
+    ws->stack_top = top + 32;
+    StackItem& r = ws->result_register;
+    if (item_owns(r)) {
+        free_block(r.value, ws);
+        r.tag = 0;
+        r.subtag = 0;
+    }
+    return next_statement_in_line(ws);
 }
 
 // A state number the machine does not have.
