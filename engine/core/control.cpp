@@ -996,27 +996,31 @@ bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
     if (unsigned(slot) >= count) return false;
     uint64_t r = control_slot_record(ws, frame, unsigned(slot));
     if (record_marker(ws, r) != CONTROL_RECORD_MARKER) return false;
+    int32_t n;
     switch (record_kind(ws, r)) {
         case CK_FOR:
             if (!for_step_in_place(r, ws)) return false;
-            ws->line_number = record_start_line(ws, r);
+            n = record_start_line(ws, r);
             break;
         case CK_WHILE:
-            ws->line_number = int32_t(record_start_line(ws, r)) - 1;
+            n = int32_t(record_start_line(ws, r)) - 1;
             break;
         case CK_IF:
             // The block is finished: the line after this one runs next.
             if (record_owned_block(ws, r) != 0) return false;
             release_control_record(r, ws);
+            n = ws->line_number;
             break;
         default:
             return false;
     }
     // What the keyword's statement leaves besides: its poll, its count, the
-    // shift's scratch flag.
+    // shift's scratch flag.  The line number goes last, where the caller
+    // reads it back.
     count_polled_tokens(1, ws);
     ++task_state().statements_started;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
+    ws->line_number = n;
     return true;
 }
 
