@@ -333,18 +333,18 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
 // statement accepts, which the caller raises.  The register is written
 // whole: `head`, its first word, holds its class, its subtag and the count
 // of tokens read; `token`, its second, the token.
-[[gnu::always_inline]] inline unsigned read_token_into_free_register(uint64_t& head, uint64_t& token,
-                                                                    Workspace* ws) {
-    uint32_t read = ++ws->tokens_read;
-    uint32_t end = ws->token_position;
-    token = read_name_token(ws, ws->current_line + end - 2);
+// read_token_at takes the line, `token_position` and the count of tokens
+// read with this one where its caller has them at hand.
+[[gnu::always_inline]] inline unsigned read_token_at(uint64_t line, uint32_t end, uint32_t read, uint64_t& head,
+                                                     uint64_t& token, Workspace* ws) {
+    ws->tokens_read = read;
+    token = read_name_token(ws, line + end - 2);
     uint8_t low = uint8_t(token);
     unsigned cls;
     if (is_name_token_end(low)) {
         ws->token_position = end - 2;
         cls = name_token_class(uint16_t(token), ws);
-        if (ws_ref<uint8_t>(ws, ws->current_line + end - 3) == TOKEN_DOT)
-            cls = member_name_class(uint16_t(token), cls, end, ws);
+        if (ws_ref<uint8_t>(ws, line + end - 3) == TOKEN_DOT) cls = member_name_class(uint16_t(token), cls, end, ws);
         if (ws->current_class != 0) {
             cls = read_name_in_class(uint16_t(token), cls, read, ws);
             head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
@@ -359,19 +359,26 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
     return cls;
 }
+[[gnu::always_inline]] inline unsigned read_token_into_free_register(uint64_t& head, uint64_t& token, Workspace* ws) {
+    return read_token_at(ws->current_line, ws->token_position, ws->tokens_read + 1, head, token, ws);
+}
 
 // The same for a register that may still own a block, which is an error
-// of the machine.
-[[gnu::always_inline]] inline uint8_t read_next_token(Workspace* ws) {
+// of the machine; read_next_token_at where the caller has the line, the
+// position and the count of tokens read before this one at hand.
+[[gnu::always_inline]] inline uint8_t read_next_token_at(uint64_t line, uint32_t end, uint32_t tokens, Workspace* ws) {
     if (item_owns(ws->result_register)) {
-        ++ws->tokens_read;
+        ws->tokens_read = tokens + 1;
         nonce_error(ws);
     }
     uint64_t head;
     uint64_t token;
-    unsigned cls = read_token_into_free_register(head, token, ws);
+    unsigned cls = read_token_at(line, end, tokens + 1, head, token, ws);
     if (cls == INVALID_CLASS) invalid_token_read(ws);
     return uint8_t(cls);
+}
+[[gnu::always_inline]] inline uint8_t read_next_token(Workspace* ws) {
+    return read_next_token_at(ws->current_line, ws->token_position, ws->tokens_read, ws);
 }
 
 // ------------------------------------------------------------ statements
@@ -1382,20 +1389,21 @@ int first_token_read(Workspace* ws);
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
-// State 14 where the statement's keyword, already stored, is `keyword` and
-// `tokens` tokens of the line are read; taken in line where a line or a
-// statement starts.
-[[gnu::always_inline]] inline int start_statement_at(uint8_t keyword, uint32_t tokens, Workspace* ws) {
+// State 14 where the statement's keyword, already stored, is `keyword`, the
+// line is `line`, `token_position`, already stored, is `end`, and `tokens`
+// tokens of the line are read; taken in line where a line or a statement
+// starts.
+[[gnu::always_inline]] inline int start_statement_at(uint8_t keyword, uint64_t line, uint32_t end, uint32_t tokens,
+                                                     Workspace* ws) {
     // The condition of :ElseIf and :OrIf is skipped once its :If has taken
     // a branch.
     if (keyword == CW_ELSEIF || keyword == CW_ORIF) {
         ws->tokens_read = tokens;
         if (condition_already_decided(ws)) return skip_decided_condition(ws);
     }
-    // The keyword's byte goes first: a byte store may be any field, which
-    // the token's read would then load again.
+    // The statement start token counts as read; the token read stores the
+    // count with its own.
     statement_keyword(ws) = 0;
-    ws->tokens_read = tokens + 1;
     ++task_state().statements_started;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
@@ -1403,7 +1411,7 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     // the byte where an arrow before it would stand lies in the line, and
     // the one where the arrow of a branch on two pairs would stand in the
     // line's block.
-    uint8_t cls = read_next_token(ws);
+    uint8_t cls = read_next_token_at(line, end, tokens + 1, ws);
     if (cls == CLASS_CONSTANT) {
         uint64_t at = ws->current_line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH) {
@@ -1418,7 +1426,9 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     return first_token_read(ws);
 }
 
-int start_statement(Workspace* ws) { return start_statement_at(statement_keyword(ws), ws->tokens_read, ws); }
+int start_statement(Workspace* ws) {
+    return start_statement_at(statement_keyword(ws), ws->current_line, ws->token_position, ws->tokens_read, ws);
+}
 
 // Pushes the statement marker, in line where a line or a statement starts.
 [[gnu::always_inline]] inline void push_marker_in_line(Workspace* ws) {
@@ -1449,8 +1459,9 @@ int start_statement(Workspace* ws) { return start_statement_at(statement_keyword
     uint8_t keyword = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
     statement_keyword(ws) = keyword;
     ws->state_flags |= SF_FIRST_INTERRUPT;
-    ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
-    return start_statement_at(keyword, 0, ws);
+    uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
+    ws->token_position = end;
+    return start_statement_at(keyword, line, end, 0, ws);
 }
 
 int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
@@ -1513,10 +1524,12 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
     uint64_t record;
     uint32_t length;
     uint8_t keyword;
+    uint64_t line = ws->current_line;
     if (!next_statement_record(&record, &length, &keyword, ws)) return end_line_in_line(ws);
     push_marker_in_line(ws);
-    ws->token_position = uint32_t(record + length);
-    return start_statement_at(keyword, ws->tokens_read, ws);
+    uint32_t end = uint32_t(record + length);
+    ws->token_position = end;
+    return start_statement_at(keyword, line, end, ws->tokens_read, ws);
 }
 
 int next_statement(Workspace* ws) { return next_statement_in_line(ws); }
