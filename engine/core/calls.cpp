@@ -984,8 +984,9 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
 // to 128 bytes, as most are, by 16-byte pieces, the last of them ending at
 // the line's end.  A general copy of a size not known here is a call, or a
 // string move whose stores the line's start cannot read back at once.
+[[gnu::always_inline]] inline bool copied_in_pieces(uint64_t n) { return n >= 16 && n <= 128; }
 [[gnu::always_inline]] inline void copy_line_bytes(uint8_t* to, const uint8_t* from, uint64_t n) {
-    if (n < 16 || n > 128) {
+    if (!copied_in_pieces(n)) {
         std::memcpy(to, from, n);
         return;
     }
@@ -1110,11 +1111,25 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
     return spare != 0 && block_size(ws, spare) >= block_size(ws, line) && line_starts_plainly(line, ws);
 }
 
-// The usual start of `line`, in its copy made in the spare.
-[[gnu::always_inline]] inline int start_line_in_spare(uint64_t spare, uint64_t line, Workspace* ws) {
+// The start of `line`, of `size` bytes, in its copy made in `copy`.
+[[gnu::always_inline]] inline int start_line_in_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
     int state = start_copied_line(block_flags(ws, line), ws);
-    place_line_copy(spare, line, block_size(ws, line), ws);
+    place_line_copy(copy, line, size, ws);
     return state;
+}
+
+// start_line_in_spare for a line the general copy, a call, copies.
+[[gnu::noinline]] int start_line_in_spare_apart(uint64_t spare, uint64_t line, Workspace* ws) {
+    return start_line_in_copy(spare, line, block_size(ws, line), ws);
+}
+
+// The usual start of `line`, in its copy made in the spare.  A line that
+// needs the general copy starts apart: the usual step then makes no call
+// and keeps no registers across one.
+[[gnu::always_inline]] inline int start_line_in_spare(uint64_t spare, uint64_t line, Workspace* ws) {
+    uint64_t size = block_size(ws, line);
+    if (!copied_in_pieces(size - LINE_COPY_FROM)) return start_line_in_spare_apart(spare, line, ws);
+    return start_line_in_copy(spare, line, size, ws);
 }
 
 // Starts line `n`, `line`, before which nothing waits, where the spare

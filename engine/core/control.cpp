@@ -633,7 +633,7 @@ struct ElementData {
 
 // Element i of a simple array of `type` (an index-generator vector counts
 // up from its first value).
-ElementData read_element(uint64_t b, uint64_t i, uint8_t type, Workspace* ws) {
+[[gnu::always_inline]] inline ElementData read_element(uint64_t b, uint64_t i, uint8_t type, Workspace* ws) {
     uint64_t data = b + array_data_offset(ws, b);
     ElementData e{};
     switch (type) {
@@ -660,7 +660,8 @@ uint64_t reusable_scalar(uint64_t rel, uint8_t type, Workspace* ws) {
 
 // Stores the element as the data of the scalar of `type` at `scalar`: as
 // many bytes as an element of the type has.
-void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type, Workspace* ws) {
+[[gnu::always_inline]] inline void store_scalar_element(uint64_t scalar, const ElementData& e, uint8_t type,
+                                                        Workspace* ws) {
     uint64_t data = scalar + ARRAY_SHAPE;
     switch (type) {
         case TYPE_CHAR: ws_ref<uint8_t>(ws, data) = uint8_t(e.word[0]); break;
@@ -980,58 +981,77 @@ int end_of_block(Workspace* ws) {
 
 namespace {
 
-// One such line passed, or false with nothing done.
-bool pass_end_clause_line(uint64_t line, uint64_t spare, Workspace* ws) {
+// The control record of such a line where it may be passed in place, or 0.
+[[gnu::always_inline]] inline uint64_t passable_record(uint64_t line, uint64_t spare, Workspace* ws) {
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
         ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
         !push_room_certain(ws->stack_top - 32, ws) || !token_polls_idle(1, ws))
-        return false;
+        return 0;
     // The line is the running function's own, at a level that runs its
     // lines: the record is in the newest frame.
     int32_t slot = line_slot(ws, line);
     uint64_t frame = newest_si_frame(ws);
-    if (slot < 0 || frame == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return false;
+    if (slot < 0 || frame == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return 0;
     unsigned count = frame_record_count(ws, frame);
-    if (unsigned(slot) >= count) return false;
+    if (unsigned(slot) >= count) return 0;
     uint64_t r = control_slot_record(ws, frame, unsigned(slot));
-    if (record_marker(ws, r) != CONTROL_RECORD_MARKER) return false;
-    switch (record_kind(ws, r)) {
-        case CK_FOR:
-            if (!for_step_in_place(r, ws)) return false;
-            ws->line_number = record_start_line(ws, r);
-            break;
-        case CK_WHILE:
-            ws->line_number = int32_t(record_start_line(ws, r)) - 1;
-            break;
-        case CK_IF:
-            // The block is finished: the line after this one runs next.
-            if (record_owned_block(ws, r) != 0) return false;
-            release_control_record(r, ws);
-            break;
-        default:
-            return false;
-    }
-    // What the keyword's statement leaves besides: its poll, its count, the
-    // shift's scratch flag.
+    return record_marker(ws, r) == CONTROL_RECORD_MARKER ? r : 0;
+}
+
+// What the keyword's statement of a line passed leaves besides: its poll,
+// its count, the shift's scratch flag; then line n + 1 is the next.  The
+// index answered the running function, and a line passed allocates and
+// frees nothing: its answer holds for the next line, which is returned.
+[[gnu::always_inline]] inline uint64_t finish_passed_line(int32_t n, Workspace* ws) {
     count_polled_tokens(1, ws);
     ++task_state().statements_started;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
-    return true;
+    ws->line_number = n + 1;
+    return line_of_last_answer(uint64_t(n + 1));
+}
+
+// The line after passed lines, `line`, when it is no end clause to pass:
+// the lines passed found nothing to resume, step or poll, and left the
+// spare as it was, so the line asks the rest.
+[[gnu::always_inline]] inline bool ends_quiet_pass(uint64_t line, Workspace* ws) {
+    return line == 0 || !holds_end_clause_alone(line, ws);
+}
+
+// A finished :If's end passed, its record given up: apart, so that the
+// passes of loops' ends make no call.
+[[gnu::noinline]] int pass_finished_if_line(uint64_t r, uint64_t spare, Workspace* ws) {
+    release_control_record(r, ws);
+    uint64_t line = finish_passed_line(ws->line_number, ws);
+    if (ends_quiet_pass(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
+    return pass_end_clause_lines(line, spare, ws);
 }
 
 }  // namespace
 
 int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
-    // The index answered `line` of the running function, and a line passed
-    // allocates and frees nothing: its answer holds for the next lines.
-    while (pass_end_clause_line(line, spare, ws)) {
-        line = line_of_last_answer(uint64_t(++ws->line_number));
-        // The line passed found nothing to resume, step or poll, and left
-        // the spare as it was: the line after it asks the rest.
-        if (line == 0 || !holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
+    for (;;) {
+        uint64_t r = passable_record(line, spare, ws);
+        if (r == 0) return start_line_after_passed_lines(spare, line, ws);
+        int32_t n;
+        switch (record_kind(ws, r)) {
+            case CK_FOR:
+                if (!for_step_in_place(r, ws)) return start_line_after_passed_lines(spare, line, ws);
+                n = record_start_line(ws, r);
+                break;
+            case CK_WHILE:
+                n = int32_t(record_start_line(ws, r)) - 1;
+                break;
+            case CK_IF:
+                // The block is finished: the line after this one runs next.
+                if (record_owned_block(ws, r) != 0) return start_line_after_passed_lines(spare, line, ws);
+                return pass_finished_if_line(r, spare, ws);
+            default:
+                return start_line_after_passed_lines(spare, line, ws);
+        }
+        line = finish_passed_line(n, ws);
+        if (ends_quiet_pass(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
     }
-    return start_line_after_passed_lines(spare, line, ws);
 }
 
 int until_step(Workspace* ws) {

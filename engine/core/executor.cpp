@@ -333,18 +333,18 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
 // statement accepts, which the caller raises.  The register is written
 // whole: `head`, its first word, holds its class, its subtag and the count
 // of tokens read; `token`, its second, the token.
-[[gnu::always_inline]] inline unsigned read_token_into_free_register(uint64_t& head, uint64_t& token,
-                                                                    Workspace* ws) {
-    uint32_t read = ++ws->tokens_read;
-    uint32_t end = ws->token_position;
-    token = read_name_token(ws, ws->current_line + end - 2);
+// read_token_at takes the line, `token_position` and the count of tokens
+// read with this one where its caller has them at hand.
+[[gnu::always_inline]] inline unsigned read_token_at(uint64_t line, uint32_t end, uint32_t read, uint64_t& head,
+                                                     uint64_t& token, Workspace* ws) {
+    ws->tokens_read = read;
+    token = read_name_token(ws, line + end - 2);
     uint8_t low = uint8_t(token);
     unsigned cls;
     if (is_name_token_end(low)) {
         ws->token_position = end - 2;
         cls = name_token_class(uint16_t(token), ws);
-        if (ws_ref<uint8_t>(ws, ws->current_line + end - 3) == TOKEN_DOT)
-            cls = member_name_class(uint16_t(token), cls, end, ws);
+        if (ws_ref<uint8_t>(ws, line + end - 3) == TOKEN_DOT) cls = member_name_class(uint16_t(token), cls, end, ws);
         if (ws->current_class != 0) {
             cls = read_name_in_class(uint16_t(token), cls, read, ws);
             head = ws_load<uint64_t>(ws, RESULT_REGISTER_POS);
@@ -359,19 +359,26 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
     return cls;
 }
+[[gnu::always_inline]] inline unsigned read_token_into_free_register(uint64_t& head, uint64_t& token, Workspace* ws) {
+    return read_token_at(ws->current_line, ws->token_position, ws->tokens_read + 1, head, token, ws);
+}
 
 // The same for a register that may still own a block, which is an error
-// of the machine.
-[[gnu::always_inline]] inline uint8_t read_next_token(Workspace* ws) {
+// of the machine; read_next_token_at where the caller has the line, the
+// position and the count of tokens read before this one at hand.
+[[gnu::always_inline]] inline uint8_t read_next_token_at(uint64_t line, uint32_t end, uint32_t tokens, Workspace* ws) {
     if (item_owns(ws->result_register)) {
-        ++ws->tokens_read;
+        ws->tokens_read = tokens + 1;
         nonce_error(ws);
     }
     uint64_t head;
     uint64_t token;
-    unsigned cls = read_token_into_free_register(head, token, ws);
+    unsigned cls = read_token_at(line, end, tokens + 1, head, token, ws);
     if (cls == INVALID_CLASS) invalid_token_read(ws);
     return uint8_t(cls);
+}
+[[gnu::always_inline]] inline uint8_t read_next_token(Workspace* ws) {
+    return read_next_token_at(ws->current_line, ws->token_position, ws->tokens_read, ws);
 }
 
 // ------------------------------------------------------------ statements
@@ -1382,23 +1389,29 @@ int first_token_read(Workspace* ws);
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
-// State 14, taken in line where a line or a statement starts.
-[[gnu::always_inline]] inline int start_statement_in_line(Workspace* ws) {
+// State 14 where the statement's keyword, already stored, is `keyword`, the
+// line is `line`, `token_position`, already stored, is `end`, and `tokens`
+// tokens of the line are read; taken in line where a line or a statement
+// starts.
+[[gnu::always_inline]] inline int start_statement_at(uint8_t keyword, uint64_t line, uint32_t end, uint32_t tokens,
+                                                     Workspace* ws) {
     // The condition of :ElseIf and :OrIf is skipped once its :If has taken
     // a branch.
-    uint8_t keyword = statement_keyword(ws);
-    if ((keyword == CW_ELSEIF || keyword == CW_ORIF) && condition_already_decided(ws))
-        return skip_decided_condition(ws);
-    ++ws->tokens_read;
-    ++task_state().statements_started;
+    if (keyword == CW_ELSEIF || keyword == CW_ORIF) {
+        ws->tokens_read = tokens;
+        if (condition_already_decided(ws)) return skip_decided_condition(ws);
+    }
+    // The statement start token counts as read; the token read stores the
+    // count with its own.
     statement_keyword(ws) = 0;
+    ++task_state().statements_started;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
     // Every constant reads at least three bytes after the line's header, so
     // the byte where an arrow before it would stand lies in the line, and
     // the one where the arrow of a branch on two pairs would stand in the
     // line's block.
-    uint8_t cls = read_next_token(ws);
+    uint8_t cls = read_next_token_at(line, end, tokens + 1, ws);
     if (cls == CLASS_CONSTANT) {
         uint64_t at = ws->current_line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH) {
@@ -1413,7 +1426,20 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     return first_token_read(ws);
 }
 
-int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
+int start_statement(Workspace* ws) {
+    return start_statement_at(statement_keyword(ws), ws->current_line, ws->token_position, ws->tokens_read, ws);
+}
+
+// Pushes the statement marker, in line where a line or a statement starts.
+[[gnu::always_inline]] inline void push_marker_in_line(Workspace* ws) {
+    uint64_t top = ws->stack_top - 16;
+    ws->stack_top = top;
+    StackItem& marker = ws_item(ws, top);
+    marker.tag = CLASS_RIGHT_PAREN;
+    marker.subtag = 0;
+    marker.value = 0;
+    check_push_room_at(top, ws);
+}
 
 // State 13: the LineRecord waiting in `line_under_construction` starts;
 // taken in line where a line ends.
@@ -1422,19 +1448,20 @@ int start_statement(Workspace* ws) { return start_statement_in_line(ws); }
     ws->state_flags |= SF_EXECUTING;
     // The marker goes first: a WS FULL on pushing it must find the line
     // still pending, not in hand above a marker that is not there.
-    push_statement_marker(ws);
+    push_marker_in_line(ws);
     uint64_t line = ws->line_under_construction;
     ws->line_under_construction = 0;
     ws->current_line = line;
     // A pending line is already owned by a fixed slot: only the slot moves.
     block_backref(ws, line) = CURRENT_LINE_POS;
-    ws->tokens_read = 0;
     unsigned header;
     uint32_t length = read_statement_length(ws, line + LR_FIRST_STATEMENT, &header);
-    statement_keyword(ws) = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
+    uint8_t keyword = statement_control_word_at(line + LR_FIRST_STATEMENT, ws);
+    statement_keyword(ws) = keyword;
     ws->state_flags |= SF_FIRST_INTERRUPT;
-    ws->token_position = uint32_t(LR_FIRST_STATEMENT + length);
-    return start_statement_in_line(ws);
+    uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
+    ws->token_position = end;
+    return start_statement_at(keyword, line, end, 0, ws);
 }
 
 int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
@@ -1465,8 +1492,9 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 // The statement record that follows the one whose start token is at
 // `token_position`: false at the end of the line; otherwise its offset in
-// the line and its length, and `statement_keyword` taken from it.
-[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
+// the line, its length and its keyword, stored as `statement_keyword`.
+[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, uint8_t* keyword,
+                                                         Workspace* ws) {
     uint64_t line = ws->current_line;
     uint64_t next;
     uint32_t next_length;
@@ -1485,7 +1513,8 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
     if (next_length == 0) return false;
     *record = next;
     *length = next_length;
-    statement_keyword(ws) = statement_control_word_at(line + next, ws);
+    *keyword = statement_control_word_at(line + next, ws);
+    statement_keyword(ws) = *keyword;
     return true;
 }
 
@@ -1494,10 +1523,13 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 [[gnu::always_inline]] inline int next_statement_in_line(Workspace* ws) {
     uint64_t record;
     uint32_t length;
-    if (!next_statement_record(&record, &length, ws)) return end_line_in_line(ws);
-    push_statement_marker(ws);
-    ws->token_position = uint32_t(record + length);
-    return start_statement_in_line(ws);
+    uint8_t keyword;
+    uint64_t line = ws->current_line;
+    if (!next_statement_record(&record, &length, &keyword, ws)) return end_line_in_line(ws);
+    push_marker_in_line(ws);
+    uint32_t end = uint32_t(record + length);
+    ws->token_position = end;
+    return start_statement_at(keyword, line, end, ws->tokens_read, ws);
 }
 
 int next_statement(Workspace* ws) { return next_statement_in_line(ws); }
@@ -1530,8 +1562,8 @@ void display_item(uint64_t item, Workspace* ws) {
     display_value(item_value_block(item, ws), ws);
 }
 
-// State 17.
-int end_statement(Workspace* ws) {
+// end_statement for every statement but the usual one.
+[[gnu::noinline]] int end_statement_otherwise(Workspace* ws) {
     if (top_item(ws).tag == CLASS_CONTROL) return control_keyword(ws);
     if ((ws->state_flags & SF_EVALUATED_INPUT) && is_last_statement(ws)) return end_of_executed_text(ws);
     // A traced line shows each statement's value, assigned or not, after
@@ -1568,6 +1600,27 @@ int end_statement(Workspace* ws) {
     print_newline(ws);
     discard_to_marker(ws);
     return next_statement(ws);
+}
+
+// State 17.  The usual statement leaves on its marker an assigned value that
+// owns no block, a variable's value assigned in place, in a line neither
+// traced nor executed text's: the value and the marker go, with nothing to
+// show or free but the register's block.  (Were there no line, the flag
+// read would be the workspace header's byte: the general end decides then.)
+int end_statement(Workspace* ws) {
+    uint64_t top = ws->stack_top;
+    const StackItem& value = ws_item(ws, top);
+    if (value.tag != CLASS_ARRAY || !(value.subtag & SUBTAG_ASSIGNED) || !is_statement_marker(ws_item(ws, top + 16)) ||
+        (ws->state_flags & SF_EVALUATED_INPUT) || (block_flags(ws, ws->current_line) & LINE_TRACE))
+        return end_statement_otherwise(ws);
+    ws->stack_top = top + 32;
+    StackItem& r = ws->result_register;
+    if (item_owns(r)) {
+        free_block(r.value, ws);
+        r.tag = 0;
+        r.subtag = 0;
+    }
+    return next_statement_in_line(ws);
 }
 
 // A state number the machine does not have.

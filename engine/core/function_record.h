@@ -125,7 +125,9 @@ inline uint64_t function_line_record(Workspace* ws, uint64_t h, uint64_t n) {
 // answer still holds: the index was asked of the function, and nothing has
 // asked it of another or changed the line chains since.
 inline uint64_t line_of_last_answer(uint64_t n) {
-    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
+    // An answer was given: its part is made.
+    const auto& last_answer =
+        *static_cast<const line_index_detail::LastAnswer*>(task_state().parts[PART_LAST_LINE_ANSWER].part);
     return n < last_answer.count ? last_answer.records[n] : 0;
 }
 
