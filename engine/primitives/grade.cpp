@@ -433,12 +433,33 @@ void grade_by_order_keys(const Key& key, bool down, int64_t* p, uint64_t n, Spar
     add_origin(p, n, ws);
 }
 
+// ⎕IO, ⎕IO + 1, ... into the n words at p.
+void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
+    int64_t origin = index_origin(ws);
+    for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
+        for (uint64_t i = first; i < end; ++i) p[i] = origin + int64_t(i);
+    });
+}
+
+// How far ahead of its place a bucket's stream of places is fetched, in
+// words: four cache lines.
+constexpr uint64_t DEAL_AHEAD_WORDS = 32;
+
 // Deals the positions 0 .. n − 1 (plus `origin`) out into `p`: position i
-// goes to place next[bucket(i)], which then moves on.
+// goes to place next[bucket(i)], which then moves on.  With up to 256
+// streams of places, the processor's own prefetching follows none of them
+// and each store would wait for its line of `p` to come from memory; each
+// store therefore asks for the line a few lines further on in its stream,
+// so that many lines are on their way at once.  (A fetch past the end of
+// `p` is harmless: it never faults.)
 template <class Bucket>
 void deal_positions(Bucket bucket, uint64_t* next, int64_t origin, int64_t* p, uint64_t n, Workspace* ws) {
     for_polled_stretches(n, ws, [&](uint64_t first, uint64_t end) {
-        for (uint64_t i = first; i < end; ++i) p[next[bucket(i)]++] = origin + int64_t(i);
+        for (uint64_t i = first; i < end; ++i) {
+            uint64_t place = next[bucket(i)]++;
+            __builtin_prefetch(p + place + DEAL_AHEAD_WORDS, 1);
+            p[place] = origin + int64_t(i);
+        }
     });
 }
 
@@ -470,6 +491,12 @@ void grade_chars(const uint8_t* data, const uint8_t* table, bool down, int64_t* 
         if (count == 0) continue;
         of_rank[table[c]] += count;
         shared |= ++codes_of_rank[table[c]] > 1;
+    }
+    // All of one rank (a vector of one character, say): the positions stay
+    // in order, written without the dealing's wait on one counter.
+    if (std::find(of_rank, of_rank + APL_CHAR_CODES, n) != of_rank + APL_CHAR_CODES) {
+        fill_origin_sequence(p, n, ws);
+        return;
     }
     // next[r]: where the next position of a character of rank r goes.
     uint64_t next[APL_CHAR_CODES];
@@ -507,11 +534,6 @@ GradeResult alloc_grade_result(uint64_t n, uint64_t room, Workspace* ws) {
     uint64_t free = free_work_bytes(ws);
     Spare spare{&ws_u64(ws, ws->heap_top + room), free > room ? (free - room) / 8 : 0};
     return {&ws_ref<int64_t>(ws, b + ARRAY_SHAPE + 8), ws->heap_top, spare};
-}
-
-void fill_origin_sequence(int64_t* p, uint64_t n, Workspace* ws) {
-    fill_positions(reinterpret_cast<uint64_t*>(p), n, ws);
-    add_origin(p, n, ws);
 }
 
 // The grade of the Boolean vector `data` of n elements: a stable partition

@@ -1445,6 +1445,7 @@ TEST_F(SearchTest, GradeOfCharactersCountsCodesInTheirCollatingOrder) {
     };
     const Case cases[] = {{"every code", "", ""},
                           {"one code", "a", ""},
+                          {"several codes, all missing from the sequence", "xyz", "abc"},
                           {"repeated and missing characters", "abcdefgh", "hgfhfa"},
                           {"every code, reversed (the 256th ranks last)", "", every_code},
                           {"every code but two", "", every_code.substr(2)}};
