@@ -1148,12 +1148,15 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
 
 // A constant of type `type`, whose token is in the register, that ends the
 // statement `V←V,C` or `V←V⍪C` (see starts_append_statement): C's value is
-// made as ever, then appended to V's where it stands without C, the
-// catenation and V being pushed, and the statement left as the in-place
-// road and the assignment leave it; the heap sees the same work at the same
-// stack depth.  STATE_SHIFT, with C's value in the register, where the
-// append cannot be made in place (the general evaluation goes on from C's
-// value); 0, with nothing done, where the statement is no such append.
+// appended to V's where it stands without C, the catenation and V being
+// pushed, and the statement left as the in-place road and the assignment
+// leave it; the heap sees the same work at the same stack depth.  Where
+// V's block grows where it stands, C's block is made and given up around
+// the growth by append_constant_in_place, as the heap would see it kept;
+// otherwise C's value is made as ever.  STATE_SHIFT, with C's value in the
+// register, where the append cannot be made in place (the general
+// evaluation goes on from C's value); 0, with nothing done, where the
+// statement is no such append.
 [[gnu::noinline]] int append_constant_to_name(uint8_t type, Workspace* ws) {
     if ((type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED && type != CONST_INTEGER && type != CONST_FLOAT &&
          type != CONST_BOOLEAN) ||
@@ -1165,6 +1168,21 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
     if (!starts_append_statement(function_end, target, function, ws)) return 0;
     // Making C's value may move the line.
     uint32_t target_at = uint32_t(function_end - 6 - ws->current_line);
+    // Where C's block would be made and given up with V grown where it
+    // stands in between, the block is passed and V grown with the stack as
+    // deep as there; the room of the pushes is certain whether the block
+    // stands at the heap top or not.
+    uint64_t marker = ws->stack_top;
+    if (push_room_certain(marker - APPEND_ITEM_BYTES - (LARGEST_LISTED_BLOCK + 8), ws)) {
+        ws->stack_top = marker - APPEND_ITEM_BYTES;
+        bool appended = primitive_routines.append_constant_in_place(token_position(target),
+                                                                    ws->current_line + ws->token_position, ws);
+        ws->stack_top = marker;
+        if (appended) {
+            reset_token_state(ws);
+            return finish_append_statement(target, target_at, APPEND_CONSTANT_POLLS, ws);
+        }
+    }
     constant_value(ws);
     reset_token_state(ws);
     if (!append_below_marker(target, RESULT_VALUE_POS, function, ws)) return STATE_SHIFT;
