@@ -988,8 +988,9 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
     return push_assigned_name(target, ws);
 }
 
-// A single Boolean or integer constant of type `type`, whose token is in
-// the register and whose register word is `head`, read with an item of
+// A constant of type `type`, which the caller has found Boolean or
+// integer, whose token is in the register and whose register word is
+// `head`, read with an item of
 // class `top_class` on top of the stack, where a variable's name and a
 // primitive stand left of it: where the classes make the name the
 // primitive's left argument once the three are pushed and the pair is one
@@ -997,11 +998,10 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
 // three being pushed, the token before the name read, and the step's state
 // returned, as the general evaluation leaves them (the assignment too, where
 // pair_assigned_in_place finds the pair assigned at once); 0, with nothing
-// done, otherwise.
+// done, otherwise (a constant of more than one number among them).
 [[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
-    if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
-        ws->current_class != 0 || !token_polls_idle(NAME_PAIR_POLLS, ws))
+    if (ws_load<uint16_t>(ws, at - 2) != 1 || ws->current_class != 0 || !token_polls_idle(NAME_PAIR_POLLS, ws))
         return 0;
     constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
     // The primitive's one byte and the name's two end where the constant
@@ -1297,12 +1297,18 @@ int first_token_read(Workspace* ws);
                             return state;
                         }
                     }
-                } else if (int state = name_pair_with_constant(uint8_t(token), head, top(), ws)) {
-                    if (go_on_after_pair(state)) continue;
-                    return state;
-                } else if (int state = append_constant_to_name(uint8_t(token), ws)) {
-                    if (go_on_after_pair(state)) continue;
-                    return state;
+                } else {
+                    // A single number may be a pair's right argument; any
+                    // constant may end an append.
+                    uint8_t type = uint8_t(token);
+                    int state = type == CONST_INTEGER || type == CONST_BOOLEAN
+                                    ? name_pair_with_constant(type, head, top(), ws)
+                                    : 0;
+                    if (state == 0) state = append_constant_to_name(type, ws);
+                    if (state != 0) {
+                        if (go_on_after_pair(state)) continue;
+                        return state;
+                    }
                 }
                 constant_value(ws);
                 // The constant, now a value, is shifted in turn; a comment
