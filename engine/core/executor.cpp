@@ -995,8 +995,9 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
     return push_assigned_name(target, ws);
 }
 
-// A single Boolean or integer constant of type `type`, whose token is in
-// the register and whose register word is `head`, read with an item of
+// A constant of type `type`, which the caller has found Boolean or
+// integer, whose token is in the register and whose register word is
+// `head`, read with an item of
 // class `top_class` on top of the stack, where a variable's name and a
 // primitive stand left of it: where the classes make the name the
 // primitive's left argument once the three are pushed and the pair is one
@@ -1004,11 +1005,10 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
 // three being pushed, the token before the name read, and the step's state
 // returned, as the general evaluation leaves them (the assignment too, where
 // pair_assigned_in_place finds the pair assigned at once); 0, with nothing
-// done, otherwise.
+// done, otherwise (a constant of more than one number among them).
 [[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
-    if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
-        ws->current_class != 0 || !token_polls_idle(NAME_PAIR_POLLS, ws))
+    if (ws_load<uint16_t>(ws, at - 2) != 1 || ws->current_class != 0 || !token_polls_idle(NAME_PAIR_POLLS, ws))
         return 0;
     constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
     // The primitive's one byte and the name's two end where the constant
@@ -1155,12 +1155,15 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
 
 // A constant of type `type`, whose token is in the register, that ends the
 // statement `V←V,C` or `V←V⍪C` (see starts_append_statement): C's value is
-// made as ever, then appended to V's where it stands without C, the
-// catenation and V being pushed, and the statement left as the in-place
-// road and the assignment leave it; the heap sees the same work at the same
-// stack depth.  STATE_SHIFT, with C's value in the register, where the
-// append cannot be made in place (the general evaluation goes on from C's
-// value); 0, with nothing done, where the statement is no such append.
+// appended to V's where it stands without C, the catenation and V being
+// pushed, and the statement left as the in-place road and the assignment
+// leave it; the heap sees the same work at the same stack depth.  Where
+// V's block grows where it stands, C's block is made and given up around
+// the growth by append_constant_in_place, as the heap would see it kept;
+// otherwise C's value is made as ever.  STATE_SHIFT, with C's value in the
+// register, where the append cannot be made in place (the general
+// evaluation goes on from C's value); 0, with nothing done, where the
+// statement is no such append.
 [[gnu::noinline]] int append_constant_to_name(uint8_t type, Workspace* ws) {
     if ((type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED && type != CONST_INTEGER && type != CONST_FLOAT &&
          type != CONST_BOOLEAN) ||
@@ -1172,6 +1175,21 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
     if (!starts_append_statement(function_end, target, function, ws)) return 0;
     // Making C's value may move the line.
     uint32_t target_at = uint32_t(function_end - 6 - ws->current_line);
+    // Where C's block would be made and given up with V grown where it
+    // stands in between, the block is passed and V grown with the stack as
+    // deep as there; the room of the pushes is certain whether the block
+    // stands at the heap top or not.
+    uint64_t marker = ws->stack_top;
+    if (push_room_certain(marker - APPEND_ITEM_BYTES - (LARGEST_LISTED_BLOCK + 8), ws)) {
+        ws->stack_top = marker - APPEND_ITEM_BYTES;
+        bool appended = primitive_routines.append_constant_in_place(token_position(target),
+                                                                    ws->current_line + ws->token_position, ws);
+        ws->stack_top = marker;
+        if (appended) {
+            reset_token_state(ws);
+            return finish_append_statement(target, target_at, APPEND_CONSTANT_POLLS, ws);
+        }
+    }
     constant_value(ws);
     reset_token_state(ws);
     if (!append_below_marker(target, RESULT_VALUE_POS, function, ws)) return STATE_SHIFT;
@@ -1286,12 +1304,18 @@ int first_token_read(Workspace* ws);
                             return state;
                         }
                     }
-                } else if (int state = name_pair_with_constant(uint8_t(token), head, top(), ws)) {
-                    if (go_on_after_pair(state)) continue;
-                    return state;
-                } else if (int state = append_constant_to_name(uint8_t(token), ws)) {
-                    if (go_on_after_pair(state)) continue;
-                    return state;
+                } else {
+                    // A single number may be a pair's right argument; any
+                    // constant may end an append.
+                    uint8_t type = uint8_t(token);
+                    int state = type == CONST_INTEGER || type == CONST_BOOLEAN
+                                    ? name_pair_with_constant(type, head, top(), ws)
+                                    : 0;
+                    if (state == 0) state = append_constant_to_name(type, ws);
+                    if (state != 0) {
+                        if (go_on_after_pair(state)) continue;
+                        return state;
+                    }
                 }
                 constant_value(ws);
                 // The constant, now a value, is shifted in turn; a comment

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/core/constant_block.h"
 #include "engine/core/display.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
@@ -496,39 +497,21 @@ namespace {
         exec_next_token(ws);
         return type;
     }
-    bool characters = type == CONST_QUOTED || type == CONST_DOUBLE_QUOTED;
-    uint8_t array_t = characters ? TYPE_CHAR : type == CONST_BOOLEAN ? TYPE_BOOL : type == CONST_INTEGER ? TYPE_INT : TYPE_FLOAT;
+    uint8_t array_t = constant_array_type(type);
     // The block is made for the register directly (its first owner), the
     // constant's token count staying in the register; its size is final, so
     // a freed block of that size may take it.
-    unsigned rank_field = count == 1 ? 0 : 4;
-    uint64_t data_bytes = data_bytes_for(array_t, count) + 2 * uint64_t(rank_field) + 4;
+    uint64_t data_bytes = constant_data_bytes(array_t, count);
     // A short constant, the commonest in a loop, by the heap's short roads.
     uint64_t b = block_size_for(data_bytes) <= LARGEST_LISTED_BLOCK ? alloc_small_reused_block(data_bytes, ws)
                                                                     : alloc_reused_block(data_bytes, ws);
-    array_type(ws, b) = array_t;
-    ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
-    array_rank_field(ws, b) = uint16_t(rank_field);
-    if (count != 1) array_shape(ws, b)[0] = count;
     StackItem& r = ws->result_register;
     r.tag = TAG_OWNS | CLASS_ARRAY;
     r.subtag = 0;
     adopt_block(RESULT_REGISTER_POS, b, ws);
-    uint8_t* data = array_data(ws, b);
-    const uint8_t* source = ws_ptr(ws, ws->current_line + payload);
-    if (characters) {
-        std::memcpy(data, source, count);
-    } else {
-        // The line holds numbers most significant byte first.
-        uint64_t words = type == CONST_BOOLEAN ? (count + 63) / 64 : count;
-        for (uint64_t w = 0; w < words; ++w) {
-            uint64_t v;
-            std::memcpy(&v, source + 8 * w, 8);
-            if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-            std::memcpy(data + 8 * w, &v, 8);
-        }
-        block_kind(ws, b) |= KIND_CONSTANT;
-    }
+    block_kind(ws, b) |= constant_block_kind(array_t);
+    // Making the block may have moved the line.
+    write_constant_array(b, array_t, count, ws->current_line + payload, ws);
     return type;
 }
 

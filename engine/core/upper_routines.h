@@ -208,6 +208,10 @@ struct PrimitiveRoutines {
     // primitives/shape.h): false, with nothing changed, when the general
     // catenation must make the value.
     bool (*append_to_named_array)(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
+    // V←V,C with C a constant, V's block grown where it stands and C's
+    // block made and given up at once (see primitives/shape.h): false, with
+    // nothing changed, when C's block must be kept as the value.
+    bool (*append_constant_in_place)(uint64_t rel, uint64_t type_pos, Workspace* ws);
     // Selective assignment (see primitives/selective_assignment.h): begun
     // at the right parenthesis of (selection)←B or (selection)[I]←B, and
     // completed at its left parenthesis.  Each answers the executor's next

@@ -562,6 +562,7 @@ int dyadic_after_pair(uint32_t flags, uint64_t descriptor, uint64_t left, uint64
     .apply_nwise_reduce = apply_nwise_reduce,
     .arrays_match = arrays_match,
     .append_to_named_array = append_to_named_array,
+    .append_constant_in_place = append_constant_in_place,
     .begin_selective_assignment = begin_selective_assignment,
     .begin_indexed_selection = begin_indexed_selection,
     .complete_selective_assignment = complete_selective_assignment,

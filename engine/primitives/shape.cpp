@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/constant_block.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/names.h"
 #include "engine/core/number_text.h"
@@ -734,6 +735,15 @@ uint64_t grow_named_array(uint64_t rel, uint64_t size, Workspace* ws) {
     return moved;
 }
 
+// The `bytes` bytes of X's elements written behind V's n elements of
+// `unit` bytes, V's data starting `data` bytes into its block, and V's
+// length made n + m.
+[[gnu::always_inline]] inline void write_plain_tail(uint64_t v, uint64_t data, uint64_t n, uint64_t unit, uint64_t x,
+                                                    uint64_t m, Workspace* ws) {
+    copy_bytes(ws_ptr(ws, v + data + unit * n), array_data(ws, x), unit * m);
+    array_shape(ws, v)[0] = n + m;
+}
+
 // V←V,X with V a vector of characters, integers or floats and X a scalar
 // or vector of V's type, the append of a loop: X's bytes go behind V's
 // and V's length grows, nothing else of V changes.
@@ -748,16 +758,7 @@ bool append_to_plain_vector(uint64_t rel, uint64_t right_slot, Workspace* ws) {
     v = grow_named_array(rel, block_size_for(data - BLOCK_DATA + unit * (n + m)), ws);
     if (v == 0) return false;
     // The move may have moved X too.
-    const uint8_t* from = array_data(ws, ws_u64(ws, right_slot));
-    uint8_t* to = ws_ptr(ws, v + data + unit * n);
-    uint64_t bytes = unit * m;
-    // A few bytes, the usual case, cost less than a call.
-    if (bytes <= 16) {
-        for (uint64_t i = 0; i < bytes; ++i) to[i] = from[i];
-    } else {
-        std::memcpy(to, from, bytes);
-    }
-    array_shape(ws, v)[0] = n + m;
+    write_plain_tail(v, data, n, unit, ws_u64(ws, right_slot), m, ws);
     return true;
 }
 
@@ -824,6 +825,37 @@ bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, W
     if (v == 0) return false;
     write_appended_elements(v, n, ws_u64(ws, right_slot), m, ws);
     array_shape(ws, v)[0] += rows;
+    return true;
+}
+
+bool append_constant_in_place(uint64_t rel, uint64_t type_pos, Workspace* ws) {
+    // The constant's type byte is its array's type, characters in double
+    // quotes aside.
+    static_assert(unsigned(CONST_QUOTED) == TYPE_CHAR && unsigned(CONST_INTEGER) == TYPE_INT &&
+                  unsigned(CONST_FLOAT) == TYPE_FLOAT);
+    uint64_t v = symbol_at(ws, rel).value;
+    uint32_t head = array_header_word(ws, v);
+    uint8_t type = header_type(head);
+    uint8_t constant = ws_ref<uint8_t>(ws, type_pos);
+    if (header_rank_field(head) != 4 || (type != TYPE_CHAR && type != TYPE_INT && type != TYPE_FLOAT) ||
+        (constant != type && !(constant == CONST_DOUBLE_QUOTED && type == TYPE_CHAR)))
+        return false;
+    uint64_t n = array_shape(ws, v)[0];
+    // A count's escape stands for more elements than a listed block holds,
+    // which pass_constant_block leaves.
+    uint64_t m = ws_load<uint16_t>(ws, type_pos - 2);
+    if (n == 0 || m == 0 || m == STATEMENT_LONG_ESCAPE || n >= APPEND_COUNT_LIMIT) return false;
+    uint64_t unit = type == TYPE_CHAR ? 1 : 8;
+    // The constant's block, made and given up as the catenation's in-place
+    // road makes and gives it up; between the two, V grows where it stands
+    // as it would with the block made, and where it could not (the block
+    // would stand right behind it at the heap top, or V must move) the
+    // general road is left to make it.
+    uint64_t x = pass_constant_block(type, m, type_pos - 2 - unit * m, ws);
+    if (x == 0 || (x == ws->heap_top && v + block_size(ws, v) + 8 == x)) return false;
+    uint64_t data = ARRAY_SHAPE + 8;
+    if (!grow_block_in_place(v, block_size_for(data - BLOCK_DATA + unit * (n + m)), ws)) return false;
+    write_plain_tail(v, data, n, unit, x, m, ws);
     return true;
 }
 

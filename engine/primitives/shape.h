@@ -38,6 +38,14 @@ void prim_catenate(uint64_t left, uint64_t right, uint64_t descriptor, uint32_t 
 // False, with nothing changed, when the general catenation must make the
 // value instead.
 bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, Workspace* ws);
+// V←V,C or V←V⍪C with V (the value of the symbol entry at `rel`) a
+// vector and C the constant of V's type whose type byte stands at
+// `type_pos` in the running line, where append_to_named_array would grow
+// V's block where it stands with C's block made and then given up: done
+// so, C's block made and given up by pass_constant_block and read between.
+// False, with nothing changed, where V or C is no such array or the block
+// cannot grow there.
+bool append_constant_in_place(uint64_t rel, uint64_t type_pos, Workspace* ws);
 
 // Writes the m elements of simple array x after the n elements of vector
 // v, converted to v's type (Boolean, integer, float or character, no

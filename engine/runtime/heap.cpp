@@ -462,30 +462,23 @@ void free_block(uint64_t b, Workspace* ws) {
     }
 }
 
-bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
+bool grow_block_into_hole(uint64_t b, uint64_t size, Workspace* ws) {
     uint64_t old_size = block_size(ws, b);
-    if (size <= old_size) return true;
     uint64_t growth = size - old_size;
     uint64_t next = b + old_size + 8;
-    if (next == ws->heap_top) {
-        if (ws->state_flags & SF_DEFINING) return false;
-        if (ws->heap_top + growth + HEAP_MARGIN >= room_limit(ws)) return false;
-        ws->heap_top += growth;
-    } else {
-        if (next > ws->heap_top || !block_is_free(ws, next)) return false;
-        uint64_t hole = block_size(ws, next);
-        uint8_t kind = block_kind(ws, next);
-        bool listed = kind & KIND_LISTED;
-        if (hole < growth + SMALLEST_BLOCK || (listed && hole <= LARGEST_LISTED_BLOCK)) return false;
-        if (listed) unlink_large_block(next, ws);
-        write_freed_block(next + growth, hole - growth, ws);
-        ws->freed_bytes -= growth;
-        if (kind & KIND_ROOM) {
-            block_kind(ws, next + growth) |= KIND_ROOM;
-            uncount_room(growth, ws);
-        }
-        if (ws->first_hole == next) ws->first_hole = next + growth;
+    if (next > ws->heap_top || !block_is_free(ws, next)) return false;
+    uint64_t hole = block_size(ws, next);
+    uint8_t kind = block_kind(ws, next);
+    bool listed = kind & KIND_LISTED;
+    if (hole < growth + SMALLEST_BLOCK || (listed && hole <= LARGEST_LISTED_BLOCK)) return false;
+    if (listed) unlink_large_block(next, ws);
+    write_freed_block(next + growth, hole - growth, ws);
+    ws->freed_bytes -= growth;
+    if (kind & KIND_ROOM) {
+        block_kind(ws, next + growth) |= KIND_ROOM;
+        uncount_room(growth, ws);
     }
+    if (ws->first_hole == next) ws->first_hole = next + growth;
     set_block_size(ws, b, size);
     return true;
 }

@@ -237,6 +237,9 @@ inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws) {
 inline void free_value_block(uint64_t b, Workspace* ws) {
     if (!free_small_value_block(b, ws)) free_block(b, ws);
 }
+// grow_block_in_place's growth into the freed block right behind b, which
+// is not the last block.
+bool grow_block_into_hole(uint64_t b, uint64_t size, Workspace* ws);
 // Makes live block b at least `size` bytes (a multiple of 8) where it
 // stands, growing it into the free room above the heap top when b is the
 // last block, or into the freed block right behind it when that keeps a
@@ -244,7 +247,16 @@ inline void free_value_block(uint64_t b, Workspace* ws) {
 // (a large freed block leaves its list, its rest stays an unlisted hole,
 // the rest of a growth room stays its room).  False, with nothing
 // changed, when neither has the room.
-bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws);
+inline bool grow_block_in_place(uint64_t b, uint64_t size, Workspace* ws) {
+    uint64_t old_size = block_size(ws, b);
+    if (size <= old_size) return true;
+    if (b + old_size + 8 != ws->heap_top) return grow_block_into_hole(b, size, ws);
+    uint64_t top = ws->heap_top + (size - old_size);
+    if ((ws->state_flags & SF_DEFINING) || top + HEAP_MARGIN >= room_limit(ws)) return false;
+    ws->heap_top = top;
+    set_block_size(ws, b, size);
+    return true;
+}
 // Shrinks live block b to `size` bytes and frees the rest of it, which
 // must hold at least a back-reference and the smallest block: room that
 // grow_block_in_place can later give back to b.

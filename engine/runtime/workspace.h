@@ -246,6 +246,31 @@ inline void ws_store(Workspace* ws, uint64_t off, T v) {
     std::memcpy(ws_base(ws) + off, &v, sizeof v);
 }
 
+// Copies n bytes between places that do not overlap, writing those n bytes
+// alone: a few of them (the elements a loop's append adds) by two loads and
+// stores of a word that covers each half, which costs less than a call.
+inline void copy_bytes(uint8_t* to, const uint8_t* from, uint64_t n) {
+    auto halves = [&](auto word) {
+        using Word = decltype(word);
+        Word low, high;
+        std::memcpy(&low, from, sizeof low);
+        std::memcpy(&high, from + n - sizeof high, sizeof high);
+        std::memcpy(to, &low, sizeof low);
+        std::memcpy(to + n - sizeof high, &high, sizeof high);
+    };
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        halves(uint64_t());
+    } else if (n >= 4) {
+        halves(uint32_t());
+    } else if (n >= 2) {
+        halves(uint16_t());
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+
 inline StackItem& ws_item(Workspace* ws, uint64_t off) { return ws_ref<StackItem>(ws, off); }
 inline uint64_t ws_offset_of(Workspace* ws, const void* p) {
     return static_cast<uint64_t>(static_cast<const uint8_t*>(p) - ws_base(ws));

@@ -210,4 +210,70 @@ FILLT[4]   Z←Z,'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
       Z←Z,'!' ⋄ ¯1↑Z
 !
       )RESET
+      ⍝ In nearly full workspaces WS FULL falls where the general evaluation puts it, the constant's block standing in a hole or at the heap top
+      ⎕FX 'FULLAT K;W' 'W←(⎕WA-K)⍴'' ''' 'GROWAT'
+FULLAT
+      ⎕FX 'GROWAT' 'R←''ab''' 'L:R←R,''abc'' ⋄ I←I+1 ⋄ →L'
+GROWAT
+      I←0 ⋄ R←'' ⋄ FULLAT 8408
+WS FULL
+FULLAT[2] GROWAT
+|          ^
+      I,⍴R
+0 0
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 8544
+WS FULL
+      I,⍴R
+0 0
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 8584
+WS FULL
+GROWAT[1] R←'ab'
+|            ^
+      I,⍴R
+0 0
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 8640
+WS FULL
+GROWAT[2] L:R←R,'abc' ⋄ I←I+1 ⋄ →L
+|                ^
+      I,⍴R
+0 2
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 8688
+WS FULL
+GROWAT[2] L:R←R,'abc' ⋄ I←I+1 ⋄ →L
+|                           ^
+      I,⍴R
+0 5
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 8768
+WS FULL
+GROWAT[2] L:R←R,'abc' ⋄ I←I+1 ⋄ →L
+|               ^
+      I,⍴R
+2 8
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 9016
+WS FULL
+GROWAT[2] L:R←R,'abc' ⋄ I←I+1 ⋄ →L
+|               ^
+      I,⍴R
+44 134
+      )RESET
+      I←0 ⋄ R←'' ⋄ FULLAT 9400
+WS FULL
+GROWAT[2] L:R←R,'abc' ⋄ I←I+1 ⋄ →L
+|               ^
+      I,⍴R
+108 326
+      )RESET
+      ⍝ Characters in double quotes, floats and empty constants appended by a statement of their own
+      T←'ab' ⋄ T←T,"cd" ⋄ T←T,"e" ⋄ T
+abcde
+      F←1.5 ⋄ F←F,2.5 ⋄ F←F,0.25 ⋄ F←F,1E10 2.5 ⋄ F
+1.5 2.5 0.25 10000000000 2.5
+      Q←'ab' ⋄ Q←Q,'' ⋄ Q←Q,⍬ ⋄ ⍴Q
+2
       
