@@ -1586,6 +1586,18 @@ void display_item(uint64_t item, Workspace* ws) {
     display_value(item_value_block(item, ws), ws);
 }
 
+// The statement's value and marker gone, the register gives up the block
+// it still owns and the next statement starts.
+[[gnu::always_inline]] inline int leave_statement_ended(Workspace* ws) {
+    StackItem& r = ws->result_register;
+    if (item_owns(r)) {
+        free_block(r.value, ws);
+        r.tag = 0;
+        r.subtag = 0;
+    }
+    return next_statement_in_line(ws);
+}
+
 // end_statement for every statement but the usual one.
 [[gnu::noinline]] int end_statement_otherwise(Workspace* ws) {
     if (top_item(ws).tag == CLASS_CONTROL) return control_keyword(ws);
@@ -1602,13 +1614,7 @@ void display_item(uint64_t item, Workspace* ws) {
         StackItem value = top_item(ws);
         ws->stack_top += 32;
         if (item_owns(value)) free_value_block(value.value, ws);
-        StackItem& r = ws->result_register;
-        if (item_owns(r)) {
-            free_block(r.value, ws);
-            r.tag = 0;
-            r.subtag = 0;
-        }
-        return next_statement_in_line(ws);
+        return leave_statement_ended(ws);
     }
     // Values separated by semicolons are shown on one line.
     uint64_t end = ws->stack_top;
@@ -1638,13 +1644,7 @@ int end_statement(Workspace* ws) {
         (ws->state_flags & SF_EVALUATED_INPUT) || (block_flags(ws, ws->current_line) & LINE_TRACE))
         return end_statement_otherwise(ws);
     ws->stack_top = top + 32;
-    StackItem& r = ws->result_register;
-    if (item_owns(r)) {
-        free_block(r.value, ws);
-        r.tag = 0;
-        r.subtag = 0;
-    }
-    return next_statement_in_line(ws);
+    return leave_statement_ended(ws);
 }
 
 // A state number the machine does not have.
