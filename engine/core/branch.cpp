@@ -3,7 +3,6 @@
 #include "engine/core/branch.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -360,8 +359,7 @@ int branch_to_constant(Workspace* ws) {
     uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
     if (b == 0) return 0;
     count_polled_tokens(POLLED_TOKENS, ws);
-    uint64_t element = ws_load<uint64_t>(ws, at - 10);
-    if constexpr (std::endian::native == std::endian::little) element = __builtin_bswap64(element);
+    uint64_t element = load_payload_word(ws, at - 10);
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
     int64_t target = type == CONST_BOOLEAN ? int64_t(element >> 63) : int64_t(element);
@@ -425,12 +423,8 @@ namespace {
         ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48 ||
         !pass_certain_after_take(VALUE_BYTES, 32, ws))
         return 0;
-    uint64_t left_value = ws_load<uint64_t>(ws, left_at - CONSTANT_BYTES + 1);
-    uint64_t right_value = ws_load<uint64_t>(ws, right_function_at + 1);
-    if constexpr (std::endian::native == std::endian::little) {
-        left_value = __builtin_bswap64(left_value);
-        right_value = __builtin_bswap64(right_value);
-    }
+    uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
+    uint64_t right_value = load_payload_word(ws, right_function_at + 1);
     uint64_t element;
     uint8_t type;
     if (!primitive_routines.scalar_pairs_of_constants_and_name(left_function, left_type, left_value, right_function,

@@ -3,7 +3,6 @@
 // roads that make that block and give it up at once.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -45,17 +44,13 @@ inline void write_constant_array(uint64_t b, uint8_t array_t, uint64_t count, ui
     array_rank_field(ws, b) = count == 1 ? 0 : 4;
     if (count != 1) array_shape(ws, b)[0] = count;
     uint8_t* data = array_data(ws, b);
-    const uint8_t* source = ws_ptr(ws, payload);
     if (array_t == TYPE_CHAR) {
-        copy_bytes(data, source, count);
+        copy_bytes(data, ws_ptr(ws, payload), count);
         return;
     }
-    // The line holds numbers most significant byte first.
     uint64_t words = array_t == TYPE_BOOL ? (count + 63) / 64 : count;
     for (uint64_t w = 0; w < words; ++w) {
-        uint64_t v;
-        std::memcpy(&v, source + 8 * w, 8);
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        uint64_t v = load_payload_word(ws, payload + 8 * w);
         std::memcpy(data + 8 * w, &v, 8);
     }
 }

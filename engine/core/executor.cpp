@@ -900,8 +900,7 @@ bool shift_closed_value(Workspace* ws) {
     uint8_t before = class_of_token_before(at - CONSTANT_BYTES, ws);
     if (decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, before) != unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
         return 0;
-    uint64_t value = ws_load<uint64_t>(ws, at - CONSTANT_BYTES);
-    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    uint64_t value = load_payload_word(ws, at - CONSTANT_BYTES);
     if (!primitive_routines.scalar_pair_with_left_constant(type, value, ws)) return 0;
     // The general evaluation polls once as it takes the constant's value,
     // which the test above found would not act, then reads the token.
@@ -1025,8 +1024,7 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
         decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
             unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
         return 0;
-    uint64_t value = ws_load<uint64_t>(ws, function_end);
-    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    uint64_t value = load_payload_word(ws, function_end);
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
         if (uint64_t target = pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws))
             return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws)

@@ -4,7 +4,6 @@
 #include "engine/core/names.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -552,8 +551,7 @@ uint8_t constant_value(Workspace* ws) {
         ws->token_position -= 10;
         // Read before the block is made: making it may compact the heap,
         // which moves the line.
-        uint64_t v = ws_load<uint64_t>(ws, type_pos - 10);
-        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        uint64_t v = load_payload_word(ws, type_pos - 10);
         uint64_t b = take_small_block_owned(SCALAR_ITEM_BYTES - BLOCK_DATA, CONSTANT_BLOCK_KIND, RESULT_REGISTER_POS, ws);
         if (b == 0) return scalar_constant_in_general(type, v, ws);
         return hand_scalar_constant(b, type, v, ws);

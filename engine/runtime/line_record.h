@@ -28,6 +28,13 @@
 
 #include "engine/runtime/workspace.h"
 
+// The big-endian numeric payload word at `off` in a line, as a number.
+inline uint64_t load_payload_word(Workspace* ws, uint64_t off) {
+    uint64_t v = ws_load<uint64_t>(ws, off);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
 // Record fields.
 inline constexpr uint64_t LR_KIND = 0;
 inline constexpr uint64_t LR_FLAGS = 1;
