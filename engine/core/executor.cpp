@@ -1460,7 +1460,8 @@ int start_statement(Workspace* ws) {
     marker.tag = CLASS_RIGHT_PAREN;
     marker.subtag = 0;
     marker.value = 0;
-    check_push_room_at(top, ws);
+    // The usual room is told in line; the rest of the check is a call.
+    if (!push_room_certain(top, ws)) check_push_room_at(top, ws);
 }
 
 // State 13: the LineRecord waiting in `line_under_construction` starts;
