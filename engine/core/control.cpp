@@ -986,8 +986,11 @@ namespace {
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
         ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
-        !push_room_certain(ws->stack_top - 32, ws) || !token_polls_idle(1, ws))
+        !push_room_certain(ws->stack_top - 32, ws))
         return 0;
+    // With no interrupt waiting, the keyword's token polls idly unless the
+    // count stands at 0.
+    if (task_area(ws).token_poll_countdown == 0) return 0;
     // The line is the running function's own, at a level that runs its
     // lines: the record is in the newest frame.
     int32_t slot = line_slot(ws, line);
