@@ -847,7 +847,8 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
     }
     function_code(ws) = 0;
     uint64_t header = symbol_at(ws, rel).value;
-    const FunctionHeaderNames& names = function_call_names(ws, header).header;
+    FunctionCallLines asked;
+    const FunctionHeaderNames& names = function_call_names(ws, header, asked).header;
     // The header's names stand in the descriptor's order: one copy.
     static_assert(offsetof(FunctionHeaderNames, left) == 2 * CALL_LEFT &&
                   offsetof(FunctionHeaderNames, function) == 2 * CALL_FUNCTION &&
@@ -855,7 +856,7 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
                   offsetof(FunctionHeaderNames, left_operand) == 2 * CALL_LEFT_OPERAND &&
                   offsetof(FunctionHeaderNames, right_operand) == 2 * CALL_RIGHT_OPERAND);
     std::memcpy(ws_ptr(ws, CALL_DESCRIPTOR_POS), &names.result, CALL_NAME_COUNT * sizeof(uint16_t));
-    if (lines != nullptr) *lines = last_call_lines();
+    if (lines != nullptr) *lines = asked;
     if (!function_has_result(ws, header)) call_name(ws, CALL_RESULT) = 0;
     return cls;
 }
