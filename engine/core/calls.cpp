@@ -546,6 +546,7 @@ void abandon_level_statement(Workspace* ws) {
     for (unsigned i = count; i-- > 0;) {
         uint64_t record = frame_record(frame, i);
         uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+        if (kind == LREC_EMPTY) continue;
         if (kind == LREC_NAME) {
             restore_name(record, ws);
         } else if (kind == LREC_CONTROL) {
@@ -554,7 +555,7 @@ void abandon_level_statement(Workspace* ws) {
                 free_line_copy_in_line(owned, ws);
             else if (owned != 0)
                 free_block(owned, ws);
-        } else if (kind != LREC_EMPTY) {
+        } else {
             restore_localised_name(record, frame, ws);
         }
     }
