@@ -168,7 +168,8 @@ inline void drop_name_use(uint64_t rel, Workspace* ws) {
 // bytes between the fields are zero.
 static_assert(LREC_KIND == 0 && LREC_TOKEN == 2 && LREC_VALUE == 8 && LREC_CLASS == 16 && SI_RECORD_BYTES == 24);
 
-inline void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t value, uint8_t cls, Workspace* ws) {
+[[gnu::always_inline]] inline void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t value,
+                                                uint8_t cls, Workspace* ws) {
     ws_store<uint64_t>(ws, record, uint64_t(kind) | uint64_t(token) << 16);
     ws_store<uint64_t>(ws, record + LREC_VALUE, value);
     ws_store<uint64_t>(ws, record + LREC_CLASS, cls);
@@ -177,7 +178,7 @@ inline void write_record(uint64_t record, uint8_t kind, uint16_t token, uint64_t
 // An empty record: kind 255, then all ones after the zero byte (the zero
 // keeps a record that lies on top of the stack from reading as an item
 // under construction).
-inline void make_empty_record(uint64_t record, Workspace* ws) {
+[[gnu::always_inline]] inline void make_empty_record(uint64_t record, Workspace* ws) {
     ws_store<uint64_t>(ws, record, ~uint64_t(0xFF00));
     ws_store<uint64_t>(ws, record + 8, ~uint64_t(0));
     ws_store<uint64_t>(ws, record + 16, ~uint64_t(0));
@@ -238,7 +239,7 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
 
 // Localises a name that is not a system name into the record (kind
 // LREC_NAME): the record takes its meaning and the name is left undefined.
-inline void localise_ordinary_name(uint64_t record, uint16_t token, Workspace* ws) {
+[[gnu::always_inline]] inline void localise_ordinary_name(uint64_t record, uint16_t token, Workspace* ws) {
     uint64_t rel = token_position(token);
     SymbolEntry& e = symbol_at(ws, rel);
     // The use of the localisation (SYSTEM LIMIT from add_symbol_use at the
@@ -260,7 +261,7 @@ inline void localise_ordinary_name(uint64_t record, uint16_t token, Workspace* w
 }
 
 // The body of localise_name, inlined where calls localise their header.
-inline void localise_in_record(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
+[[gnu::always_inline]] inline void localise_in_record(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
     if ((symbol_at(ws, token_position(token)).name_class & 0x7F) == NC_PERMANENT)
         localise_system_variable(record, token, frame, ws);
     else
@@ -545,6 +546,7 @@ void abandon_level_statement(Workspace* ws) {
     for (unsigned i = count; i-- > 0;) {
         uint64_t record = frame_record(frame, i);
         uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+        if (kind == LREC_EMPTY) continue;
         if (kind == LREC_NAME) {
             restore_name(record, ws);
         } else if (kind == LREC_CONTROL) {
@@ -553,7 +555,7 @@ void abandon_level_statement(Workspace* ws) {
                 free_line_copy_in_line(owned, ws);
             else if (owned != 0)
                 free_block(owned, ws);
-        } else if (kind != LREC_EMPTY) {
+        } else {
             restore_localised_name(record, frame, ws);
         }
     }
@@ -846,7 +848,8 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
     }
     function_code(ws) = 0;
     uint64_t header = symbol_at(ws, rel).value;
-    const FunctionHeaderNames& names = function_call_names(ws, header).header;
+    FunctionCallLines asked;
+    const FunctionHeaderNames& names = function_call_names(ws, header, asked).header;
     // The header's names stand in the descriptor's order: one copy.
     static_assert(offsetof(FunctionHeaderNames, left) == 2 * CALL_LEFT &&
                   offsetof(FunctionHeaderNames, function) == 2 * CALL_FUNCTION &&
@@ -854,7 +857,7 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
                   offsetof(FunctionHeaderNames, left_operand) == 2 * CALL_LEFT_OPERAND &&
                   offsetof(FunctionHeaderNames, right_operand) == 2 * CALL_RIGHT_OPERAND);
     std::memcpy(ws_ptr(ws, CALL_DESCRIPTOR_POS), &names.result, CALL_NAME_COUNT * sizeof(uint16_t));
-    if (lines != nullptr) *lines = last_call_lines();
+    if (lines != nullptr) *lines = asked;
     if (!function_has_result(ws, header)) call_name(ws, CALL_RESULT) = 0;
     return cls;
 }
@@ -885,6 +888,8 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
 
 int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
                           const FunctionCallLines& lines, Workspace* ws);
+int call_checked_function_in_line(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
+                                  const FunctionCallLines& lines, Workspace* ws);
 
 // Whether the function item at `function` is a method of an outside object,
 // which the object routines have called (only a member item can be one).
@@ -896,15 +901,20 @@ inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspa
 // Calls the defined function whose name item at `function` the call
 // descriptor was filled for (class `cls`, `lines` from its line index),
 // with `valence` arguments: one carrying the native mark that ⎕NA gives it
-// through the native call.
+// through the native call.  The monadic call, the commonest, takes the
+// call's body in line.
+template <unsigned VALENCE>
 [[gnu::always_inline]] inline int call_named_function(uint64_t function, uint8_t cls, const FunctionCallLines& lines,
-                                                      unsigned valence, uint32_t caller_tokens, Workspace* ws) {
+                                                      uint32_t caller_tokens, Workspace* ws) {
     uint16_t token = uint16_t(ws_item(ws, function).value);
     uint64_t header = symbol_at(ws, token_position(token)).value;
     if (header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL))
-        return object_routines.call_native_function(int(valence), ws);
-    call_valence(ws) = uint16_t(valence);
-    return call_checked_function(caller_tokens, token, cls, valence, lines, ws);
+        return object_routines.call_native_function(int(VALENCE), ws);
+    call_valence(ws) = uint16_t(VALENCE);
+    if constexpr (VALENCE == 1)
+        return call_checked_function_in_line(caller_tokens, token, cls, VALENCE, lines, ws);
+    else
+        return call_checked_function(caller_tokens, token, cls, VALENCE, lines, ws);
 }
 
 }  // namespace
@@ -925,7 +935,7 @@ int named_niladic_call(Workspace* ws) {
     }
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, lines, 0, ws->tokens_read, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<0>(function, cls, lines, ws->tokens_read, ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -941,7 +951,7 @@ int named_monadic_call(Workspace* ws) {
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, lines, 1, reached - 1, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<1>(function, cls, lines, reached - 1, ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -954,7 +964,7 @@ int named_dyadic_call(Workspace* ws) {
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function(function, cls, lines, 2, reached - 1, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<2>(function, cls, lines, reached - 1, ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1259,8 +1269,9 @@ inline void begin_function_lines(Workspace* ws) {
 // operator's, and whose line index answered `lines`: the named calls, which
 // found the class and asked the index as they filled the call descriptor,
 // come here straight.
-[[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
-                                            const FunctionCallLines& lines, Workspace* ws) {
+[[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, uint16_t token, uint8_t cls,
+                                                                unsigned valence, const FunctionCallLines& lines,
+                                                                Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = ws->stack_top + 32;
     uint64_t rel = token_position(token);
@@ -1288,6 +1299,11 @@ inline void begin_function_lines(Workspace* ws) {
     uint64_t line = lines.first_line;
     if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
     return start_function_line(first_copy, 1, line, ws);
+}
+
+[[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
+                                            const FunctionCallLines& lines, Workspace* ws) {
+    return call_checked_function_in_line(caller_tokens, token, cls, valence, lines, ws);
 }
 
 }  // namespace

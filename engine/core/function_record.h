@@ -228,6 +228,17 @@ inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
         return *last_answer.names;
     return function_call_names_from_index(ws, h);
 }
+// function_call_names with what a call asks of the index (last_call_lines),
+// both read from the one answer.
+inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h, FunctionCallLines& lines) {
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
+    const FunctionCallNames* names = last_answer.names;
+    if (!(names != nullptr && last_answer.ws == ws && last_answer.header == h &&
+          last_answer.generation == line_chain_generation()))
+        names = &function_call_names_from_index(ws, h);
+    lines = {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0, last_answer.generation};
+    return *names;
+}
 
 // Frees a whole definition: the header at `h` and every line after it.
 void free_function_definition(uint64_t h, Workspace* ws);
