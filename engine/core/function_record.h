@@ -236,7 +236,7 @@ inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h, F
     if (!(names != nullptr && last_answer.ws == ws && last_answer.header == h &&
           last_answer.generation == line_chain_generation()))
         names = &function_call_names_from_index(ws, h);
-    lines = {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0, last_answer.generation};
+    lines = last_call_lines();
     return *names;
 }
 
