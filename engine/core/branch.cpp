@@ -433,16 +433,24 @@ namespace {
         return 0;
     // The pair's result block, taken for the item above the marker; C1's
     // block made and given up with f pushed; the result written over the
-    // pair's and given up by the branch.
-    uint64_t result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    // pair's and given up by the branch.  Where the result's take and free
+    // give the heap back as they found it, both blocks are passed.
+    uint64_t result = 0;
+    if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
+        result = pass_small_block(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    bool passed = result != 0;
+    if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
     if (result == 0) return 0;
-    if (uint64_t constant = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)) {
+    uint64_t constant = passed
+                            ? pass_small_block_after(result, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)
+                            : pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    if (constant != 0) {
         ws_store<uint32_t>(ws, constant + ARRAY_TYPE, left_type);
         ws_store<uint64_t>(ws, constant + ARRAY_SHAPE, left_value);
     }
     ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
-    free_value_block(result, ws);
+    if (!passed) free_value_block(result, ws);
     leave_branch_taken_whole(left_function, POLLED_TOKENS, marker, ws);
     // g, N, f, C1, the arrow and the statement's start read.
     ws->tokens_read += 6;
