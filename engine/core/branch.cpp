@@ -296,7 +296,7 @@ namespace {
 
 // Whether a branch idiom may be taken at once: on a plain function line
 // with the arrow opening the statement at byte `at` - 1.
-bool idiom_allowed(uint64_t at, Workspace* ws) {
+[[gnu::always_inline]] inline bool idiom_allowed(uint64_t at, Workspace* ws) {
     uint64_t line = ws->current_line;
     return on_plain_function_line(ws) && ws_ref<uint8_t>(ws, line + at - 1) == TOKEN_BRANCH &&
            ws_ref<uint8_t>(ws, line + at - 2) == TOKEN_STATEMENT;
