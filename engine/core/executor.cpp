@@ -935,7 +935,10 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
 // the pair roads require of them: the right argument pushed on the marker
 // shifts the primitive, the primitive over it shifts the left argument,
 // and the left argument over the primitive, with the arrow read, becomes
-// the primitive's left argument.  The assigned roads need not ask.
+// the primitive's left argument.  The assigned roads need not ask.  The
+// primitive over an array shifts an array in any statement, and the pairs
+// take no name but a variable's or a label's, both arrays: no road asks
+// that, nor the left name's class.
 static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) == DECIDE_SHIFT &&
               decision_entry(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) == DECIDE_SHIFT &&
               decision_entry(CLASS_ARRAY, CLASS_PRIMITIVE, CLASS_ASSIGN) ==
@@ -1032,15 +1035,13 @@ static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) ==
     uint16_t name = read_name_token(ws, name_end - 2);
     uint64_t value = load_payload_word(ws, function_end);
     // Assigned at once, the statement's marker is on top and the classes
-    // decide as the road requires (above); the pair takes no name but a
-    // variable's or a label's, both arrays.
+    // decide as the road requires (above).
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
         if (uint64_t target = pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws))
             return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws)
                        ? finish_pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws)
                        : 0;
-    if (name_token_class(name, ws) != CLASS_ARRAY || decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) != DECIDE_SHIFT ||
+    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
         decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
             unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
         return 0;
@@ -1087,9 +1088,7 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
             return primitive_routines.scalar_pair_of_names_assigned(function, left, right, target, ws)
                        ? finish_pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws)
                        : 0;
-    if (name_token_class(left, ws) != CLASS_ARRAY ||
-        decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) != DECIDE_SHIFT ||
+    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
         decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
             unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
         return 0;
