@@ -356,7 +356,8 @@ int branch_to_constant(Workspace* ws) {
         return 0;
     // The general evaluation makes the constant's value block and gives it
     // up: the heap and the block's bytes are left as that pair leaves them.
-    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
+    uint64_t b =
+        pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
     if (b == 0) return 0;
     count_polled_tokens(POLLED_TOKENS, ws);
     uint64_t element = load_payload_word(ws, at - 10);
@@ -437,7 +438,7 @@ namespace {
     // give the heap back as they found it, both blocks are passed.
     uint64_t result = 0;
     if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
-        result = pass_small_block(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+        result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
     bool passed = result != 0;
     if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
     if (result == 0) return 0;
@@ -591,7 +592,7 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     // The pair's result block is made, closed into the parenthesis's slot
     // and given up by the branch: the heap and its bytes are left as that
     // leaves them.
-    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
+    uint64_t b = pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
     if (b == 0) return 0;
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);

@@ -18,8 +18,10 @@
 // writes as the pair's user would; 0, with nothing done, where the pair
 // would change the heap or take another road (the last hole taken, a
 // listed hole ending at the heap top, a damaged list, no room at the top,
-// a definition being built).
-inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t backref, Workspace* ws) {
+// a definition being built).  pass_small_block_in_line is the same taken
+// in line, for the branch roads, which pass a block at every step.
+[[gnu::always_inline]] inline uint64_t pass_small_block_in_line(uint64_t data_bytes, uint8_t kind, uint64_t backref,
+                                                                Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     uint64_t b = task_area(ws).freed_lists[size / 8 - 2];
     if (b != 0 && ws->freed_bytes != 0) {
@@ -38,6 +40,9 @@ inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t bac
     set_block_size(ws, b, size);
     block_backref(ws, b) = backref;
     return b;
+}
+inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t backref, Workspace* ws) {
+    return pass_small_block_in_line(data_bytes, kind, backref, ws);
 }
 
 // Where a short road takes a small block, passes a second of the same size
