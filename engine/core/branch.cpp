@@ -296,7 +296,7 @@ namespace {
 
 // Whether a branch idiom may be taken at once: on a plain function line
 // with the arrow opening the statement at byte `at` - 1.
-bool idiom_allowed(uint64_t at, Workspace* ws) {
+[[gnu::always_inline]] inline bool idiom_allowed(uint64_t at, Workspace* ws) {
     uint64_t line = ws->current_line;
     return on_plain_function_line(ws) && ws_ref<uint8_t>(ws, line + at - 1) == TOKEN_BRANCH &&
            ws_ref<uint8_t>(ws, line + at - 2) == TOKEN_STATEMENT;
@@ -356,7 +356,8 @@ int branch_to_constant(Workspace* ws) {
         return 0;
     // The general evaluation makes the constant's value block and gives it
     // up: the heap and the block's bytes are left as that pair leaves them.
-    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
+    uint64_t b =
+        pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
     if (b == 0) return 0;
     count_polled_tokens(POLLED_TOKENS, ws);
     uint64_t element = load_payload_word(ws, at - 10);
@@ -433,16 +434,24 @@ namespace {
         return 0;
     // The pair's result block, taken for the item above the marker; C1's
     // block made and given up with f pushed; the result written over the
-    // pair's and given up by the branch.
-    uint64_t result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    // pair's and given up by the branch.  Where the result's take and free
+    // give the heap back as they found it, both blocks are passed.
+    uint64_t result = 0;
+    if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
+        result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    bool passed = result != 0;
+    if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
     if (result == 0) return 0;
-    if (uint64_t constant = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)) {
+    uint64_t constant = passed
+                            ? pass_small_block_after(result, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)
+                            : pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    if (constant != 0) {
         ws_store<uint32_t>(ws, constant + ARRAY_TYPE, left_type);
         ws_store<uint64_t>(ws, constant + ARRAY_SHAPE, left_value);
     }
     ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
-    free_value_block(result, ws);
+    if (!passed) free_value_block(result, ws);
     leave_branch_taken_whole(left_function, POLLED_TOKENS, marker, ws);
     // g, N, f, C1, the arrow and the statement's start read.
     ws->tokens_read += 6;
@@ -583,7 +592,7 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     // The pair's result block is made, closed into the parenthesis's slot
     // and given up by the branch: the heap and its bytes are left as that
     // leaves them.
-    uint64_t b = pass_small_block(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
+    uint64_t b = pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
     if (b == 0) return 0;
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);

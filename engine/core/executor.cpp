@@ -710,29 +710,31 @@ static_assert(PARSE_COLUMNS == 1u << DECISION_FIELD_BITS);
     return r << 2 * DECISION_FIELD_BITS | t << DECISION_FIELD_BITS | s;
 }
 
+// One entry of the decision table, which the short roads also ask at
+// compile time for classes they know.
+constexpr uint8_t decision_entry(unsigned t, unsigned s, unsigned r) {
+    Decision decision = decide(uint8_t(t), uint8_t(s), uint8_t(r));
+    uint8_t code = action_table[t][s];
+    if (decision == DECIDE_ACTION && code == ACT_LEFT_ARGUMENT &&
+        decide(CLASS_LEFT_ARGUMENT, uint8_t(s), uint8_t(r)) == DECIDE_ACTION &&
+        action_table[CLASS_LEFT_ARGUMENT][s] == ACT_DYADIC_PRIMITIVE)
+        code = ACT_PRIMITIVE_LEFT_ARGUMENT;
+    // What reduce_in_full finds first for a right parenthesis below the top
+    // item and a left one read: it closes.
+    if (decision == DECIDE_IN_FULL && s == CLASS_RIGHT_PAREN && r == CLASS_LEFT_PAREN) {
+        decision = DECIDE_ACTION;
+        code = ACT_CLOSE_PARENTHESIS;
+    }
+    if (decision != DECIDE_ACTION) return decision;
+    return code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
+}
+
 using DecisionTable = std::array<uint8_t, PARSE_COLUMNS * PARSE_COLUMNS * PARSE_COLUMNS>;
 DecisionTable make_decision_table() {
     DecisionTable d{};
     for (unsigned t = 0; t < PARSE_COLUMNS; ++t)
         for (unsigned s = 0; s < PARSE_COLUMNS; ++s)
-            for (unsigned r = 0; r < PARSE_COLUMNS; ++r) {
-                Decision decision = decide(uint8_t(t), uint8_t(s), uint8_t(r));
-                uint8_t code = action_table[t][s];
-                if (decision == DECIDE_ACTION && code == ACT_LEFT_ARGUMENT &&
-                    decide(CLASS_LEFT_ARGUMENT, uint8_t(s), uint8_t(r)) == DECIDE_ACTION &&
-                    action_table[CLASS_LEFT_ARGUMENT][s] == ACT_DYADIC_PRIMITIVE)
-                    code = ACT_PRIMITIVE_LEFT_ARGUMENT;
-                // What reduce_in_full finds first for a right parenthesis
-                // below the top item and a left one read: it closes.
-                if (decision == DECIDE_IN_FULL && s == CLASS_RIGHT_PAREN && r == CLASS_LEFT_PAREN) {
-                    decision = DECIDE_ACTION;
-                    code = ACT_CLOSE_PARENTHESIS;
-                }
-                if (decision == DECIDE_ACTION)
-                    d[decision_key(t, s, r)] = code == ACT_SHIFT ? uint8_t(DECIDE_SHIFT) : uint8_t(DECIDE_ACTION + code);
-                else
-                    d[decision_key(t, s, r)] = decision;
-            }
+            for (unsigned r = 0; r < PARSE_COLUMNS; ++r) d[decision_key(t, s, r)] = decision_entry(t, s, r);
     return d;
 }
 const DecisionTable decision_table = make_decision_table();
@@ -929,6 +931,19 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
               decide(CLASS_ASSIGN, CLASS_ARRAY, CLASS_ARRAY) == DECIDE_ACTION &&
               action_table[CLASS_ASSIGN][CLASS_ARRAY] == ACT_ASSIGNMENT);
 
+// Before the pair of such a statement is applied, its classes decide as
+// the pair roads require of them: the right argument pushed on the marker
+// shifts the primitive, the primitive over it shifts the left argument,
+// and the left argument over the primitive, with the arrow read, becomes
+// the primitive's left argument.  The assigned roads need not ask.  The
+// primitive over an array shifts an array in any statement, and the pairs
+// take no name but a variable's or a label's, both arrays: no road asks
+// that, nor the left name's class.
+static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) == DECIDE_SHIFT &&
+              decision_entry(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) == DECIDE_SHIFT &&
+              decision_entry(CLASS_ARRAY, CLASS_PRIMITIVE, CLASS_ASSIGN) ==
+                  unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT);
+
 // Where the pair whose left argument's token starts at `left_start`, and
 // whose short road takes the place of `polls` token polls, makes a
 // statement `V←` and the pair, with the statement's marker on top, and V
@@ -960,38 +975,37 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
     return simple ? b : 0;
 }
 
-// The statement `V←` and a pair whose left argument's token starts at
-// `left_start`, once the pair's result is in V's block: the arrow and V
-// read, the token polls counted, and V's name on top as the statement's
-// value, as the assignment step leaves them; the token before V, the
-// statement's start, read.  The statement's end is left to the pair's
-// caller, which decides it as it does after the assignment step: the state
-// the end returns (a function's return, a continuation resumed) goes back
-// to the machine rather than on with the shift.
 // The statement's value after an assignment made in place: the target's
-// name on top, marked as assigned, as the assignment step leaves it, and
-// the token before it read.
-[[gnu::always_inline]] inline int push_assigned_name(uint16_t target, Workspace* ws) {
+// name, whose token starts at `target_start` with the statement's start
+// right before it, on top and marked as assigned, as the assignment step
+// leaves it, `tokens` tokens read up to that name; then the statement's
+// start read into the register as read_token_at reads it.  The statement's
+// end is left to the caller, which decides it as it does after the
+// assignment step: the state the end returns (a function's return, a
+// continuation resumed) goes back to the machine rather than on with the
+// shift.
+[[gnu::always_inline]] inline int push_assigned_name(uint64_t target_start, uint32_t tokens, Workspace* ws) {
+    static_assert(token_class_table[TOKEN_STATEMENT >> 1] == CLASS_STATEMENT_START);
     uint64_t item = ws->stack_top - 16;
     ws->stack_top = item;
-    ws_store<uint64_t>(ws, item,
-                       uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(ws->tokens_read) << 32);
-    ws_store<uint64_t>(ws, item + 8, target);
-    uint64_t head;
-    uint64_t token;
-    read_token_into_free_register(head, token, ws);
+    ws_store<uint64_t>(ws, item, uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(tokens) << 32);
+    ws_store<uint64_t>(ws, item + 8, read_name_token(ws, target_start));
+    uint32_t read = tokens + 1;
+    ws->tokens_read = read;
+    ws->token_position = uint32_t(target_start - 1 - ws->current_line);
+    ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(CLASS_STATEMENT_START) | uint64_t(read) << 32);
+    ws_store<uint64_t>(ws, RESULT_VALUE_POS, read_name_token(ws, target_start - 2));
     return STATE_REDUCE;
 }
 
-[[gnu::noinline]] int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
-    uint64_t target_start = left_start - 3;
-    uint16_t target = read_name_token(ws, target_start);
-    ws->token_position = uint32_t(target_start - ws->current_line);
-    // The primitive, the left argument, the arrow and the name.
-    ws->tokens_read += 4;
+// The statement `V←` and a pair whose left argument's token starts at
+// `left_start`, once the pair's result is in V's block: the primitive, the
+// left argument, the arrow and V read, the token polls counted, and the
+// statement left as push_assigned_name leaves it.
+[[gnu::always_inline]] inline int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
     count_polled_tokens(polls + ASSIGNED_PAIR_POLLS, ws);
     reset_token_state(ws);
-    return push_assigned_name(target, ws);
+    return push_assigned_name(left_start - 3, ws->tokens_read + 4, ws);
 }
 
 // A constant of type `type`, which the caller has found Boolean or
@@ -1019,17 +1033,18 @@ static_assert(decide(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_ASSIGN) == DECIDE_SHI
         !is_name_token_end(ws_ref<uint8_t>(ws, name_end - 1)))
         return 0;
     uint16_t name = read_name_token(ws, name_end - 2);
-    if (name_token_class(name, ws) != CLASS_ARRAY || decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) != DECIDE_SHIFT ||
-        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
-            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
-        return 0;
     uint64_t value = load_payload_word(ws, function_end);
+    // Assigned at once, the statement's marker is on top and the classes
+    // decide as the road requires (above).
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
         if (uint64_t target = pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws))
             return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws)
                        ? finish_pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws)
                        : 0;
+    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
+        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
+            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
+        return 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
     // found would not act.
@@ -1067,17 +1082,16 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
     // name starts; a statement's start stands before them all.
     uint64_t name_end = at - 1;
     uint16_t left = read_name_token(ws, name_end - 2);
-    if (name_token_class(left, ws) != CLASS_ARRAY ||
-        decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_PRIMITIVE, CLASS_ARRAY, CLASS_ARRAY) != DECIDE_SHIFT ||
-        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
-            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
-        return 0;
+    // Assigned at once, as above.
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
         if (uint64_t target = pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws))
             return primitive_routines.scalar_pair_of_names_assigned(function, left, right, target, ws)
                        ? finish_pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws)
                        : 0;
+    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
+        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
+            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
+        return 0;
     if (!primitive_routines.scalar_pair_of_names(function, left, right, head, ws)) return 0;
     // The primitive and the left name read, as the polls that the test
     // above found would not act.
@@ -1144,11 +1158,9 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
 // `polls` token polls counted, V's name on top as the statement's value and
 // the statement's start read, as the in-place road and the assignment
 // leave them.  V's name starts `target_at` bytes into the line.
-[[gnu::always_inline]] inline int finish_append_statement(uint16_t target, uint32_t target_at, uint16_t polls, Workspace* ws) {
-    ws->token_position = target_at;
-    ws->tokens_read += 4;
+[[gnu::always_inline]] inline int finish_append_statement(uint32_t target_at, uint16_t polls, Workspace* ws) {
     count_polled_tokens(polls, ws);
-    return push_assigned_name(target, ws);
+    return push_assigned_name(ws->current_line + target_at, ws->tokens_read + 4, ws);
 }
 
 // A constant of type `type`, whose token is in the register, that ends the
@@ -1185,14 +1197,14 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
         ws->stack_top = marker;
         if (appended) {
             reset_token_state(ws);
-            return finish_append_statement(target, target_at, APPEND_CONSTANT_POLLS, ws);
+            return finish_append_statement(target_at, APPEND_CONSTANT_POLLS, ws);
         }
     }
     constant_value(ws);
     reset_token_state(ws);
     if (!append_below_marker(target, RESULT_VALUE_POS, function, ws)) return STATE_SHIFT;
     free_value_block(ws->result_register.value, ws);
-    return finish_append_statement(target, target_at, APPEND_CONSTANT_POLLS, ws);
+    return finish_append_statement(target_at, APPEND_CONSTANT_POLLS, ws);
 }
 
 // A variable's name W, whose token `right` is in the register, that ends
@@ -1210,7 +1222,7 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
     if ((symbol_at(ws, source).name_class & 0x7F) != NC_VARIABLE) return 0;
     uint32_t target_at = uint32_t(function_end - 6 - ws->current_line);
     if (!append_below_marker(target, SYSVAR_TABLE_POS + source + offsetof(SymbolEntry, value), function, ws)) return 0;
-    return finish_append_statement(target, target_at, APPEND_NAME_POLLS, ws);
+    return finish_append_statement(target_at, APPEND_NAME_POLLS, ws);
 }
 
 // The register holds ⎕REF (in any case) written directly after a name that

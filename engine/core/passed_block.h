@@ -18,8 +18,10 @@
 // writes as the pair's user would; 0, with nothing done, where the pair
 // would change the heap or take another road (the last hole taken, a
 // listed hole ending at the heap top, a damaged list, no room at the top,
-// a definition being built).
-inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t backref, Workspace* ws) {
+// a definition being built).  pass_small_block_in_line is the same taken
+// in line, for the branch roads, which pass a block at every step.
+[[gnu::always_inline]] inline uint64_t pass_small_block_in_line(uint64_t data_bytes, uint8_t kind, uint64_t backref,
+                                                                Workspace* ws) {
     uint64_t size = block_size_for(data_bytes);
     uint64_t b = task_area(ws).freed_lists[size / 8 - 2];
     if (b != 0 && ws->freed_bytes != 0) {
@@ -33,6 +35,44 @@ inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t bac
         return b;
     }
     b = ws->heap_top;
+    if (b + size + HEAP_MARGIN >= room_limit(ws) || (ws->state_flags & SF_DEFINING)) return 0;
+    ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE));
+    set_block_size(ws, b, size);
+    block_backref(ws, b) = backref;
+    return b;
+}
+inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t backref, Workspace* ws) {
+    return pass_small_block_in_line(data_bytes, kind, backref, ws);
+}
+
+// Where a short road takes a small block, passes a second of the same size
+// while it holds the first, then frees the first: the second pass, made
+// once pass_small_block has given `first` as the first block's pass (which
+// take_small_block_owned and free_value_block leave as that pass leaves
+// them, no growth room standing).  The heap and the second block's header
+// are left as pass_small_block leaves them on the heap the take leaves: it
+// meets the hole listed after `first`, or makes its block right above
+// `first` at the heap top.  0, with nothing done, where that pass would.
+inline uint64_t pass_small_block_after(uint64_t first, uint64_t data_bytes, uint8_t kind, uint64_t backref,
+                                       Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    uint64_t b = first + size + 8;
+    if (first != ws->heap_top) {
+        // The first came off the head of its list, which then starts at
+        // the hole it links to.
+        uint64_t freed = ws->freed_bytes - (size + 8);
+        b = block_backref(ws, first);
+        if (b != 0 && freed != 0) {
+            if (b < heap_start(ws) || b + size + 8 >= ws->heap_top ||
+                (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
+                block_size(ws, b) != size || freed <= size + 8)
+                return 0;
+            ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE | KIND_LISTED));
+            if (b < ws->first_hole) ws->first_hole = b;
+            return b;
+        }
+        b = ws->heap_top;
+    }
     if (b + size + HEAP_MARGIN >= room_limit(ws) || (ws->state_flags & SF_DEFINING)) return 0;
     ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE));
     set_block_size(ws, b, size);

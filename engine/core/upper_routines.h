@@ -238,7 +238,8 @@ struct PrimitiveRoutines {
     int (*scalar_pair_of_names)(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
                                 Workspace* ws);
     // The last two where the statement assigns the result to a variable at
-    // once whose scalar block `target` takes it: nothing is pushed.
+    // once whose scalar block `target` takes it, the statement's marker on
+    // top of the stack: nothing is pushed.
     int (*scalar_pair_of_name_and_constant_assigned)(uint8_t function_token, uint16_t name, uint8_t type,
                                                      uint64_t value, uint64_t target, Workspace* ws);
     int (*scalar_pair_of_names_assigned)(uint8_t function_token, uint16_t left_name, uint16_t right_name,

@@ -803,11 +803,16 @@ namespace {
 // result must find room as certainly as they would there (a block taken
 // for the result, with a constant's block to spare), and a line waiting or
 // a continuation below sends the result through the result step.
-[[gnu::always_inline]] inline bool pair_result_placed_at_once(uint64_t item, Workspace* ws) {
+// pair_result_placed_at_once where the item below is known to be no
+// continuation's.
+[[gnu::always_inline]] inline bool pair_result_placed_above_value(uint64_t item, Workspace* ws) {
     static_assert(PUSH_MARGIN <= SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16);
     return ws->heap_top + SCALAR_BLOCK_BYTES + 8 + SCALAR_BLOCK_BYTES + HEAP_MARGIN + 16 + SESSION_RESERVE <
                item - 32 &&
-           !(ws->aux_flags & AUX_LINE_WAITING) && ws_item(ws, ws->stack_top).tag != TAG_CONTINUATION;
+           !(ws->aux_flags & AUX_LINE_WAITING);
+}
+[[gnu::always_inline]] inline bool pair_result_placed_at_once(uint64_t item, Workspace* ws) {
+    return pair_result_placed_above_value(item, ws) && ws_item(ws, ws->stack_top).tag != TAG_CONTINUATION;
 }
 
 // What the dispatcher records of the pair's application.
@@ -833,10 +838,11 @@ namespace {
 }
 
 // The same where the statement assigns the result to a variable at once:
-// `target`, its scalar block, takes it, and the stack is left as it is.
+// `target`, its scalar block, takes it, and the stack, with the statement's
+// marker on top, is left as it is.
 [[gnu::always_inline]] inline int assign_pair_result(uint64_t target, const PairEntry& entry, uint8_t result_type,
                                                      uint64_t element, Workspace* ws) {
-    if (!pair_result_placed_at_once(ws->stack_top - 16, ws)) return 0;
+    if (!pair_result_placed_above_value(ws->stack_top - 16, ws)) return 0;
     record_pair(entry, ws);
     write_one_element(target, 0, result_type, element, ws);
     return STATE_REDUCE;

@@ -982,6 +982,74 @@ TEST_F(HeapReuseTest, ABlockPassedLeavesTheWorkspaceAsMakingAndFreeingIt) {
     }
 }
 
+// Two blocks made, the second while the first is held, then the first
+// given up (the second given up as well): where pass_small_block takes the
+// first, pass_small_block_after the second, the task area and every byte of
+// the workspace below the stack top come out as the take, the second's
+// pass, the writes and the free leave them, whether or not the second is
+// passed.
+TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> steps;
+        bool first_passes;
+        bool second_passes;
+        uint64_t room = 0;
+    };
+    const Case cases[] = {
+        {"both at the top of a clear heap", {"a8"}, true, true},
+        {"both at the top, a hole of another size waiting", {"a40", "a8", "a40", "a8", "fA", "fC"}, true, true},
+        {"both from their list", {"a12", "a8", "a12", "a8", "a12", "a8", "fA", "fC", "fE"}, true, true},
+        {"the first from its list, the second at the top", {"a40", "a8", "a12", "a8", "fA", "fC"}, true, true},
+        {"the second's hole ending at the heap top", {"a12", "a8", "a12", "a12", "fC", "fA", "fD"}, true, false},
+        {"the second's hole the last one counted", {"a12", "a8", "a12", "a8", "fC", "fA"}, true, false},
+        {"room at the top for the first alone", {"a8"}, true, false, 24 + HEAP_MARGIN + 4},
+        {"room at the top for both", {"a8"}, true, true, 2 * 24 + 8 + HEAP_MARGIN + 4},
+        {"its list's one hole and the only hole", {"a12", "a8", "fA"}, false, false},
+    };
+    constexpr uint64_t DATA_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    constexpr uint8_t KIND = OWNER_ITEM | KIND_CONSTANT;
+    auto image = [this] {
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(&task_area(ws));
+        return std::vector<uint8_t>(from, from + sizeof(TaskArea) + ws->stack_top);
+    };
+    auto write_data = [this](uint64_t b, uint64_t value) {
+        ws_store<uint32_t>(ws, b + ARRAY_TYPE, TYPE_INT);
+        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, value);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_over();
+        run(c.steps);
+        if (c.room != 0) {
+            uint64_t bytes = room_limit(ws) - ws->heap_top - c.room - 8 - BLOCK_HEADER_BYTES - 16;
+            make(bytes, false);
+            ASSERT_EQ(room_limit(ws) - ws->heap_top, c.room);
+        }
+        uint64_t first_owner = ws->stack_top - 16;
+        uint64_t second_owner = ws->stack_top - 48;
+        std::vector<uint8_t> before = image();
+        uint64_t first = pass_small_block(DATA_BYTES, OWNER_ITEM, first_owner, ws);
+        ASSERT_EQ(first != 0, c.first_passes);
+        if (first == 0) continue;
+        uint64_t second = pass_small_block_after(first, DATA_BYTES, KIND, second_owner, ws);
+        EXPECT_EQ(second != 0, c.second_passes);
+        if (second != 0) write_data(second, 1);
+        write_data(first, 2);
+        std::vector<uint8_t> after_passes = image();
+        std::memcpy(&task_area(ws), before.data(), before.size());
+        uint64_t b = take_small_block_owned(DATA_BYTES, OWNER_ITEM, first_owner, ws);
+        ASSERT_EQ(b, first);
+        uint64_t passed = pass_small_block(DATA_BYTES, KIND, second_owner, ws);
+        EXPECT_EQ(passed, second);
+        if (passed != 0) write_data(passed, 1);
+        write_data(b, 2);
+        free_value_block(b, ws);
+        EXPECT_TRUE(image() == after_passes);
+        expect_consistent(c.what);
+    }
+}
+
 // Pages given back above the heap top stop being resident and read as
 // zeros, the page holding the first byte kept: near the base, and far into
 // a large workspace, where huge pages may back the memory.
