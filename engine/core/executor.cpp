@@ -574,14 +574,11 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
 
 // ------------------------------------------------------------ states
 
-bool shift_closed_value(Workspace* ws);
+[[gnu::always_inline]] inline bool shift_closed_value(Workspace* ws);
 
-// R = 16 with nothing decided by binding: a parenthesis closes.
-int close_parenthesis(uint8_t second_class, Workspace* ws) {
-    if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
-    if (is_statement_marker(ws_item(ws, second_item(ws)))) syntax_error_misplaced(ws);
-    if (tag_at(second_item(ws) + 16, ws) == TAG_CONTINUATION) return primitive_routines.complete_selective_assignment(ws);
-    if (shift_closed_value(ws)) return STATE_REDUCE;
+// The close of a right parenthesis whose value is not shifted: the value
+// moves to the register.
+[[gnu::noinline]] int close_parenthesis_into_register(Workspace* ws) {
     uint32_t count = item_token_count(top_item(ws));
     pop_into_result(ws);
     StackItem& r = ws->result_register;
@@ -591,7 +588,25 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
     return STATE_REDUCE;
 }
 
-int close_parenthesis_step(Workspace* ws) { return close_parenthesis(CLASS_RIGHT_PAREN, ws); }
+// A right parenthesis, the second item, closes: the usual close, of an
+// array, shifts it and reads the token on its left in line; the close into
+// the register is apart.
+[[gnu::always_inline]] inline int close_right_parenthesis(Workspace* ws) {
+    uint64_t second = ws->stack_top + 16;
+    if (is_statement_marker(ws_item(ws, second))) syntax_error_misplaced(ws);
+    if (ws_ref<uint8_t>(ws, second + 16) == TAG_CONTINUATION)
+        return primitive_routines.complete_selective_assignment(ws);
+    if (shift_closed_value(ws)) return STATE_REDUCE;
+    return close_parenthesis_into_register(ws);
+}
+
+// R = 16 with nothing decided by binding: a parenthesis closes.
+int close_parenthesis(uint8_t second_class, Workspace* ws) {
+    if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
+    return close_right_parenthesis(ws);
+}
+
+int close_parenthesis_step(Workspace* ws) { return close_right_parenthesis(ws); }
 
 // Class of the token that ends just before `end` in the current line.
 [[gnu::always_inline]] inline uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
@@ -812,7 +827,7 @@ void check_indexed_system_variable(Workspace* ws) {
 // poll left as the register's trip would leave them (the value taken into
 // the register, shifted back and the token read).  False, with nothing
 // done, where that trip may do more: poll, compact, look up a member.
-bool shift_closed_value(Workspace* ws) {
+inline bool shift_closed_value(Workspace* ws) {
     uint64_t slot = ws->stack_top + 16;
     StackItem value = top_item(ws);
     if (value.tag != (TAG_OWNS | CLASS_ARRAY) || value.value == 0 || ws->current_class != 0 ||
