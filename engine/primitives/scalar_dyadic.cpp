@@ -565,6 +565,13 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     return table;
 }();
 
+// Writes an entry's record where the dispatcher keeps those two words,
+// side by side: the flags word, then the function code.
+[[gnu::always_inline]] inline void record_application(uint64_t record, Workspace* ws) {
+    static_assert(FUNCTION_CODE_POS == ARGUMENT_DOMAIN_POS + 4 && std::endian::native == std::endian::little);
+    ws_store<uint64_t>(ws, ARGUMENT_DOMAIN_POS, record);
+}
+
 // exact_pair for the pair step, by the operation's key: the element and
 // its type, or false.
 [[gnu::always_inline]] inline bool pair_element(unsigned key, bool both_boolean, int64_t a, int64_t b,
@@ -665,8 +672,7 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     // What the dispatcher records; the count of tokens read, which it takes
     // one from and the result state gives back, is left as it stands.
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(record);
-    function_code(ws) = uint32_t(record >> 32);
+    record_application(record, ws);
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = left_item + 32;
     // The right argument's block, the commonest donor: a block of the
@@ -775,8 +781,7 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws) 
         subtag = receiver.subtag & ARGUMENT_MARKED_TARGET;
     }
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(entry.record);
-    function_code(ws) = uint32_t(entry.record >> 32);
+    record_application(entry.record, ws);
     write_one_element(result, 0, result_type, element, ws);
     ws->stack_top = right_item;
     receiver.tag = TAG_OWNS | CLASS_ARRAY;
@@ -827,8 +832,7 @@ namespace {
 // What the dispatcher records of the pair's application.
 [[gnu::always_inline]] inline void record_pair(const PairEntry& entry, Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(entry.record);
-    function_code(ws) = uint32_t(entry.record >> 32);
+    record_application(entry.record, ws);
 }
 
 // Puts a pair's one-element result in the place of `item` as the result
