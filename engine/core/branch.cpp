@@ -421,9 +421,10 @@ namespace {
     constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     uint64_t marker = ws->stack_top;
     if (!token_polls_idle(POLLED_TOKENS, ws) ||
-        ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48 ||
-        !pass_certain_after_take(VALUE_BYTES, 32, ws))
+        ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48)
         return 0;
+    uint64_t constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
+    if (constant_block == 0) return 0;
     uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
     uint64_t right_value = load_payload_word(ws, right_function_at + 1);
     uint64_t element;
@@ -442,12 +443,13 @@ namespace {
     bool passed = result != 0;
     if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
     if (result == 0) return 0;
-    uint64_t constant = passed
-                            ? pass_small_block_after(result, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws)
-                            : pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
-    if (constant != 0) {
-        ws_store<uint32_t>(ws, constant + ARRAY_TYPE, left_type);
-        ws_store<uint64_t>(ws, constant + ARRAY_SHAPE, left_value);
+    if (passed)
+        pass_small_block_at(constant_block, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    else
+        constant_block = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    if (constant_block != 0) {
+        ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, left_type);
+        ws_store<uint64_t>(ws, constant_block + ARRAY_SHAPE, left_value);
     }
     ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);

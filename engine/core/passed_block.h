@@ -45,49 +45,16 @@ inline uint64_t pass_small_block(uint64_t data_bytes, uint8_t kind, uint64_t bac
     return pass_small_block_in_line(data_bytes, kind, backref, ws);
 }
 
-// Where a short road takes a small block, passes a second of the same size
-// while it holds the first, then frees the first: the second pass, made
-// once pass_small_block has given `first` as the first block's pass (which
-// take_small_block_owned and free_value_block leave as that pass leaves
-// them, no growth room standing).  The heap and the second block's header
-// are left as pass_small_block leaves them on the heap the take leaves: it
-// meets the hole listed after `first`, or makes its block right above
-// `first` at the heap top.  0, with nothing done, where that pass would.
-inline uint64_t pass_small_block_after(uint64_t first, uint64_t data_bytes, uint8_t kind, uint64_t backref,
-                                       Workspace* ws) {
-    uint64_t size = block_size_for(data_bytes);
-    uint64_t b = first + size + 8;
-    if (first != ws->heap_top) {
-        // The first came off the head of its list, which then starts at
-        // the hole it links to.
-        uint64_t freed = ws->freed_bytes - (size + 8);
-        b = block_backref(ws, first);
-        if (b != 0 && freed != 0) {
-            if (b < heap_start(ws) || b + size + 8 >= ws->heap_top ||
-                (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) != (KIND_FREE | KIND_LISTED) ||
-                block_size(ws, b) != size || freed <= size + 8)
-                return 0;
-            ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE | KIND_LISTED));
-            if (b < ws->first_hole) ws->first_hole = b;
-            return b;
-        }
-        b = ws->heap_top;
-    }
-    if (b + size + HEAP_MARGIN >= room_limit(ws) || (ws->state_flags & SF_DEFINING)) return 0;
-    ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE));
-    set_block_size(ws, b, size);
-    block_backref(ws, b) = backref;
-    return b;
-}
-
-// Whether pass_small_block of `data_bytes` finds its block once
+// Where pass_small_block of `data_bytes` finds its block once
 // take_small_block_owned has taken one of the same size from the heap as
-// it stands, with the stack top then `stack_drop` bytes lower: the pair's
-// tests made on the heap the take leaves, nothing changed.  A take that
+// it stands, with the stack top then `stack_drop` bytes lower: that block,
+// the pair's tests made on the heap the take leaves, nothing changed; 0
+// where it may find none.  It is the hole listed after the one the take
+// would take, or the place at the heap top the take leaves.  A take that
 // finds no block changes nothing either, so a caller that takes and then
 // passes may stop after the take.
-inline bool pass_certain_after_take(uint64_t data_bytes, uint64_t stack_drop, Workspace* ws) {
-    if (ws->state_flags & SF_DEFINING) return false;
+inline uint64_t block_passed_after_take(uint64_t data_bytes, uint64_t stack_drop, Workspace* ws) {
+    if (ws->state_flags & SF_DEFINING) return 0;
     uint64_t size = block_size_for(data_bytes);
     uint64_t head = task_area(ws).freed_lists[size / 8 - 2];
     uint64_t freed = ws->freed_bytes;
@@ -98,10 +65,31 @@ inline bool pass_certain_after_take(uint64_t data_bytes, uint64_t stack_drop, Wo
         freed -= size + 8;
         if (next != 0 && freed != 0)
             return next >= heap_start(ws) && next + size + 8 < top &&
-                   (block_kind(ws, next) & (KIND_FREE | KIND_LISTED)) == (KIND_FREE | KIND_LISTED) &&
-                   block_size(ws, next) == size && freed > size + 8;
+                           (block_kind(ws, next) & (KIND_FREE | KIND_LISTED)) == (KIND_FREE | KIND_LISTED) &&
+                           block_size(ws, next) == size && freed > size + 8
+                       ? next
+                       : 0;
     } else if (head == 0 || freed == 0) {
         top += size + 8;
     }
-    return top + size + HEAP_MARGIN < room_limit(ws) - stack_drop;
+    return top + size + HEAP_MARGIN < room_limit(ws) - stack_drop ? top : 0;
+}
+
+// Where a short road takes a small block, passes a second of the same size
+// while it holds the first, then frees the first: the second pass, made
+// once pass_small_block has given the first block (which
+// take_small_block_owned and free_value_block leave as that pass leaves
+// them, no growth room standing), on the block `b` that
+// block_passed_after_take found before it.  The heap and the block's
+// header are left as pass_small_block leaves them on the heap the take
+// leaves: a listed hole is marked, or the block made at the heap top.
+inline void pass_small_block_at(uint64_t b, uint64_t data_bytes, uint8_t kind, uint64_t backref, Workspace* ws) {
+    if (b < ws->heap_top) {
+        ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE | KIND_LISTED));
+        if (b < ws->first_hole) ws->first_hole = b;
+        return;
+    }
+    ws_store<uint32_t>(ws, b + BLOCK_KIND, uint32_t(kind | KIND_FREE));
+    set_block_size(ws, b, block_size_for(data_bytes));
+    block_backref(ws, b) = backref;
 }

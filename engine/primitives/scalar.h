@@ -84,8 +84,8 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
 int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head, Workspace* ws);
 // The two above where the statement assigns the result to a variable at
 // once: `target` is the variable's value block, a simple scalar's block
-// that the variable alone owns, and takes the result where it stands;
-// nothing is pushed.
+// that the variable alone owns (its back-reference the variable's entry),
+// and takes the result where it stands; nothing is pushed.
 int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
                                               uint64_t target, Workspace* ws);
 int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t target,

@@ -565,6 +565,13 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     return table;
 }();
 
+// Writes an entry's record where the dispatcher keeps those two words,
+// side by side: the flags word, then the function code.
+[[gnu::always_inline]] inline void record_application(uint64_t record, Workspace* ws) {
+    static_assert(FUNCTION_CODE_POS == ARGUMENT_DOMAIN_POS + 4 && std::endian::native == std::endian::little);
+    ws_store<uint64_t>(ws, ARGUMENT_DOMAIN_POS, record);
+}
+
 // exact_pair for the pair step, by the operation's key: the element and
 // its type, or false.
 [[gnu::always_inline]] inline bool pair_element(unsigned key, bool both_boolean, int64_t a, int64_t b,
@@ -665,8 +672,7 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     // What the dispatcher records; the count of tokens read, which it takes
     // one from and the result state gives back, is left as it stands.
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(record);
-    function_code(ws) = uint32_t(record >> 32);
+    record_application(record, ws);
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = left_item + 32;
     // The right argument's block, the commonest donor: a block of the
@@ -775,8 +781,7 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws) 
         subtag = receiver.subtag & ARGUMENT_MARKED_TARGET;
     }
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(entry.record);
-    function_code(ws) = uint32_t(entry.record >> 32);
+    record_application(entry.record, ws);
     write_one_element(result, 0, result_type, element, ws);
     ws->stack_top = right_item;
     receiver.tag = TAG_OWNS | CLASS_ARRAY;
@@ -794,6 +799,15 @@ namespace {
     const SymbolEntry& symbol = symbol_at(ws, token_position(token));
     uint8_t name_class = symbol.name_class & 0x7F;
     return name_class == NC_VARIABLE || name_class == NC_LABEL ? symbol.value : 0;
+}
+
+// The value block of the left name of `token` in a pair assigned to a
+// variable whose scalar block `target` names the variable in its
+// back-reference: the target's own where the left name is the target
+// (`V←V+1`), without the name's entry being read.
+[[gnu::always_inline]] inline uint64_t assigned_left_block(uint16_t token, uint64_t target, Workspace* ws) {
+    uint64_t rel = token_position(token);
+    return block_backref(ws, target) == SYSVAR_TABLE_POS + rel ? target : named_value_block(token, ws);
 }
 
 // Whether the pair step's result may be placed on the stack top `item`,
@@ -818,8 +832,7 @@ namespace {
 // What the dispatcher records of the pair's application.
 [[gnu::always_inline]] inline void record_pair(const PairEntry& entry, Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_NO_FAST_PATH);
-    argument_domain(ws) = uint32_t(entry.record);
-    function_code(ws) = uint32_t(entry.record >> 32);
+    record_application(entry.record, ws);
 }
 
 // Puts a pair's one-element result in the place of `item` as the result
@@ -848,15 +861,14 @@ namespace {
     return STATE_REDUCE;
 }
 
-// The element and its type of a pair of a variable's name and a single
+// The element and its type of a pair of a variable's value, whose block is
+// `left` (0 where the name has none the pair step takes), and a single
 // Boolean or integer constant, whose primitive's entry is `entry`; false
 // where the pair step does not serve it.
-[[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint16_t name, uint8_t type,
+[[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint64_t left, uint8_t type,
                                                              uint64_t value, uint64_t& element, uint8_t& result_type,
                                                              Workspace* ws) {
-    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
-    uint64_t left = named_value_block(name, ws);
-    if (left == 0) return false;
+    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
     if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
@@ -865,11 +877,11 @@ namespace {
     return pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type);
 }
 
-// The same for two variables' names.
-[[gnu::always_inline]] inline bool names_element(const PairEntry& entry, uint16_t left_name, uint16_t right_name,
+// The same for the left name's value block `left` (as above) and the
+// variable's name `right_name`.
+[[gnu::always_inline]] inline bool names_element(const PairEntry& entry, uint64_t left, uint16_t right_name,
                                                  uint64_t& element, uint8_t& result_type, Workspace* ws) {
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
-    uint64_t left = named_value_block(left_name, ws);
     uint64_t right = left ? named_value_block(right_name, ws) : 0;
     if (right == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
@@ -888,7 +900,7 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!name_and_constant_element(entry, name, type, value, element, result_type, ws)) return 0;
+    if (!name_and_constant_element(entry, named_value_block(name, ws), type, value, element, result_type, ws)) return 0;
     return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
 }
 
@@ -897,7 +909,8 @@ int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t n
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!name_and_constant_element(entry, name, type, value, element, result_type, ws)) return 0;
+    if (!name_and_constant_element(entry, assigned_left_block(name, target, ws), type, value, element, result_type, ws))
+        return 0;
     return assign_pair_result(target, entry, result_type, element, ws);
 }
 
@@ -906,7 +919,7 @@ int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t ri
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!names_element(entry, left_name, right_name, element, result_type, ws)) return 0;
+    if (!names_element(entry, named_value_block(left_name, ws), right_name, element, result_type, ws)) return 0;
     return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
 }
 
@@ -915,13 +928,14 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!names_element(entry, left_name, right_name, element, result_type, ws)) return 0;
+    if (!names_element(entry, assigned_left_block(left_name, target, ws), right_name, element, result_type, ws))
+        return 0;
     return assign_pair_result(target, entry, result_type, element, ws);
 }
 
 bool scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t& element,
                                   uint8_t& type, Workspace* ws) {
-    return names_element(PAIR_ENTRIES[function_token], left_name, right_name, element, type, ws);
+    return names_element(PAIR_ENTRIES[function_token], named_value_block(left_name, ws), right_name, element, type, ws);
 }
 
 bool scalar_pairs_of_constants_and_name(uint8_t left_function, uint8_t left_type, uint64_t left_value,
@@ -930,8 +944,8 @@ bool scalar_pairs_of_constants_and_name(uint8_t left_function, uint8_t left_type
     uint64_t right;
     uint8_t right_result_type;
     const PairEntry& entry = PAIR_ENTRIES[left_function];
-    if (entry.key == 0 || !name_and_constant_element(PAIR_ENTRIES[right_function], name, right_type, right_value, right,
-                                                     right_result_type, ws))
+    if (entry.key == 0 || !name_and_constant_element(PAIR_ENTRIES[right_function], named_value_block(name, ws),
+                                                     right_type, right_value, right, right_result_type, ws))
         return false;
     int64_t a = left_type == TYPE_BOOL ? int64_t(left_value >> 63) : int64_t(left_value);
     int64_t b = right_result_type == TYPE_BOOL ? int64_t(right >> 63) : int64_t(right);

@@ -983,11 +983,13 @@ TEST_F(HeapReuseTest, ABlockPassedLeavesTheWorkspaceAsMakingAndFreeingIt) {
 }
 
 // Two blocks made, the second while the first is held, then the first
-// given up (the second given up as well): where pass_small_block takes the
-// first, pass_small_block_after the second, the task area and every byte of
-// the workspace below the stack top come out as the take, the second's
-// pass, the writes and the free leave them, whether or not the second is
-// passed.
+// given up (the second given up as well): where block_passed_after_take
+// finds the second's block before pass_small_block takes the first, and
+// pass_small_block_at makes the second there, the task area and every byte
+// of the workspace below the stack top come out as the take, the second's
+// pass, the writes and the free leave them; where it finds none, the pass
+// after the take finds none either, or finds one only with the stack as it
+// stands, not `stack_drop` bytes lower.
 TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) {
     struct Case {
         const char* what;
@@ -995,6 +997,7 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
         bool first_passes;
         bool second_passes;
         uint64_t room = 0;
+        uint64_t stack_drop = 0;
     };
     const Case cases[] = {
         {"both at the top of a clear heap", {"a8"}, true, true},
@@ -1005,7 +1008,8 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
         {"the second's hole the last one counted", {"a12", "a8", "a12", "a8", "fC", "fA"}, true, false},
         {"room at the top for the first alone", {"a8"}, true, false, 24 + HEAP_MARGIN + 4},
         {"room at the top for both", {"a8"}, true, true, 2 * 24 + 8 + HEAP_MARGIN + 4},
-        {"its list's one hole and the only hole", {"a12", "a8", "fA"}, false, false},
+        {"room for both, not with the stack lower", {"a8"}, true, false, 2 * 24 + 8 + HEAP_MARGIN + 4, 32},
+        {"its list's one hole and the only hole", {"a12", "a8", "fA"}, false, true},
     };
     constexpr uint64_t DATA_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     constexpr uint8_t KIND = OWNER_ITEM | KIND_CONSTANT;
@@ -1029,19 +1033,28 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
         uint64_t first_owner = ws->stack_top - 16;
         uint64_t second_owner = ws->stack_top - 48;
         std::vector<uint8_t> before = image();
+        uint64_t second = block_passed_after_take(DATA_BYTES, c.stack_drop, ws);
+        EXPECT_TRUE(image() == before);
+        EXPECT_EQ(second != 0, c.second_passes);
         uint64_t first = pass_small_block(DATA_BYTES, OWNER_ITEM, first_owner, ws);
         ASSERT_EQ(first != 0, c.first_passes);
         if (first == 0) continue;
-        uint64_t second = pass_small_block_after(first, DATA_BYTES, KIND, second_owner, ws);
-        EXPECT_EQ(second != 0, c.second_passes);
-        if (second != 0) write_data(second, 1);
+        if (second != 0) {
+            pass_small_block_at(second, DATA_BYTES, KIND, second_owner, ws);
+            write_data(second, 1);
+        }
         write_data(first, 2);
         std::vector<uint8_t> after_passes = image();
         std::memcpy(&task_area(ws), before.data(), before.size());
         uint64_t b = take_small_block_owned(DATA_BYTES, OWNER_ITEM, first_owner, ws);
         ASSERT_EQ(b, first);
         uint64_t passed = pass_small_block(DATA_BYTES, KIND, second_owner, ws);
-        EXPECT_EQ(passed, second);
+        if (second == 0 && c.stack_drop != 0) {
+            // Only the lower stack would stop the pass.
+            EXPECT_NE(passed, 0u);
+            continue;
+        }
+        ASSERT_EQ(passed, second);
         if (passed != 0) write_data(passed, 1);
         write_data(b, 2);
         free_value_block(b, ws);
