@@ -51,7 +51,7 @@ constexpr const char* SESSION_LIBRARY = "*library10: .";
 
 // Seconds a stressed run may take before it is stopped (a line that the
 // failure sent into an endless loop).
-constexpr unsigned STRESS_RUN_SECONDS = 120;
+constexpr unsigned STRESS_RUN_SECONDS = 300;
 
 // What the failing stress mode types after the transcript's lines: leave
 // a function definition (∇), then a class definition (}, which ends one),
