@@ -439,6 +439,17 @@ protected:
         owned[name - 'A'].item = 0;
     }
 
+    // The task area and every byte of the workspace below the stack top.
+    std::vector<uint8_t> image() const {
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(&task_area(ws));
+        return std::vector<uint8_t>(from, from + sizeof(TaskArea) + ws->stack_top);
+    }
+    // Writes a scalar integer's type and element into block b.
+    void write_integer(uint64_t b, uint64_t value) {
+        ws_store<uint32_t>(ws, b + ARRAY_TYPE, TYPE_INT);
+        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, value);
+    }
+
     // One step of a script: "a20" makes the next letter's block of 20 data
     // bytes at the heap top, "r20" the same through reuse, "fA" frees A,
     // "c" compacts with the threshold 0, "l" compacts as between lines, "F"
@@ -579,6 +590,17 @@ protected:
             step(s);
             expect_consistent(s);
         }
+    }
+    // Starts over and runs `steps`; where `room` is not 0, a last block
+    // then leaves that many bytes (a multiple of 8) under the room limit,
+    // its back-reference and header, and its owning item on the stack,
+    // taken into account.
+    void lay_out(std::initializer_list<std::string> steps, uint64_t room) {
+        start_over();
+        run(steps);
+        if (room == 0) return;
+        make(room_limit(ws) - ws->heap_top - room - 8 - BLOCK_HEADER_BYTES - 16, false);
+        ASSERT_EQ(room_limit(ws) - ws->heap_top, room);
     }
 };
 
@@ -941,24 +963,9 @@ TEST_F(HeapReuseTest, ABlockPassedLeavesTheWorkspaceAsMakingAndFreeingIt) {
     };
     constexpr uint64_t DATA_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     constexpr uint8_t KIND = OWNER_ITEM | KIND_CONSTANT;
-    auto image = [this] {
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(&task_area(ws));
-        return std::vector<uint8_t>(from, from + sizeof(TaskArea) + ws->stack_top);
-    };
-    auto write_data = [this](uint64_t b) {
-        ws_store<uint32_t>(ws, b + ARRAY_TYPE, TYPE_INT);
-        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, 0x0123456789ABCDEFu);
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over();
-        run(c.steps);
-        if (c.room != 0) {
-            // The block's back-reference and header, and its owning item on the stack.
-            uint64_t bytes = room_limit(ws) - ws->heap_top - c.room - 8 - BLOCK_HEADER_BYTES - 16;
-            make(bytes, false);
-            ASSERT_EQ(room_limit(ws) - ws->heap_top, c.room);
-        }
+        ASSERT_NO_FATAL_FAILURE(lay_out(c.steps, c.room));
         if (c.defining) ws->state_flags |= SF_DEFINING;
         std::vector<uint8_t> before = image();
         uint64_t passed = pass_small_block(DATA_BYTES, KIND, ws->stack_top - 16, ws);
@@ -966,12 +973,12 @@ TEST_F(HeapReuseTest, ABlockPassedLeavesTheWorkspaceAsMakingAndFreeingIt) {
         if (passed == 0) {
             EXPECT_TRUE(image() == before);
         } else {
-            write_data(passed);
+            write_integer(passed, 0x0123456789ABCDEFu);
             std::vector<uint8_t> after_pass = image();
             std::memcpy(&task_area(ws), before.data(), before.size());
             uint64_t b = take_small_block(DATA_BYTES, ws);
             ASSERT_EQ(b, passed);
-            write_data(b);
+            write_integer(b, 0x0123456789ABCDEFu);
             block_kind(ws, b) = KIND;
             block_backref(ws, b) = ws->stack_top - 16;
             free_value_block(b, ws);
@@ -1013,23 +1020,9 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
     };
     constexpr uint64_t DATA_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     constexpr uint8_t KIND = OWNER_ITEM | KIND_CONSTANT;
-    auto image = [this] {
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(&task_area(ws));
-        return std::vector<uint8_t>(from, from + sizeof(TaskArea) + ws->stack_top);
-    };
-    auto write_data = [this](uint64_t b, uint64_t value) {
-        ws_store<uint32_t>(ws, b + ARRAY_TYPE, TYPE_INT);
-        ws_store<uint64_t>(ws, b + ARRAY_SHAPE, value);
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start_over();
-        run(c.steps);
-        if (c.room != 0) {
-            uint64_t bytes = room_limit(ws) - ws->heap_top - c.room - 8 - BLOCK_HEADER_BYTES - 16;
-            make(bytes, false);
-            ASSERT_EQ(room_limit(ws) - ws->heap_top, c.room);
-        }
+        ASSERT_NO_FATAL_FAILURE(lay_out(c.steps, c.room));
         uint64_t first_owner = ws->stack_top - 16;
         uint64_t second_owner = ws->stack_top - 48;
         std::vector<uint8_t> before = image();
@@ -1041,9 +1034,9 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
         if (first == 0) continue;
         if (second != 0) {
             pass_small_block_at(second, DATA_BYTES, KIND, second_owner, ws);
-            write_data(second, 1);
+            write_integer(second, 1);
         }
-        write_data(first, 2);
+        write_integer(first, 2);
         std::vector<uint8_t> after_passes = image();
         std::memcpy(&task_area(ws), before.data(), before.size());
         uint64_t b = take_small_block_owned(DATA_BYTES, OWNER_ITEM, first_owner, ws);
@@ -1055,8 +1048,8 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
             continue;
         }
         ASSERT_EQ(passed, second);
-        if (passed != 0) write_data(passed, 1);
-        write_data(b, 2);
+        if (passed != 0) write_integer(passed, 1);
+        write_integer(b, 2);
         free_value_block(b, ws);
         EXPECT_TRUE(image() == after_passes);
         expect_consistent(c.what);
