@@ -231,13 +231,9 @@ inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
 // function_call_names with what a call asks of the index (last_call_lines),
 // both read from the one answer.
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h, FunctionCallLines& lines) {
-    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
-    const FunctionCallNames* names = last_answer.names;
-    if (!(names != nullptr && last_answer.ws == ws && last_answer.header == h &&
-          last_answer.generation == line_chain_generation()))
-        names = &function_call_names_from_index(ws, h);
+    const FunctionCallNames& names = function_call_names(ws, h);
     lines = last_call_lines();
-    return *names;
+    return names;
 }
 
 // Frees a whole definition: the header at `h` and every line after it.
