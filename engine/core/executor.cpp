@@ -959,20 +959,38 @@ static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) ==
               decision_entry(CLASS_ARRAY, CLASS_PRIMITIVE, CLASS_ASSIGN) ==
                   unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT);
 
-// Where the pair whose left argument's token starts at `left_start`, and
-// whose short road takes the place of `polls` token polls, makes a
-// statement `V←` and the pair, with the statement's marker on top, and V
-// is a variable whose value block is a simple scalar's that V alone owns:
-// that block, which may take the pair's scalar result where it stands,
-// since the assignment would free it for a block of its size.  0
-// otherwise.
-[[gnu::always_inline]] inline uint64_t pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
+// How the token polls stand for a pair road that takes the place of
+// `polls` polls, or of ASSIGNED_PAIR_POLLS more where the pair is assigned
+// at once: `assigned_idle` where the polls of the assigned road would
+// have nothing to act on, `idle` where those of the pair alone would not.
+// The countdown is read once for both.
+struct PairPolls {
+    bool idle;
+    bool assigned_idle;
+};
+[[gnu::always_inline]] inline PairPolls pair_polls(uint16_t polls, Workspace* ws) {
+    // token_polls_idle for the two counts: the larger count's test, and
+    // the countdown that the smaller count's passes beside it.
+    uint16_t assigned = polls + ASSIGNED_PAIR_POLLS;
+    uint16_t countdown = task_area(ws).token_poll_countdown;
+    bool assigned_idle = countdown > assigned || (countdown != 0 && !interrupt_may_wait());
+    return {assigned_idle || countdown == assigned, assigned_idle};
+}
+
+// Where the pair whose left argument's token starts at `left_start`, whose
+// short road's polls are idle as the statement assigns it at once
+// (`assigned_idle`, from pair_polls), makes a statement `V←` and the pair,
+// with the statement's marker on top, and V is a variable whose value
+// block is a simple scalar's that V alone owns: that block, which may take
+// the pair's scalar result where it stands, since the assignment would
+// free it for a block of its size.  0 otherwise.
+[[gnu::always_inline]] inline uint64_t pair_assigned_in_place(uint64_t left_start, bool assigned_idle, Workspace* ws) {
     // The arrow's one byte, which the caller has found, and the name's two
     // end where the left argument starts; the statement's start stands
     // before them.
-    if (!is_name_token_end(ws_ref<uint8_t>(ws, left_start - 2)) ||
+    if (!assigned_idle || !is_name_token_end(ws_ref<uint8_t>(ws, left_start - 2)) ||
         ws_ref<uint8_t>(ws, left_start - 4) != TOKEN_STATEMENT || !is_statement_marker(top_item(ws)) ||
-        (ws->state_flags & SF_EXECUTING_TEXT) || !token_polls_idle(polls + ASSIGNED_PAIR_POLLS, ws))
+        (ws->state_flags & SF_EXECUTING_TEXT))
         return 0;
     uint64_t rel = token_position(read_name_token(ws, left_start - 3));
     const SymbolEntry& e = symbol_at(ws, rel);
@@ -995,12 +1013,15 @@ static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) ==
 // right before it, on top and marked as assigned, as the assignment step
 // leaves it, `tokens` tokens read up to that name; then the statement's
 // start read into the register as read_token_at reads it.  The statement's
-// end is left to the caller, which decides it as it does after the
-// assignment step: the state the end returns (a function's return, a
-// continuation resumed) goes back to the machine rather than on with the
-// shift.
+// end, which the classes of the two items and the register decide after
+// the assignment step, is the machine's next state: the state the end
+// returns (a function's return, a continuation resumed) goes back to the
+// machine rather than on with the shift.
 [[gnu::always_inline]] inline int push_assigned_name(uint64_t target_start, uint32_t tokens, Workspace* ws) {
     static_assert(token_class_table[TOKEN_STATEMENT >> 1] == CLASS_STATEMENT_START);
+    static_assert(parse_class_table[CLASS_ARRAY] == CLASS_ARRAY &&
+                  parse_class_table[CLASS_RIGHT_PAREN] == CLASS_RIGHT_PAREN &&
+                  decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_STATEMENT_START) == DECIDE_END_STATEMENT);
     uint64_t item = ws->stack_top - 16;
     ws->stack_top = item;
     ws_store<uint64_t>(ws, item, uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(tokens) << 32);
@@ -1010,7 +1031,7 @@ static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) ==
     ws->token_position = uint32_t(target_start - 1 - ws->current_line);
     ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(CLASS_STATEMENT_START) | uint64_t(read) << 32);
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, read_name_token(ws, target_start - 2));
-    return STATE_REDUCE;
+    return STATE_END_STATEMENT;
 }
 
 // The statement `V←` and a pair whose left argument's token starts at
@@ -1036,8 +1057,9 @@ static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) ==
 // done, otherwise (a constant of more than one number among them).
 [[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
-    if (ws_load<uint16_t>(ws, at - 2) != 1 || ws->current_class != 0 || !token_polls_idle(NAME_PAIR_POLLS, ws))
-        return 0;
+    if (ws_load<uint16_t>(ws, at - 2) != 1 || ws->current_class != 0) return 0;
+    PairPolls polls = pair_polls(NAME_PAIR_POLLS, ws);
+    if (!polls.idle) return 0;
     constexpr unsigned CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES - 1;
     // The primitive's one byte and the name's two end where the constant
     // starts; a statement's start stands before them all.
@@ -1052,7 +1074,7 @@ static_assert(decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_PRIMITIVE) ==
     // Assigned at once, the statement's marker is on top and the classes
     // decide as the road requires (above).
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
-        if (uint64_t target = pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws))
+        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws))
             return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws)
                        ? finish_pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws)
                        : 0;
@@ -1090,16 +1112,16 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
 [[gnu::noinline]] int name_pair_with_name(uint8_t function, uint16_t right, uint64_t head, unsigned top_class,
                                           Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
-    if (!is_name_token_end(uint8_t(right)) || ws->current_class != 0 || read_name_token(ws, at) != right ||
-        !token_polls_idle(NAMES_PAIR_POLLS, ws))
-        return 0;
+    if (!is_name_token_end(uint8_t(right)) || ws->current_class != 0 || read_name_token(ws, at) != right) return 0;
+    PairPolls polls = pair_polls(NAMES_PAIR_POLLS, ws);
+    if (!polls.idle) return 0;
     // The primitive's one byte and the left name's two end where the right
     // name starts; a statement's start stands before them all.
     uint64_t name_end = at - 1;
     uint16_t left = read_name_token(ws, name_end - 2);
     // Assigned at once, as above.
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
-        if (uint64_t target = pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws))
+        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws))
             return primitive_routines.scalar_pair_of_names_assigned(function, left, right, target, ws)
                        ? finish_pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws)
                        : 0;
