@@ -427,12 +427,12 @@ namespace {
     if (constant_block == 0) return 0;
     uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
     uint64_t right_value = load_payload_word(ws, right_function_at + 1);
-    uint64_t element;
-    uint8_t type;
-    if (!primitive_routines.scalar_pairs_of_constants_and_name(left_function, left_type, left_value, right_function,
-                                                               read_name_token(ws, name_start), right_type, right_value,
-                                                               element, type, ws))
-        return 0;
+    PairElement pair = primitive_routines.scalar_pairs_of_constants_and_name(
+        {left_function, left_type, right_function, right_type, read_name_token(ws, name_start)}, left_value,
+        right_value, ws);
+    if (pair.type == 0) return 0;
+    uint64_t element = pair.element;
+    uint8_t type = pair.type;
     // The pair's result block, taken for the item above the marker; C1's
     // block made and given up with f pushed; the result written over the
     // pair's and given up by the branch.  Where the result's take and free
@@ -582,11 +582,10 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     uint8_t cls = e.name_class & 0x7F;
     int64_t label;
     if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || !one_whole_number(e.value, 0, label, ws)) return 0;
-    uint64_t element;
-    uint8_t type;
-    if (!primitive_routines.scalar_pair_of_names_element(function, read_name_token(ws, left_start),
-                                                         read_name_token(ws, right_start), element, type, ws))
-        return 0;
+    PairElement pair = primitive_routines.scalar_pair_of_names_element(function, read_name_token(ws, left_start),
+                                                                       read_name_token(ws, right_start), ws);
+    uint64_t element = pair.element;
+    uint8_t type = pair.type;
     int64_t count = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
     if ((type != TYPE_BOOL && type != TYPE_INT) || (count != 0 && count != 1)) return 0;
     bool taken = count == 1;

@@ -177,6 +177,27 @@ struct GuiRoutines {
 extern GuiRoutines gui_routines;
 void install_gui_routines(const GuiRoutines& routines);
 
+// A scalar pair's one element and its type, as the pair step would make
+// it; a type of 0 where the step does not take the pair.  Two words, so
+// that it comes back in registers.
+struct PairElement {
+    uint64_t element;
+    uint8_t type;
+};
+
+// The tokens of C1 f N g C2 besides the constants' values: the types of
+// the single Boolean or integer constants C1 and C2, the token bytes of
+// the primitives f and g and the name token of the variable N.  One word,
+// so that it is passed in a register.
+struct ConstantsAndName {
+    uint8_t left_function;
+    uint8_t left_type;
+    uint8_t right_function;
+    uint8_t right_type;
+    uint16_t name;
+};
+static_assert(sizeof(ConstantsAndName) <= 8);
+
 // The two entries of the primitive functions' dispatcher (see
 // primitives/dispatch.h): each applies the primitive whose descriptor is at
 // `descriptor` and answers the executor's next state.  `flags` holds each
@@ -245,14 +266,14 @@ struct PrimitiveRoutines {
     int (*scalar_pair_of_names_assigned)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                          uint64_t target, Workspace* ws);
     // The element and type of such a pair of names alone, nothing changed
-    // (false where the pair step does not take it): for a branch whose
-    // statement is taken whole.
-    bool (*scalar_pair_of_names_element)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
-                                         uint64_t& element, uint8_t& type, Workspace* ws);
-    // The same for C1 f N g C2: f applied to C1 and the pair N g C2.
-    bool (*scalar_pairs_of_constants_and_name)(uint8_t left_function, uint8_t left_type, uint64_t left_value,
-                                               uint8_t right_function, uint16_t name, uint8_t right_type,
-                                               uint64_t right_value, uint64_t& element, uint8_t& type, Workspace* ws);
+    // (a type of 0 where the pair step does not take it): for a branch
+    // whose statement is taken whole.
+    PairElement (*scalar_pair_of_names_element)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                                Workspace* ws);
+    // The same for C1 f N g C2: f applied to C1 and the pair N g C2, the
+    // constants' values given beside the tokens.
+    PairElement (*scalar_pairs_of_constants_and_name)(ConstantsAndName tokens, uint64_t left_value,
+                                                      uint64_t right_value, Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

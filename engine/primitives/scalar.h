@@ -8,6 +8,7 @@
 // over a float result.
 #pragma once
 
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/workspace.h"
 
@@ -91,17 +92,17 @@ int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t n
 int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t target,
                                   Workspace* ws);
 // The element and its type that the pair of two variables' names would
-// give where the pair step takes it; false otherwise.  Nothing is changed:
-// a caller that stands for the whole statement makes its own result.
-bool scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t& element,
-                                  uint8_t& type, Workspace* ws);
+// give where the pair step takes it; a type of 0 otherwise.  Nothing is
+// changed: a caller that stands for the whole statement makes its own
+// result.
+PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                         Workspace* ws);
 // The same for C1 f N g C2, N a variable's name and C1, C2 single Boolean
-// or integer constants of types `left_type` and `right_type`: the element
-// and type of f applied to C1 and the pair N g C2, where the pair steps
-// take both.
-bool scalar_pairs_of_constants_and_name(uint8_t left_function, uint8_t left_type, uint64_t left_value,
-                                        uint8_t right_function, uint16_t name, uint8_t right_type, uint64_t right_value,
-                                        uint64_t& element, uint8_t& type, Workspace* ws);
+// or integer constants of the types `tokens` gives, of the values
+// `left_value` and `right_value`: the element and type of f applied to C1
+// and the pair N g C2, where the pair steps take both.
+PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                               Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

@@ -933,23 +933,31 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
     return assign_pair_result(target, entry, result_type, element, ws);
 }
 
-bool scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t& element,
-                                  uint8_t& type, Workspace* ws) {
-    return names_element(PAIR_ENTRIES[function_token], named_value_block(left_name, ws), right_name, element, type, ws);
+PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                         Workspace* ws) {
+    PairElement pair{};
+    if (!names_element(PAIR_ENTRIES[function_token], named_value_block(left_name, ws), right_name, pair.element,
+                       pair.type, ws))
+        pair.type = 0;
+    return pair;
 }
 
-bool scalar_pairs_of_constants_and_name(uint8_t left_function, uint8_t left_type, uint64_t left_value,
-                                        uint8_t right_function, uint16_t name, uint8_t right_type, uint64_t right_value,
-                                        uint64_t& element, uint8_t& type, Workspace* ws) {
+PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                               Workspace* ws) {
+    PairElement pair{};
     uint64_t right;
     uint8_t right_result_type;
-    const PairEntry& entry = PAIR_ENTRIES[left_function];
-    if (entry.key == 0 || !name_and_constant_element(PAIR_ENTRIES[right_function], named_value_block(name, ws),
-                                                     right_type, right_value, right, right_result_type, ws))
-        return false;
+    const PairEntry& entry = PAIR_ENTRIES[tokens.left_function];
+    if (entry.key == 0 ||
+        !name_and_constant_element(PAIR_ENTRIES[tokens.right_function], named_value_block(tokens.name, ws),
+                                   tokens.right_type, right_value, right, right_result_type, ws))
+        return pair;
+    uint8_t left_type = tokens.left_type;
     int64_t a = left_type == TYPE_BOOL ? int64_t(left_value >> 63) : int64_t(left_value);
     int64_t b = right_result_type == TYPE_BOOL ? int64_t(right >> 63) : int64_t(right);
-    return pair_element(entry.key, (left_type | right_result_type) == TYPE_BOOL, a, b, element, type);
+    if (!pair_element(entry.key, (left_type | right_result_type) == TYPE_BOOL, a, b, pair.element, pair.type))
+        pair.type = 0;
+    return pair;
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
