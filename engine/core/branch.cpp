@@ -241,6 +241,15 @@ int branch_to_line(int64_t target, Workspace* ws) {
     return STATE_START_STATEMENT;
 }
 
+// go_to_function_line where `target` is known not to be the running
+// line: the line ends, and the next is the target.
+[[gnu::always_inline]] inline int go_to_other_line(int64_t target, Workspace* ws) {
+    if (target < 0) target = 0;
+    if (target > std::numeric_limits<int32_t>::max()) target = std::numeric_limits<int32_t>::max();
+    ws->line_number = int32_t(target - 1);
+    return STATE_END_LINE;
+}
+
 // The branch within the running function, at none of the state
 // indicator's edges: to the running line it restarts the line in place
 // where nothing is to be taken at its start; any other target is the next
@@ -249,10 +258,7 @@ int go_to_function_line(int64_t target, Workspace* ws) {
     if (target == ws->line_number && !(ws->output_flags & OF_RESUMING) &&
         !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS))
         return restart_running_line(ws);
-    if (target < 0) target = 0;
-    if (target > std::numeric_limits<int32_t>::max()) target = std::numeric_limits<int32_t>::max();
-    ws->line_number = int32_t(target - 1);
-    return STATE_END_LINE;
+    return go_to_other_line(target, ws);
 }
 
 int run_keyword(KeywordCode code, Workspace* ws) {
@@ -545,7 +551,7 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     if (!taken) return branch_nowhere(4, 1, 2, ws);
     ws->stack_top += 64;
     ws->result_register = StackItem{};
-    return go_to_function_line(label, ws);
+    return go_to_other_line(label, ws);
 }
 
 [[gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
@@ -610,7 +616,8 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     }
     ws->tokens_read += 6;
     ws->token_position = uint32_t(arrow - line);
-    return go_to_function_line(label, ws);
+    // A branch to the running line went the general way above.
+    return go_to_other_line(label, ws);
 }
 
 void restart_line(Workspace* ws) {
