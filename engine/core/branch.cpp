@@ -135,7 +135,7 @@ int naked_branch(Workspace* ws) {
 }
 
 int branch_to_line(int64_t target, Workspace* ws);
-int go_to_function_line(int64_t target, Workspace* ws);
+[[gnu::always_inline]] inline int go_to_function_line(int64_t target, Workspace* ws);
 
 // Whether the running line is a function's own line, run neither stopped
 // nor traced, outside class code (where a name might be a member): a
@@ -254,7 +254,7 @@ int branch_to_line(int64_t target, Workspace* ws) {
 // indicator's edges: to the running line it restarts the line in place
 // where nothing is to be taken at its start; any other target is the next
 // line, one outside the function's lines leaving it.
-int go_to_function_line(int64_t target, Workspace* ws) {
+[[gnu::always_inline]] inline int go_to_function_line(int64_t target, Workspace* ws) {
     if (target == ws->line_number && !(ws->output_flags & OF_RESUMING) &&
         !(block_flags(ws, ws->current_line) & LINE_RESTART_BLOCKERS))
         return restart_running_line(ws);
