@@ -970,7 +970,9 @@ struct PairPolls {
 };
 [[gnu::always_inline]] inline PairPolls pair_polls(uint16_t polls, Workspace* ws) {
     // token_polls_idle for the two counts: the larger count's test, and
-    // the countdown that the smaller count's passes beside it.
+    // the countdown that the smaller count's passes beside it, which is
+    // only one more.
+    static_assert(ASSIGNED_PAIR_POLLS == 1);
     uint16_t assigned = polls + ASSIGNED_PAIR_POLLS;
     uint16_t countdown = task_area(ws).token_poll_countdown;
     bool assigned_idle = countdown > assigned || (countdown != 0 && !interrupt_may_wait());
