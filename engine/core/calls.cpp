@@ -951,7 +951,11 @@ int named_monadic_call(Workspace* ws) {
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<1>(function, cls, lines, reached - 1, ws);
+    if (cls != SYSTEM_FUNCTION_CALL) {
+        // The call's first line starts here, not from the machine's loop.
+        int state = call_named_function<1>(function, cls, lines, reached - 1, ws);
+        return state == STATE_START_LINE ? start_pending_line(ws) : state;
+    }
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
