@@ -955,6 +955,13 @@ template <unsigned VALENCE>
         return call_checked_function(caller_tokens, token, cls, VALENCE, lines, ws);
 }
 
+// A named call's first line, waiting in its copy when `state` says so,
+// starts at once rather than from the machine's loop, which would take the
+// same step next.
+[[gnu::always_inline]] inline int start_called_line(int state, Workspace* ws) {
+    return state == STATE_START_LINE ? start_pending_line(ws) : state;
+}
+
 }  // namespace
 
 int named_niladic_call(Workspace* ws) {
@@ -973,7 +980,8 @@ int named_niladic_call(Workspace* ws) {
     }
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<0>(function, cls, lines, ws->tokens_read, ws);
+    if (cls != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<0>(function, cls, lines, ws->tokens_read, ws), ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -989,11 +997,8 @@ int named_monadic_call(Workspace* ws) {
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) {
-        // The call's first line starts here, not from the machine's loop.
-        int state = call_named_function<1>(function, cls, lines, reached - 1, ws);
-        return state == STATE_START_LINE ? start_pending_line(ws) : state;
-    }
+    if (cls != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<1>(function, cls, lines, reached - 1, ws), ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -1006,7 +1011,8 @@ int named_dyadic_call(Workspace* ws) {
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<2>(function, cls, lines, reached - 1, ws);
+    if (cls != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<2>(function, cls, lines, reached - 1, ws), ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
