@@ -280,6 +280,24 @@ TEST_F(CallsTest, FunctionThatLocalisesItsOwnNameStillRuns) {
     }
 }
 
+// A header may give the result an argument's name: the name is localised
+// once for each slot, holds the argument while the function runs and gets
+// the caller's meaning back at the return.
+TEST_F(CallsTest, ResultMayBearAnArgumentsName) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{"∇N←TRIPLE N", "N←N×3", "∇", "TRIPLE 2"}, "6\n"},
+                          Case{{"∇N←M TIMES N", "N←M×N", "∇", "4 TIMES 5"}, "20\n"}}) {
+        SCOPED_TRACE(c.lines[0]);
+        run({"N←'n'"});
+        EXPECT_EQ(last_output(c.lines), c.shown);
+        EXPECT_EQ(last_output({"N"}), "n\n");
+        EXPECT_EQ(check_symbol_table(ws), 0);
+    }
+}
+
 TEST_F(CallsTest, IntegrityCheckBeforeEachLinePassesASoundWorkspace) {
     ws->integrity_check = 1;
     EXPECT_EQ(last_output({"∇R←A PLUS B", "R←A+B", "∇", "1 PLUS 2 PLUS 3"}), "6\n");
