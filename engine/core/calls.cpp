@@ -237,6 +237,21 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
     }
 }
 
+// The record (kind LREC_NAME) takes the meaning of the name of `token`,
+// entry `e`, whose use the localisation has added; the entry keeps its
+// meaning for the caller to replace.
+[[gnu::always_inline]] inline void save_meaning_in_record(uint64_t record, uint16_t token, SymbolEntry& e,
+                                                          Workspace* ws) {
+    write_record(record, LREC_NAME, token, e.value, e.name_class, ws);
+    if (e.value != 0 && class_holds_block(e.name_class)) block_backref(ws, e.value) = record;
+    // A function that localises its own name still runs its definition,
+    // which the record now holds.
+    if (token == ws->current_function_token) {
+        call_name(ws, CALL_FUNCTION) = NO_FUNCTION_TOKEN;
+        ws->current_function = record;
+    }
+}
+
 // Localises a name that is not a system name into the record (kind
 // LREC_NAME): the record takes its meaning and the name is left undefined.
 [[gnu::always_inline]] inline void localise_ordinary_name(uint64_t record, uint16_t token, Workspace* ws) {
@@ -248,14 +263,7 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
         add_symbol_use(rel, ws);
     else
         ++e.use_count;
-    write_record(record, LREC_NAME, token, e.value, e.name_class, ws);
-    if (e.value != 0 && class_holds_block(e.name_class)) block_backref(ws, e.value) = record;
-    // A function that localises its own name still runs its definition,
-    // which the record now holds.
-    if (token == ws->current_function_token) {
-        call_name(ws, CALL_FUNCTION) = NO_FUNCTION_TOKEN;
-        ws->current_function = record;
-    }
+    save_meaning_in_record(record, token, e, ws);
     e.value = 0;
     e.name_class = CLASS_LOCAL_UNDEFINED;
 }
@@ -268,10 +276,9 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
         localise_ordinary_name(record, token, ws);
 }
 
-// Gives the block of the argument item at `item` to the localised name of
-// `token`: the name becomes a local variable, and the item owns nothing.
-void bind_argument(uint16_t token, uint64_t item, Workspace* ws) {
-    uint64_t rel = token_position(token);
+// Gives the block of the argument item at `item` to the localised name at
+// `rel`: the name becomes a local variable, and the item owns nothing.
+[[gnu::always_inline]] inline void give_argument_value(uint64_t rel, uint64_t item, Workspace* ws) {
     StackItem& it = ws_item(ws, item);
     uint64_t b = it.value;
     it.tag = 0;
@@ -281,6 +288,8 @@ void bind_argument(uint16_t token, uint64_t item, Workspace* ws) {
     block_kind(ws, b) = OWNER_SYMBOL;
     block_backref(ws, b) = entry_pos(rel);
 }
+// The same for the name of `token`.
+void bind_argument(uint16_t token, uint64_t item, Workspace* ws) { give_argument_value(token_position(token), item, ws); }
 
 // Gives the localised label of `token` its line number as an integer scalar.
 void bind_label(uint16_t token, int64_t line, Workspace* ws) {
@@ -316,22 +325,51 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
         if (slot != SPARE_LINE_RECORD) make_empty_record(record, ws);
         return;
     }
-    if (symbol_at(ws, token_position(token)).use_count == 0xFFFF) empty_header_records_from(frame, slot, ws);
+    uint64_t rel = token_position(token);
+    SymbolEntry& e = symbol_at(ws, rel);
+    // The usual name, no system name and below its use limit, takes its
+    // local meaning at once: the argument's value, or none.
+    if (e.use_count != 0xFFFF && (e.name_class & 0x7F) != NC_PERMANENT) {
+        ++e.use_count;
+        save_meaning_in_record(record, token, e, ws);
+        if (argument != 0) {
+            give_argument_value(rel, argument, ws);
+        } else {
+            e.value = 0;
+            e.name_class = CLASS_LOCAL_UNDEFINED;
+        }
+        return;
+    }
+    if (e.use_count == 0xFFFF) empty_header_records_from(frame, slot, ws);
     localise_in_record(record, token, frame, ws);
     if (argument != 0) bind_argument(token, argument, ws);
 }
 
 // Localises the names the call descriptor gives for the header slots and
 // binds the arguments of the call.  Record i keeps header slot i: result,
-// left argument, right argument, left operand, right operand.
-[[gnu::always_inline]] inline void fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item,
+// left argument, right argument, left operand, right operand.  Whether the
+// right operand's slot is left to the spare line's record.
+[[gnu::always_inline]] inline bool fill_header_slots(uint64_t frame, unsigned valence, uint64_t left_item,
                                                      uint64_t right_item, Workspace* ws) {
     static_assert(SPARE_LINE_RECORD == HEADER_SLOTS - 1);
+    // The common header, with neither a left argument nor operands, is told
+    // in one test: its empty records are written straight.
+    static_assert(CALL_RESULT == 0 && CALL_LEFT == 1 && CALL_LEFT_OPERAND == 4 && CALL_RIGHT_OPERAND == 5);
+    uint64_t left_names = (ws_load<uint64_t>(ws, CALL_DESCRIPTOR_POS) & 0xFFFF0000) |
+                          ws_load<uint32_t>(ws, CALL_DESCRIPTOR_POS + 2 * CALL_LEFT_OPERAND);
+    if (valence <= 1 && left_names == 0) {
+        localise_header_slot(frame, 0, CALL_RESULT, 0, ws);
+        make_empty_record(frame_record(frame, 1), ws);
+        localise_header_slot(frame, 2, CALL_RIGHT, valence == 1 ? right_item : 0, ws);
+        make_empty_record(frame_record(frame, 3), ws);
+        return true;
+    }
     localise_header_slot(frame, 0, CALL_RESULT, 0, ws);
     localise_header_slot(frame, 1, CALL_LEFT, valence == 2 ? left_item : 0, ws);
     localise_header_slot(frame, 2, CALL_RIGHT, valence >= 1 ? right_item : 0, ws);
     localise_header_slot(frame, 3, CALL_LEFT_OPERAND, 0, ws);
     localise_header_slot(frame, 4, CALL_RIGHT_OPERAND, 0, ws);
+    return call_name(ws, CALL_RIGHT_OPERAND) == 0;
 }
 
 // Localises the header's local names (each stands as ; and the name's token).
@@ -917,6 +955,13 @@ template <unsigned VALENCE>
         return call_checked_function(caller_tokens, token, cls, VALENCE, lines, ws);
 }
 
+// A named call's first line, waiting in its copy when `state` says so,
+// starts at once rather than from the machine's loop, which would take the
+// same step next.
+[[gnu::always_inline]] inline int start_called_line(int state, Workspace* ws) {
+    return state == STATE_START_LINE ? start_pending_line(ws) : state;
+}
+
 }  // namespace
 
 int named_niladic_call(Workspace* ws) {
@@ -935,7 +980,8 @@ int named_niladic_call(Workspace* ws) {
     }
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<0>(function, cls, lines, ws->tokens_read, ws);
+    if (cls != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<0>(function, cls, lines, ws->tokens_read, ws), ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -951,7 +997,8 @@ int named_monadic_call(Workspace* ws) {
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<1>(function, cls, lines, reached - 1, ws);
+    if (cls != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<1>(function, cls, lines, reached - 1, ws), ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -964,7 +1011,8 @@ int named_dyadic_call(Workspace* ws) {
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     FunctionCallLines lines;
     uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL) return call_named_function<2>(function, cls, lines, reached - 1, ws);
+    if (cls != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<2>(function, cls, lines, reached - 1, ws), ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1222,8 +1270,7 @@ inline void begin_function_lines(Workspace* ws) {
     ws->current_function = entry_pos(rel);
     if (locked) ws->state_flags |= SF_LOCKED;
 
-    fill_header_slots(frame, valence, left_item, right_item, ws);
-    if (call_name(ws, CALL_RIGHT_OPERAND) == 0) {
+    if (fill_header_slots(frame, valence, left_item, right_item, ws)) {
         uint64_t copy = take_caller_spare_line(frame, first_copy != nullptr, ws);
         if (first_copy != nullptr) *first_copy = copy;
     }

@@ -1538,7 +1538,11 @@ int start_statement(Workspace* ws) {
     return start_statement_at(keyword, line, end, 0, ws);
 }
 
+}  // namespace
+
 int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
+
+namespace {
 
 // The end of a line that is no function line's copy: a typed or executed
 // line, or none.

@@ -99,6 +99,9 @@ enum ProfileEvent : int { PROFILE_LINE_START, PROFILE_CALL, PROFILE_PROMPT };
 // bit, ends an open output line and returns 18.
 int execute(int state, Workspace* ws);
 
+// State 13: the line waiting in `line_under_construction` starts.
+int start_pending_line(Workspace* ws);
+
 // Reads the next token to the left into the result register.
 void exec_next_token(Workspace* ws);
 

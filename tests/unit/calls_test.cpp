@@ -193,12 +193,14 @@ TEST_F(SmallWorkspaceCallsTest, EndlessRecursionEndsInWsFull) {
 // whichever slot it stands: the half-made frame is left, the names that
 // were localised before it come back and every use is given back.
 TEST_F(CallsTest, HeaderNameAtTheUseLimitRefusesTheCall) {
-    const std::vector<std::string> definitions = {"∇R←A DO B", "R←A+B", "∇", "∇R←(F OP) B", "R←F B", "∇"};
+    const std::vector<std::string> definitions = {"∇R←A DO B", "R←A+B", "∇", "∇R←(F OP) B", "R←F B", "∇",
+                                                  "∇R←NEG B",  "R←-B",  "∇"};
     struct Case {
         const char* line;
         const char* name;
     };
-    for (Case c : {Case{"1 DO 2", "R"}, Case{"1 DO 2", "A"}, Case{"1 DO 2", "B"}, Case{"- OP 2", "F"}}) {
+    for (Case c : {Case{"1 DO 2", "R"}, Case{"1 DO 2", "A"}, Case{"1 DO 2", "B"}, Case{"- OP 2", "F"},
+                   Case{"NEG 2", "R"}, Case{"NEG 2", "B"}}) {
         SCOPED_TRACE(std::string(c.line) + " with " + c.name + " at the limit");
         run(with(definitions, {"A←'a'", "B←'b'", "R←'r'"}));
         uint16_t before = entry(c.name).use_count;
@@ -213,6 +215,7 @@ TEST_F(CallsTest, HeaderNameAtTheUseLimitRefusesTheCall) {
         EXPECT_EQ(last_output({"A B R"}), "abr\n");
         EXPECT_EQ(last_output({"1 DO 2"}), "3\n");
         EXPECT_EQ(last_output({"- OP 2"}), "¯2\n");
+        EXPECT_EQ(last_output({"NEG 2"}), "¯2\n");
     }
 }
 
@@ -261,9 +264,38 @@ TEST_F(CallsTest, LocalisedFunctionNameComesBack) {
 }
 
 TEST_F(CallsTest, FunctionThatLocalisesItsOwnNameStillRuns) {
-    EXPECT_EQ(last_output({"∇R←F X;F", "F←X+1", "R←F", "∇", "F 2", "F 3"}), "4\n");
-    EXPECT_EQ(entry("F").name_class, NC_MONADIC_FUNCTION);
-    EXPECT_EQ(check_symbol_table(ws), 0);
+    // As a local name, as its argument's name and as its result's name.
+    struct Case {
+        std::vector<std::string> lines;
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{"∇R←F X;F", "F←X+1", "R←F", "∇", "F 2", "F 3"}, "F", "4\n"},
+                          Case{{"∇R←G G", "R←G+1", "∇", "G 2", "G 3"}, "G", "4\n"},
+                          Case{{"∇H←H X", "H←X×2", "∇", "H 2", "H 3"}, "H", "6\n"}}) {
+        SCOPED_TRACE(c.lines[0]);
+        EXPECT_EQ(last_output(c.lines), c.shown);
+        EXPECT_EQ(entry(c.name).name_class, NC_MONADIC_FUNCTION);
+        EXPECT_EQ(check_symbol_table(ws), 0);
+    }
+}
+
+// A header may give the result an argument's name: the name is localised
+// once for each slot, holds the argument while the function runs and gets
+// the caller's meaning back at the return.
+TEST_F(CallsTest, ResultMayBearAnArgumentsName) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{"∇N←TRIPLE N", "N←N×3", "∇", "TRIPLE 2"}, "6\n"},
+                          Case{{"∇N←M TIMES N", "N←M×N", "∇", "4 TIMES 5"}, "20\n"}}) {
+        SCOPED_TRACE(c.lines[0]);
+        run({"N←'n'"});
+        EXPECT_EQ(last_output(c.lines), c.shown);
+        EXPECT_EQ(last_output({"N"}), "n\n");
+        EXPECT_EQ(check_symbol_table(ws), 0);
+    }
 }
 
 TEST_F(CallsTest, IntegrityCheckBeforeEachLinePassesASoundWorkspace) {
