@@ -229,7 +229,7 @@ int finish_assignment(Workspace* ws) {
 
 // Replaces the arrow and the value by the assigned name, written at once
 // as finish_assignment leaves an assigned value.
-int finish_name_assignment(uint16_t token, Workspace* ws) {
+[[gnu::always_inline]] inline int finish_name_assignment(uint16_t token, Workspace* ws) {
     uint64_t top = ws->stack_top + 16;
     ws->stack_top = top;
     StackItem& item = ws_item(ws, top);
