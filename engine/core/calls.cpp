@@ -599,19 +599,35 @@ void abandon_level_statement(Workspace* ws) {
     }
 }
 
+// The header's records of a function's frame: the spare-line record, the
+// last, is asked first whether it is one (an operator's right operand's
+// name stands there instead).
+[[gnu::always_inline]] inline void restore_header_records(uint64_t frame, Workspace* ws) {
+    uint64_t spare_record = frame_record(frame, SPARE_LINE_RECORD);
+    if (ws_ref<uint8_t>(ws, spare_record + LREC_KIND) == LREC_CONTROL) {
+        if (uint64_t owned = ws_load<uint64_t>(ws, spare_record + LREC_VALUE)) free_line_copy_in_line(owned, ws);
+        restore_frame_records(frame, SPARE_LINE_RECORD, ws);
+        return;
+    }
+    restore_frame_records(frame, HEADER_SLOTS, ws);
+}
+
 // Restores the newest frame's localised names (the last made first), takes
-// the running function's use off its symbol and pops the frame.
-[[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
+// the running function's use off its symbol (where `function_level`: the
+// frame is no executed text's) and pops the frame.
+[[gnu::always_inline]] inline void leave_frame_of(uint64_t frame, bool function_level, Workspace* ws) {
     unsigned count = frame_record_count(ws, frame);
     // The frame of the common call, the header's records alone, is restored
     // by the loop laid out flat for its known count.
-    if (count == HEADER_SLOTS)
-        restore_frame_records(frame, HEADER_SLOTS, ws);
+    if (count == HEADER_SLOTS && function_level)
+        restore_header_records(frame, ws);
     else
         restore_frame_records(frame, count, ws);
-    if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT)
-        drop_name_use(token_position(ws->current_function_token), ws);
+    if (function_level) drop_name_use(token_position(ws->current_function_token), ws);
     pop_frame(ws);
+}
+[[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
+    leave_frame_of(frame, (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT, ws);
 }
 
 // The state of the error of an empty state indicator.
@@ -745,10 +761,8 @@ int leave_damaged_level(Workspace* ws) {
     return STATE_END_LINE;
 }
 
-// Pops the top item, freeing the block it owns.
-[[gnu::always_inline]] inline void drop_call_item(Workspace* ws) {
-    StackItem it = top_item(ws);
-    ws->stack_top += 16;
+// Frees the block the item `it`, just popped, owns.
+[[gnu::always_inline]] inline void free_call_item(StackItem it, Workspace* ws) {
     if (item_owns(it) && it.value != 0) free_block(it.value, ws);
 }
 
@@ -764,7 +778,8 @@ int leave_damaged_level(Workspace* ws) {
     bool has_value = false;
     uint64_t b = 0;
     uint64_t result_record = frame_record(frame, 0);
-    if ((frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT && frame_record_count(ws, frame) != 0 &&
+    bool function_level = (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT;
+    if (function_level && frame_record_count(ws, frame) != 0 &&
         ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
         if (e.name_class == CLASS_LOCAL_VARIABLE) {
@@ -776,11 +791,16 @@ int leave_damaged_level(Workspace* ws) {
     }
     result = StackItem{TAG_VALUE, has_value ? uint8_t(0) : SUBTAG_NO_VALUE, {}, 0};
     adopt_block(slot, b, ws);
-    leave_frame(frame, ws);
-    // The call's function item and the item above it (the left argument's
-    // or an empty one).
-    drop_call_item(ws);
-    drop_call_item(ws);
+    leave_frame_of(frame, function_level, ws);
+    // The item above the call's function item (the left argument's or an
+    // empty one) and the function item are popped together, then freed in
+    // that order.
+    uint64_t top = ws->stack_top;
+    StackItem left = ws_item(ws, top);
+    StackItem function = ws_item(ws, top + 16);
+    ws->stack_top = top + 32;
+    free_call_item(left, ws);
+    free_call_item(function, ws);
 }
 
 // The function's lines are used up: it returns to its caller.  Out of

@@ -227,14 +227,19 @@ int finish_assignment(Workspace* ws) {
     return STATE_REDUCE;
 }
 
-// Replaces the arrow and the value by the assigned name.
-int finish_name_assignment(uint16_t token, Workspace* ws) {
-    ws->stack_top += 16;
-    StackItem& top = top_item(ws);
-    top.tag = CLASS_ARRAY;
-    top.subtag = 0;
-    top.value = token;
-    return finish_assignment(ws);
+// Replaces the arrow and the value by the assigned name, written at once
+// as finish_assignment leaves an assigned value.
+[[gnu::always_inline]] inline int finish_name_assignment(uint16_t token, Workspace* ws) {
+    uint64_t top = ws->stack_top + 16;
+    ws->stack_top = top;
+    StackItem& item = ws_item(ws, top);
+    item.tag = CLASS_ARRAY;
+    item.subtag = SUBTAG_ASSIGNED;
+    set_item_token_count(item, ws->tokens_read);
+    item.value = token;
+    ws->result_register = StackItem{};
+    exec_next_token(ws);
+    return STATE_REDUCE;
 }
 
 // Pushes a new item owning a new block that holds element i of the value
@@ -616,7 +621,7 @@ namespace {
 // the heap's short roads, which never compact, and given to the name as
 // give_block_to_symbol gives it; without such a block, copy_value_into_name
 // makes it, compacting or reporting WS FULL where it always did.
-[[gnu::noinline]] int assign_copy_to_unset_name(uint16_t token, uint64_t source_rel, Workspace* ws) {
+[[gnu::always_inline]] inline int assign_copy_to_unset_name(uint16_t token, uint64_t source_rel, Workspace* ws) {
     constexpr uint64_t SCALAR_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     uint64_t rel = token_position(token);
     uint64_t source = symbol_at(ws, source_rel).value;

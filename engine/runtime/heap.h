@@ -129,11 +129,13 @@ uint64_t alloc_reused_block(uint64_t data_bytes, Workspace* ws);
 inline uint64_t alloc_small_reused_block(uint64_t data_bytes, Workspace* ws);
 // alloc_small_reused_block's short roads alone: 0, with nothing done, where
 // neither has the block, so that a caller's own short road calls nothing.
-inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws);
+[[gnu::always_inline]] inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws);
 // take_small_block for a caller that gives the block its owner at once:
 // the block's first word (the kind byte, the flags byte and two zero
-// bytes) and its back-reference are written as given.
-inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word, uint64_t backref, Workspace* ws);
+// bytes) and its back-reference are written as given.  Always in line: a
+// call would cost as much as the short road itself.
+[[gnu::always_inline]] inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word,
+                                                              uint64_t backref, Workspace* ws);
 // Blocks of at most this size are listed for reuse when freed.
 inline constexpr uint64_t LARGEST_LISTED_BLOCK = 8 * (FREED_SIZE_CLASSES + 1);
 // The head of the list of blocks of block_size_for(0) + `place` bytes,
@@ -193,7 +195,8 @@ inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     head = b;
     return true;
 }
-inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word, uint64_t backref, Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word,
+                                                              uint64_t backref, Workspace* ws) {
     if (heap_stress_takes_slow_road()) return 0;
     uint64_t size = block_size_for(data_bytes);
     TaskArea& area = task_area(ws);
@@ -224,7 +227,7 @@ inline uint64_t take_small_block_owned(uint64_t data_bytes, uint32_t kind_word, 
     block_backref(ws, b) = backref;
     return b;
 }
-inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t take_small_block(uint64_t data_bytes, Workspace* ws) {
     // The kind byte, the flags byte and two zero bytes.
     return take_small_block_owned(data_bytes, OWNER_ITEM, RESULT_REGISTER_POS, ws);
 }
