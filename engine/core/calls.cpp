@@ -1402,7 +1402,9 @@ template <bool STARTS>
             if (state == STATE_START_LINE) return start_pending_line(ws);
         return state;
     }
-    if (!usual_line_start(spare, line, ws)) return start_next_line_otherwise(spare, n, line, ws);
+    // A traced line, told with the stop by one test, starts apart.
+    if (!usual_line_start(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
+        return start_next_line_otherwise(spare, n, line, ws);
     int state = start_line_in_spare(spare, line, ws);
     if constexpr (STARTS)
         if (state == STATE_START_LINE) return start_pending_line(ws);

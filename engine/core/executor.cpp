@@ -1492,7 +1492,7 @@ int start_statement(Workspace* ws) {
 }
 
 // State 13: the LineRecord waiting in `line_under_construction` starts;
-// taken in line where a line ends.
+// the general start, which start_pending_line takes apart.
 [[gnu::always_inline]] inline int start_pending_line_in_line(Workspace* ws) {
     if (auto hook = task_state().profile_hook) hook(PROFILE_LINE_START, ws);
     ws->state_flags |= SF_EXECUTING;
