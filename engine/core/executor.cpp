@@ -1298,8 +1298,12 @@ int first_token_read(Workspace* ws);
         uint8_t lookahead = parse_class(ws->result_register.tag);
         uint8_t decision = decision_for(t, s, lookahead);
         if (decision != DECIDE_SHIFT) {
+            // The next statement's first token, read where the statement
+            // ended, is shifted here as the machine's loop would shift it.
             state = take_decided_step(t, s, lookahead, decision, ws);
-            return false;
+            if (state != STATE_SHIFT) return false;
+            read_items();
+            return true;
         }
         take_items(t, lookahead);
         return true;
