@@ -1418,7 +1418,7 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws) {
     return candidate;
 }
 
-int next_function_line(Workspace* ws) { return next_function_line_reusing(take_spare_line(ws), ws); }
+int next_function_line(Workspace* ws) { return next_function_line_started(take_spare_line(ws), ws); }
 
 
 namespace {
@@ -1449,12 +1449,13 @@ namespace {
     return start_function_line(spare, n, line, ws);
 }
 
-}  // namespace
-
-int next_function_line_reusing(uint64_t spare, Workspace* ws) {
-    // The usual step is taken without a frame of its own: nothing to check
-    // or compact between the lines, the next line known from the index's
-    // last answer, and the line starting the usual way.
+// next_function_line_reusing, and where `STARTS`, the start of the line its
+// usual step or an end clause's pass copies (state 13) as well.  The usual
+// step is taken without a frame of its own: nothing to check or compact
+// between the lines, the next line known from the index's last answer, and
+// the line starting the usual way.
+template <bool STARTS>
+[[gnu::always_inline]] inline int next_function_line_step(uint64_t spare, Workspace* ws) {
     if (ws->integrity_check || holes_pass_threshold(ws)) return next_function_line_in_general(spare, ws);
     int32_t n = ws->line_number + 1;
     uint64_t line = 0;
@@ -1462,10 +1463,26 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
-    if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
-    if (!usual_line_start(spare, line, ws)) return start_next_line_otherwise(spare, n, line, ws);
-    return start_line_in_spare(spare, line, ws);
+    if (holds_end_clause_alone(line, ws)) {
+        int state = pass_end_clause_lines(line, spare, ws);
+        if constexpr (STARTS)
+            if (state == STATE_START_LINE) return start_pending_line(ws);
+        return state;
+    }
+    // A traced line, told with the stop by one test, starts apart.
+    if (!usual_line_start(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
+        return start_next_line_otherwise(spare, n, line, ws);
+    int state = start_line_in_spare(spare, line, ws);
+    if constexpr (STARTS)
+        if (state == STATE_START_LINE) return start_pending_line(ws);
+    return state;
 }
+
+}  // namespace
+
+int next_function_line_reusing(uint64_t spare, Workspace* ws) { return next_function_line_step<false>(spare, ws); }
+
+int next_function_line_started(uint64_t spare, Workspace* ws) { return next_function_line_step<true>(spare, ws); }
 
 int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) {
     if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare(spare, line, ws);

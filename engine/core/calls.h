@@ -226,8 +226,8 @@ void restore_localised_name(uint64_t record, uint64_t frame, Workspace* ws);
 uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws);
 
 // State 12: the running function's next line (`line_number` + 1) is copied
-// for state 13 (into the copy its level keeps, when it keeps one), or, when
-// there is no such line, the function returns.
+// for state 13 (into the copy its level keeps, when it keeps one) and, the
+// usual way, started, or, when there is no such line, the function returns.
 int next_function_line(Workspace* ws);
 
 // State 12 at the end of a function line: `spare` is the copy of the line
@@ -237,6 +237,9 @@ int next_function_line(Workspace* ws);
 // something may be raised, it is freed first.  When the function returns
 // the level it returns to keeps it for its next call, if it keeps none.
 int next_function_line_reusing(uint64_t spare, Workspace* ws);
+// The same where the state returned goes to the machine's loop at once: a
+// line copied the usual way, or after passed end clauses, starts here.
+int next_function_line_started(uint64_t spare, Workspace* ws);
 // The same for the line `line` (0 past the last line), number
 // `line_number`, that follows the end-clause lines pass_end_clause_lines
 // passed, or the one it found it could not pass.

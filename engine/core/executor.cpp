@@ -1322,8 +1322,12 @@ int first_token_read(Workspace* ws);
         uint8_t lookahead = parse_class(ws->result_register.tag);
         uint8_t decision = decision_for(t, s, lookahead);
         if (decision != DECIDE_SHIFT) {
+            // The next statement's first token, read where the statement
+            // ended, is shifted here as the machine's loop would shift it.
             state = take_decided_step(t, s, lookahead, decision, ws);
-            return false;
+            if (state != STATE_SHIFT) return false;
+            read_items();
+            return true;
         }
         take_items(t, lookahead);
         return true;
@@ -1516,7 +1520,7 @@ int start_statement(Workspace* ws) {
 }
 
 // State 13: the LineRecord waiting in `line_under_construction` starts;
-// taken in line where a line ends.
+// the general start, which start_pending_line takes apart.
 [[gnu::always_inline]] inline int start_pending_line_in_line(Workspace* ws) {
     if (auto hook = task_state().profile_hook) hook(PROFILE_LINE_START, ws);
     ws->state_flags |= SF_EXECUTING;
@@ -1538,12 +1542,6 @@ int start_statement(Workspace* ws) {
     return start_statement_at(keyword, line, end, 0, ws);
 }
 
-}  // namespace
-
-int start_pending_line(Workspace* ws) { return start_pending_line_in_line(ws); }
-
-namespace {
-
 // The end of a line that is no function line's copy: a typed or executed
 // line, or none.
 [[gnu::noinline]] int end_other_line(uint64_t line, Workspace* ws) {
@@ -1553,16 +1551,16 @@ namespace {
     return STATE_DONE;
 }
 
-// State 15, taken in line where a statement ends.
+// State 15, taken in line where a statement ends.  The next function line's
+// usual start starts the line itself: the steps are calls in tail position,
+// which keep no registers.
 [[gnu::always_inline]] inline int end_line_in_line(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
     uint64_t line = ws->current_line;
     ws->current_line = 0;
     // A function line's copy may take the next line of its function.
-    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE)) {
-        int next = next_function_line_reusing(line, ws);
-        return next == STATE_START_LINE ? start_pending_line_in_line(ws) : next;
-    }
+    if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE))
+        return next_function_line_started(line, ws);
     return end_other_line(line, ws);
 }
 
@@ -1570,9 +1568,8 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 // The statement record that follows the one whose start token is at
 // `token_position`: false at the end of the line; otherwise its offset in
-// the line, its length and its keyword, stored as `statement_keyword`.
-[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, uint8_t* keyword,
-                                                         Workspace* ws) {
+// the line and its length.
+[[gnu::always_inline]] inline bool next_statement_record(uint64_t* record, uint32_t* length, Workspace* ws) {
     uint64_t line = ws->current_line;
     uint64_t next;
     uint32_t next_length;
@@ -1591,9 +1588,20 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
     if (next_length == 0) return false;
     *record = next;
     *length = next_length;
-    *keyword = statement_control_word_at(line + next, ws);
-    statement_keyword(ws) = *keyword;
     return true;
+}
+
+// The statement record at `record`, of `length` bytes, starts, its keyword
+// stored as `statement_keyword`: apart, so that the end of a line's last
+// statement keeps no registers.
+[[gnu::noinline]] int start_next_record(uint64_t record, uint32_t length, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    uint8_t keyword = statement_control_word_at(line + record, ws);
+    statement_keyword(ws) = keyword;
+    push_marker_in_line(ws);
+    uint32_t end = uint32_t(record + length);
+    ws->token_position = end;
+    return start_statement_at(keyword, line, end, ws->tokens_read, ws);
 }
 
 // State 16 (and the end of an empty statement): the next record starts, or
@@ -1601,13 +1609,8 @@ int end_line(Workspace* ws) { return end_line_in_line(ws); }
 [[gnu::always_inline]] inline int next_statement_in_line(Workspace* ws) {
     uint64_t record;
     uint32_t length;
-    uint8_t keyword;
-    uint64_t line = ws->current_line;
-    if (!next_statement_record(&record, &length, &keyword, ws)) return end_line_in_line(ws);
-    push_marker_in_line(ws);
-    uint32_t end = uint32_t(record + length);
-    ws->token_position = end;
-    return start_statement_at(keyword, line, end, ws->tokens_read, ws);
+    if (!next_statement_record(&record, &length, ws)) return end_line_in_line(ws);
+    return start_next_record(record, length, ws);
 }
 
 int next_statement(Workspace* ws) { return next_statement_in_line(ws); }
@@ -1640,15 +1643,20 @@ void display_item(uint64_t item, Workspace* ws) {
     display_value(item_value_block(item, ws), ws);
 }
 
+// The register gives up the block it still owns, and the next statement
+// starts.
+[[gnu::noinline]] int free_register_and_go_on(Workspace* ws) {
+    StackItem& r = ws->result_register;
+    free_block(r.value, ws);
+    r.tag = 0;
+    r.subtag = 0;
+    return next_statement_in_line(ws);
+}
+
 // The statement's value and marker gone, the register gives up the block
 // it still owns and the next statement starts.
 [[gnu::always_inline]] inline int leave_statement_ended(Workspace* ws) {
-    StackItem& r = ws->result_register;
-    if (item_owns(r)) {
-        free_block(r.value, ws);
-        r.tag = 0;
-        r.subtag = 0;
-    }
+    if (item_owns(ws->result_register)) return free_register_and_go_on(ws);
     return next_statement_in_line(ws);
 }
 
@@ -1725,7 +1733,78 @@ constexpr StateStep state_steps[STATE_COUNT] = {
     first_token_read,                 // 19
 };
 
+// start_pending_line where something on the way may call out.
+[[gnu::noinline]] int start_pending_line_apart(Workspace* ws) { return start_pending_line_in_line(ws); }
+
+// A branch that may take the statement whole, where a line starts: `→C`
+// or `→C f N g C` (`pairs`), the branch's step or the first token's shift.
+[[gnu::noinline]] int branch_at_line_start(bool pairs, Workspace* ws) {
+    int next = pairs ? branch_on_constant_pairs(ws) : branch_to_constant(ws);
+    return next != 0 ? next : STATE_SHIFT;
+}
+
 }  // namespace
+
+// The usual line start calls nothing but in tail position, so that it keeps
+// no registers: the line's first statement, in the short form, starts with
+// no keyword; the marker has room for certain; no profiler listens; the
+// first token is no name in class code nor a name after a dot.  Any other
+// start is start_pending_line_in_line's, apart.
+int start_pending_line(Workspace* ws) {
+    uint64_t line = ws->line_under_construction;
+    uint64_t top = ws->stack_top - 16;
+    uint64_t first = line + LR_FIRST_STATEMENT;
+    uint16_t length = ws_load<uint16_t>(ws, first);
+    if (task_state().profile_hook || !push_room_certain(top, ws) || length == STATEMENT_LONG_ESCAPE ||
+        (length > SHORT_STATEMENT_EMPTY && CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, first + 3)]))
+        return start_pending_line_apart(ws);
+    uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
+    uint64_t at = line + end;
+    uint8_t low = ws_ref<uint8_t>(ws, at - 1);
+    if (is_name_token_end(low) && (ws->current_class != 0 || ws_ref<uint8_t>(ws, at - 3) == TOKEN_DOT))
+        return start_pending_line_apart(ws);
+    ws->state_flags |= SF_EXECUTING | SF_FIRST_INTERRUPT;
+    ws->stack_top = top;
+    StackItem& marker = ws_item(ws, top);
+    marker.tag = CLASS_RIGHT_PAREN;
+    marker.subtag = 0;
+    marker.value = 0;
+    ws->line_under_construction = 0;
+    ws->current_line = line;
+    block_backref(ws, line) = CURRENT_LINE_POS;
+    statement_keyword(ws) = 0;
+    ++task_state().statements_started;
+    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
+    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    // The first token, as read_token_at reads it where it calls nothing;
+    // the statement start token counts as read with it.
+    constexpr uint32_t read = 2;
+    if (item_owns(ws->result_register)) {
+        ws->tokens_read = read;
+        nonce_error(ws);
+    }
+    ws->tokens_read = read;
+    uint64_t token = read_name_token(ws, at - 2);
+    unsigned cls;
+    if (is_name_token_end(low)) {
+        ws->token_position = end - 2;
+        cls = name_token_class(uint16_t(token), ws);
+    } else {
+        ws->token_position = end - 1;
+        cls = token_class_table[low >> 1];
+    }
+    ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(cls) | uint64_t(read) << 32);
+    ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
+    if (cls == INVALID_CLASS) invalid_token_read(ws);
+    if (cls == CLASS_CONSTANT) {
+        at = line + ws->token_position;
+        if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
+            return branch_at_line_start(false, ws);
+        if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) return branch_at_line_start(true, ws);
+    }
+    if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
+    return first_token_read(ws);
+}
 
 int execute(int state, Workspace* ws) {
     // The two states every token passes through are taken in line; the

@@ -99,7 +99,8 @@ enum ProfileEvent : int { PROFILE_LINE_START, PROFILE_CALL, PROFILE_PROMPT };
 // bit, ends an open output line and returns 18.
 int execute(int state, Workspace* ws);
 
-// State 13: the line waiting in `line_under_construction` starts.
+// State 13: the LineRecord waiting in `line_under_construction` starts.  A
+// step that made the line's copy may take it rather than return the state.
 int start_pending_line(Workspace* ws);
 
 // Reads the next token to the left into the result register.
