@@ -1406,8 +1406,16 @@ int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) 
 }
 
 int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
-    if (line != 0 && block_size(ws, spare) >= block_size(ws, line) && !(block_flags(ws, line) & LINE_STOP))
-        return start_line_in_spare(spare, line, ws);
+    // A traced line, and one the copy in pieces does not serve, starts
+    // apart, so that the usual start tests its flags and size once.
+    if (line != 0) {
+        uint64_t size = block_size(ws, line);
+        if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
+            copied_in_pieces(size - LINE_COPY_FROM)) {
+            place_line_copy(spare, line, size, ws);
+            return STATE_START_LINE;
+        }
+    }
     return start_next_line_otherwise(spare, ws->line_number, line, ws);
 }
 

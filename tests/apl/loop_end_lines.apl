@@ -55,6 +55,16 @@ SUMTO[4]
 3
       0 ⎕TRACE 'SUMTO'
 
+      ⍝ A traced body line after the end line passed shows on every pass
+      3 ⎕TRACE 'SUMTO'
+3
+      SUMTO 3
+SUMTO[3] 1
+SUMTO[3] 3
+SUMTO[3] 6
+6
+      0 ⎕TRACE 'SUMTO'
+
       ⍝ :While closed by :EndWhile alone
       ∇R←HALVE N
 [1] R←0
