@@ -1378,7 +1378,7 @@ namespace {
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
     // End clauses alone on their lines may take their steps without running.
-    if (line != 0 && holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
+    if (line != 0 && holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     return start_function_line(spare, n, line, ws);
 }
 
@@ -1395,7 +1395,7 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) {
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
-    if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
+    if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     if (!usual_line_start(spare, line, ws)) return start_next_line_otherwise(spare, n, line, ws);
     return start_line_in_spare(spare, line, ws);
 }

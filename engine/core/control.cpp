@@ -1015,9 +1015,9 @@ int end_of_block(Workspace* ws) {
 
 namespace {
 
-// Whether such a line may be passed in place; its control record is left
-// in `r`.
-[[gnu::always_inline]] inline bool passable_record(uint64_t line, uint64_t spare, Workspace* ws, uint64_t& r) {
+// Whether such a line may be passed in place; the record of its slot, a
+// control record when its marker says so, is left in `r`.
+[[gnu::always_inline]] inline bool passable_slot(uint64_t spare, uint64_t line, Workspace* ws, uint64_t& r) {
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
         ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
@@ -1035,8 +1035,13 @@ namespace {
     int32_t slot = line_slot(ws, line);
     if (unsigned(slot) >= frame_record_count(ws, frame)) return false;
     r = control_slot_record(ws, frame, unsigned(slot));
-    return record_marker(ws, r) == CONTROL_RECORD_MARKER;
+    return true;
 }
+
+// A control record's marker and kind read as one word, as an active record
+// of `kind` has them.
+constexpr uint16_t marked_kind(ControlKind kind) { return uint16_t(CONTROL_RECORD_MARKER | kind << 8); }
+static_assert(CR_KIND == CR_MARKER + 1);
 
 // What the keyword's statement of a line passed leaves besides: its poll,
 // its count, the shift's scratch flag; then line n + 1 is the next.  The
@@ -1062,7 +1067,7 @@ namespace {
 [[gnu::always_inline]] inline int pass_to_line(int32_t n, uint64_t spare, Workspace* ws) {
     uint64_t line = finish_passed_line(n, ws);
     if (ends_quiet_pass(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
-    return pass_end_clause_lines(line, spare, ws);
+    return pass_end_clause_lines(spare, line, ws);
 }
 
 // A finished :If's end passed, its record given up: apart, so that the
@@ -1074,35 +1079,36 @@ namespace {
 
 // A :For's end over values other than an integer vector or ⍳N: apart, so
 // that the usual loops keep few registers.
-[[gnu::noinline]] int pass_other_for_line(uint64_t r, uint64_t line, uint64_t spare, Workspace* ws) {
+[[gnu::noinline]] int pass_other_for_line(uint64_t r, uint64_t spare, uint64_t line, Workspace* ws) {
     if (!other_step_in_place(r, ws)) return start_line_after_passed_lines(spare, line, ws);
     return pass_to_line(record_start_line(ws, r), spare, ws);
 }
 
 }  // namespace
 
-int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) {
     uint64_t r;
-    if (!passable_record(line, spare, ws, r)) return start_line_after_passed_lines(spare, line, ws);
+    if (!passable_slot(spare, line, ws, r)) return start_line_after_passed_lines(spare, line, ws);
     int32_t n;
-    switch (record_kind(ws, r)) {
-        case CK_FOR: {
+    switch (ws_load<uint16_t>(ws, r + CR_MARKER)) {
+        case marked_kind(CK_FOR): {
             // The usual loops' steps are taken in line, each for its values.
             uint64_t b = record_owned_block(ws, r);
             bool stepped;
             switch (for_values(b, ws)) {
                 case IOTA_VALUES: stepped = integer_step_in_place(r, b, true, ws); break;
                 case INTEGER_VALUES: stepped = integer_step_in_place(r, b, false, ws); break;
-                case OTHER_VALUES: return pass_other_for_line(r, line, spare, ws);
+                case OTHER_VALUES:
+                    return pass_other_for_line(r, spare, line, ws);
             }
             if (!stepped) return start_line_after_passed_lines(spare, line, ws);
             n = record_start_line(ws, r);
             break;
         }
-        case CK_WHILE:
+        case marked_kind(CK_WHILE):
             n = int32_t(record_start_line(ws, r)) - 1;
             break;
-        case CK_IF:
+        case marked_kind(CK_IF):
             // The block is finished: the line after this one runs next.
             if (record_owned_block(ws, r) != 0) return start_line_after_passed_lines(spare, line, ws);
             return pass_finished_if_line(r, spare, ws);

@@ -129,7 +129,7 @@ inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
 // The first line not passed (past the last line, the function returns),
 // whose number `line_number` then holds, starts as
 // start_line_after_passed_lines starts it: its state is returned.
-int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws);
+int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws);
 
 // At the start of a statement that begins with :ElseIf or :OrIf: true when
 // its :If has already taken a branch, so the condition is not evaluated.
