@@ -1408,15 +1408,13 @@ int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) 
 int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     // A traced line, and one the copy in pieces does not serve, starts
     // apart, so that the usual start tests its flags and size once.
-    if (line != 0) {
-        uint64_t size = block_size(ws, line);
-        if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
-            copied_in_pieces(size - LINE_COPY_FROM)) {
-            place_line_copy(spare, line, size, ws);
-            return STATE_START_LINE;
-        }
+    uint64_t size = block_size(ws, line);
+    if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
+        copied_in_pieces(size - LINE_COPY_FROM)) {
+        place_line_copy(spare, line, size, ws);
+        return STATE_START_LINE;
     }
-    return start_next_line_otherwise(spare, ws->line_number, line, ws);
+    return start_present_line_apart(spare, ws->line_number, line, ws);
 }
 
 void return_from_function(Workspace* ws) { return_level(ws); }

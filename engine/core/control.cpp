@@ -1060,18 +1060,14 @@ static_assert(CR_KIND == CR_MARKER + 1);
     return line_of_last_answer(uint64_t(n + 1));
 }
 
-// The line after passed lines, `line`, when it is no end clause to pass:
-// the lines passed found nothing to resume, step or poll, and left the
-// spare as it was, so the line asks the rest.
-[[gnu::always_inline]] inline bool ends_quiet_pass(uint64_t line, Workspace* ws) {
-    return line == 0 || !holds_end_clause_alone(line, ws);
-}
-
 // A line passed, line n + 1 is the next: passed in turn when it is another
-// such line, else started.
+// such line, else started; the lines passed found nothing to resume, step
+// or poll, and left the spare as it was, so the line asks the rest.  Past
+// the last line the function returns.
 [[gnu::always_inline]] inline int pass_to_line(int32_t n, uint64_t spare, Workspace* ws) {
     uint64_t line = finish_passed_line(n, ws);
-    if (ends_quiet_pass(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
+    if (line == 0) return start_line_after_passed_lines(spare, line, ws);
+    if (!holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
     return pass_end_clause_lines(spare, line, ws);
 }
 
