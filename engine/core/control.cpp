@@ -1060,64 +1060,95 @@ static_assert(CR_KIND == CR_MARKER + 1);
     return line_of_last_answer(uint64_t(n + 1));
 }
 
-// A line passed, line n + 1 is the next: passed in turn when it is another
-// such line, else started; the lines passed found nothing to resume, step
-// or poll, and left the spare as it was, so the line asks the rest.  Past
-// the last line the function returns.
-[[gnu::always_inline]] inline int pass_to_line(int32_t n, uint64_t spare, Workspace* ws) {
-    uint64_t line = finish_passed_line(n, ws);
-    if (line == 0) return start_line_after_passed_lines(spare, line, ws);
-    if (!holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
-    return pass_end_clause_lines(spare, line, ws);
+// A line passed, line n + 1, left in `line`, is the next: true when it is
+// another end clause to pass; otherwise false, with the state of its start
+// in `state` (past the last line the function returns).  The lines passed
+// found nothing to resume, step or poll, and left the spare as it was, so
+// the line asks the rest.
+[[gnu::always_inline]] inline bool pass_on(int32_t n, uint64_t spare, uint64_t& line, int& state, Workspace* ws) {
+    line = finish_passed_line(n, ws);
+    if (line == 0) {
+        state = start_line_after_passed_lines(spare, line, ws);
+        return false;
+    }
+    if (!holds_end_clause_alone(line, ws)) {
+        state = start_line_after_quiet_pass(spare, line, ws);
+        return false;
+    }
+    return true;
 }
 
 // A finished :If's end passed, its record given up: apart, so that the
 // passes of loops' ends make no call.
 [[gnu::noinline]] int pass_finished_if_line(uint64_t r, uint64_t spare, Workspace* ws) {
     release_control_record(r, ws);
-    return pass_to_line(ws->line_number, spare, ws);
+    uint64_t line;
+    int state;
+    if (!pass_on(ws->line_number, spare, line, state, ws)) return state;
+    return pass_end_clause_lines(spare, line, ws);
 }
 
-// A :For's end over values other than an integer vector or ⍳N: apart, so
-// that the usual loops keep few registers.
+int pass_other_for_line(uint64_t r, uint64_t spare, uint64_t line, Workspace* ws);
+
+// The pass: a loop over the end-clause lines passed one after another.
+// Where `any_values` is false a :For's step over values other than an
+// integer vector or ⍳N is taken by pass_other_for_line, which goes on to
+// the pass's end, so that the usual loops keep few registers.
+template <bool any_values>
+[[gnu::always_inline]] inline int pass_lines(uint64_t spare, uint64_t line, Workspace* ws) {
+    for (;;) {
+        uint64_t r;
+        if (!passable_slot(spare, line, ws, r)) return start_line_after_passed_lines(spare, line, ws);
+        int32_t n;
+        switch (ws_load<uint16_t>(ws, r + CR_MARKER)) {
+            case marked_kind(CK_FOR): {
+                // The usual loops' steps are taken in line, each for its values.
+                uint64_t b = record_owned_block(ws, r);
+                bool stepped = false;
+                switch (for_values(b, ws)) {
+                    case IOTA_VALUES:
+                        stepped = integer_step_in_place(r, b, true, ws);
+                        break;
+                    case INTEGER_VALUES:
+                        stepped = integer_step_in_place(r, b, false, ws);
+                        break;
+                    case OTHER_VALUES:
+                        if constexpr (!any_values) return pass_other_for_line(r, spare, line, ws);
+                        stepped = other_step_in_place(r, ws);
+                        break;
+                }
+                if (!stepped) return start_line_after_passed_lines(spare, line, ws);
+                n = record_start_line(ws, r);
+                break;
+            }
+            case marked_kind(CK_WHILE):
+                n = int32_t(record_start_line(ws, r)) - 1;
+                break;
+            case marked_kind(CK_IF):
+                // The block is finished: the line after this one runs next.
+                if (record_owned_block(ws, r) != 0) return start_line_after_passed_lines(spare, line, ws);
+                return pass_finished_if_line(r, spare, ws);
+            default:
+                return start_line_after_passed_lines(spare, line, ws);
+        }
+        line = finish_passed_line(n, ws);
+        if (line == 0) return start_line_after_passed_lines(spare, line, ws);
+        if (!holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
+    }
+}
+
+// A :For's end over values other than an integer vector or ⍳N, whose
+// record is `r`; the pass goes on taking every :For's values in line.
 [[gnu::noinline]] int pass_other_for_line(uint64_t r, uint64_t spare, uint64_t line, Workspace* ws) {
     if (!other_step_in_place(r, ws)) return start_line_after_passed_lines(spare, line, ws);
-    return pass_to_line(record_start_line(ws, r), spare, ws);
+    int state;
+    if (!pass_on(record_start_line(ws, r), spare, line, state, ws)) return state;
+    return pass_lines<true>(spare, line, ws);
 }
 
 }  // namespace
 
-int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) {
-    uint64_t r;
-    if (!passable_slot(spare, line, ws, r)) return start_line_after_passed_lines(spare, line, ws);
-    int32_t n;
-    switch (ws_load<uint16_t>(ws, r + CR_MARKER)) {
-        case marked_kind(CK_FOR): {
-            // The usual loops' steps are taken in line, each for its values.
-            uint64_t b = record_owned_block(ws, r);
-            bool stepped;
-            switch (for_values(b, ws)) {
-                case IOTA_VALUES: stepped = integer_step_in_place(r, b, true, ws); break;
-                case INTEGER_VALUES: stepped = integer_step_in_place(r, b, false, ws); break;
-                case OTHER_VALUES:
-                    return pass_other_for_line(r, spare, line, ws);
-            }
-            if (!stepped) return start_line_after_passed_lines(spare, line, ws);
-            n = record_start_line(ws, r);
-            break;
-        }
-        case marked_kind(CK_WHILE):
-            n = int32_t(record_start_line(ws, r)) - 1;
-            break;
-        case marked_kind(CK_IF):
-            // The block is finished: the line after this one runs next.
-            if (record_owned_block(ws, r) != 0) return start_line_after_passed_lines(spare, line, ws);
-            return pass_finished_if_line(r, spare, ws);
-        default:
-            return start_line_after_passed_lines(spare, line, ws);
-    }
-    return pass_to_line(n, spare, ws);
-}
+int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) { return pass_lines<false>(spare, line, ws); }
 
 int until_step(Workspace* ws) {
     StatementPlace place = current_place(ws);

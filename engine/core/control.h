@@ -107,7 +107,7 @@ int end_of_block(Workspace* ws);
 int until_step(Workspace* ws);
 // Whether a function line holds one statement, an end clause alone that
 // may loop back or finish an :If (:EndFor, :EndWhile, :EndIf, :End).
-inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
+[[gnu::always_inline]] inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
     constexpr uint16_t KEYWORD_ALONE_LENGTH = 4;  // the length word, the start token, the keyword
     uint64_t at = line + LR_FIRST_STATEMENT;
     if (ws_load<uint16_t>(ws, at) != KEYWORD_ALONE_LENGTH) return false;

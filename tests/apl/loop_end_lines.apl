@@ -180,6 +180,17 @@ no
 [5] ∇
       EMPTY 5
 5
+      ⍝ Passes one after another by the hundred thousand, over ⍳N and over characters
+      EMPTY 1000000
+1000000
+      ∇R←EMPTYC N;I
+[1] R←0
+[2] :For I :In N⍴'abc'
+[3] :EndFor
+[4] R←I
+[5] ∇
+      EMPTYC 200000
+b
       ∇R←COLLATZ N
 [1] R←0
 [2] :While N≠1
