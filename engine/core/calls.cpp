@@ -1445,7 +1445,7 @@ namespace {
     int32_t n = ++ws->line_number;
     uint64_t line = n < 1 ? 0 : function_line_record(ws, running_function_header(ws), uint64_t(n));
     // End clauses alone on their lines may take their steps without running.
-    if (line != 0 && holds_end_clause_alone(line, ws)) return pass_end_clause_lines(line, spare, ws);
+    if (line != 0 && holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     return start_function_line(spare, n, line, ws);
 }
 
@@ -1464,7 +1464,7 @@ template <bool STARTS>
     ws->line_number = n;
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
     if (holds_end_clause_alone(line, ws)) {
-        int state = pass_end_clause_lines(line, spare, ws);
+        int state = pass_end_clause_lines(spare, line, ws);
         if constexpr (STARTS)
             if (state == STATE_START_LINE) return start_pending_line(ws);
         return state;
@@ -1490,9 +1490,15 @@ int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) 
 }
 
 int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
-    if (line != 0 && block_size(ws, spare) >= block_size(ws, line) && !(block_flags(ws, line) & LINE_STOP))
-        return start_line_in_spare(spare, line, ws);
-    return start_next_line_otherwise(spare, ws->line_number, line, ws);
+    // A traced line, and one the copy in pieces does not serve, starts
+    // apart, so that the usual start tests its flags and size once.
+    uint64_t size = block_size(ws, line);
+    if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
+        copied_in_pieces(size - LINE_COPY_FROM)) {
+        place_line_copy(spare, line, size, ws);
+        return STATE_START_LINE;
+    }
+    return start_present_line_apart(spare, ws->line_number, line, ws);
 }
 
 void return_from_function(Workspace* ws) { return_level(ws); }

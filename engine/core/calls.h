@@ -244,9 +244,9 @@ int next_function_line_started(uint64_t spare, Workspace* ws);
 // `line_number`, that follows the end-clause lines pass_end_clause_lines
 // passed, or the one it found it could not pass.
 int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws);
-// The same where at least one line was passed just before, so that nothing
-// waits to be resumed, stepped over or polled and `spare` is a copy of a
-// passed line's size or more.
+// The same for a line that is there (not 0) where at least one line was
+// passed just before, so that nothing waits to be resumed, stepped over or
+// polled and `spare` is a copy of a passed line's size or more.
 int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws);
 
 // Whether the error being handled suspends a defined function: one raised

@@ -646,6 +646,11 @@ struct ElementData {
     return e;
 }
 
+// The array header word's type and rank field, the byte between them left
+// out; and the word an array of `type` and `rank` has there.
+constexpr uint32_t HEADER_TYPE_AND_RANK = 0xFFFF00FF;
+constexpr uint32_t header_of(uint8_t type, unsigned rank) { return type | (4 * rank) << HEADER_RANK_SHIFT; }
+
 // The type of the scalars a loop over an array of `type` assigns.
 uint8_t element_type(uint8_t type) { return type == TYPE_IOTA ? uint8_t(TYPE_INT) : type; }
 
@@ -670,10 +675,26 @@ uint64_t reusable_scalar(uint64_t rel, uint8_t type, Workspace* ws) {
     }
 }
 
-// Assigns the loop's next value where that allocates nothing and cannot
-// fail: an item after the first, of a simple array, stored into the scalar
-// of its type the variable holds.  False, with nothing done, otherwise.
-[[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
+// for_step_in_place for a vector, of ⍳N (`iota`) or of integers, whose
+// header word is known: the usual loops, whose data follows the vector's
+// one length.
+[[gnu::always_inline]] inline bool integer_step_in_place(uint64_t r, uint64_t b, bool iota, Workspace* ws) {
+    uint64_t i = uint64_t(record_counter(ws, r));
+    if (i == 0 || i >= array_shape(ws, b)[0]) return false;
+    const SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, b + 2)));
+    uint64_t scalar = e.value;
+    if ((e.name_class & 0x7F) != NC_VARIABLE || scalar == 0 ||
+        (array_header_word(ws, scalar) & HEADER_TYPE_AND_RANK) != header_of(TYPE_INT, 0))
+        return false;
+    uint64_t data = b + ARRAY_SHAPE + 8;
+    int64_t item = iota ? ws_load<int64_t>(ws, data) + int64_t(i) : ws_load<int64_t>(ws, data + 8 * i);
+    ws_store<int64_t>(ws, scalar + ARRAY_SHAPE, item);
+    record_counter(ws, r) = int64_t(i + 1);
+    return true;
+}
+
+// for_step_in_place for the arrays other than integer vectors and ⍳N.
+[[gnu::always_inline]] inline bool other_step_in_place(uint64_t r, Workspace* ws) {
     uint64_t b = record_owned_block(ws, r);
     // A scalar has no item after the first.
     if (array_rank(ws, b) != 1) return false;
@@ -684,17 +705,30 @@ uint64_t reusable_scalar(uint64_t rel, uint8_t type, Workspace* ws) {
     uint8_t scalar_type = element_type(type);
     uint64_t scalar = reusable_scalar(token_position(ws_load<uint16_t>(ws, b + 2)), scalar_type, ws);
     if (scalar == 0) return false;
-    // The loops over ⍳N and over integers, the usual ones, are taken here
-    // in full.
-    uint64_t data = b + array_data_offset(ws, b);
-    if (type == TYPE_IOTA)
-        ws_store<int64_t>(ws, scalar + ARRAY_SHAPE, ws_load<int64_t>(ws, data) + int64_t(i));
-    else if (type == TYPE_INT)
-        ws_store<uint64_t>(ws, scalar + ARRAY_SHAPE, ws_load<uint64_t>(ws, data + 8 * i));
-    else
-        store_scalar_element(scalar, read_element(b, i, type, ws), scalar_type, ws);
+    store_scalar_element(scalar, read_element(b, i, type, ws), scalar_type, ws);
     record_counter(ws, r) = int64_t(i + 1);
     return true;
+}
+
+// The values of the usual loops, ⍳N and integer vectors, as their header
+// word tells them apart from any other.
+enum ForValues { OTHER_VALUES, IOTA_VALUES, INTEGER_VALUES };
+[[gnu::always_inline]] inline ForValues for_values(uint64_t b, Workspace* ws) {
+    uint32_t head = array_header_word(ws, b) & HEADER_TYPE_AND_RANK;
+    return head == header_of(TYPE_IOTA, 1) ? IOTA_VALUES : head == header_of(TYPE_INT, 1) ? INTEGER_VALUES : OTHER_VALUES;
+}
+
+// Assigns the loop's next value where that allocates nothing and cannot
+// fail: an item after the first, of a simple array, stored into the scalar
+// of its type the variable holds.  False, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
+    uint64_t b = record_owned_block(ws, r);
+    switch (for_values(b, ws)) {
+        case IOTA_VALUES: return integer_step_in_place(r, b, true, ws);
+        case INTEGER_VALUES: return integer_step_in_place(r, b, false, ws);
+        case OTHER_VALUES: break;
+    }
+    return other_step_in_place(r, ws);
 }
 
 // Assigns the loop's next value: false when the values are used up.
@@ -981,26 +1015,38 @@ int end_of_block(Workspace* ws) {
 
 namespace {
 
-// The control record of such a line where it may be passed in place, or 0.
-[[gnu::always_inline]] inline uint64_t passable_record(uint64_t line, uint64_t spare, Workspace* ws) {
+// Whether such a line may be passed in place; the record of its slot, a
+// control record when its marker says so, is left in `r`.
+[[gnu::always_inline]] inline bool passable_slot(uint64_t spare, uint64_t line, Workspace* ws, uint64_t& r) {
+    // The room of the two pushes is told as push_room_certain tells it at
+    // the second, the 32 bytes added on the heap's side: the stack's top
+    // stands far above them.
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
-        (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) ||
-        ((ws->output_flags & OF_RESUMING) | (ws->step_mode & 1)) || interrupt_may_wait() || task_state().profile_hook ||
-        !push_room_certain(ws->stack_top - 32, ws))
-        return 0;
+        (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) || (ws->output_flags & OF_RESUMING) ||
+        (ws->step_mode & 1) || interrupt_may_wait() || task_state().profile_hook ||
+        !(ws->heap_top + PUSH_MARGIN + SESSION_RESERVE + 32 < ws->stack_top))
+        return false;
     // With no interrupt waiting, the keyword's token polls idly unless the
     // count stands at 0.
-    if (task_area(ws).token_poll_countdown == 0) return 0;
+    if (task_area(ws).token_poll_countdown == 0) return false;
     // The line is the running function's own, at a level that runs its
-    // lines: the record is in the newest frame.
-    int32_t slot = line_slot(ws, line);
-    uint64_t frame = newest_si_frame(ws);
-    if (slot < 0 || frame == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return 0;
-    unsigned count = frame_record_count(ws, frame);
-    if (unsigned(slot) >= count) return 0;
-    uint64_t r = control_slot_record(ws, frame, unsigned(slot));
-    return record_marker(ws, r) == CONTROL_RECORD_MARKER ? r : 0;
+    // lines: the record is in the newest frame.  A line without a slot
+    // has a negative one, which no frame's count passes.
+    uint64_t link = ws->si_top;
+    if (ws_u64(ws, link) == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return false;
+    uint64_t frame = link - SI_FRAME_BYTES;
+    uint64_t count = frame_record_count(ws, frame);
+    uint64_t slot = uint64_t(int64_t(line_slot(ws, line)));
+    if (slot >= count) return false;
+    // The record control_slot_record finds.
+    r = frame - SI_RECORD_BYTES * (count - slot);
+    return true;
 }
+
+// A control record's marker and kind read as one word, as an active record
+// of `kind` has them.
+constexpr uint16_t marked_kind(ControlKind kind) { return uint16_t(CONTROL_RECORD_MARKER | kind << 8); }
+static_assert(CR_KIND == CR_MARKER + 1);
 
 // What the keyword's statement of a line passed leaves besides: its poll,
 // its count, the shift's scratch flag; then line n + 1 is the next.  The
@@ -1014,38 +1060,71 @@ namespace {
     return line_of_last_answer(uint64_t(n + 1));
 }
 
-// The line after passed lines, `line`, when it is no end clause to pass:
-// the lines passed found nothing to resume, step or poll, and left the
-// spare as it was, so the line asks the rest.
-[[gnu::always_inline]] inline bool ends_quiet_pass(uint64_t line, Workspace* ws) {
-    return line == 0 || !holds_end_clause_alone(line, ws);
+// A line passed, line n + 1, left in `line`, is the next: true when it is
+// another end clause to pass; otherwise false, with the state of its start
+// in `state` (past the last line the function returns).  The lines passed
+// found nothing to resume, step or poll, and left the spare as it was, so
+// the line asks the rest.
+[[gnu::always_inline]] inline bool pass_on(int32_t n, uint64_t spare, uint64_t& line, int& state, Workspace* ws) {
+    line = finish_passed_line(n, ws);
+    if (line == 0) {
+        state = start_line_after_passed_lines(spare, line, ws);
+        return false;
+    }
+    if (!holds_end_clause_alone(line, ws)) {
+        state = start_line_after_quiet_pass(spare, line, ws);
+        return false;
+    }
+    return true;
 }
 
 // A finished :If's end passed, its record given up: apart, so that the
 // passes of loops' ends make no call.
 [[gnu::noinline]] int pass_finished_if_line(uint64_t r, uint64_t spare, Workspace* ws) {
     release_control_record(r, ws);
-    uint64_t line = finish_passed_line(ws->line_number, ws);
-    if (ends_quiet_pass(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
-    return pass_end_clause_lines(line, spare, ws);
+    uint64_t line;
+    int state;
+    if (!pass_on(ws->line_number, spare, line, state, ws)) return state;
+    return pass_end_clause_lines(spare, line, ws);
 }
 
-}  // namespace
+int pass_other_for_line(uint64_t r, uint64_t spare, uint64_t line, Workspace* ws);
 
-int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
+// The pass: a loop over the end-clause lines passed one after another.
+// Where `any_values` is false a :For's step over values other than an
+// integer vector or ⍳N is taken by pass_other_for_line, which goes on to
+// the pass's end, so that the usual loops keep few registers.
+template <bool any_values>
+[[gnu::always_inline]] inline int pass_lines(uint64_t spare, uint64_t line, Workspace* ws) {
     for (;;) {
-        uint64_t r = passable_record(line, spare, ws);
-        if (r == 0) return start_line_after_passed_lines(spare, line, ws);
+        uint64_t r;
+        if (!passable_slot(spare, line, ws, r)) return start_line_after_passed_lines(spare, line, ws);
         int32_t n;
-        switch (record_kind(ws, r)) {
-            case CK_FOR:
-                if (!for_step_in_place(r, ws)) return start_line_after_passed_lines(spare, line, ws);
+        switch (ws_load<uint16_t>(ws, r + CR_MARKER)) {
+            case marked_kind(CK_FOR): {
+                // The usual loops' steps are taken in line, each for its values.
+                uint64_t b = record_owned_block(ws, r);
+                bool stepped = false;
+                switch (for_values(b, ws)) {
+                    case IOTA_VALUES:
+                        stepped = integer_step_in_place(r, b, true, ws);
+                        break;
+                    case INTEGER_VALUES:
+                        stepped = integer_step_in_place(r, b, false, ws);
+                        break;
+                    case OTHER_VALUES:
+                        if constexpr (!any_values) return pass_other_for_line(r, spare, line, ws);
+                        stepped = other_step_in_place(r, ws);
+                        break;
+                }
+                if (!stepped) return start_line_after_passed_lines(spare, line, ws);
                 n = record_start_line(ws, r);
                 break;
-            case CK_WHILE:
+            }
+            case marked_kind(CK_WHILE):
                 n = int32_t(record_start_line(ws, r)) - 1;
                 break;
-            case CK_IF:
+            case marked_kind(CK_IF):
                 // The block is finished: the line after this one runs next.
                 if (record_owned_block(ws, r) != 0) return start_line_after_passed_lines(spare, line, ws);
                 return pass_finished_if_line(r, spare, ws);
@@ -1053,9 +1132,23 @@ int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws) {
                 return start_line_after_passed_lines(spare, line, ws);
         }
         line = finish_passed_line(n, ws);
-        if (ends_quiet_pass(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
+        if (line == 0) return start_line_after_passed_lines(spare, line, ws);
+        if (!holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
     }
 }
+
+// A :For's end over values other than an integer vector or ⍳N, whose
+// record is `r`; the pass goes on taking every :For's values in line.
+[[gnu::noinline]] int pass_other_for_line(uint64_t r, uint64_t spare, uint64_t line, Workspace* ws) {
+    if (!other_step_in_place(r, ws)) return start_line_after_passed_lines(spare, line, ws);
+    int state;
+    if (!pass_on(record_start_line(ws, r), spare, line, state, ws)) return state;
+    return pass_lines<true>(spare, line, ws);
+}
+
+}  // namespace
+
+int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) { return pass_lines<false>(spare, line, ws); }
 
 int until_step(Workspace* ws) {
     StatementPlace place = current_place(ws);

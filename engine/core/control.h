@@ -107,7 +107,7 @@ int end_of_block(Workspace* ws);
 int until_step(Workspace* ws);
 // Whether a function line holds one statement, an end clause alone that
 // may loop back or finish an :If (:EndFor, :EndWhile, :EndIf, :End).
-inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
+[[gnu::always_inline]] inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
     constexpr uint16_t KEYWORD_ALONE_LENGTH = 4;  // the length word, the start token, the keyword
     uint64_t at = line + LR_FIRST_STATEMENT;
     if (ws_load<uint16_t>(ws, at) != KEYWORD_ALONE_LENGTH) return false;
@@ -129,7 +129,7 @@ inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
 // The first line not passed (past the last line, the function returns),
 // whose number `line_number` then holds, starts as
 // start_line_after_passed_lines starts it: its state is returned.
-int pass_end_clause_lines(uint64_t line, uint64_t spare, Workspace* ws);
+int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws);
 
 // At the start of a statement that begins with :ElseIf or :OrIf: true when
 // its :If has already taken a branch, so the condition is not evaluated.

@@ -36,6 +36,8 @@ a 4
 1 2 3 x
       CHANGE 'ab'
 abx
+      CHANGE ⍳3
+1 2 3 x
       ∇R←WIDEN V;I
 [1] R←⍬
 [2] :For I :In V

@@ -55,6 +55,16 @@ SUMTO[4]
 3
       0 ⎕TRACE 'SUMTO'
 
+      ⍝ A traced body line after the end line passed shows on every pass
+      3 ⎕TRACE 'SUMTO'
+3
+      SUMTO 3
+SUMTO[3] 1
+SUMTO[3] 3
+SUMTO[3] 6
+6
+      0 ⎕TRACE 'SUMTO'
+
       ⍝ :While closed by :EndWhile alone
       ∇R←HALVE N
 [1] R←0
@@ -170,6 +180,17 @@ no
 [5] ∇
       EMPTY 5
 5
+      ⍝ Passes one after another by the hundred thousand, over ⍳N and over characters
+      EMPTY 1000000
+1000000
+      ∇R←EMPTYC N;I
+[1] R←0
+[2] :For I :In N⍴'abc'
+[3] :EndFor
+[4] R←I
+[5] ∇
+      EMPTYC 200000
+b
       ∇R←COLLATZ N
 [1] R←0
 [2] :While N≠1
