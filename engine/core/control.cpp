@@ -1018,13 +1018,10 @@ namespace {
 // Whether such a line may be passed in place; the record of its slot, a
 // control record when its marker says so, is left in `r`.
 [[gnu::always_inline]] inline bool passable_slot(uint64_t spare, uint64_t line, Workspace* ws, uint64_t& r) {
-    // The room of the two pushes is told as push_room_certain tells it at
-    // the second, the 32 bytes added on the heap's side: the stack's top
-    // stands far above them.
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) || (ws->output_flags & OF_RESUMING) ||
         (ws->step_mode & 1) || interrupt_may_wait() || task_state().profile_hook ||
-        !(ws->heap_top + PUSH_MARGIN + SESSION_RESERVE + 32 < ws->stack_top))
+        !push_room_certain_below(ws->stack_top, 32, ws))
         return false;
     // With no interrupt waiting, the keyword's token polls idly unless the
     // count stands at 0.
@@ -1035,11 +1032,9 @@ namespace {
     uint64_t link = ws->si_top;
     if (ws_u64(ws, link) == 0 || (ws->state_flags & (SF_EVALUATED_INPUT | SF_IMMEDIATE))) return false;
     uint64_t frame = link - SI_FRAME_BYTES;
-    uint64_t count = frame_record_count(ws, frame);
     uint64_t slot = uint64_t(int64_t(line_slot(ws, line)));
-    if (slot >= count) return false;
-    // The record control_slot_record finds.
-    r = frame - SI_RECORD_BYTES * (count - slot);
+    if (slot >= frame_record_count(ws, frame)) return false;
+    r = control_slot_record(ws, frame, unsigned(slot));
     return true;
 }
 

@@ -60,12 +60,15 @@ inline void adopt_block(uint64_t item, uint64_t b, Workspace* ws) {
 // the half-made item back so that nothing owns a block twice.
 [[gnu::noinline]] void make_push_room(Workspace* ws);
 
-// The room check of a push to the stack top `top`.  Where the heap is
-// further below the stack than the session reserve, there is room whatever
-// the level.
-inline bool push_room_certain(uint64_t top, Workspace* ws) {
-    return ws->heap_top + PUSH_MARGIN + SESSION_RESERVE < top;
+// The room check of pushes of `bytes` below the stack top `top`.  Where
+// the heap is further below them than the session reserve, there is room
+// whatever the level.  (The bytes are added on the heap's side, which
+// spares a step where `top` is the stack's own.)
+inline bool push_room_certain_below(uint64_t top, uint64_t bytes, Workspace* ws) {
+    return ws->heap_top + PUSH_MARGIN + SESSION_RESERVE + bytes < top;
 }
+// The room check of a push to the stack top `top`.
+inline bool push_room_certain(uint64_t top, Workspace* ws) { return push_room_certain_below(top, 0, ws); }
 inline void check_push_room_at(uint64_t top, Workspace* ws) {
     if (push_room_certain(top, ws)) return;
     if (ws->heap_top + PUSH_MARGIN >= room_limit(ws)) make_push_room(ws);
