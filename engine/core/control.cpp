@@ -718,17 +718,23 @@ enum ForValues { OTHER_VALUES, IOTA_VALUES, INTEGER_VALUES };
     return head == header_of(TYPE_IOTA, 1) ? IOTA_VALUES : head == header_of(TYPE_INT, 1) ? INTEGER_VALUES : OTHER_VALUES;
 }
 
-// Assigns the loop's next value where that allocates nothing and cannot
-// fail: an item after the first, of a simple array, stored into the scalar
-// of its type the variable holds.  False, with nothing done, otherwise.
-[[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
-    uint64_t b = record_owned_block(ws, r);
-    switch (for_values(b, ws)) {
+// for_step_in_place where the values, the block `b`, are known to be
+// `values`.
+[[gnu::always_inline]] inline bool step_values_in_place(uint64_t r, uint64_t b, ForValues values, Workspace* ws) {
+    switch (values) {
         case IOTA_VALUES: return integer_step_in_place(r, b, true, ws);
         case INTEGER_VALUES: return integer_step_in_place(r, b, false, ws);
         case OTHER_VALUES: break;
     }
     return other_step_in_place(r, ws);
+}
+
+// Assigns the loop's next value where that allocates nothing and cannot
+// fail: an item after the first, of a simple array, stored into the scalar
+// of its type the variable holds.  False, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool for_step_in_place(uint64_t r, Workspace* ws) {
+    uint64_t b = record_owned_block(ws, r);
+    return step_values_in_place(r, b, for_values(b, ws), ws);
 }
 
 // Assigns the loop's next value: false when the values are used up.
@@ -1099,20 +1105,10 @@ template <bool any_values>
             case marked_kind(CK_FOR): {
                 // The usual loops' steps are taken in line, each for its values.
                 uint64_t b = record_owned_block(ws, r);
-                bool stepped = false;
-                switch (for_values(b, ws)) {
-                    case IOTA_VALUES:
-                        stepped = integer_step_in_place(r, b, true, ws);
-                        break;
-                    case INTEGER_VALUES:
-                        stepped = integer_step_in_place(r, b, false, ws);
-                        break;
-                    case OTHER_VALUES:
-                        if constexpr (!any_values) return pass_other_for_line(r, spare, line, ws);
-                        stepped = other_step_in_place(r, ws);
-                        break;
-                }
-                if (!stepped) return start_line_after_passed_lines(spare, line, ws);
+                ForValues values = for_values(b, ws);
+                if constexpr (!any_values)
+                    if (values == OTHER_VALUES) return pass_other_for_line(r, spare, line, ws);
+                if (!step_values_in_place(r, b, values, ws)) return start_line_after_passed_lines(spare, line, ws);
                 n = record_start_line(ws, r);
                 break;
             }
