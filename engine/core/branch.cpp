@@ -3,7 +3,9 @@
 #include "engine/core/branch.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -394,30 +396,56 @@ namespace {
     ws->stack_top = marker + 16;
     ws->result_register = StackItem{};
 }
+
+// The statement C1 f N g C2 read as whole words, each byte known by its
+// place (the host keeps words lowest byte first): a token is known by its
+// last byte, odd for a one-byte token or a constant's type byte and even
+// for a name, and a constant of one element by its count of 1 before its
+// type byte, Boolean or integer alike.
+static_assert(std::endian::native == std::endian::little);
+static_assert((CONST_BOOLEAN | 2) == CONST_INTEGER);
+constexpr uint64_t byte_at(unsigned place, uint8_t value) { return uint64_t(value) << 8 * place; }
+constexpr uint8_t CONSTANT_TYPE_ALIKE = uint8_t(~2u);
+// C2's element's last byte, its count and its type byte.
+constexpr uint32_t RIGHT_CONSTANT_MASK = uint32_t(byte_at(1, 0xFF) | byte_at(2, 0xFF) | byte_at(3, CONSTANT_TYPE_ALIKE));
+constexpr uint32_t RIGHT_CONSTANT_WORD = uint32_t(byte_at(1, 1) | byte_at(3, CONST_BOOLEAN));
+// C1's count and type byte, f, N's two bytes, g and C2's first byte.
+constexpr uint64_t PAIRS_TOKENS_MASK = byte_at(0, 0xFF) | byte_at(1, 0xFF) | byte_at(2, CONSTANT_TYPE_ALIKE) |
+                                       byte_at(3, 1) | byte_at(5, 1) | byte_at(6, 1);
+constexpr uint64_t PAIRS_TOKENS_WORD = byte_at(0, 1) | byte_at(2, CONST_BOOLEAN) | byte_at(3, 1) | byte_at(6, 1);
+// The statement's start and the arrow.
+constexpr uint16_t STATEMENT_ARROW = uint16_t(byte_at(0, TOKEN_STATEMENT) | byte_at(1, TOKEN_BRANCH));
+
 }  // namespace
 
 [[gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
     // The lookahead is C2's type byte, its count and its element
     // (big-endian) left of it; then g, N's two bytes, f, C1 and the arrow
-    // with the statement's start.  Each token is known by its last byte:
-    // odd for a one-byte token or a constant's type byte, even for a name.
+    // with the statement's start.
     constexpr uint64_t CONSTANT_BYTES = ONE_ELEMENT_CONSTANT_BYTES;
     uint64_t line = ws->current_line;
     uint64_t at = line + ws->token_position;
-    uint8_t right_type = ws_ref<uint8_t>(ws, at);
     uint64_t right_function_at = at - CONSTANT_BYTES;
-    uint8_t right_function = ws_ref<uint8_t>(ws, right_function_at);
-    uint64_t name_start = right_function_at - 2;
-    uint8_t left_function = ws_ref<uint8_t>(ws, name_start - 1);
-    uint64_t left_at = name_start - 2;
-    uint8_t left_type = ws_ref<uint8_t>(ws, left_at);
-    if ((right_type != CONST_INTEGER && right_type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, at - 2) != 1 ||
-        is_name_token_end(right_function) || !is_name_token_end(ws_ref<uint8_t>(ws, name_start + 1)) ||
-        is_name_token_end(left_function) || (left_type != CONST_INTEGER && left_type != CONST_BOOLEAN) ||
-        ws_load<uint16_t>(ws, left_at - 2) != 1 || ws_ref<uint8_t>(ws, left_at - CONSTANT_BYTES) != TOKEN_BRANCH ||
-        ws_ref<uint8_t>(ws, left_at - CONSTANT_BYTES - 1) != TOKEN_STATEMENT || !on_plain_function_line(ws) ||
+    uint64_t left_at = right_function_at - 4;
+    uint32_t right_constant = ws_load<uint32_t>(ws, at - 3);
+    uint64_t tokens_word = ws_load<uint64_t>(ws, left_at - 2);
+    if ((right_constant & RIGHT_CONSTANT_MASK) != RIGHT_CONSTANT_WORD ||
+        (tokens_word & PAIRS_TOKENS_MASK) != PAIRS_TOKENS_WORD ||
+        ws_load<uint16_t>(ws, left_at - CONSTANT_BYTES - 1) != STATEMENT_ARROW || !on_plain_function_line(ws) ||
         !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
         return 0;
+    // C1's type byte, f, N and g, then C2's type byte.
+    static_assert(offsetof(ConstantsAndName, right_type) == 5);
+    ConstantsAndName tokens =
+        std::bit_cast<ConstantsAndName>((tokens_word >> 16 & 0xFF'FFFF'FFFF) | uint64_t(right_constant >> 24) << 40);
+    uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
+    PairElement pair = primitive_routines.scalar_pairs_of_constants_and_name(
+        tokens, left_value, load_payload_word(ws, right_function_at + 1), ws);
+    if (pair.type == 0) return 0;
+    uint64_t element = pair.element;
+    uint8_t type = pair.type;
+    uint8_t left_type = tokens.left_type;
+    uint8_t left_function = tokens.left_function;
     // The general evaluation polls as it takes C2, three times for the
     // pair N g C2, as it pushes f, as it takes C1, once for the pair and
     // once as it pushes the arrow.  It makes the pair's result block with
@@ -431,14 +459,6 @@ namespace {
         return 0;
     uint64_t constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
     if (constant_block == 0) return 0;
-    uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
-    uint64_t right_value = load_payload_word(ws, right_function_at + 1);
-    PairElement pair = primitive_routines.scalar_pairs_of_constants_and_name(
-        {left_function, left_type, right_function, right_type, read_name_token(ws, name_start)}, left_value,
-        right_value, ws);
-    if (pair.type == 0) return 0;
-    uint64_t element = pair.element;
-    uint8_t type = pair.type;
     // The pair's result block, taken for the item above the marker; C1's
     // block made and given up with f pushed; the result written over the
     // pair's and given up by the branch.  Where the result's take and free

@@ -187,16 +187,18 @@ struct PairElement {
 
 // The tokens of C1 f N g C2 besides the constants' values: the types of
 // the single Boolean or integer constants C1 and C2, the token bytes of
-// the primitives f and g and the name token of the variable N.  One word,
-// so that it is passed in a register.
-struct ConstantsAndName {
-    uint8_t left_function;
+// the primitives f and g and the name token of the variable N (its high
+// byte first).  The first five bytes are in the order the line holds
+// them, so that they are read as one; one word, passed in a register.
+struct alignas(8) ConstantsAndName {
     uint8_t left_type;
+    uint8_t left_function;
+    uint8_t name_high;
+    uint8_t name_low;
     uint8_t right_function;
     uint8_t right_type;
-    uint16_t name;
 };
-static_assert(sizeof(ConstantsAndName) <= 8);
+static_assert(sizeof(ConstantsAndName) == 8);
 
 // The two entries of the primitive functions' dispatcher (see
 // primitives/dispatch.h): each applies the primitive whose descriptor is at

@@ -949,7 +949,8 @@ PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t
     uint8_t right_result_type;
     const PairEntry& entry = PAIR_ENTRIES[tokens.left_function];
     if (entry.key == 0 ||
-        !name_and_constant_element(PAIR_ENTRIES[tokens.right_function], named_value_block(tokens.name, ws),
+        !name_and_constant_element(PAIR_ENTRIES[tokens.right_function],
+                                   named_value_block(uint16_t(tokens.name_high << 8 | tokens.name_low), ws),
                                    tokens.right_type, right_value, right, right_result_type, ws))
         return pair;
     uint8_t left_type = tokens.left_type;

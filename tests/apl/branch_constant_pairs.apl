@@ -72,6 +72,24 @@ VALUE ERROR
 UNSET[1] →3+N>0
 |            ^
       →
+      ⍝ Statements a byte away from the shape go the general way: C1 or C2 of two elements, C1 in parentheses, a float C2
+      ∇R←NEAR N
+[1] R←''
+[2] →3 9+N>0
+[3] R←R,'a' ⋄ →5
+[4] R←R,'b'
+[5] →6+N>0 1
+[6] R←R,'c' ⋄ →8
+[7] R←R,'d'
+[8] →(9+N>0)
+[9] R←R,'e' ⋄ →11
+[10] R←R,'f'
+[11] →12+N≥0.5
+[12] R←R,'g' ⋄ →0
+[13] R←R,'h'
+[14] ∇
+      NEAR¨1 0
+bdfh aceg
       ⍝ Traced and stopped lines
       2 ⎕TRACE 'STEP'
 2
