@@ -1501,7 +1501,7 @@ int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
         copied_in_pieces(size - LINE_COPY_FROM)) {
         place_line_copy(spare, line, size, ws);
-        return start_pending_line(ws);
+        return start_line_after_pass(ws);
     }
     return start_present_line_started(spare, ws->line_number, line, ws);
 }
