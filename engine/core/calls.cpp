@@ -975,9 +975,9 @@ template <unsigned VALENCE>
         return call_checked_function(caller_tokens, token, cls, VALENCE, lines, ws);
 }
 
-// A named call's first line, waiting in its copy when `state` says so,
-// starts at once rather than from the machine's loop, which would take the
-// same step next.
+// A line waiting in its copy when `state` says so (a named call's first
+// line, the next line of a step that starts it) starts at once rather than
+// from the machine's loop, which would take the same step next.
 [[gnu::always_inline]] inline int start_called_line(int state, Workspace* ws) {
     return state == STATE_START_LINE ? start_pending_line(ws) : state;
 }
@@ -1197,17 +1197,24 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
 }
 
 // start_line_in_spare for a line the general copy, a call, copies.
+template <bool STARTS>
 [[gnu::noinline]] int start_line_in_spare_apart(uint64_t spare, uint64_t line, Workspace* ws) {
-    return start_line_in_copy(spare, line, block_size(ws, line), ws);
+    int state = start_line_in_copy(spare, line, block_size(ws, line), ws);
+    if constexpr (STARTS) return start_called_line(state, ws);
+    return state;
 }
 
-// The usual start of `line`, in its copy made in the spare.  A line that
-// needs the general copy starts apart: the usual step then makes no call
-// and keeps no registers across one.
+// The usual start of `line`, in its copy made in the spare; where
+// `STARTS`, the copy starts running here.  A line that needs the general
+// copy starts apart: the usual step then makes no call and keeps no
+// registers across one.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_line_in_spare(uint64_t spare, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
-    if (!copied_in_pieces(size - LINE_COPY_FROM)) return start_line_in_spare_apart(spare, line, ws);
-    return start_line_in_copy(spare, line, size, ws);
+    if (!copied_in_pieces(size - LINE_COPY_FROM)) return start_line_in_spare_apart<STARTS>(spare, line, ws);
+    int state = start_line_in_copy(spare, line, size, ws);
+    if constexpr (STARTS) return start_called_line(state, ws);
+    return state;
 }
 
 // Starts line `n`, `line`, before which nothing waits, where the spare
@@ -1428,6 +1435,11 @@ namespace {
     return start_present_line(spare, n, line, ws);
 }
 
+// The same where the line copied starts there too.
+[[gnu::noinline]] int start_present_line_started(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+    return start_called_line(start_present_line(spare, n, line, ws), ws);
+}
+
 // The next line, `line`, number `n` (the line number already set), where
 // it is not started the usual way: the end of the function, or a start
 // that may stop, resume or poll, or that needs a larger copy.  The end,
@@ -1450,7 +1462,8 @@ namespace {
 }
 
 // next_function_line_reusing, and where `STARTS`, the start of the line its
-// usual step or an end clause's pass copies (state 13) as well.  The usual
+// usual step copies (state 13) as well; an end clause's pass starts the
+// line it copies in either case, so that it is a call in tail position.  The usual
 // step is taken without a frame of its own: nothing to check or compact
 // between the lines, the next line known from the index's last answer, and
 // the line starting the usual way.
@@ -1463,19 +1476,11 @@ template <bool STARTS>
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
-    if (holds_end_clause_alone(line, ws)) {
-        int state = pass_end_clause_lines(spare, line, ws);
-        if constexpr (STARTS)
-            if (state == STATE_START_LINE) return start_pending_line(ws);
-        return state;
-    }
+    if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
     if (!usual_line_start(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
         return start_next_line_otherwise(spare, n, line, ws);
-    int state = start_line_in_spare(spare, line, ws);
-    if constexpr (STARTS)
-        if (state == STATE_START_LINE) return start_pending_line(ws);
-    return state;
+    return start_line_in_spare<STARTS>(spare, line, ws);
 }
 
 }  // namespace
@@ -1485,8 +1490,8 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) { return next_func
 int next_function_line_started(uint64_t spare, Workspace* ws) { return next_function_line_step<true>(spare, ws); }
 
 int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) {
-    if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare(spare, line, ws);
-    return start_next_line_otherwise(spare, ws->line_number, line, ws);
+    if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare<true>(spare, line, ws);
+    return start_called_line(start_next_line_otherwise(spare, ws->line_number, line, ws), ws);
 }
 
 int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
@@ -1496,9 +1501,9 @@ int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
         copied_in_pieces(size - LINE_COPY_FROM)) {
         place_line_copy(spare, line, size, ws);
-        return STATE_START_LINE;
+        return start_line_after_pass(ws);
     }
-    return start_present_line_apart(spare, ws->line_number, line, ws);
+    return start_present_line_started(spare, ws->line_number, line, ws);
 }
 
 void return_from_function(Workspace* ws) { return_level(ws); }

@@ -246,7 +246,8 @@ int next_function_line_started(uint64_t spare, Workspace* ws);
 int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws);
 // The same for a line that is there (not 0) where at least one line was
 // passed just before, so that nothing waits to be resumed, stepped over or
-// polled and `spare` is a copy of a passed line's size or more.
+// polled, no profiler listens, the line's marker has room on the stack and
+// `spare` is a copy of a passed line's size or more.
 int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws);
 
 // Whether the error being handled suspends a defined function: one raised

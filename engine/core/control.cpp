@@ -1022,7 +1022,9 @@ int end_of_block(Workspace* ws) {
 namespace {
 
 // Whether such a line may be passed in place; the record of its slot, a
-// control record when its marker says so, is left in `r`.
+// control record when its marker says so, is left in `r`.  The room of the
+// keyword statement's two pushes holds the marker of the line started
+// after the pass as well.
 [[gnu::always_inline]] inline bool passable_slot(uint64_t spare, uint64_t line, Workspace* ws, uint64_t& r) {
     if (spare == 0 || block_size(ws, spare) < block_size(ws, line) ||
         (block_flags(ws, line) & (LINE_STOP | LINE_TRACE | BF_CONTROL_COMPLETE)) || (ws->output_flags & OF_RESUMING) ||

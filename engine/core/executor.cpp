@@ -1743,19 +1743,19 @@ constexpr StateStep state_steps[STATE_COUNT] = {
     return next != 0 ? next : STATE_SHIFT;
 }
 
-}  // namespace
-
 // The usual line start calls nothing but in tail position, so that it keeps
 // no registers: the line's first statement, in the short form, starts with
 // no keyword; the marker has room for certain; no profiler listens; the
 // first token is no name in class code nor a name after a dot.  Any other
-// start is start_pending_line_in_line's, apart.
-int start_pending_line(Workspace* ws) {
+// start is start_pending_line_in_line's, apart.  Where `PASSED` the caller
+// knows the room and the profiler, and that the register owns nothing.
+template <bool PASSED>
+[[gnu::always_inline]] inline int start_usual_line(Workspace* ws) {
     uint64_t line = ws->line_under_construction;
     uint64_t top = ws->stack_top - 16;
     uint64_t first = line + LR_FIRST_STATEMENT;
     uint16_t length = ws_load<uint16_t>(ws, first);
-    if (task_state().profile_hook || !push_room_certain(top, ws) || length == STATEMENT_LONG_ESCAPE ||
+    if ((!PASSED && (task_state().profile_hook || !push_room_certain(top, ws))) || length == STATEMENT_LONG_ESCAPE ||
         (length > SHORT_STATEMENT_EMPTY && CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, first + 3)]))
         return start_pending_line_apart(ws);
     uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
@@ -1779,7 +1779,7 @@ int start_pending_line(Workspace* ws) {
     // The first token, as read_token_at reads it where it calls nothing;
     // the statement start token counts as read with it.
     constexpr uint32_t read = 2;
-    if (item_owns(ws->result_register)) {
+    if (!PASSED && item_owns(ws->result_register)) {
         ws->tokens_read = read;
         nonce_error(ws);
     }
@@ -1805,6 +1805,12 @@ int start_pending_line(Workspace* ws) {
     if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
     return first_token_read(ws);
 }
+
+}  // namespace
+
+int start_pending_line(Workspace* ws) { return start_usual_line<false>(ws); }
+
+int start_line_after_pass(Workspace* ws) { return start_usual_line<true>(ws); }
 
 int execute(int state, Workspace* ws) {
     // The two states every token passes through are taken in line; the

@@ -102,6 +102,10 @@ int execute(int state, Workspace* ws);
 // State 13: the LineRecord waiting in `line_under_construction` starts.  A
 // step that made the line's copy may take it rather than return the state.
 int start_pending_line(Workspace* ws);
+// The same where end-clause lines were passed just before: the marker's
+// push finds room and no profiler listens, as the pass found, and the
+// register owns nothing.
+int start_line_after_pass(Workspace* ws);
 
 // Reads the next token to the left into the result register.
 void exec_next_token(Workspace* ws);
