@@ -1834,6 +1834,17 @@ int execute(int state, Workspace* ws) {
 
 void exec_next_token(Workspace* ws) { read_next_token(ws); }
 
+int reduce_after_assignment(Workspace* ws) {
+    uint64_t head;
+    uint64_t token;
+    unsigned r = read_token_into_free_register(head, token, ws);
+    if (r == INVALID_CLASS) invalid_token_read(ws);
+    uint8_t t = parse_class(top_item(ws).tag);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    if (decision_for(t, s, r) == DECIDE_END_STATEMENT) return end_statement(ws);
+    return STATE_REDUCE;
+}
+
 bool token_left_is_dot(Workspace* ws) {
     return ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) == TOKEN_DOT;
 }
