@@ -536,6 +536,7 @@ int bracket_index_step(Workspace* ws) {
 }
 
 int close_parenthesis_step(Workspace* ws);
+int close_parenthesis(uint8_t second_class, Workspace* ws);
 
 // The step of each action code; a decision jumps to its routine directly.
 using ActionStep = int (*)(Workspace*);
@@ -574,39 +575,6 @@ constexpr ActionStep action_steps[ACTION_COUNT] = {
 
 // ------------------------------------------------------------ states
 
-[[gnu::always_inline]] inline bool shift_closed_value(Workspace* ws);
-
-// The close of a right parenthesis whose value is not shifted: the value
-// moves to the register.
-[[gnu::noinline]] int close_parenthesis_into_register(Workspace* ws) {
-    uint32_t count = item_token_count(top_item(ws));
-    pop_into_result(ws);
-    StackItem& r = ws->result_register;
-    set_item_token_count(r, count);
-    if (item_owns(r) && r.value != 0) block_kind(ws, r.value) &= uint8_t(~KIND_CONSTANT);
-    ws->stack_top += 16;
-    return STATE_REDUCE;
-}
-
-// A right parenthesis, the second item, closes: the usual close, of an
-// array, shifts it and reads the token on its left in line; the close into
-// the register is apart.
-[[gnu::always_inline]] inline int close_right_parenthesis(Workspace* ws) {
-    uint64_t second = ws->stack_top + 16;
-    if (is_statement_marker(ws_item(ws, second))) syntax_error_misplaced(ws);
-    if (ws_ref<uint8_t>(ws, second + 16) == TAG_CONTINUATION)
-        return primitive_routines.complete_selective_assignment(ws);
-    if (shift_closed_value(ws)) return STATE_REDUCE;
-    return close_parenthesis_into_register(ws);
-}
-
-// R = 16 with nothing decided by binding: a parenthesis closes.
-int close_parenthesis(uint8_t second_class, Workspace* ws) {
-    if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
-    return close_right_parenthesis(ws);
-}
-
-int close_parenthesis_step(Workspace* ws) { return close_right_parenthesis(ws); }
 
 // Class of the token that ends just before `end` in the current line.
 [[gnu::always_inline]] inline uint8_t class_of_token_before(uint64_t end, Workspace* ws) {
@@ -825,17 +793,17 @@ void check_indexed_system_variable(Workspace* ws) {
 // shift it next: the value moves into the right parenthesis's slot and the
 // token before the left one is read, the stack, the register and the token
 // poll left as the register's trip would leave them (the value taken into
-// the register, shifted back and the token read).  False, with nothing
-// done, where that trip may do more: poll, compact, look up a member.
-inline bool shift_closed_value(Workspace* ws) {
+// the register, shifted back and the token read), and `decision` the one
+// the machine's loop takes next.  False, with nothing done, where that
+// trip may do more: poll, compact, look up a member.
+[[gnu::always_inline]] inline bool shift_closed_value(uint8_t& decision, Workspace* ws) {
     uint64_t slot = ws->stack_top + 16;
     StackItem value = top_item(ws);
     if (value.tag != (TAG_OWNS | CLASS_ARRAY) || value.value == 0 || ws->current_class != 0 ||
         item_owns(ws->result_register) || task_area(ws).token_poll_countdown <= 1 || !push_room_certain(slot, ws))
         return false;
-    if (decision_for(parse_class(tag_at(slot + 16, ws)), parse_class(tag_at(slot + 32, ws)), CLASS_ARRAY) !=
-        DECIDE_SHIFT)
-        return false;
+    uint8_t below = parse_class(tag_at(slot + 16, ws));
+    if (decision_for(below, parse_class(tag_at(slot + 32, ws)), CLASS_ARRAY) != DECIDE_SHIFT) return false;
     --task_area(ws).token_poll_countdown;
     reset_token_state(ws);
     // The closing ends a strand in progress; the slot owns the block.
@@ -849,9 +817,47 @@ inline bool shift_closed_value(Workspace* ws) {
         uint8_t((block_kind(ws, value.value) & ~(KIND_CONSTANT | KIND_OWNER_MASK)) | OWNER_ITEM);
     block_backref(ws, value.value) = slot;
     uint64_t token;
-    read_token_into_free_register(head, token, ws);
+    decision = decision_for(CLASS_ARRAY, below, read_token_into_free_register(head, token, ws));
     return true;
 }
+
+// The close of a right parenthesis whose value is not shifted: the value
+// moves to the register.
+[[gnu::noinline]] int close_parenthesis_into_register(Workspace* ws) {
+    uint32_t count = item_token_count(top_item(ws));
+    pop_into_result(ws);
+    StackItem& r = ws->result_register;
+    set_item_token_count(r, count);
+    if (item_owns(r) && r.value != 0) block_kind(ws, r.value) &= uint8_t(~KIND_CONSTANT);
+    ws->stack_top += 16;
+    return STATE_REDUCE;
+}
+
+// A right parenthesis, the second item, closes: the usual close, of an
+// array, shifts it, reads the token on its left and decides in line; the
+// close into the register is apart.
+[[gnu::always_inline]] inline int close_right_parenthesis(Workspace* ws) {
+    uint64_t second = ws->stack_top + 16;
+    if (is_statement_marker(ws_item(ws, second))) syntax_error_misplaced(ws);
+    if (ws_ref<uint8_t>(ws, second + 16) == TAG_CONTINUATION)
+        return primitive_routines.complete_selective_assignment(ws);
+    uint8_t decision;
+    if (!shift_closed_value(decision, ws)) return close_parenthesis_into_register(ws);
+    // The decision the machine's loop would take next: a shift, or the
+    // value made a primitive's left argument and the primitive applied,
+    // is taken here.
+    if (decision == DECIDE_SHIFT) return STATE_SHIFT;
+    if (decision == unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT) return primitive_left_argument_step(ws);
+    return STATE_REDUCE;
+}
+
+// R = 16 with nothing decided by binding: a parenthesis closes.
+int close_parenthesis(uint8_t second_class, Workspace* ws) {
+    if (second_class != CLASS_RIGHT_PAREN) return parenthesised_list_step(ws);
+    return close_right_parenthesis(ws);
+}
+
+int close_parenthesis_step(Workspace* ws) { return close_right_parenthesis(ws); }
 
 // The first word of the register as an item pushed from it holds it: its
 // class and subtag, and the count of tokens read when its token was (the
@@ -1833,6 +1839,17 @@ int execute(int state, Workspace* ws) {
 }
 
 void exec_next_token(Workspace* ws) { read_next_token(ws); }
+
+int reduce_after_assignment(Workspace* ws) {
+    uint64_t head;
+    uint64_t token;
+    unsigned r = read_token_into_free_register(head, token, ws);
+    if (r == INVALID_CLASS) invalid_token_read(ws);
+    uint8_t t = parse_class(top_item(ws).tag);
+    uint8_t s = parse_class(tag_at(second_item(ws), ws));
+    if (decision_for(t, s, r) == DECIDE_END_STATEMENT) return end_statement(ws);
+    return STATE_REDUCE;
+}
 
 bool token_left_is_dot(Workspace* ws) {
     return ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - 1) == TOKEN_DOT;

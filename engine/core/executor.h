@@ -110,6 +110,12 @@ int start_line_after_pass(Workspace* ws);
 // Reads the next token to the left into the result register.
 void exec_next_token(Workspace* ws);
 
+// Reads the token left of the value an assignment leaves on top of the
+// stack into the register, which the assignment has emptied: the
+// statement's end, where that token makes it, is taken at once; otherwise
+// state 9.
+int reduce_after_assignment(Workspace* ws);
+
 // True when the token to the left of the one just read is the dot.
 bool token_left_is_dot(Workspace* ws);
 

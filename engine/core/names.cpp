@@ -217,14 +217,14 @@ void store_value_in_name(uint64_t rel, uint64_t value_item, Workspace* ws) {
 }
 
 // Ends an assignment whose value stays on top of the stack as the
-// statement's value: not to be shown; the next token is read.
+// statement's value: not to be shown; the next token is read, and the
+// statement ended where it ends there.
 int finish_assignment(Workspace* ws) {
     StackItem& top = top_item(ws);
     top.subtag |= SUBTAG_ASSIGNED;
     set_item_token_count(top, ws->tokens_read);
     ws->result_register = StackItem{};
-    exec_next_token(ws);
-    return STATE_REDUCE;
+    return reduce_after_assignment(ws);
 }
 
 // Replaces the arrow and the value by the assigned name, written at once
@@ -238,8 +238,7 @@ int finish_assignment(Workspace* ws) {
     set_item_token_count(item, ws->tokens_read);
     item.value = token;
     ws->result_register = StackItem{};
-    exec_next_token(ws);
-    return STATE_REDUCE;
+    return reduce_after_assignment(ws);
 }
 
 // Pushes a new item owning a new block that holds element i of the value

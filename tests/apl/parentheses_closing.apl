@@ -70,4 +70,32 @@ G[2] R←R÷(N-1)
       →⎕LC
 3 3
       )RESET
+      ⍝ The step after a close, a shift, the primitive on its left applied or one left to the machine, and assignments that end their statements or not: the same traced and stopped
+      ⎕FX 'R←H N;Q' 'Q←(N+1)' 'R←(Q×2)-(F Q) ⋄ R←Q←R,(Q)' 'R←(R)(2)'
+H
+      W←⎕WA
+      H 3
+0 4  2
+      W=⎕WA
+1
+      1 2 3 ⎕TRACE 'H'
+1 2 3
+      2 ⎕STOP 'H'
+2
+      H 1
+H[1] 2
+H[2]
+      →⎕LC
+H[2] 0
+⋄     0 2
+H[3] 0 2  2
+0 2  2
+      0 ⎕STOP 'H'
+
+      0 ⎕TRACE 'H'
+
+      (2)F 3
+VALENCE ERROR
+|      (2)F 3
+|         ^
       )OFF
