@@ -1564,8 +1564,6 @@ int start_statement(Workspace* ws) {
     return end_other_line(line, ws);
 }
 
-int end_line(Workspace* ws) { return end_line_in_line(ws); }
-
 // The statement record that follows the one whose start token is at
 // `token_position`: false at the end of the line; otherwise its offset in
 // the line and its length.
@@ -1744,6 +1742,8 @@ constexpr StateStep state_steps[STATE_COUNT] = {
 }
 
 }  // namespace
+
+int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 // The usual line start calls nothing but in tail position, so that it keeps
 // no registers: the line's first statement, in the short form, starts with

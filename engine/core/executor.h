@@ -103,6 +103,10 @@ int execute(int state, Workspace* ws);
 // step that made the line's copy may take it rather than return the state.
 int start_pending_line(Workspace* ws);
 
+// State 15: the running line ends.  A step that ends it may take it rather
+// than return the state.
+int end_line(Workspace* ws);
+
 // Reads the next token to the left into the result register.
 void exec_next_token(Workspace* ws);
 
