@@ -807,14 +807,9 @@ int leave_damaged_level(Workspace* ws) {
     free_call_item(function, ws);
 }
 
-// The function's lines are used up: the spare is kept or given back, and
-// the function returns to its caller.  Out of line, so that the step from
-// line to line keeps few registers.
-[[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
-    keep_spare_line(spare, ws);
-    ws->output_flags &= uint8_t(~OF_RESUMING);
-    bool niladic = frame_kind(ws) == NC_NILADIC_FUNCTION;
-    return_level(ws);
+// The caller goes on once the level returned from is left; `niladic`
+// where that level was a niladic function's.
+[[gnu::always_inline]] inline int resume_caller(bool niladic, Workspace* ws) {
     if (!(ws->state_flags & SF_IMMEDIATE) && ws->line_number < 0) return leave_damaged_level(ws);
     // A niladic call left nothing on the stack: its value is read like a
     // value token.
@@ -825,6 +820,24 @@ int leave_damaged_level(Workspace* ws) {
     ++ws->tokens_read;
     if (ws_ref<uint8_t>(ws, ws->stack_top + 16) == TAG_CONTINUATION) return resume_continuation(ws);
     return STATE_REDUCE;
+}
+
+// function_return's rest for a niladic function.
+[[gnu::noinline]] int niladic_function_return(Workspace* ws) {
+    return_level(ws);
+    return resume_caller(true, ws);
+}
+
+// The function's lines are used up: the spare is kept or given back, and
+// the function returns to its caller.  Out of line, so that the step from
+// line to line keeps few registers; a niladic function's return is apart,
+// so that the usual one keeps no register for it.
+[[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
+    keep_spare_line(spare, ws);
+    ws->output_flags &= uint8_t(~OF_RESUMING);
+    if (frame_kind(ws) == NC_NILADIC_FUNCTION) return niladic_function_return(ws);
+    return_level(ws);
+    return resume_caller(false, ws);
 }
 
 }  // namespace
