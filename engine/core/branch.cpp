@@ -378,6 +378,12 @@ int branch_to_constant(Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
     ws->stack_top += 16;
     ws->result_register = StackItem{};
+    // →0 leaves the function: the line ends here, and the function returns,
+    // without the machine's step between.
+    if (target <= 0 && ws->line_number > 0) {
+        ws->line_number = -1;
+        return end_line(ws);
+    }
     return go_to_function_line(target, ws);
 }
 

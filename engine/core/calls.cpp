@@ -652,14 +652,17 @@ void take_pending_method(uint64_t record, Workspace* ws) {
 
 // ------------------------------------------------------------ lines
 
-// The spare-line record of the level whose frame is the one linked at
-// `link` (a frame's link word; none at the stack's end word) and whose
-// frame kind is `kind`: 0 for executed text, for a call whose right-operand
-// slot holds a name, and at the base of the state indicator.
+// Whether the level whose frame is the one linked at `link` (a frame's
+// link word; none at the stack's end word) and whose frame kind is `kind`
+// has a spare-line record: executed text has none, nor a call whose
+// right-operand slot holds a name, nor the base of the state indicator.
+inline bool has_spare_line_record(uint64_t link, uint8_t kind, Workspace* ws) {
+    return (kind & FRAME_KIND_MASK) != FRAME_KIND_TEXT && ws_u64(ws, link) != 0 &&
+           ws_ref<uint8_t>(ws, frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_KIND) == LREC_CONTROL;
+}
+// The spare-line record of such a level; 0 where it has none.
 inline uint64_t spare_line_record(uint64_t link, uint8_t kind, Workspace* ws) {
-    if ((kind & FRAME_KIND_MASK) == FRAME_KIND_TEXT || ws_u64(ws, link) == 0) return 0;
-    uint64_t record = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD);
-    return ws_ref<uint8_t>(ws, record + LREC_KIND) == LREC_CONTROL ? record : 0;
+    return has_spare_line_record(link, kind, ws) ? frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) : 0;
 }
 
 // Gives the new call's frame its spare-line record and takes the copy the
@@ -707,16 +710,17 @@ inline uint64_t take_spare_line_of(uint64_t frame, Workspace* ws) {
 // level it returns to when that level keeps none, else freed.
 inline void keep_spare_line(uint64_t copy, Workspace* ws) {
     if (copy == 0) return;
-    uint64_t link = ws->si_top;
-    uint64_t record = 0;
-    if (ws_u64(ws, link) != 0)
-        record = spare_line_record(ws_u64(ws, link), ws_ref<uint8_t>(ws, link - SI_FRAME_BYTES + SIF_FRAME_KIND), ws);
-    if (record == 0 || ws_load<uint64_t>(ws, record + LREC_VALUE) != 0) {
-        free_line_copy(copy, ws);
-        return;
+    uint64_t link = ws_u64(ws, ws->si_top);
+    uint8_t kind = ws_ref<uint8_t>(ws, ws->si_top - SI_FRAME_BYTES + SIF_FRAME_KIND);
+    if (link != 0 && has_spare_line_record(link, kind, ws)) {
+        uint64_t value = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
+        if (ws_load<uint64_t>(ws, value) == 0) {
+            ws_store<uint64_t>(ws, value, copy);
+            block_backref(ws, copy) = value;
+            return;
+        }
     }
-    ws_store<uint64_t>(ws, record + LREC_VALUE, copy);
-    block_backref(ws, copy) = record + LREC_VALUE;
+    free_line_copy(copy, ws);
 }
 
 [[noreturn]] void report_integrity_failure(Workspace* ws) {
@@ -803,12 +807,9 @@ int leave_damaged_level(Workspace* ws) {
     free_call_item(function, ws);
 }
 
-// The function's lines are used up: it returns to its caller.  Out of
-// line, so that the step from line to line keeps few registers.
-[[gnu::noinline]] int function_return(Workspace* ws) {
-    ws->output_flags &= uint8_t(~OF_RESUMING);
-    bool niladic = frame_kind(ws) == NC_NILADIC_FUNCTION;
-    return_level(ws);
+// The caller goes on once the level returned from is left; `niladic`
+// where that level was a niladic function's.
+[[gnu::always_inline]] inline int resume_caller(bool niladic, Workspace* ws) {
     if (!(ws->state_flags & SF_IMMEDIATE) && ws->line_number < 0) return leave_damaged_level(ws);
     // A niladic call left nothing on the stack: its value is read like a
     // value token.
@@ -819,6 +820,24 @@ int leave_damaged_level(Workspace* ws) {
     ++ws->tokens_read;
     if (ws_ref<uint8_t>(ws, ws->stack_top + 16) == TAG_CONTINUATION) return resume_continuation(ws);
     return STATE_REDUCE;
+}
+
+// function_return's rest for a niladic function.
+[[gnu::noinline]] int niladic_function_return(Workspace* ws) {
+    return_level(ws);
+    return resume_caller(true, ws);
+}
+
+// The function's lines are used up: the spare is kept or given back, and
+// the function returns to its caller.  Out of line, so that the step from
+// line to line keeps few registers; a niladic function's return is apart,
+// so that the usual one keeps no register for it.
+[[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
+    keep_spare_line(spare, ws);
+    ws->output_flags &= uint8_t(~OF_RESUMING);
+    if (frame_kind(ws) == NC_NILADIC_FUNCTION) return niladic_function_return(ws);
+    return_level(ws);
+    return resume_caller(false, ws);
 }
 
 }  // namespace
@@ -1244,17 +1263,10 @@ template <bool STARTS = false>
     return start_line_in_new_copy(spare, n, line, ws);
 }
 
-// The function's lines are used up: the spare is kept or given back, and
-// the function returns.
-[[gnu::always_inline]] inline int end_function_lines(uint64_t spare, Workspace* ws) {
-    keep_spare_line(spare, ws);
-    return function_return(ws);
-}
-
 // Starts line `n`, `line` (0 past the last line: the function returns),
 // in a copy made in the spare when it fits.
 [[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (line == 0) return end_function_lines(spare, ws);
+    if (line == 0) return function_return(spare, ws);
     return start_present_line(spare, n, line, ws);
 }
 
@@ -1445,7 +1457,7 @@ namespace {
 // that may stop, resume or poll, or that needs a larger copy.  The end,
 // taken at every return, keeps its few registers: the start is apart.
 [[gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (line == 0) return end_function_lines(spare, ws);
+    if (line == 0) return function_return(spare, ws);
     return start_present_line_apart(spare, n, line, ws);
 }
 

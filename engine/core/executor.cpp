@@ -1570,8 +1570,6 @@ int start_statement(Workspace* ws) {
     return end_other_line(line, ws);
 }
 
-int end_line(Workspace* ws) { return end_line_in_line(ws); }
-
 // The statement record that follows the one whose start token is at
 // `token_position`: false at the end of the line; otherwise its offset in
 // the line and its length.
@@ -1813,6 +1811,8 @@ template <bool PASSED>
 }
 
 }  // namespace
+
+int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 int start_pending_line(Workspace* ws) { return start_usual_line<false>(ws); }
 

@@ -107,6 +107,10 @@ int start_pending_line(Workspace* ws);
 // register owns nothing.
 int start_line_after_pass(Workspace* ws);
 
+// State 15: the running line ends.  A step that ends it may take it rather
+// than return the state.
+int end_line(Workspace* ws);
+
 // Reads the next token to the left into the result register.
 void exec_next_token(Workspace* ws);
 

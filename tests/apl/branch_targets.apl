@@ -30,6 +30,32 @@ four four five four three five four four three three three out
 [4] ∇
       LEAVE¨0 99 ¯3 ¯9223372036854775807 9223372036854775807 (0 1=1 1)
 in in in in in in
+      ⍝ Constant targets that leave: alone on a line, after a diamond, below 0, from executed text, traced and stopped
+      ∇R←QUIT K
+[1] R←'in' ⋄ →(K=1 2 3)/L1,L2,L3
+[2] →0
+[3] L1:R←'one' ⋄ →¯3
+[4] L2:R←'two' ⋄ ⍎'→0'
+[5] R←'past'
+[6] L3:→0
+[7] ∇
+      QUIT¨⍳4
+one two in in
+      2 6 ⎕TRACE 'QUIT'
+2 6
+      QUIT¨3 4
+QUIT[6] →0
+QUIT[2] →0
+in in
+      0 ⎕TRACE 'QUIT'
+
+      6 ⎕STOP 'QUIT'
+6
+      QUIT 3
+QUIT[6]
+      →
+      QUIT 4
+in
       ⍝ Targets that are no line: each error with its caret
       ∇R←BAD K;E
 [1] R←'in' ⋄ E←(2.5)('a')(1 1⍴3)(⊂1 2)(0 0⍴0)
