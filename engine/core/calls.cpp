@@ -673,9 +673,10 @@ inline uint64_t take_caller_spare_line(uint64_t frame, bool hand_over, Workspace
     uint64_t line = 0;
     uint64_t caller_link = ws_u64(ws, frame + SI_FRAME_BYTES);
     uint8_t caller_kind = ws_ref<uint8_t>(ws, frame + SIF_FRAME_KIND);
-    if (uint64_t held = spare_line_record(caller_link, caller_kind, ws)) {
-        line = ws_load<uint64_t>(ws, held + LREC_VALUE);
-        ws_store<uint64_t>(ws, held + LREC_VALUE, 0);
+    if (has_spare_line_record(caller_link, caller_kind, ws)) {
+        uint64_t held = frame_record(caller_link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
+        line = ws_load<uint64_t>(ws, held);
+        ws_store<uint64_t>(ws, held, 0);
     }
     uint64_t record = frame_record(frame, SPARE_LINE_RECORD);
     if (hand_over) {
@@ -1287,15 +1288,17 @@ inline void begin_function_lines(Workspace* ws) {
 [[gnu::always_inline]] inline uint64_t enter_call_frame(uint64_t room, unsigned records, uint32_t caller_tokens,
                                                         uint16_t token, uint8_t cls, uint64_t header,
                                                         unsigned valence, uint64_t* first_copy, Workspace* ws) {
-    uint64_t left_item = ws->stack_top;
-    uint64_t function_item = ws->stack_top + 16;
-    uint64_t right_item = ws->stack_top + 32;
     uint64_t rel = token_position(token);
     // Read before the push, whose compaction may move the header.
     bool locked = function_is_locked(ws, header);
     // The header records are written by fill_header_slots and
     // take_caller_spare_line before anything can raise an error.
     uint64_t frame = push_frame(room, records, HEADER_SLOTS, ws);
+    // The call's items lie just above the frame's link: found from the
+    // frame rather than kept across the push.
+    uint64_t left_item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
+    uint64_t function_item = left_item + 16;
+    uint64_t right_item = left_item + 32;
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
     frame_kind(ws) = cls;

@@ -139,12 +139,13 @@ struct FunctionCallLines {
     uint64_t first_line;
     uint64_t generation;
 };
-// The same read from the last answer, which a question about the function
-// just answered (function_call_names, with nothing asked since).
-inline FunctionCallLines last_call_lines() {
-    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
+// The same read from an answer about the function; last_call_lines reads
+// the last answer, which a question about the function just answered
+// (function_call_names, with nothing asked since).
+inline FunctionCallLines call_lines_of(const line_index_detail::LastAnswer& last_answer) {
     return {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0, last_answer.generation};
 }
+inline FunctionCallLines last_call_lines() { return call_lines_of(line_index_detail::last_answer()); }
 inline FunctionCallLines function_call_lines(Workspace* ws, uint64_t h) {
     const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
     if (h == 0) return {0, 0, line_chain_generation()};
@@ -222,16 +223,27 @@ struct FunctionCallNames {
     std::vector<uint16_t> local_tokens;
 };
 const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t h);
+// Whether the last answer holds the names of the function whose header is
+// `h`.
+inline bool answer_holds_names(const line_index_detail::LastAnswer& last_answer, Workspace* ws, uint64_t h) {
+    return last_answer.names != nullptr && last_answer.ws == ws && last_answer.header == h &&
+           last_answer.generation == line_chain_generation();
+}
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
     const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
-    if (last_answer.names != nullptr && last_answer.ws == ws && last_answer.header == h && last_answer.generation == line_chain_generation())
-        return *last_answer.names;
+    if (answer_holds_names(last_answer, ws, h)) return *last_answer.names;
     return function_call_names_from_index(ws, h);
 }
 // function_call_names with what a call asks of the index (last_call_lines),
-// both read from the one answer.
+// both read from the one answer: where it holds already, the answer is
+// found once for both.
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h, FunctionCallLines& lines) {
-    const FunctionCallNames& names = function_call_names(ws, h);
+    const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
+    if (answer_holds_names(last_answer, ws, h)) {
+        lines = call_lines_of(last_answer);
+        return *last_answer.names;
+    }
+    const FunctionCallNames& names = function_call_names_from_index(ws, h);
     lines = last_call_lines();
     return names;
 }
