@@ -44,6 +44,10 @@ constexpr uint16_t STATEMENT_POLL_INTERVAL = 1024;
 constexpr uint8_t SUBTAG_SELECTION_MARK = 1u << 1;
 constexpr uint8_t SUBTAG_REFERENCES_COUNTED = 1u << 4;
 
+// The class and subtag of an assigned name on the stack, the item's first
+// two bytes.
+constexpr uint16_t ASSIGNED_NAME_HEAD = CLASS_ARRAY | SUBTAG_ASSIGNED << 8;
+
 // ------------------------------------------------------------ parse tables
 
 // Item classes index tables of 32 columns; classes from 24 on (and the
@@ -1022,9 +1026,10 @@ struct PairPolls {
 // leaves it, `tokens` tokens read up to that name; then the statement's
 // start read into the register as read_token_at reads it.  The statement's
 // end, which the classes of the two items and the register decide after
-// the assignment step, is the machine's next state: the state the end
-// returns (a function's return, a continuation resumed) goes back to the
-// machine rather than on with the shift.
+// the assignment step, is the state returned, which the shift takes: the
+// state the end returns (a function's return, a continuation resumed) goes
+// back to the machine rather than on with the shift, and may be 0, which
+// the roads that call this one return for nothing done.
 [[gnu::always_inline]] inline int push_assigned_name(uint64_t target_start, uint32_t tokens, Workspace* ws) {
     static_assert(token_class_table[TOKEN_STATEMENT >> 1] == CLASS_STATEMENT_START);
     static_assert(parse_class_table[CLASS_ARRAY] == CLASS_ARRAY &&
@@ -1032,7 +1037,7 @@ struct PairPolls {
                   decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_STATEMENT_START) == DECIDE_END_STATEMENT);
     uint64_t item = ws->stack_top - 16;
     ws->stack_top = item;
-    ws_store<uint64_t>(ws, item, uint64_t(CLASS_ARRAY) | uint64_t(SUBTAG_ASSIGNED) << 8 | uint64_t(tokens) << 32);
+    ws_store<uint64_t>(ws, item, uint64_t(ASSIGNED_NAME_HEAD) | uint64_t(tokens) << 32);
     ws_store<uint64_t>(ws, item + 8, read_name_token(ws, target_start));
     uint32_t read = tokens + 1;
     ws->tokens_read = read;
@@ -1281,6 +1286,7 @@ bool is_reference_suffix(Workspace* ws) {
 }
 
 int first_token_read(Workspace* ws);
+int end_assigned_statement(Workspace* ws);
 
 // State 9, taken in line by the machine's loop.
 [[gnu::always_inline]] inline int decide_step(Workspace* ws) {
@@ -1320,8 +1326,13 @@ int first_token_read(Workspace* ws);
     };
     // After a pair applied as a constant was read, which answered `state`:
     // true where the shift goes on, as after the step a push takes below;
-    // otherwise `state` is what the shift returns.
+    // otherwise `state` is what the shift returns.  A statement's end is
+    // that of an assigned name (push_assigned_name), taken here.
     auto go_on_after_pair = [&](int& state) __attribute__((always_inline)) {
+        if (state == STATE_END_STATEMENT) {
+            state = end_assigned_statement(ws);
+            return false;
+        }
         if (state != STATE_REDUCE) return false;
         uint8_t t = parse_class(top_item(ws).tag);
         uint8_t s = parse_class(tag_at(second_item(ws), ws));
@@ -1713,6 +1724,16 @@ int end_statement(Workspace* ws) {
     return leave_statement_ended(ws);
 }
 
+// The same where the caller has found the value a name assigned (as
+// finish_name_assignment leaves it) on the marker, and the register
+// owning nothing.
+int end_assigned_statement(Workspace* ws) {
+    if ((ws->state_flags & SF_EVALUATED_INPUT) || (block_flags(ws, ws->current_line) & LINE_TRACE))
+        return end_statement_otherwise(ws);
+    ws->stack_top += 32;
+    return next_statement_in_line(ws);
+}
+
 // A state number the machine does not have.
 [[noreturn]] int bad_state(Workspace* ws) { system_error_at(UNIT, LOC_BAD_STATE, ws); }
 
@@ -1844,6 +1865,11 @@ int reduce_after_assignment(Workspace* ws) {
     uint64_t head;
     uint64_t token;
     unsigned r = read_token_into_free_register(head, token, ws);
+    // A name assigned alone in its statement, the commonest, ends it.
+    uint64_t top = ws->stack_top;
+    if (r == CLASS_STATEMENT_START && ws_load<uint16_t>(ws, top) == ASSIGNED_NAME_HEAD &&
+        is_statement_marker(ws_item(ws, top + 16)))
+        return end_assigned_statement(ws);
     if (r == INVALID_CLASS) invalid_token_read(ws);
     uint8_t t = parse_class(top_item(ws).tag);
     uint8_t s = parse_class(tag_at(second_item(ws), ws));
