@@ -367,6 +367,43 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
     return read_token_at(ws->current_line, ws->token_position, ws->tokens_read + 1, head, token, ws);
 }
 
+// Whether read_token_at reads the token before `end` without calling out:
+// no name in class code, none after a dot.
+[[gnu::always_inline]] inline bool token_read_is_plain(uint64_t line, uint32_t end, Workspace* ws) {
+    return !is_name_token_end(ws_ref<uint8_t>(ws, line + end - 1)) ||
+           (ws->current_class == 0 && ws_ref<uint8_t>(ws, line + end - 3) != TOKEN_DOT);
+}
+
+// read_token_at where token_read_is_plain, so that a step that reads so
+// keeps no frame.
+[[gnu::always_inline]] inline unsigned read_plain_token_at(uint64_t line, uint32_t end, uint32_t read, Workspace* ws) {
+    ws->tokens_read = read;
+    uint64_t token = read_name_token(ws, line + end - 2);
+    uint8_t low = uint8_t(token);
+    unsigned cls;
+    if (is_name_token_end(low)) {
+        ws->token_position = end - 2;
+        cls = name_token_class(uint16_t(token), ws);
+    } else {
+        ws->token_position = end - 1;
+        cls = token_class_table[low >> 1];
+    }
+    ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(cls) | uint64_t(read) << 32);
+    ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
+    return cls;
+}
+
+// invalid_token_read from a step that returns a state, in tail position:
+// opaque to the compiler, so that the step keeps no frame for the call.
+[[gnu::noinline, gnu::noipa]] int refuse_invalid_token(Workspace* ws) { invalid_token_read(ws); }
+
+// The same for the register found owning a block as the token numbered
+// `read` is about to be read into it, an error of the machine.
+[[gnu::noinline, gnu::noipa]] int refuse_owning_register(uint32_t read, Workspace* ws) {
+    ws->tokens_read = read;
+    nonce_error(ws);
+}
+
 // The same for a register that may still own a block, which is an error
 // of the machine; read_next_token_at where the caller has the line, the
 // position and the count of tokens read before this one at hand.
@@ -1784,10 +1821,7 @@ template <bool PASSED>
         (length > SHORT_STATEMENT_EMPTY && CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, first + 3)]))
         return start_pending_line_apart(ws);
     uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
-    uint64_t at = line + end;
-    uint8_t low = ws_ref<uint8_t>(ws, at - 1);
-    if (is_name_token_end(low) && (ws->current_class != 0 || ws_ref<uint8_t>(ws, at - 3) == TOKEN_DOT))
-        return start_pending_line_apart(ws);
+    if (!token_read_is_plain(line, end, ws)) return start_pending_line_apart(ws);
     ws->state_flags |= SF_EXECUTING | SF_FIRST_INTERRUPT;
     ws->stack_top = top;
     StackItem& marker = ws_item(ws, top);
@@ -1801,28 +1835,14 @@ template <bool PASSED>
     ++task_state().statements_started;
     ws->poll_countdown = STATEMENT_POLL_INTERVAL;
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
-    // The first token, as read_token_at reads it where it calls nothing;
-    // the statement start token counts as read with it.
+    // The first token, read where the read calls nothing; the statement
+    // start token counts as read with it.
     constexpr uint32_t read = 2;
-    if (!PASSED && item_owns(ws->result_register)) {
-        ws->tokens_read = read;
-        nonce_error(ws);
-    }
-    ws->tokens_read = read;
-    uint64_t token = read_name_token(ws, at - 2);
-    unsigned cls;
-    if (is_name_token_end(low)) {
-        ws->token_position = end - 2;
-        cls = name_token_class(uint16_t(token), ws);
-    } else {
-        ws->token_position = end - 1;
-        cls = token_class_table[low >> 1];
-    }
-    ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(cls) | uint64_t(read) << 32);
-    ws_store<uint64_t>(ws, RESULT_VALUE_POS, token);
-    if (cls == INVALID_CLASS) invalid_token_read(ws);
+    if (!PASSED && item_owns(ws->result_register)) return refuse_owning_register(read, ws);
+    unsigned cls = read_plain_token_at(line, end, read, ws);
+    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
     if (cls == CLASS_CONSTANT) {
-        at = line + ws->token_position;
+        uint64_t at = line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
             return branch_at_line_start(false, ws);
         if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) return branch_at_line_start(true, ws);
@@ -1861,20 +1881,36 @@ int execute(int state, Workspace* ws) {
 
 void exec_next_token(Workspace* ws) { read_next_token(ws); }
 
-int reduce_after_assignment(Workspace* ws) {
-    uint64_t head;
-    uint64_t token;
-    unsigned r = read_token_into_free_register(head, token, ws);
+namespace {
+
+// What reduce_after_assignment takes after the token read, of class `r`.
+[[gnu::always_inline]] inline int reduce_after_token_read(unsigned r, Workspace* ws) {
     // A name assigned alone in its statement, the commonest, ends it.
     uint64_t top = ws->stack_top;
     if (r == CLASS_STATEMENT_START && ws_load<uint16_t>(ws, top) == ASSIGNED_NAME_HEAD &&
         is_statement_marker(ws_item(ws, top + 16)))
         return end_assigned_statement(ws);
-    if (r == INVALID_CLASS) invalid_token_read(ws);
+    if (r == INVALID_CLASS) return refuse_invalid_token(ws);
     uint8_t t = parse_class(top_item(ws).tag);
     uint8_t s = parse_class(tag_at(second_item(ws), ws));
     if (decision_for(t, s, r) == DECIDE_END_STATEMENT) return end_statement(ws);
     return STATE_REDUCE;
+}
+
+// reduce_after_assignment where the token read may call out.
+[[gnu::noinline]] int reduce_after_assignment_in_full(Workspace* ws) {
+    uint64_t head;
+    uint64_t token;
+    return reduce_after_token_read(read_token_into_free_register(head, token, ws), ws);
+}
+
+}  // namespace
+
+int reduce_after_assignment(Workspace* ws) {
+    uint64_t line = ws->current_line;
+    uint32_t end = ws->token_position;
+    if (!token_read_is_plain(line, end, ws)) return reduce_after_assignment_in_full(ws);
+    return reduce_after_token_read(read_plain_token_at(line, end, ws->tokens_read + 1, ws), ws);
 }
 
 bool token_left_is_dot(Workspace* ws) {
