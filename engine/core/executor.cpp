@@ -397,6 +397,9 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
 // opaque to the compiler, so that the step keeps no frame for the call.
 [[gnu::noinline, gnu::noipa]] int refuse_invalid_token(Workspace* ws) { invalid_token_read(ws); }
 
+// The same for syntax_error_misplaced.
+[[gnu::noinline, gnu::noipa]] int refuse_misplaced(Workspace* ws) { syntax_error_misplaced(ws); }
+
 // The same for the register found owning a block as the token numbered
 // `read` is about to be read into it, an error of the machine.
 [[gnu::noinline, gnu::noipa]] int refuse_owning_register(uint32_t read, Workspace* ws) {
@@ -796,8 +799,8 @@ int left_argument_step(Workspace* ws) {
 }
 
 // The same where the classes alone say that the primitive below is
-// applied next.
-int primitive_left_argument_step(Workspace* ws) {
+// applied next; apart, so that a step that ends with it keeps no frame.
+[[gnu::noinline]] int primitive_left_argument_step(Workspace* ws) {
     StackItem& top = top_item(ws);
     top.tag = uint8_t((top.tag & TAG_OWNS) | CLASS_LEFT_ARGUMENT);
     return dyadic_primitive_step(ws);
@@ -840,7 +843,10 @@ void check_indexed_system_variable(Workspace* ws) {
 [[gnu::always_inline]] inline bool shift_closed_value(uint8_t& decision, Workspace* ws) {
     uint64_t slot = ws->stack_top + 16;
     StackItem value = top_item(ws);
+    uint64_t line = ws->current_line;
+    uint32_t end = ws->token_position;
     if (value.tag != (TAG_OWNS | CLASS_ARRAY) || value.value == 0 || ws->current_class != 0 ||
+        !token_read_is_plain(line, end, ws) ||
         item_owns(ws->result_register) || task_area(ws).token_poll_countdown <= 1 || !push_room_certain(slot, ws))
         return false;
     uint8_t below = parse_class(tag_at(slot + 16, ws));
@@ -857,8 +863,7 @@ void check_indexed_system_variable(Workspace* ws) {
     block_kind(ws, value.value) =
         uint8_t((block_kind(ws, value.value) & ~(KIND_CONSTANT | KIND_OWNER_MASK)) | OWNER_ITEM);
     block_backref(ws, value.value) = slot;
-    uint64_t token;
-    decision = decision_for(CLASS_ARRAY, below, read_token_into_free_register(head, token, ws));
+    decision = decision_for(CLASS_ARRAY, below, read_plain_token_at(line, end, ws->tokens_read + 1, ws));
     return true;
 }
 
@@ -879,7 +884,7 @@ void check_indexed_system_variable(Workspace* ws) {
 // close into the register is apart.
 [[gnu::always_inline]] inline int close_right_parenthesis(Workspace* ws) {
     uint64_t second = ws->stack_top + 16;
-    if (is_statement_marker(ws_item(ws, second))) syntax_error_misplaced(ws);
+    if (is_statement_marker(ws_item(ws, second))) return refuse_misplaced(ws);
     if (ws_ref<uint8_t>(ws, second + 16) == TAG_CONTINUATION)
         return primitive_routines.complete_selective_assignment(ws);
     uint8_t decision;
@@ -1561,14 +1566,19 @@ int start_statement(Workspace* ws) {
     return start_statement_at(statement_keyword(ws), ws->current_line, ws->token_position, ws->tokens_read, ws);
 }
 
-// Pushes the statement marker, in line where a line or a statement starts.
-[[gnu::always_inline]] inline void push_marker_in_line(Workspace* ws) {
-    uint64_t top = ws->stack_top - 16;
+// The statement marker written at `top`, the stack's new top.
+[[gnu::always_inline]] inline void place_marker(uint64_t top, Workspace* ws) {
     ws->stack_top = top;
     StackItem& marker = ws_item(ws, top);
     marker.tag = CLASS_RIGHT_PAREN;
     marker.subtag = 0;
     marker.value = 0;
+}
+
+// Pushes the statement marker, in line where a line or a statement starts.
+[[gnu::always_inline]] inline void push_marker_in_line(Workspace* ws) {
+    uint64_t top = ws->stack_top - 16;
+    place_marker(top, ws);
     // The usual room is told in line; the rest of the check is a call.
     if (!push_room_certain(top, ws)) check_push_room_at(top, ws);
 }
@@ -1643,10 +1653,52 @@ int start_statement(Workspace* ws) {
     return true;
 }
 
+// A branch that may take the statement whole, where a statement starts:
+// `→C` or `→C f N g C` (`pairs`), the branch's step or the first token's
+// shift.
+[[gnu::noinline]] int branch_at_statement_start(bool pairs, Workspace* ws) {
+    int next = pairs ? branch_on_constant_pairs(ws) : branch_to_constant(ws);
+    return next != 0 ? next : STATE_SHIFT;
+}
+
+// Whether the statement record of `length` bytes at `record` in `line`
+// starts otherwise than the usual way, in the short form, with no keyword,
+// its first token read without calling out.
+[[gnu::always_inline]] inline bool unusual_statement_record(uint64_t line, uint64_t record, uint32_t length,
+                                                            Workspace* ws) {
+    return ws_load<uint16_t>(ws, line + LR_FIRST_STATEMENT) == STATEMENT_LONG_ESCAPE ||
+           (length > SHORT_STATEMENT_EMPTY && CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, line + record + 3)]) ||
+           !token_read_is_plain(line, uint32_t(record + length), ws);
+}
+
+// start_statement_at for a usual statement record (unusual_statement_record)
+// whose marker is pushed, `read` tokens of the line read with its first;
+// `check_register` where the register may own a block: calls in tail
+// position alone, so that the start keeps no frame.
+[[gnu::always_inline]] inline int start_usual_statement(uint64_t line, uint32_t end, uint32_t read,
+                                                        bool check_register, Workspace* ws) {
+    statement_keyword(ws) = 0;
+    ++task_state().statements_started;
+    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
+    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    if (check_register && item_owns(ws->result_register)) return refuse_owning_register(read, ws);
+    unsigned cls = read_plain_token_at(line, end, read, ws);
+    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
+    if (cls == CLASS_CONSTANT) {
+        uint64_t at = line + ws->token_position;
+        if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
+            return branch_at_statement_start(false, ws);
+        if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH)
+            return branch_at_statement_start(true, ws);
+    }
+    if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
+    return first_token_read(ws);
+}
+
 // The statement record at `record`, of `length` bytes, starts, its keyword
 // stored as `statement_keyword`: apart, so that the end of a line's last
 // statement keeps no registers.
-[[gnu::noinline]] int start_next_record(uint64_t record, uint32_t length, Workspace* ws) {
+[[gnu::noinline]] int start_record_in_full(uint64_t record, uint32_t length, Workspace* ws) {
     uint64_t line = ws->current_line;
     uint8_t keyword = statement_control_word_at(line + record, ws);
     statement_keyword(ws) = keyword;
@@ -1654,6 +1706,20 @@ int start_statement(Workspace* ws) {
     uint32_t end = uint32_t(record + length);
     ws->token_position = end;
     return start_statement_at(keyword, line, end, ws->tokens_read, ws);
+}
+
+// The same where the record is the usual one and its marker has room for
+// certain, with calls in tail position alone; otherwise in full.
+[[gnu::noinline]] int start_next_record(uint64_t record, uint32_t length, Workspace* ws) {
+    uint64_t line = ws->current_line;
+    uint64_t top = ws->stack_top - 16;
+    if (unusual_statement_record(line, record, length, ws) || !push_room_certain(top, ws))
+        return start_record_in_full(record, length, ws);
+    place_marker(top, ws);
+    uint32_t end = uint32_t(record + length);
+    ws->token_position = end;
+    // The statement start token counts as read with the first.
+    return start_usual_statement(line, end, ws->tokens_read + 2, true, ws);
 }
 
 // State 16 (and the end of an empty statement): the next record starts, or
@@ -1798,13 +1864,6 @@ constexpr StateStep state_steps[STATE_COUNT] = {
 // start_pending_line where something on the way may call out.
 [[gnu::noinline]] int start_pending_line_apart(Workspace* ws) { return start_pending_line_in_line(ws); }
 
-// A branch that may take the statement whole, where a line starts: `→C`
-// or `→C f N g C` (`pairs`), the branch's step or the first token's shift.
-[[gnu::noinline]] int branch_at_line_start(bool pairs, Workspace* ws) {
-    int next = pairs ? branch_on_constant_pairs(ws) : branch_to_constant(ws);
-    return next != 0 ? next : STATE_SHIFT;
-}
-
 // The usual line start calls nothing but in tail position, so that it keeps
 // no registers: the line's first statement, in the short form, starts with
 // no keyword; the marker has room for certain; no profiler listens; the
@@ -1823,32 +1882,12 @@ template <bool PASSED>
     uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
     if (!token_read_is_plain(line, end, ws)) return start_pending_line_apart(ws);
     ws->state_flags |= SF_EXECUTING | SF_FIRST_INTERRUPT;
-    ws->stack_top = top;
-    StackItem& marker = ws_item(ws, top);
-    marker.tag = CLASS_RIGHT_PAREN;
-    marker.subtag = 0;
-    marker.value = 0;
+    place_marker(top, ws);
     ws->line_under_construction = 0;
     ws->current_line = line;
     block_backref(ws, line) = CURRENT_LINE_POS;
-    statement_keyword(ws) = 0;
-    ++task_state().statements_started;
-    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
-    ws->poll_interval = STATEMENT_POLL_INTERVAL;
-    // The first token, read where the read calls nothing; the statement
-    // start token counts as read with it.
-    constexpr uint32_t read = 2;
-    if (!PASSED && item_owns(ws->result_register)) return refuse_owning_register(read, ws);
-    unsigned cls = read_plain_token_at(line, end, read, ws);
-    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
-    if (cls == CLASS_CONSTANT) {
-        uint64_t at = line + ws->token_position;
-        if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
-            return branch_at_line_start(false, ws);
-        if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) return branch_at_line_start(true, ws);
-    }
-    if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
-    return first_token_read(ws);
+    // The statement start token counts as read with the first.
+    return start_usual_statement(line, end, 2, !PASSED, ws);
 }
 
 }  // namespace
