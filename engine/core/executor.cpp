@@ -1458,8 +1458,10 @@ int end_assigned_statement(Workspace* ws);
                         }
                     // A name after a compression, alone on the statement's
                     // marker, may end a branch that is taken whole.
+                    // A branch taken there ends the line at once.
                     if ((function == TOKEN_SLASH || function == TOKEN_SLASH_FIRST) && top() == CLASS_RIGHT_PAREN)
-                        if (int state = branch_on_compared_names(ws)) return state;
+                        if (int state = branch_on_compared_names(ws))
+                            return state == STATE_END_LINE ? end_line(ws) : state;
                 }
                 break;
             case CLASS_NILADIC:
