@@ -1938,8 +1938,10 @@ namespace {
     return STATE_REDUCE;
 }
 
-// reduce_after_assignment where the token read may call out.
+// reduce_after_assignment where the token read may call out, with the
+// register emptied first.
 [[gnu::noinline]] int reduce_after_assignment_in_full(Workspace* ws) {
+    ws->result_register = StackItem{};
     uint64_t head;
     uint64_t token;
     return reduce_after_token_read(read_token_into_free_register(head, token, ws), ws);

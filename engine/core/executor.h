@@ -115,9 +115,9 @@ int end_line(Workspace* ws);
 void exec_next_token(Workspace* ws);
 
 // Reads the token left of the value an assignment leaves on top of the
-// stack into the register, which the assignment has emptied: the
-// statement's end, where that token makes it, is taken at once; otherwise
-// state 9.
+// stack into the register, whose item (the target's name) owns no block
+// and is given up: the statement's end, where that token makes it, is
+// taken at once; otherwise state 9.
 int reduce_after_assignment(Workspace* ws);
 
 // True when the token to the left of the one just read is the dot.

@@ -223,7 +223,6 @@ int finish_assignment(Workspace* ws) {
     StackItem& top = top_item(ws);
     top.subtag |= SUBTAG_ASSIGNED;
     set_item_token_count(top, ws->tokens_read);
-    ws->result_register = StackItem{};
     return reduce_after_assignment(ws);
 }
 
@@ -237,7 +236,6 @@ int finish_assignment(Workspace* ws) {
     item.subtag = SUBTAG_ASSIGNED;
     set_item_token_count(item, ws->tokens_read);
     item.value = token;
-    ws->result_register = StackItem{};
     return reduce_after_assignment(ws);
 }
 
