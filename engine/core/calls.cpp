@@ -1088,23 +1088,23 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
         std::memcpy(to, from, n);
         return;
     }
-    if (n > 64) {
-        move_16(to, from, 0);
+    // The last pieces are placed from the line's end, so that the copy
+    // keeps two pointers for them rather than one for each piece.
+    uint8_t* to_end = to + n;
+    const uint8_t* from_end = from + n;
+    asm("" : "+r"(to_end), "+r"(from_end));
+    move_16(to, from, 0);
+    if (n > 32) {
         move_16(to, from, 16);
-        move_16(to, from, 32);
-        move_16(to, from, 48);
-        move_16(to, from, n - 64);
-        move_16(to, from, n - 48);
-    } else if (n > 32) {
-        move_16(to, from, 0);
-        move_16(to, from, 16);
-    } else {
-        move_16(to, from, 0);
-        move_16(to, from, n - 16);
-        return;
+        if (n > 64) {
+            move_16(to, from, 32);
+            move_16(to, from, 48);
+            move_16(to_end - 64, from_end - 64, 0);
+            move_16(to_end - 48, from_end - 48, 0);
+        }
+        move_16(to_end - 32, from_end - 32, 0);
     }
-    move_16(to, from, n - 32);
-    move_16(to, from, n - 16);
+    move_16(to_end - 16, from_end - 16, 0);
 }
 
 // Makes `copy` (a block at least as large as the line record `line`, of

@@ -105,15 +105,28 @@ int cs_return(Workspace* ws);
 // :EndSelect, :EndTry) and :Until.
 int end_of_block(Workspace* ws);
 int until_step(Workspace* ws);
+// The four end clauses a line may pass (:EndFor, :EndWhile, :EndIf, :End)
+// differ from :End only in the bits this mask leaves out, and no other
+// keyword matches :End in the bits it keeps: one masked test tells them.
+inline constexpr uint8_t PASSED_END_MASK =
+    uint8_t(~((CW_END ^ CW_ENDIF) | (CW_END ^ CW_ENDFOR) | (CW_END ^ CW_ENDWHILE)));
+static_assert([] {
+    for (unsigned k = 0; k < 256; ++k)
+        if (((k & PASSED_END_MASK) == (CW_END & PASSED_END_MASK)) !=
+            (k == CW_END || k == CW_ENDIF || k == CW_ENDFOR || k == CW_ENDWHILE))
+            return false;
+    return true;
+}());
 // Whether a function line holds one statement, an end clause alone that
-// may loop back or finish an :If (:EndFor, :EndWhile, :EndIf, :End).
+// may loop back or finish an :If (:EndFor, :EndWhile, :EndIf, :End).  The
+// statement's start token and its keyword are read as one word.
 [[gnu::always_inline]] inline bool holds_end_clause_alone(uint64_t line, Workspace* ws) {
     constexpr uint16_t KEYWORD_ALONE_LENGTH = 4;  // the length word, the start token, the keyword
+    constexpr uint16_t START_AND_KEYWORD_MASK = uint16_t(0xFF | PASSED_END_MASK << 8);
+    constexpr uint16_t START_AND_END = uint16_t(TOKEN_STATEMENT | (CW_END & PASSED_END_MASK) << 8);
     uint64_t at = line + LR_FIRST_STATEMENT;
     if (ws_load<uint16_t>(ws, at) != KEYWORD_ALONE_LENGTH) return false;
-    uint8_t keyword = ws_ref<uint8_t>(ws, at + 3);
-    return ws_ref<uint8_t>(ws, at + 2) == TOKEN_STATEMENT &&
-           (keyword == CW_ENDFOR || keyword == CW_ENDWHILE || keyword == CW_ENDIF || keyword == CW_END) &&
+    return (ws_load<uint16_t>(ws, at + 2) & START_AND_KEYWORD_MASK) == START_AND_END &&
            ws_load<uint16_t>(ws, at + KEYWORD_ALONE_LENGTH) == 0;
 }
 // The function line `line`, such a line, about to start as the next line
