@@ -1095,8 +1095,8 @@ struct PairPolls {
         return 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
-    // found would not act.
-    ws->token_position = uint32_t(name_end - 2 - ws->current_line);
+    // found would not act; the pair leaves the line's place as it was.
+    ws->token_position -= CONSTANT_BYTES + 3;
     ws->tokens_read += 2;
     count_polled_tokens(NAME_PAIR_POLLS, ws);
     uint64_t token;
@@ -1124,8 +1124,9 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
     if (!primitive_routines.scalar_pair_of_names(function, read_name_token(ws, name_end - 2), right, head, ws))
         return 0;
     // The primitive and the left name read, as the polls that the test
-    // above found would not act.
-    ws->token_position = uint32_t(name_end - 2 - ws->current_line);
+    // above found would not act; the pair leaves the line's place as it
+    // was.
+    ws->token_position -= 3;
     ws->tokens_read += 2;
     count_polled_tokens(NAMES_PAIR_POLLS, ws);
     uint64_t token;
