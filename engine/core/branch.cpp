@@ -463,22 +463,28 @@ constexpr uint16_t STATEMENT_ARROW = uint16_t(byte_at(0, TOKEN_STATEMENT) | byte
     if (!token_polls_idle(POLLED_TOKENS, ws) ||
         ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48)
         return 0;
-    uint64_t constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
-    if (constant_block == 0) return 0;
     // The pair's result block, taken for the item above the marker; C1's
     // block made and given up with f pushed; the result written over the
     // pair's and given up by the branch.  Where the result's take and free
-    // give the heap back as they found it, both blocks are passed.
+    // give the heap back as they found it, both blocks are passed: at once
+    // where both are listed holes.
     uint64_t result = 0;
-    if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
-        result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
-    bool passed = result != 0;
-    if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
-    if (result == 0) return 0;
-    if (passed)
-        pass_small_block_at(constant_block, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
-    else
-        constant_block = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    uint64_t constant_block = 0;
+    bool passed = pass_list_head_and_next(VALUE_BYTES, OWNER_ITEM, OWNER_ITEM | KIND_CONSTANT, result,
+                                          constant_block, ws);
+    if (!passed) {
+        constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
+        if (constant_block == 0) return 0;
+        if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
+            result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+        passed = result != 0;
+        if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+        if (result == 0) return 0;
+        if (passed)
+            pass_small_block_at(constant_block, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+        else
+            constant_block = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    }
     if (constant_block != 0) {
         ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, left_type);
         ws_store<uint64_t>(ws, constant_block + ARRAY_SHAPE, left_value);

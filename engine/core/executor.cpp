@@ -1129,18 +1129,21 @@ struct PairPolls {
     // Assigned at once, the statement's marker is on top and the classes
     // decide as the road requires (above).
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
-        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws))
-            return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws)
-                       ? finish_pair_assigned_in_place(name_end - 2, NAME_PAIR_POLLS, ws)
-                       : 0;
+        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws)) {
+            if (!primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws))
+                return 0;
+            // As in name_pair_with_name.
+            return finish_pair_assigned_in_place(ws->current_line + ws->token_position - CONSTANT_BYTES - 3,
+                                                 NAME_PAIR_POLLS, ws);
+        }
     if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
         decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
             unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
         return 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
-    // found would not act.
-    ws->token_position = uint32_t(name_end - 2 - ws->current_line);
+    // found would not act; the pair leaves the line's place as it was.
+    ws->token_position -= CONSTANT_BYTES + 3;
     ws->tokens_read += 2;
     count_polled_tokens(NAME_PAIR_POLLS, ws);
     uint64_t token;
@@ -1154,6 +1157,31 @@ struct PairPolls {
 // between them makes between pushing the right name and applying the
 // primitive.
 constexpr uint16_t NAMES_PAIR_POLLS = 2;
+
+// name_pair_with_name's road where the pair's result is pushed, the polls
+// found idle: the primitive's byte at `name_end`, the left name's two
+// bytes before it.  Apart, so that the assigned road keeps few registers.
+[[gnu::noinline]] int names_pair_pushed(uint64_t name_end, uint16_t right, uint64_t head, unsigned top_class,
+                                        Workspace* ws) {
+    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
+        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
+            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
+        return 0;
+    uint8_t function = ws_ref<uint8_t>(ws, name_end);
+    if (!primitive_routines.scalar_pair_of_names(function, read_name_token(ws, name_end - 2), right, head, ws))
+        return 0;
+    // The primitive and the left name read, as the polls that the test
+    // above found would not act; the pair leaves the line's place as it
+    // was.
+    ws->token_position -= 3;
+    ws->tokens_read += 2;
+    count_polled_tokens(NAMES_PAIR_POLLS, ws);
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    if (ws->result_register.tag == CLASS_CONTROL)
+        if (int branched = branch_to_value(ws)) return branched;
+    return STATE_REDUCE;
+}
 
 // A variable's name, whose token `right` is in the register and whose
 // register word is `head`, read with an item of class `top_class` on top of
@@ -1173,28 +1201,18 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
     // The primitive's one byte and the left name's two end where the right
     // name starts; a statement's start stands before them all.
     uint64_t name_end = at - 1;
-    uint16_t left = read_name_token(ws, name_end - 2);
     // Assigned at once, as above.
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
-        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws))
-            return primitive_routines.scalar_pair_of_names_assigned(function, left, right, target, ws)
-                       ? finish_pair_assigned_in_place(name_end - 2, NAMES_PAIR_POLLS, ws)
-                       : 0;
-    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
-            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
-        return 0;
-    if (!primitive_routines.scalar_pair_of_names(function, left, right, head, ws)) return 0;
-    // The primitive and the left name read, as the polls that the test
-    // above found would not act.
-    ws->token_position = uint32_t(name_end - 2 - ws->current_line);
-    ws->tokens_read += 2;
-    count_polled_tokens(NAMES_PAIR_POLLS, ws);
-    uint64_t token;
-    read_token_into_free_register(head, token, ws);
-    if (ws->result_register.tag == CLASS_CONTROL)
-        if (int branched = branch_to_value(ws)) return branched;
-    return STATE_REDUCE;
+        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws)) {
+            if (!primitive_routines.scalar_pair_of_names_assigned(function, read_name_token(ws, name_end - 2), right,
+                                                                  target, ws))
+                return 0;
+            // The pair leaves the line's place as it was: the left name is
+            // found again from it, so that only the workspace is kept
+            // across the call.
+            return finish_pair_assigned_in_place(ws->current_line + ws->token_position - 3, NAMES_PAIR_POLLS, ws);
+        }
+    return names_pair_pushed(name_end, right, head, top_class, ws);
 }
 
 // Token polls the general evaluation of `V←V,C` makes between taking the

@@ -75,6 +75,47 @@ inline uint64_t block_passed_after_take(uint64_t data_bytes, uint64_t stack_drop
     return top + size + HEAP_MARGIN < room_limit(ws) - stack_drop ? top : 0;
 }
 
+// Whether `b` is a listed hole of `size` bytes from `start` on, ending
+// below the heap top, whose block begins before `end`.
+[[gnu::always_inline]] inline bool is_listed_hole(uint64_t b, uint64_t size, uint64_t start, uint64_t end,
+                                                  Workspace* ws) {
+    return b >= start && b < end && (block_kind(ws, b) & (KIND_FREE | KIND_LISTED)) == (KIND_FREE | KIND_LISTED) &&
+           block_size(ws, b) == size;
+}
+
+// block_passed_after_take, pass_small_block_in_line on the block the take
+// would take and pass_small_block_at on the one the first found, in one
+// road where both blocks are listed holes: the head of the list of
+// `data_bytes` and the hole listed after it, marked as those leave them
+// (the head with kind `first_kind`, the other with `second_kind`) and put
+// in `first` and `second`.  False, with nothing done, where the three
+// would take another road (or fail), growth rooms standing, or the heap's
+// stress mode sending a take the slow way.
+[[gnu::always_inline]] inline bool pass_list_head_and_next(uint64_t data_bytes, uint8_t first_kind,
+                                                           uint8_t second_kind, uint64_t& first, uint64_t& second,
+                                                           Workspace* ws) {
+    uint64_t size = block_size_for(data_bytes);
+    uint64_t head = task_area(ws).freed_lists[size / 8 - 2];
+    // With the head taken, the next must still leave more than its own
+    // block counted.
+    if (head == 0 || ws->freed_bytes <= 2 * (size + 8) || (ws->state_flags & SF_DEFINING) ||
+        task_area(ws).heap_room_bytes != 0 || heap_stress_takes_slow_road())
+        return false;
+    uint64_t start = heap_start(ws);
+    uint64_t end = ws->heap_top - size - 8;
+    if (!is_listed_hole(head, size, start, end, ws)) return false;
+    uint64_t next = block_backref(ws, head);
+    if (next == 0 || !is_listed_hole(next, size, start, end, ws)) return false;
+    // The back-references link the list again as they did.
+    ws_store<uint32_t>(ws, head + BLOCK_KIND, uint32_t(first_kind | KIND_FREE | KIND_LISTED));
+    ws_store<uint32_t>(ws, next + BLOCK_KIND, uint32_t(second_kind | KIND_FREE | KIND_LISTED));
+    uint64_t lower = head < next ? head : next;
+    if (lower < ws->first_hole) ws->first_hole = lower;
+    first = head;
+    second = next;
+    return true;
+}
+
 // Where a short road takes a small block, passes a second of the same size
 // while it holds the first, then frees the first: the second pass, made
 // once pass_small_block has given the first block (which

@@ -600,6 +600,16 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     }
 }
 
+// Two Boolean or integer scalars' elements, `a` and `b` as they are stored
+// (a Boolean in the top bit), as integers, Booleans as 0 and 1, by their
+// header words: two integers, the commonest pair, with one test.
+[[gnu::always_inline]] inline void whole_elements(uint32_t left_head, uint32_t right_head, int64_t& a, int64_t& b) {
+    static_assert((TYPE_BOOL & TYPE_INT) == TYPE_BOOL);
+    if ((left_head & right_head) == TYPE_INT) return;
+    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
+    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+}
+
 // A value for an arrow just read: the branch may be taken at once.
 [[gnu::always_inline]] inline int end_pair_step(int next, Workspace* ws) {
     if (ws->result_register.tag == CLASS_CONTROL) [[unlikely]]
@@ -720,8 +730,7 @@ int dyadic_scalar_pair_step(Workspace* ws) {
     static_assert((TYPE_BOOL | 2) == TYPE_INT);
     if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return 0;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
-    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
-    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    whole_elements(left_head, right_head, a, b);
     uint64_t element;
     uint8_t type;
     if (!pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, type)) return 0;
@@ -872,8 +881,8 @@ namespace {
     uint32_t left_head = array_header_word(ws, left);
     if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
-    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
-    int64_t b = type == TYPE_BOOL ? int64_t(value >> 63) : int64_t(value);
+    int64_t b = int64_t(value);
+    whole_elements(left_head, type, a, b);
     return pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type);
 }
 
@@ -888,8 +897,7 @@ namespace {
     uint32_t right_head = array_header_word(ws, right);
     if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
-    if (left_head == TYPE_BOOL) a = int64_t(uint64_t(a) >> 63);
-    if (right_head == TYPE_BOOL) b = int64_t(uint64_t(b) >> 63);
+    whole_elements(left_head, right_head, a, b);
     return pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, result_type);
 }
 

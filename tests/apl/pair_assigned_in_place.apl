@@ -22,6 +22,18 @@ CLEAR WS
       X←X+1 ⋄ X ⋄ ⎕DR X
 2
 2
+      ⍝ A Boolean and an integer either side, of two names and of a name and a number
+      X←N ⋄ X←X-B ⋄ X ⋄ ⎕DR X
+6
+2
+      X←B ⋄ X←X+N ⋄ X ⋄ ⎕DR X
+8
+2
+      X←B ⋄ X←X-7 ⋄ X
+¯6
+      X←N ⋄ X←X<B ⋄ X ⋄ ⎕DR X
+0
+1
       F←2.5 ⋄ F←K+1 ⋄ F ⋄ ⎕DR F
 3
 2

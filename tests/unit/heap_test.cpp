@@ -1005,11 +1005,13 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
         bool second_passes;
         uint64_t room = 0;
         uint64_t stack_drop = 0;
+        // Both are listed holes, which pass_list_head_and_next passes.
+        bool both_listed = false;
     };
     const Case cases[] = {
         {"both at the top of a clear heap", {"a8"}, true, true},
         {"both at the top, a hole of another size waiting", {"a40", "a8", "a40", "a8", "fA", "fC"}, true, true},
-        {"both from their list", {"a12", "a8", "a12", "a8", "a12", "a8", "fA", "fC", "fE"}, true, true},
+        {"both from their list", {"a12", "a8", "a12", "a8", "a12", "a8", "fA", "fC", "fE"}, true, true, 0, 0, true},
         {"the first from its list, the second at the top", {"a40", "a8", "a12", "a8", "fA", "fC"}, true, true},
         {"the second's hole ending at the heap top", {"a12", "a8", "a12", "a12", "fC", "fA", "fD"}, true, false},
         {"the second's hole the last one counted", {"a12", "a8", "a12", "a8", "fC", "fA"}, true, false},
@@ -1038,6 +1040,19 @@ TEST_F(HeapReuseTest, TwoBlocksPassedLeaveTheWorkspaceAsTakingOneAroundThePass) 
         }
         write_integer(first, 2);
         std::vector<uint8_t> after_passes = image();
+        std::memcpy(&task_area(ws), before.data(), before.size());
+        uint64_t head = 0, next = 0;
+        bool both_listed = pass_list_head_and_next(DATA_BYTES, OWNER_ITEM, KIND, head, next, ws);
+        EXPECT_EQ(both_listed, c.both_listed);
+        if (both_listed) {
+            EXPECT_EQ(head, first);
+            EXPECT_EQ(next, second);
+            write_integer(next, 1);
+            write_integer(head, 2);
+            EXPECT_TRUE(image() == after_passes);
+        } else {
+            EXPECT_TRUE(image() == before);
+        }
         std::memcpy(&task_area(ws), before.data(), before.size());
         uint64_t b = take_small_block_owned(DATA_BYTES, OWNER_ITEM, first_owner, ws);
         ASSERT_EQ(b, first);
