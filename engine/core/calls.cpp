@@ -314,10 +314,11 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
 }
 
 // Writes the record of one header slot, which the frame's push left
-// unwritten: the slot's name localised, with the argument item given for
-// it bound, or an empty record for a slot without a name.  The right
-// operand's slot without a name is left to the spare line's record.
-[[gnu::always_inline]] inline void localise_header_slot(uint64_t frame, unsigned slot, CallName name,
+// unwritten: the slot's name localised, with the argument item at
+// `argument` bound where `binds`, or an empty record for a slot without a
+// name.  The right operand's slot without a name is left to the spare
+// line's record.
+[[gnu::always_inline]] inline void localise_header_slot(uint64_t frame, unsigned slot, CallName name, bool binds,
                                                         uint64_t argument, Workspace* ws) {
     uint64_t record = frame_record(frame, slot);
     uint16_t token = call_name(ws, name);
@@ -332,7 +333,7 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
     if (e.use_count != 0xFFFF && (e.name_class & 0x7F) != NC_PERMANENT) {
         ++e.use_count;
         save_meaning_in_record(record, token, e, ws);
-        if (argument != 0) {
+        if (binds) {
             give_argument_value(rel, argument, ws);
         } else {
             e.value = 0;
@@ -342,7 +343,7 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
     }
     if (e.use_count == 0xFFFF) empty_header_records_from(frame, slot, ws);
     localise_in_record(record, token, frame, ws);
-    if (argument != 0) bind_argument(token, argument, ws);
+    if (binds) bind_argument(token, argument, ws);
 }
 
 // Localises the names the call descriptor gives for the header slots and
@@ -358,17 +359,17 @@ void bind_label(uint16_t token, int64_t line, Workspace* ws) {
     uint64_t left_names = (ws_load<uint64_t>(ws, CALL_DESCRIPTOR_POS) & 0xFFFF0000) |
                           ws_load<uint32_t>(ws, CALL_DESCRIPTOR_POS + 2 * CALL_LEFT_OPERAND);
     if (valence <= 1 && left_names == 0) {
-        localise_header_slot(frame, 0, CALL_RESULT, 0, ws);
+        localise_header_slot(frame, 0, CALL_RESULT, false, 0, ws);
         make_empty_record(frame_record(frame, 1), ws);
-        localise_header_slot(frame, 2, CALL_RIGHT, valence == 1 ? right_item : 0, ws);
+        localise_header_slot(frame, 2, CALL_RIGHT, valence == 1, right_item, ws);
         make_empty_record(frame_record(frame, 3), ws);
         return true;
     }
-    localise_header_slot(frame, 0, CALL_RESULT, 0, ws);
-    localise_header_slot(frame, 1, CALL_LEFT, valence == 2 ? left_item : 0, ws);
-    localise_header_slot(frame, 2, CALL_RIGHT, valence >= 1 ? right_item : 0, ws);
-    localise_header_slot(frame, 3, CALL_LEFT_OPERAND, 0, ws);
-    localise_header_slot(frame, 4, CALL_RIGHT_OPERAND, 0, ws);
+    localise_header_slot(frame, 0, CALL_RESULT, false, 0, ws);
+    localise_header_slot(frame, 1, CALL_LEFT, valence == 2, left_item, ws);
+    localise_header_slot(frame, 2, CALL_RIGHT, valence >= 1, right_item, ws);
+    localise_header_slot(frame, 3, CALL_LEFT_OPERAND, false, 0, ws);
+    localise_header_slot(frame, 4, CALL_RIGHT_OPERAND, false, 0, ws);
     return call_name(ws, CALL_RIGHT_OPERAND) == 0;
 }
 
@@ -668,11 +669,11 @@ inline uint64_t spare_line_record(uint64_t link, uint8_t kind, Workspace* ws) {
 // Gives the new call's frame its spare-line record and takes the copy the
 // caller's level kept, if any: handed over, owned by nothing, for the
 // call's first line when `hand_over`, else kept in the record (0 is
-// returned).  The frame holds the caller's frame link and kind.
-inline uint64_t take_caller_spare_line(uint64_t frame, bool hand_over, Workspace* ws) {
+// returned).  `caller_link` and `caller_kind` are the caller's frame link
+// and kind, which the frame holds.
+inline uint64_t take_caller_spare_line(uint64_t frame, uint64_t caller_link, uint8_t caller_kind, bool hand_over,
+                                       Workspace* ws) {
     uint64_t line = 0;
-    uint64_t caller_link = ws_u64(ws, frame + SI_FRAME_BYTES);
-    uint8_t caller_kind = ws_ref<uint8_t>(ws, frame + SIF_FRAME_KIND);
     if (has_spare_line_record(caller_link, caller_kind, ws)) {
         uint64_t held = frame_record(caller_link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
         line = ws_load<uint64_t>(ws, held);
@@ -907,17 +908,28 @@ namespace {
 // What fill_call_descriptor answers for a system function.
 constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
 
+// The defined function or operator a call is made to: its name's token, its
+// symbol class, its header record and what the call asks of its line index,
+// passed on from where they were read rather than read again.
+struct CalledFunction {
+    uint16_t token;
+    uint8_t cls;
+    uint64_t header;
+    FunctionCallLines lines;
+};
+
 // The body of prepare_function_call: the class of the defined function or
 // operator named by the item at `item`, the descriptor filled, or
-// SYSTEM_FUNCTION_CALL.  For a defined function or operator, `lines` (when
-// given) receives what the call asks of the function's line index, which
-// the header's names were just read from.
+// SYSTEM_FUNCTION_CALL.  For a defined function or operator, `called` (when
+// given) receives it, with what the call asks of the function's line index,
+// which the header's names were just read from.
 [[gnu::always_inline]] inline uint8_t fill_call_descriptor(uint64_t item, Workspace* ws,
-                                                           FunctionCallLines* lines = nullptr) {
+                                                           CalledFunction* called = nullptr) {
     if ((ws_item(ws, item).subtag & SUBTAG_CLASS_MEMBER) && object_routines.prepare_method_call)
         object_routines.prepare_method_call(ws_item(ws, item).value, ws);
     argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
-    uint64_t rel = token_position(uint16_t(ws_item(ws, item).value));
+    uint16_t token = uint16_t(ws_item(ws, item).value);
+    uint64_t rel = token_position(token);
     uint8_t cls = symbol_at(ws, rel).name_class & 0x7F;
     if (!is_defined_function_class(cls)) {
         for (unsigned i = 0; i < CALL_NAME_COUNT; ++i) call_name(ws, CallName(i)) = 0;
@@ -935,7 +947,7 @@ constexpr uint8_t SYSTEM_FUNCTION_CALL = 0xFF;
                   offsetof(FunctionHeaderNames, left_operand) == 2 * CALL_LEFT_OPERAND &&
                   offsetof(FunctionHeaderNames, right_operand) == 2 * CALL_RIGHT_OPERAND);
     std::memcpy(ws_ptr(ws, CALL_DESCRIPTOR_POS), &names.result, CALL_NAME_COUNT * sizeof(uint16_t));
-    if (lines != nullptr) *lines = asked;
+    if (called != nullptr) *called = {token, cls, header, asked};
     if (!function_has_result(ws, header)) call_name(ws, CALL_RESULT) = 0;
     return cls;
 }
@@ -964,10 +976,9 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
     return reached;
 }
 
-int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
-                          const FunctionCallLines& lines, Workspace* ws);
-int call_checked_function_in_line(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
-                                  const FunctionCallLines& lines, Workspace* ws);
+int call_checked_function(uint32_t caller_tokens, const CalledFunction& called, unsigned valence, Workspace* ws);
+int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called, unsigned valence,
+                                  Workspace* ws);
 
 // Whether the function item at `function` is a method of an outside object,
 // which the object routines have called (only a member item can be one).
@@ -976,23 +987,20 @@ inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspa
            object_routines.outside_method_call(function, argument, ws);
 }
 
-// Calls the defined function whose name item at `function` the call
-// descriptor was filled for (class `cls`, `lines` from its line index),
-// with `valence` arguments: one carrying the native mark that ⎕NA gives it
-// through the native call.  The monadic call, the commonest, takes the
-// call's body in line.
+// Calls the defined function `called`, which the call descriptor was
+// filled for, with `valence` arguments: one carrying the native mark that
+// ⎕NA gives it through the native call.  The monadic call, the commonest,
+// takes the call's body in line.
 template <unsigned VALENCE>
-[[gnu::always_inline]] inline int call_named_function(uint64_t function, uint8_t cls, const FunctionCallLines& lines,
-                                                      uint32_t caller_tokens, Workspace* ws) {
-    uint16_t token = uint16_t(ws_item(ws, function).value);
-    uint64_t header = symbol_at(ws, token_position(token)).value;
-    if (header != 0 && (block_flags(ws, header) & BF_NATIVE_CALL))
+[[gnu::always_inline]] inline int call_named_function(const CalledFunction& called, uint32_t caller_tokens,
+                                                      Workspace* ws) {
+    if (called.header != 0 && (block_flags(ws, called.header) & BF_NATIVE_CALL))
         return object_routines.call_native_function(int(VALENCE), ws);
     call_valence(ws) = uint16_t(VALENCE);
     if constexpr (VALENCE == 1)
-        return call_checked_function_in_line(caller_tokens, token, cls, VALENCE, lines, ws);
+        return call_checked_function_in_line(caller_tokens, called, VALENCE, ws);
     else
-        return call_checked_function(caller_tokens, token, cls, VALENCE, lines, ws);
+        return call_checked_function(caller_tokens, called, VALENCE, ws);
 }
 
 // A line waiting in its copy when `state` says so (a named call's first
@@ -1018,10 +1026,9 @@ int named_niladic_call(Workspace* ws) {
         drop_items(NILADIC_CALL_ITEMS, ws);
         return STATE_SHIFT;
     }
-    FunctionCallLines lines;
-    uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<0>(function, cls, lines, ws->tokens_read, ws), ws);
+    CalledFunction called;
+    if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<0>(called, ws->tokens_read, ws), ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -1035,10 +1042,9 @@ int named_monadic_call(Workspace* ws) {
     function = ws->stack_top + 16;
     argument = ws->stack_top + 32;
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
-    FunctionCallLines lines;
-    uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<1>(function, cls, lines, reached - 1, ws), ws);
+    CalledFunction called;
+    if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<1>(called, reached - 1, ws), ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -1049,10 +1055,9 @@ int named_dyadic_call(Workspace* ws) {
     uint64_t right = left + 32;
     uint32_t reached = report_at_named_function(function, ws);
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
-    FunctionCallLines lines;
-    uint8_t cls = fill_call_descriptor(function, ws, &lines);
-    if (cls != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<2>(function, cls, lines, reached - 1, ws), ws);
+    CalledFunction called;
+    if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
+        return start_called_line(call_named_function<2>(called, reached - 1, ws), ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1291,6 +1296,8 @@ inline void begin_function_lines(Workspace* ws) {
     uint64_t rel = token_position(token);
     // Read before the push, whose compaction may move the header.
     bool locked = function_is_locked(ws, header);
+    uint64_t caller_link = ws->si_top;
+    uint8_t caller_kind = frame_kind(ws);
     // The header records are written by fill_header_slots and
     // take_caller_spare_line before anything can raise an error.
     uint64_t frame = push_frame(room, records, HEADER_SLOTS, ws);
@@ -1313,7 +1320,7 @@ inline void begin_function_lines(Workspace* ws) {
     if (locked) ws->state_flags |= SF_LOCKED;
 
     if (fill_header_slots(frame, valence, left_item, right_item, ws)) {
-        uint64_t copy = take_caller_spare_line(frame, first_copy != nullptr, ws);
+        uint64_t copy = take_caller_spare_line(frame, caller_link, caller_kind, first_copy != nullptr, ws);
         if (first_copy != nullptr) *first_copy = copy;
     }
     StackItem& function = ws_item(ws, function_item);
@@ -1353,25 +1360,38 @@ inline void begin_function_lines(Workspace* ws) {
     return start_called_function(frame, cls, ws);
 }
 
-// The body of call_defined_function for the function of `token`, whose
-// symbol class `cls` its caller found to be a defined function's or
-// operator's, and whose line index answered `lines`: the named calls, which
-// found the class and asked the index as they filled the call descriptor,
+// The body of call_defined_function for the function `called`, which its
+// caller found to be a defined function or operator: the named calls, which
+// found it and asked its line index as they filled the call descriptor,
 // come here straight.
-[[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, uint16_t token, uint8_t cls,
-                                                                unsigned valence, const FunctionCallLines& lines,
-                                                                Workspace* ws) {
+[[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called,
+                                                                unsigned valence, Workspace* ws) {
+    uint16_t token = called.token;
+    uint8_t cls = called.cls;
+    const FunctionCallLines& lines = called.lines;
+    uint64_t header = called.header;
     uint64_t left_item = ws->stack_top;
     uint64_t right_item = ws->stack_top + 32;
     uint64_t rel = token_position(token);
-    if (valence == 2 && function_argument_count(ws, symbol_at(ws, rel).value) < 2) valence_error(ws);
-    // An argument that owns its value needs no check: the common case.
-    if (valence >= 1 && !item_holds_value(ws_item(ws, right_item))) check_item_value(right_item, ws);
-    if (valence == 2 && !item_holds_value(ws_item(ws, left_item))) check_item_value(left_item, ws);
-    if (auto hook = task_state().profile_hook) hook(PROFILE_CALL, ws);
+    if (valence == 2 && function_argument_count(ws, header) < 2) valence_error(ws);
+    // An argument that owns its value needs no check: the common case.  The
+    // checks and the profile's hook may move the header.
+    bool checked = false;
+    if (valence >= 1 && !item_holds_value(ws_item(ws, right_item))) {
+        check_item_value(right_item, ws);
+        checked = true;
+    }
+    if (valence == 2 && !item_holds_value(ws_item(ws, left_item))) {
+        check_item_value(left_item, ws);
+        checked = true;
+    }
+    if (auto hook = task_state().profile_hook) {
+        hook(PROFILE_CALL, ws);
+        checked = true;
+    }
+    if (checked) header = symbol_at(ws, rel).value;
     if (symbol_at(ws, rel).use_count == 0xFFFF) system_limit_error_8(ws);
 
-    uint64_t header = symbol_at(ws, rel).value;
     // A method put in its name for this call: one more record keeps the
     // name's own meaning, given back at the return.
     bool method = pending_method_token(ws) == token;
@@ -1390,9 +1410,9 @@ inline void begin_function_lines(Workspace* ws) {
     return start_function_line(first_copy, 1, line, ws);
 }
 
-[[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, uint16_t token, uint8_t cls, unsigned valence,
-                                            const FunctionCallLines& lines, Workspace* ws) {
-    return call_checked_function_in_line(caller_tokens, token, cls, valence, lines, ws);
+[[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, const CalledFunction& called, unsigned valence,
+                                            Workspace* ws) {
+    return call_checked_function_in_line(caller_tokens, called, valence, ws);
 }
 
 }  // namespace
@@ -1401,8 +1421,9 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     uint16_t token = uint16_t(ws_item(ws, ws->stack_top + 16).value);
     uint8_t cls = symbol_at(ws, token_position(token)).name_class & 0x7F;
     if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
-    FunctionCallLines lines = function_call_lines(ws, symbol_at(ws, token_position(token)).value);
-    return call_checked_function(caller_tokens, token, cls, call_valence(ws), lines, ws);
+    uint64_t header = symbol_at(ws, token_position(token)).value;
+    CalledFunction called{token, cls, header, function_call_lines(ws, header)};
+    return call_checked_function(caller_tokens, called, call_valence(ws), ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
