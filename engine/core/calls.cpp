@@ -519,7 +519,8 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     uint16_t kept_flags = ws->state_flags & FLAGS_KEPT_BY_POP;
     std::memcpy(ws_ptr(ws, FRAME_STATE_POS), ws_ptr(ws, f + SIF_CURRENT_FUNCTION), FRAME_STATE_BYTES);
     ws->state_flags = uint16_t((ws->state_flags & ~FLAGS_KEPT_BY_POP) | kept_flags);
-    if (ws->current_line != 0) block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
+    if (ws->current_line != 0) [[likely]]
+        block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
     if (item_owns(ws->result_register) && ws->result_register.value != 0)
         adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
     ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
@@ -739,7 +740,7 @@ inline void keep_spare_line(uint64_t copy, Workspace* ws) {
     uint8_t kind = ws_ref<uint8_t>(ws, ws->si_top - SI_FRAME_BYTES + SIF_FRAME_KIND);
     if (link != 0 && has_spare_line_record(link, kind, ws)) {
         uint64_t value = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
-        if (ws_load<uint64_t>(ws, value) == 0) {
+        if (ws_load<uint64_t>(ws, value) == 0) [[likely]] {
             ws_store<uint64_t>(ws, value, copy);
             block_backref(ws, copy) = value;
             return;
@@ -811,7 +812,7 @@ int leave_damaged_level(Workspace* ws) {
     if (function_level && frame_record_count(ws, frame) != 0 &&
         ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
-        if (e.name_class == CLASS_LOCAL_VARIABLE) {
+        if (e.name_class == CLASS_LOCAL_VARIABLE) [[likely]] {
             has_value = true;
             b = e.value;
             e.value = 0;
