@@ -505,7 +505,9 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     return f;
 }
 
-[[gnu::always_inline]] inline uint64_t pop_frame(Workspace* ws) {
+// `cleared` names further output flags the pop clears, with the trace flag
+// it sets or clears in the same store.
+[[gnu::always_inline]] inline uint64_t pop_frame(Workspace* ws, uint8_t cleared = 0) {
     uint64_t link = ws->si_top;
     uint64_t f = link - SI_FRAME_BYTES;
     if (int16_t(ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS)) >= 0) {
@@ -518,16 +520,17 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     uint16_t kept_flags = ws->state_flags & FLAGS_KEPT_BY_POP;
     std::memcpy(ws_ptr(ws, FRAME_STATE_POS), ws_ptr(ws, f + SIF_CURRENT_FUNCTION), FRAME_STATE_BYTES);
     ws->state_flags = uint16_t((ws->state_flags & ~FLAGS_KEPT_BY_POP) | kept_flags);
-    if (ws->current_line != 0) block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
+    if (ws->current_line != 0) [[likely]]
+        block_backref(ws, ws->current_line) = offsetof(Workspace, current_line);
     if (item_owns(ws->result_register) && ws->result_register.value != 0)
         adopt_block(RESULT_REGISTER_POS, ws->result_register.value, ws);
     ws->error_statement = uint16_t(ws_load<int32_t>(ws, f + SIF_ERROR_STATEMENT));
     uint32_t position = ws_load<uint32_t>(ws, f + SIF_TOKEN_POSITION);
     if (position & SIF_TRACE_PENDING) {
-        ws->output_flags |= OF_TRACE_PENDING;
+        ws->output_flags = uint8_t((ws->output_flags & ~cleared) | OF_TRACE_PENDING);
         position &= ~SIF_TRACE_PENDING;
     } else {
-        ws->output_flags &= uint8_t(~OF_TRACE_PENDING);
+        ws->output_flags &= uint8_t(~(OF_TRACE_PENDING | cleared));
     }
     ws->token_position = position;
     // The frame kind and the execution-of-text mode, as one piece.
@@ -600,6 +603,26 @@ void abandon_level_statement(Workspace* ws) {
     }
 }
 
+// Header record `i` of the frame, a system name's, restored apart: the
+// flat restore below then works out no record's place but for a name.
+[[gnu::noinline]] void restore_header_record_apart(uint64_t frame, unsigned i, Workspace* ws) {
+    restore_localised_name(frame_record(frame, i), frame, ws);
+}
+
+// restore_frame_records for the first `count` header records, which hold
+// names, system names or nothing.
+[[gnu::always_inline]] inline void restore_header_slots(uint64_t frame, unsigned count, Workspace* ws) {
+#pragma GCC unroll 5
+    for (unsigned i = count; i-- > 0;) {
+        uint64_t record = frame_record(frame, i);
+        uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+        if (kind == LREC_NAME)
+            restore_name(record, ws);
+        else if (kind != LREC_EMPTY)
+            restore_header_record_apart(frame, i, ws);
+    }
+}
+
 // The header's records of a function's frame: the spare-line record, the
 // last, is asked first whether it is one (an operator's right operand's
 // name stands there instead).
@@ -607,16 +630,18 @@ void abandon_level_statement(Workspace* ws) {
     uint64_t spare_record = frame_record(frame, SPARE_LINE_RECORD);
     if (ws_ref<uint8_t>(ws, spare_record + LREC_KIND) == LREC_CONTROL) {
         if (uint64_t owned = ws_load<uint64_t>(ws, spare_record + LREC_VALUE)) free_line_copy_in_line(owned, ws);
-        restore_frame_records(frame, SPARE_LINE_RECORD, ws);
+        restore_header_slots(frame, SPARE_LINE_RECORD, ws);
         return;
     }
-    restore_frame_records(frame, HEADER_SLOTS, ws);
+    restore_header_slots(frame, HEADER_SLOTS, ws);
 }
 
 // Restores the newest frame's localised names (the last made first), takes
 // the running function's use off its symbol (where `function_level`: the
-// frame is no executed text's) and pops the frame.
-[[gnu::always_inline]] inline void leave_frame_of(uint64_t frame, bool function_level, Workspace* ws) {
+// frame is no executed text's) and pops the frame, which clears the output
+// flags `cleared` as well.
+[[gnu::always_inline]] inline void leave_frame_of(uint64_t frame, bool function_level, Workspace* ws,
+                                                 uint8_t cleared = 0) {
     unsigned count = frame_record_count(ws, frame);
     // The frame of the common call, the header's records alone, is restored
     // by the loop laid out flat for its known count.
@@ -625,7 +650,7 @@ void abandon_level_statement(Workspace* ws) {
     else
         restore_frame_records(frame, count, ws);
     if (function_level) drop_name_use(token_position(ws->current_function_token), ws);
-    pop_frame(ws);
+    pop_frame(ws, cleared);
 }
 [[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
     leave_frame_of(frame, (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT, ws);
@@ -716,7 +741,7 @@ inline void keep_spare_line(uint64_t copy, Workspace* ws) {
     uint8_t kind = ws_ref<uint8_t>(ws, ws->si_top - SI_FRAME_BYTES + SIF_FRAME_KIND);
     if (link != 0 && has_spare_line_record(link, kind, ws)) {
         uint64_t value = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
-        if (ws_load<uint64_t>(ws, value) == 0) {
+        if (ws_load<uint64_t>(ws, value) == 0) [[likely]] {
             ws_store<uint64_t>(ws, value, copy);
             block_backref(ws, copy) = value;
             return;
@@ -773,8 +798,8 @@ int leave_damaged_level(Workspace* ws) {
 }
 
 // The body of return_from_function, taken in line where a function's
-// lines are used up.
-[[gnu::always_inline]] inline void return_level(Workspace* ws) {
+// lines are used up; the frame's pop clears the output flags `cleared`.
+[[gnu::always_inline]] inline void return_level(Workspace* ws, uint8_t cleared = 0) {
     // The level left is a frame's.
     uint64_t frame = ws->si_top - SI_FRAME_BYTES;
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
@@ -788,7 +813,7 @@ int leave_damaged_level(Workspace* ws) {
     if (function_level && frame_record_count(ws, frame) != 0 &&
         ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
-        if (e.name_class == CLASS_LOCAL_VARIABLE) {
+        if (e.name_class == CLASS_LOCAL_VARIABLE) [[likely]] {
             has_value = true;
             b = e.value;
             e.value = 0;
@@ -797,7 +822,7 @@ int leave_damaged_level(Workspace* ws) {
     }
     result = StackItem{TAG_VALUE, has_value ? uint8_t(0) : SUBTAG_NO_VALUE, {}, 0};
     adopt_block(slot, b, ws);
-    leave_frame_of(frame, function_level, ws);
+    leave_frame_of(frame, function_level, ws, cleared);
     // The item above the call's function item (the left argument's or an
     // empty one) and the function item are popped together, then freed in
     // that order.
@@ -805,6 +830,8 @@ int leave_damaged_level(Workspace* ws) {
     StackItem left = ws_item(ws, top);
     StackItem function = ws_item(ws, top + 16);
     ws->stack_top = top + 32;
+    // Neither owns a block in the usual call: one test tells it.
+    if (!((left.tag | function.tag) & TAG_OWNS)) return;
     free_call_item(left, ws);
     free_call_item(function, ws);
 }
@@ -826,19 +853,19 @@ int leave_damaged_level(Workspace* ws) {
 
 // function_return's rest for a niladic function.
 [[gnu::noinline]] int niladic_function_return(Workspace* ws) {
-    return_level(ws);
+    return_level(ws, OF_RESUMING);
     return resume_caller(true, ws);
 }
 
 // The function's lines are used up: the spare is kept or given back, and
-// the function returns to its caller.  Out of line, so that the step from
-// line to line keeps few registers; a niladic function's return is apart,
-// so that the usual one keeps no register for it.
+// the function returns to its caller, which starts its next line with no
+// resumption pending.  Out of line, so that the step from line to line
+// keeps few registers; a niladic function's return is apart, so that the
+// usual one keeps no register for it.
 [[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
     keep_spare_line(spare, ws);
-    ws->output_flags &= uint8_t(~OF_RESUMING);
     if (frame_kind(ws) == NC_NILADIC_FUNCTION) return niladic_function_return(ws);
-    return_level(ws);
+    return_level(ws, OF_RESUMING);
     return resume_caller(false, ws);
 }
 
