@@ -393,16 +393,24 @@ uint8_t name_token_class(uint16_t token, Workspace* ws) {
     return cls;
 }
 
-// invalid_token_read from a step that returns a state, in tail position:
-// opaque to the compiler, so that the step keeps no frame for the call.
-[[gnu::noinline, gnu::noipa]] int refuse_invalid_token(Workspace* ws) { invalid_token_read(ws); }
+// A refusal called from a step that returns a state, in tail position: kept
+// opaque where the compiler allows, which would otherwise find that it never
+// returns and call it rather than jump to it, so that the step kept a frame.
+#if __has_cpp_attribute(gnu::noipa)
+#define REFUSAL [[gnu::noinline, gnu::noipa]]
+#else
+#define REFUSAL [[gnu::noinline]]
+#endif
+
+// invalid_token_read as such a refusal.
+REFUSAL int refuse_invalid_token(Workspace* ws) { invalid_token_read(ws); }
 
 // The same for syntax_error_misplaced.
-[[gnu::noinline, gnu::noipa]] int refuse_misplaced(Workspace* ws) { syntax_error_misplaced(ws); }
+REFUSAL int refuse_misplaced(Workspace* ws) { syntax_error_misplaced(ws); }
 
 // The same for the register found owning a block as the token numbered
 // `read` is about to be read into it, an error of the machine.
-[[gnu::noinline, gnu::noipa]] int refuse_owning_register(uint32_t read, Workspace* ws) {
+REFUSAL int refuse_owning_register(uint32_t read, Workspace* ws) {
     ws->tokens_read = read;
     nonce_error(ws);
 }
