@@ -1107,6 +1107,32 @@ struct PairPolls {
     return push_assigned_name(left_start - 3, ws->tokens_read + 4, ws);
 }
 
+// Whether the classes keep the name whose two bytes end before `name_end`,
+// with a primitive right of it and an item of class `top_class` on top of
+// the stack, from being the primitive's left argument once the two are
+// pushed.
+[[gnu::always_inline]] inline bool name_is_no_left_argument(uint64_t name_end, unsigned top_class, Workspace* ws) {
+    return decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
+           decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
+               unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT;
+}
+
+// After a pair whose result is pushed, which leaves the line's place as it
+// was: the pair's `bytes` and its two tokens read, `polls` token polls
+// counted, the token before it read into the register, and the step's
+// state.
+[[gnu::always_inline]] inline int read_on_after_pushed_pair(uint32_t bytes, uint16_t polls, uint64_t head,
+                                                            Workspace* ws) {
+    ws->token_position -= bytes;
+    ws->tokens_read += 2;
+    count_polled_tokens(polls, ws);
+    uint64_t token;
+    read_token_into_free_register(head, token, ws);
+    if (ws->result_register.tag == CLASS_CONTROL)
+        if (int branched = branch_to_value(ws)) return branched;
+    return STATE_REDUCE;
+}
+
 // A constant of type `type`, which the caller has found Boolean or
 // integer, whose token is in the register and whose register word is
 // `head`, read with an item of
@@ -1144,21 +1170,11 @@ struct PairPolls {
             return finish_pair_assigned_in_place(ws->current_line + ws->token_position - CONSTANT_BYTES - 3,
                                                  NAME_PAIR_POLLS, ws);
         }
-    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
-            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
-        return 0;
+    if (name_is_no_left_argument(name_end, top_class, ws)) return 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
-    // found would not act; the pair leaves the line's place as it was.
-    ws->token_position -= CONSTANT_BYTES + 3;
-    ws->tokens_read += 2;
-    count_polled_tokens(NAME_PAIR_POLLS, ws);
-    uint64_t token;
-    read_token_into_free_register(head, token, ws);
-    if (ws->result_register.tag == CLASS_CONTROL)
-        if (int branched = branch_to_value(ws)) return branched;
-    return STATE_REDUCE;
+    // found would not act.
+    return read_on_after_pushed_pair(CONSTANT_BYTES + 3, NAME_PAIR_POLLS, head, ws);
 }
 
 // Token polls the general evaluation of two names and the primitive
@@ -1171,24 +1187,13 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
 // bytes before it.  Apart, so that the assigned road keeps few registers.
 [[gnu::noinline]] int names_pair_pushed(uint64_t name_end, uint16_t right, uint64_t head, unsigned top_class,
                                         Workspace* ws) {
-    if (decision_for(CLASS_ARRAY, top_class, CLASS_PRIMITIVE) != DECIDE_SHIFT ||
-        decision_for(CLASS_ARRAY, CLASS_PRIMITIVE, class_of_token_before(name_end - 2, ws)) !=
-            unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT)
-        return 0;
+    if (name_is_no_left_argument(name_end, top_class, ws)) return 0;
     uint8_t function = ws_ref<uint8_t>(ws, name_end);
     if (!primitive_routines.scalar_pair_of_names(function, read_name_token(ws, name_end - 2), right, head, ws))
         return 0;
     // The primitive and the left name read, as the polls that the test
-    // above found would not act; the pair leaves the line's place as it
-    // was.
-    ws->token_position -= 3;
-    ws->tokens_read += 2;
-    count_polled_tokens(NAMES_PAIR_POLLS, ws);
-    uint64_t token;
-    read_token_into_free_register(head, token, ws);
-    if (ws->result_register.tag == CLASS_CONTROL)
-        if (int branched = branch_to_value(ws)) return branched;
-    return STATE_REDUCE;
+    // above found would not act.
+    return read_on_after_pushed_pair(3, NAMES_PAIR_POLLS, head, ws);
 }
 
 // A variable's name, whose token `right` is in the register and whose
