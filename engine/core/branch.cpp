@@ -380,10 +380,7 @@ int branch_to_constant(Workspace* ws) {
     ws->result_register = StackItem{};
     // →0 leaves the function: the line ends here, and the function returns,
     // without the machine's step between.
-    if (target <= 0 && ws->line_number > 0) {
-        ws->line_number = -1;
-        return end_line(ws);
-    }
+    if (target <= 0 && ws->line_number > 0) return return_by_branch(ws);
     return go_to_function_line(target, ws);
 }
 

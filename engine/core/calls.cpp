@@ -1552,6 +1552,23 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) { return next_func
 
 int next_function_line_started(uint64_t spare, Workspace* ws) { return next_function_line_step<true>(spare, ws); }
 
+int return_by_branch(Workspace* ws) {
+    uint64_t line = ws->current_line;
+    if (block_flags(ws, line) & BF_ENCODED_LINE) {
+        ws->line_number = -1;
+        return end_line(ws);
+    }
+    // end_line and the next-line step as they take a line past the last.
+    ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+    ws->current_line = 0;
+    if (ws->integrity_check || holes_pass_threshold(ws)) {
+        ws->line_number = -1;
+        return next_function_line_in_general(line, ws);
+    }
+    ws->line_number = 0;
+    return function_return(line, ws);
+}
+
 int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) {
     if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare<true>(spare, line, ws);
     return start_called_line(start_next_line_otherwise(spare, ws->line_number, line, ws), ws);

@@ -230,6 +230,11 @@ uint64_t find_global_name_entry(uint64_t rel_pos, Workspace* ws);
 // usual way, started, or, when there is no such line, the function returns.
 int next_function_line(Workspace* ws);
 
+// →0 (any target below 1) on a plain function line, its statement given
+// up: the line ends and the function returns, without the machine's step
+// or the next-line step's tests for a line that is there.
+int return_by_branch(Workspace* ws);
+
 // State 12 at the end of a function line: `spare` is the copy of the line
 // just ended, already taken from `current_line` and owned by nothing.  The
 // next line is copied into it when it fits (a loop's lines then run

@@ -310,6 +310,9 @@ TEST_F(CallsTest, IntegrityCheckBeforeEachLinePassesASoundWorkspace) {
     // The second call's first line takes the copy the first call left, which
     // the check gives back before it walks the heap.
     EXPECT_EQ(last_output({"∇R←Q N", "R←(N PLUS 1)+N PLUS 2", "∇", "Q 1"}), "5\n");
+    // →0 returns through the check between lines, as the end of the lines
+    // does; the line after it is not run.
+    EXPECT_EQ(last_output({"∇R←LEAVE N", "R←N PLUS 1 ⋄ →0", "R←0", "∇", "LEAVE 4"}), "5\n");
 }
 
 // ------------------------------------------------------------ frames
