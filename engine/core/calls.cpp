@@ -1554,7 +1554,7 @@ int next_function_line_started(uint64_t spare, Workspace* ws) { return next_func
 
 int return_by_branch(Workspace* ws) {
     uint64_t line = ws->current_line;
-    if (block_flags(ws, line) & BF_ENCODED_LINE) {
+    if ((ws->state_flags & SF_IMMEDIATE) || (block_flags(ws, line) & BF_ENCODED_LINE)) {
         ws->line_number = -1;
         return end_line(ws);
     }
