@@ -1140,21 +1140,24 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
 }
 
 // Makes `copy` (a block at least as large as the line record `line`, of
-// `size` bytes) the running copy of the line, waiting to start; returns the
-// copy's flags, which the start reads from here rather than from the byte
-// just stored.  The line's bytes are copied last, so that the usual step
-// keeps nothing to do once the copy is made.
-[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
+// `size` bytes) a copy of the line, not yet held; returns the copy's flags,
+// which the start reads from here rather than from the byte just stored.
+// The line's bytes are copied last, so that the usual step keeps nothing to
+// do once the copy is made.
+[[gnu::always_inline]] inline uint8_t make_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
     uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
     block_kind(ws, copy) = OWNER_FIXED;
     block_flags(ws, copy) = flags;
     ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
     ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
-    block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
-    ws->line_under_construction = copy;
-    ws->result_register = StackItem{};
     copy_line_bytes(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
     return flags;
+}
+
+// The same where the copy becomes the running copy, waiting to start.
+[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
+    hold_line_copy(copy, ws);
+    return make_line_copy(copy, line, size, ws);
 }
 
 void give_back_spare_line(uint64_t spare, Workspace* ws) {
@@ -1264,9 +1267,14 @@ template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_line_in_spare(uint64_t spare, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (!copied_in_pieces(size - LINE_COPY_FROM)) return start_line_in_spare_apart<STARTS>(spare, line, ws);
-    int state = start_line_in_copy(spare, line, size, ws);
-    if constexpr (STARTS) return start_called_line(state, ws);
-    return state;
+    if constexpr (STARTS) {
+        // The copy's start always follows (state 13): the start holds the
+        // copy only where it does not take it the usual way.
+        start_copied_line(block_flags(ws, line), ws);
+        make_line_copy(spare, line, size, ws);
+        return start_line_copy(spare, ws);
+    }
+    return start_line_in_copy(spare, line, size, ws);
 }
 
 // Starts line `n`, `line`, before which nothing waits, where the spare
@@ -1563,8 +1571,8 @@ int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
         copied_in_pieces(size - LINE_COPY_FROM)) {
-        place_line_copy(spare, line, size, ws);
-        return start_line_after_pass(ws);
+        make_line_copy(spare, line, size, ws);
+        return start_line_copy_after_pass(spare, ws);
     }
     return start_present_line_started(spare, ws->line_number, line, ws);
 }
