@@ -1239,9 +1239,11 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
 }
 
 // Whether the function line `line` starts the usual way: it fits the
-// spare, and nothing waits before it.
+// spare, which is not 0 where `SPARE_KNOWN`, and nothing waits before it.
+template <bool SPARE_KNOWN = false>
 [[gnu::always_inline]] inline bool usual_line_start(uint64_t spare, uint64_t line, Workspace* ws) {
-    return spare != 0 && block_size(ws, spare) >= block_size(ws, line) && line_starts_plainly(line, ws);
+    return (SPARE_KNOWN || spare != 0) && block_size(ws, spare) >= block_size(ws, line) &&
+           line_starts_plainly(line, ws);
 }
 
 // The start of `line`, of `size` bytes, in its copy made in `copy`.
@@ -1537,8 +1539,8 @@ namespace {
 // line it copies in either case, so that it is a call in tail position.  The usual
 // step is taken without a frame of its own: nothing to check or compact
 // between the lines, the next line known from the index's last answer, and
-// the line starting the usual way.
-template <bool STARTS>
+// the line starting the usual way.  Where `SPARE_KNOWN` the spare is not 0.
+template <bool STARTS, bool SPARE_KNOWN = false>
 [[gnu::always_inline]] inline int next_function_line_step(uint64_t spare, Workspace* ws) {
     if (ws->integrity_check || holes_pass_threshold(ws)) return next_function_line_in_general(spare, ws);
     int32_t n = ws->line_number + 1;
@@ -1549,7 +1551,7 @@ template <bool STARTS>
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
     if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
-    if (!usual_line_start(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
+    if (!usual_line_start<SPARE_KNOWN>(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
         return start_next_line_otherwise(spare, n, line, ws);
     return start_line_in_spare<STARTS>(spare, line, ws);
 }
@@ -1559,6 +1561,8 @@ template <bool STARTS>
 int next_function_line_reusing(uint64_t spare, Workspace* ws) { return next_function_line_step<false>(spare, ws); }
 
 int next_function_line_started(uint64_t spare, Workspace* ws) { return next_function_line_step<true>(spare, ws); }
+
+int next_function_line_after(uint64_t copy, Workspace* ws) { return next_function_line_step<true, true>(copy, ws); }
 
 int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) {
     if (line != 0 && usual_line_start(spare, line, ws)) return start_line_in_spare<true>(spare, line, ws);

@@ -1652,7 +1652,7 @@ int start_statement(Workspace* ws) {
     ws->current_line = 0;
     // A function line's copy may take the next line of its function.
     if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE))
-        return next_function_line_started(line, ws);
+        return next_function_line_after(line, ws);
     return end_other_line(line, ws);
 }
 
