@@ -1140,21 +1140,24 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
 }
 
 // Makes `copy` (a block at least as large as the line record `line`, of
-// `size` bytes) the running copy of the line, waiting to start; returns the
-// copy's flags, which the start reads from here rather than from the byte
-// just stored.  The line's bytes are copied last, so that the usual step
-// keeps nothing to do once the copy is made.
-[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
+// `size` bytes) a copy of the line, not yet held; returns the copy's flags,
+// which the start reads from here rather than from the byte just stored.
+// The line's bytes are copied last, so that the usual step keeps nothing to
+// do once the copy is made.
+[[gnu::always_inline]] inline uint8_t make_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
     uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
     block_kind(ws, copy) = OWNER_FIXED;
     block_flags(ws, copy) = flags;
     ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
     ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
-    block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
-    ws->line_under_construction = copy;
-    ws->result_register = StackItem{};
     copy_line_bytes(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
     return flags;
+}
+
+// The same where the copy becomes the running copy, waiting to start.
+[[gnu::always_inline]] inline uint8_t place_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
+    hold_line_copy(copy, ws);
+    return make_line_copy(copy, line, size, ws);
 }
 
 void give_back_spare_line(uint64_t spare, Workspace* ws) {
@@ -1236,9 +1239,11 @@ void give_back_spare_line(uint64_t spare, Workspace* ws) {
 }
 
 // Whether the function line `line` starts the usual way: it fits the
-// spare, and nothing waits before it.
+// spare, which is not 0 where `SPARE_KNOWN`, and nothing waits before it.
+template <bool SPARE_KNOWN = false>
 [[gnu::always_inline]] inline bool usual_line_start(uint64_t spare, uint64_t line, Workspace* ws) {
-    return spare != 0 && block_size(ws, spare) >= block_size(ws, line) && line_starts_plainly(line, ws);
+    return (SPARE_KNOWN || spare != 0) && block_size(ws, spare) >= block_size(ws, line) &&
+           line_starts_plainly(line, ws);
 }
 
 // The start of `line`, of `size` bytes, in its copy made in `copy`.
@@ -1264,9 +1269,14 @@ template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_line_in_spare(uint64_t spare, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (!copied_in_pieces(size - LINE_COPY_FROM)) return start_line_in_spare_apart<STARTS>(spare, line, ws);
-    int state = start_line_in_copy(spare, line, size, ws);
-    if constexpr (STARTS) return start_called_line(state, ws);
-    return state;
+    if constexpr (STARTS) {
+        // The copy's start always follows (state 13): the start holds the
+        // copy only where it does not take it the usual way.
+        start_copied_line(block_flags(ws, line), ws);
+        make_line_copy(spare, line, size, ws);
+        return start_line_copy(spare, ws);
+    }
+    return start_line_in_copy(spare, line, size, ws);
 }
 
 // Starts line `n`, `line`, before which nothing waits, where the spare
@@ -1529,8 +1539,8 @@ namespace {
 // line it copies in either case, so that it is a call in tail position.  The usual
 // step is taken without a frame of its own: nothing to check or compact
 // between the lines, the next line known from the index's last answer, and
-// the line starting the usual way.
-template <bool STARTS>
+// the line starting the usual way.  Where `SPARE_KNOWN` the spare is not 0.
+template <bool STARTS, bool SPARE_KNOWN = false>
 [[gnu::always_inline]] inline int next_function_line_step(uint64_t spare, Workspace* ws) {
     if (ws->integrity_check || holes_pass_threshold(ws)) return next_function_line_in_general(spare, ws);
     int32_t n = ws->line_number + 1;
@@ -1541,7 +1551,7 @@ template <bool STARTS>
     if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
     if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
-    if (!usual_line_start(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
+    if (!usual_line_start<SPARE_KNOWN>(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
         return start_next_line_otherwise(spare, n, line, ws);
     return start_line_in_spare<STARTS>(spare, line, ws);
 }
@@ -1551,6 +1561,8 @@ template <bool STARTS>
 int next_function_line_reusing(uint64_t spare, Workspace* ws) { return next_function_line_step<false>(spare, ws); }
 
 int next_function_line_started(uint64_t spare, Workspace* ws) { return next_function_line_step<true>(spare, ws); }
+
+int next_function_line_after(uint64_t copy, Workspace* ws) { return next_function_line_step<true, true>(copy, ws); }
 
 int return_by_branch(Workspace* ws) {
     uint64_t line = ws->current_line;
@@ -1580,8 +1592,8 @@ int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (block_size(ws, spare) >= size && !(block_flags(ws, line) & (LINE_STOP | LINE_TRACE)) &&
         copied_in_pieces(size - LINE_COPY_FROM)) {
-        place_line_copy(spare, line, size, ws);
-        return start_line_after_pass(ws);
+        make_line_copy(spare, line, size, ws);
+        return start_line_copy_after_pass(spare, ws);
     }
     return start_present_line_started(spare, ws->line_number, line, ws);
 }

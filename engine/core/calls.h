@@ -245,6 +245,8 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws);
 // The same where the state returned goes to the machine's loop at once: a
 // line copied the usual way, or after passed end clauses, starts here.
 int next_function_line_started(uint64_t spare, Workspace* ws);
+// The same where the spare is the copy of the line just ended (not 0).
+int next_function_line_after(uint64_t copy, Workspace* ws);
 // The same for the line `line` (0 past the last line), number
 // `line_number`, that follows the end-clause lines pass_end_clause_lines
 // passed, or the one it found it could not pass.

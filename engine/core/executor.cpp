@@ -1657,7 +1657,7 @@ int start_statement(Workspace* ws) {
     ws->current_line = 0;
     // A function line's copy may take the next line of its function.
     if (!(ws->state_flags & SF_IMMEDIATE) && line != 0 && !(block_flags(ws, line) & BF_ENCODED_LINE))
-        return next_function_line_started(line, ws);
+        return next_function_line_after(line, ws);
     return end_other_line(line, ws);
 }
 
@@ -1897,39 +1897,48 @@ constexpr StateStep state_steps[STATE_COUNT] = {
 // start_pending_line where something on the way may call out.
 [[gnu::noinline]] int start_pending_line_apart(Workspace* ws) { return start_pending_line_in_line(ws); }
 
+// The same for the copy `copy`, not yet held.
+[[gnu::noinline]] int start_line_copy_apart(uint64_t copy, Workspace* ws) {
+    hold_line_copy(copy, ws);
+    return start_pending_line_in_line(ws);
+}
+
 // The usual line start calls nothing but in tail position, so that it keeps
 // no registers: the line's first statement, in the short form, starts with
 // no keyword; the marker has room for certain; no profiler listens; the
 // first token is no name in class code nor a name after a dot.  Any other
 // start is start_pending_line_in_line's, apart.  Where `PASSED` the caller
-// knows the room and the profiler, and that the register owns nothing.
-template <bool PASSED>
-[[gnu::always_inline]] inline int start_usual_line(Workspace* ws) {
-    uint64_t line = ws->line_under_construction;
+// knows the room and the profiler.  `line` is held where `HELD`; otherwise
+// it is a copy not yet held, whose register the token read writes whole.
+template <bool PASSED, bool HELD>
+[[gnu::always_inline]] inline int start_usual_line(uint64_t line, Workspace* ws) {
     uint64_t top = ws->stack_top - 16;
     uint64_t first = line + LR_FIRST_STATEMENT;
     uint16_t length = ws_load<uint16_t>(ws, first);
     if ((!PASSED && (task_state().profile_hook || !push_room_certain(top, ws))) || length == STATEMENT_LONG_ESCAPE ||
         (length > SHORT_STATEMENT_EMPTY && CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, first + 3)]))
-        return start_pending_line_apart(ws);
+        return HELD ? start_pending_line_apart(ws) : start_line_copy_apart(line, ws);
     uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
-    if (!token_read_is_plain(line, end, ws)) return start_pending_line_apart(ws);
+    if (!token_read_is_plain(line, end, ws))
+        return HELD ? start_pending_line_apart(ws) : start_line_copy_apart(line, ws);
     ws->state_flags |= SF_EXECUTING | SF_FIRST_INTERRUPT;
     place_marker(top, ws);
-    ws->line_under_construction = 0;
+    if constexpr (HELD) ws->line_under_construction = 0;
     ws->current_line = line;
     block_backref(ws, line) = CURRENT_LINE_POS;
     // The statement start token counts as read with the first.
-    return start_usual_statement(line, end, 2, !PASSED, ws);
+    return start_usual_statement(line, end, 2, HELD, ws);
 }
 
 }  // namespace
 
 int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
-int start_pending_line(Workspace* ws) { return start_usual_line<false>(ws); }
+int start_pending_line(Workspace* ws) { return start_usual_line<false, true>(ws->line_under_construction, ws); }
 
-int start_line_after_pass(Workspace* ws) { return start_usual_line<true>(ws); }
+int start_line_copy(uint64_t copy, Workspace* ws) { return start_usual_line<false, false>(copy, ws); }
+
+int start_line_copy_after_pass(uint64_t copy, Workspace* ws) { return start_usual_line<true, false>(copy, ws); }
 
 int execute(int state, Workspace* ws) {
     // The two states every token passes through are taken in line; the

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/workspace.h"
 
@@ -99,13 +100,24 @@ enum ProfileEvent : int { PROFILE_LINE_START, PROFILE_CALL, PROFILE_PROMPT };
 // bit, ends an open output line and returns 18.
 int execute(int state, Workspace* ws);
 
+// The function line's copy `copy`, made, waits in `line_under_construction`
+// to start (state 13), the register cleared.
+inline void hold_line_copy(uint64_t copy, Workspace* ws) {
+    block_backref(ws, copy) = LINE_UNDER_CONSTRUCTION_POS;
+    ws->line_under_construction = copy;
+    ws->result_register = StackItem{};
+}
+
 // State 13: the LineRecord waiting in `line_under_construction` starts.  A
 // step that made the line's copy may take it rather than return the state.
 int start_pending_line(Workspace* ws);
+// The same for the copy `copy` of a function line, made but not yet held
+// (hold_line_copy): the usual start takes it as it is, any other holds it
+// first.  `line_under_construction` is 0.
+int start_line_copy(uint64_t copy, Workspace* ws);
 // The same where end-clause lines were passed just before: the marker's
-// push finds room and no profiler listens, as the pass found, and the
-// register owns nothing.
-int start_line_after_pass(Workspace* ws);
+// push finds room and no profiler listens, as the pass found.
+int start_line_copy_after_pass(uint64_t copy, Workspace* ws);
 
 // State 15: the running line ends.  A step that ends it may take it rather
 // than return the state.
