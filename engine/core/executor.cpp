@@ -1071,7 +1071,7 @@ struct PairPolls {
 }
 
 // The statement's value after an assignment made in place: the target's
-// name, whose token starts at `target_start` with the statement's start
+// name, whose token starts `target_at` bytes into the line with the statement's start
 // right before it, on top and marked as assigned, as the assignment step
 // leaves it, `tokens` tokens read up to that name; then the statement's
 // start read into the register as read_token_at reads it.  The statement's
@@ -1080,31 +1080,32 @@ struct PairPolls {
 // state the end returns (a function's return, a continuation resumed) goes
 // back to the machine rather than on with the shift, and may be 0, which
 // the roads that call this one return for nothing done.
-[[gnu::always_inline]] inline int push_assigned_name(uint64_t target_start, uint32_t tokens, Workspace* ws) {
+[[gnu::always_inline]] inline int push_assigned_name(uint32_t target_at, uint32_t tokens, Workspace* ws) {
     static_assert(token_class_table[TOKEN_STATEMENT >> 1] == CLASS_STATEMENT_START);
     static_assert(parse_class_table[CLASS_ARRAY] == CLASS_ARRAY &&
                   parse_class_table[CLASS_RIGHT_PAREN] == CLASS_RIGHT_PAREN &&
                   decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_STATEMENT_START) == DECIDE_END_STATEMENT);
+    uint64_t target_start = ws->current_line + target_at;
     uint64_t item = ws->stack_top - 16;
     ws->stack_top = item;
     ws_store<uint64_t>(ws, item, uint64_t(ASSIGNED_NAME_HEAD) | uint64_t(tokens) << 32);
     ws_store<uint64_t>(ws, item + 8, read_name_token(ws, target_start));
     uint32_t read = tokens + 1;
     ws->tokens_read = read;
-    ws->token_position = uint32_t(target_start - 1 - ws->current_line);
+    ws->token_position = target_at - 1;
     ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(CLASS_STATEMENT_START) | uint64_t(read) << 32);
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, read_name_token(ws, target_start - 2));
     return STATE_END_STATEMENT;
 }
 
-// The statement `V←` and a pair whose left argument's token starts at
-// `left_start`, once the pair's result is in V's block: the primitive, the
-// left argument, the arrow and V read, the token polls counted, and the
-// statement left as push_assigned_name leaves it.
-[[gnu::always_inline]] inline int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
+// The statement `V←` and a pair whose left argument's token starts
+// `left_at` bytes into the line, once the pair's result is in V's block:
+// the primitive, the left argument, the arrow and V read, the token polls
+// counted, and the statement left as push_assigned_name leaves it.
+[[gnu::always_inline]] inline int finish_pair_assigned_in_place(uint32_t left_at, uint16_t polls, Workspace* ws) {
     count_polled_tokens(polls + ASSIGNED_PAIR_POLLS, ws);
     reset_token_state(ws);
-    return push_assigned_name(left_start - 3, ws->tokens_read + 4, ws);
+    return push_assigned_name(left_at - 3, ws->tokens_read + 4, ws);
 }
 
 // Whether the classes keep the name whose two bytes end before `name_end`,
@@ -1167,8 +1168,7 @@ struct PairPolls {
             if (!primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws))
                 return 0;
             // As in name_pair_with_name.
-            return finish_pair_assigned_in_place(ws->current_line + ws->token_position - CONSTANT_BYTES - 3,
-                                                 NAME_PAIR_POLLS, ws);
+            return finish_pair_assigned_in_place(ws->token_position - CONSTANT_BYTES - 3, NAME_PAIR_POLLS, ws);
         }
     if (name_is_no_left_argument(name_end, top_class, ws)) return 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
@@ -1223,7 +1223,7 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
             // The pair leaves the line's place as it was: the left name is
             // found again from it, so that only the workspace is kept
             // across the call.
-            return finish_pair_assigned_in_place(ws->current_line + ws->token_position - 3, NAMES_PAIR_POLLS, ws);
+            return finish_pair_assigned_in_place(ws->token_position - 3, NAMES_PAIR_POLLS, ws);
         }
     return names_pair_pushed(name_end, right, head, top_class, ws);
 }
@@ -1283,7 +1283,7 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
 // leave them.  V's name starts `target_at` bytes into the line.
 [[gnu::always_inline]] inline int finish_append_statement(uint32_t target_at, uint16_t polls, Workspace* ws) {
     count_polled_tokens(polls, ws);
-    return push_assigned_name(ws->current_line + target_at, ws->tokens_read + 4, ws);
+    return push_assigned_name(target_at, ws->tokens_read + 4, ws);
 }
 
 // A constant of type `type`, whose token is in the register, that ends the
