@@ -890,9 +890,16 @@ template <bool ASSIGNED = false>
                                                              Workspace* ws) {
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
-    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     int64_t b = int64_t(value);
+    // An integer and a Boolean or integer, the commonest assigned (`I←I+1`),
+    // told by two tests.
+    static_assert((TYPE_BOOL | 2) == TYPE_INT);
+    if (ASSIGNED && left_head == TYPE_INT && (type | 2) == TYPE_INT) {
+        if (type == TYPE_BOOL) b = int64_t(value >> 63);
+        return assigned_pair_element(entry.key, false, a, b, element, result_type);
+    }
+    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     whole_elements(left_head, type, a, b);
     bool both_boolean = (left_head | type) == TYPE_BOOL;
     return ASSIGNED ? assigned_pair_element(entry.key, both_boolean, a, b, element, result_type)
@@ -909,8 +916,12 @@ template <bool ASSIGNED = false>
     if (right == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
     uint32_t right_head = array_header_word(ws, right);
-    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    // Two integers, the commonest pair assigned (`R←R+I`), told by two
+    // tests.
+    if (ASSIGNED && left_head == TYPE_INT && right_head == TYPE_INT)
+        return assigned_pair_element(entry.key, false, a, b, element, result_type);
+    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return false;
     whole_elements(left_head, right_head, a, b);
     bool both_boolean = (left_head | right_head) == TYPE_BOOL;
     return ASSIGNED ? assigned_pair_element(entry.key, both_boolean, a, b, element, result_type)
