@@ -1039,39 +1039,39 @@ struct PairPolls {
     return {assigned_idle || countdown == assigned, assigned_idle};
 }
 
-// Where the pair whose left argument's token starts at `left_start`, whose
-// short road's polls are idle as the statement assigns it at once
+// Whether the pair whose left argument's token starts at `left_start`,
+// whose short road's polls are idle as the statement assigns it at once
 // (`assigned_idle`, from pair_polls), makes a statement `V←` and the pair,
 // with the statement's marker on top, and V is a variable whose value
-// block is a simple scalar's that V alone owns: that block, which may take
+// block is a simple scalar's that V alone owns; that block, which may take
 // the pair's scalar result where it stands, since the assignment would
-// free it for a block of its size.  0 otherwise.
-[[gnu::always_inline]] inline uint64_t pair_assigned_in_place(uint64_t left_start, bool assigned_idle, Workspace* ws) {
+// free it for a block of its size, is then in `target`.
+[[gnu::always_inline]] inline bool pair_assigned_in_place(uint64_t left_start, bool assigned_idle, uint64_t& target,
+                                                          Workspace* ws) {
     // The arrow's one byte, which the caller has found, and the name's two
     // end where the left argument starts; the statement's start stands
     // before them.
     if (!assigned_idle || !is_name_token_end(ws_ref<uint8_t>(ws, left_start - 2)) ||
         ws_ref<uint8_t>(ws, left_start - 4) != TOKEN_STATEMENT || !is_statement_marker(top_item(ws)) ||
         (ws->state_flags & SF_EXECUTING_TEXT))
-        return 0;
+        return false;
     uint64_t rel = token_position(read_name_token(ws, left_start - 3));
     const SymbolEntry& e = symbol_at(ws, rel);
-    if ((e.name_class & 0x7F) != NC_VARIABLE) return 0;
+    if ((e.name_class & 0x7F) != NC_VARIABLE) return false;
     // The kind byte is the owner's kind alone and the flags byte is 0.
     static_assert(BLOCK_FLAGS == BLOCK_KIND + 1);
     uint64_t b = e.value;
     if (block_size(ws, b) != SCALAR_BLOCK_BYTES || ws_load<uint16_t>(ws, b + BLOCK_KIND) != OWNER_SYMBOL ||
         block_backref(ws, b) != SYSVAR_TABLE_POS + rel)
-        return 0;
+        return false;
     // A simple scalar holds no other block.
     uint32_t value_head = array_header_word(ws, b);
-    bool simple =
-        value_head == TYPE_BOOL || value_head == TYPE_INT || value_head == TYPE_FLOAT || value_head == TYPE_CHAR;
-    return simple ? b : 0;
+    target = b;
+    return value_head == TYPE_BOOL || value_head == TYPE_INT || value_head == TYPE_FLOAT || value_head == TYPE_CHAR;
 }
 
 // The statement's value after an assignment made in place: the target's
-// name, whose token starts at `target_start` with the statement's start
+// name, whose token starts `target_at` bytes into the line with the statement's start
 // right before it, on top and marked as assigned, as the assignment step
 // leaves it, `tokens` tokens read up to that name; then the statement's
 // start read into the register as read_token_at reads it.  The statement's
@@ -1080,31 +1080,32 @@ struct PairPolls {
 // state the end returns (a function's return, a continuation resumed) goes
 // back to the machine rather than on with the shift, and may be 0, which
 // the roads that call this one return for nothing done.
-[[gnu::always_inline]] inline int push_assigned_name(uint64_t target_start, uint32_t tokens, Workspace* ws) {
+[[gnu::always_inline]] inline int push_assigned_name(uint32_t target_at, uint32_t tokens, Workspace* ws) {
     static_assert(token_class_table[TOKEN_STATEMENT >> 1] == CLASS_STATEMENT_START);
     static_assert(parse_class_table[CLASS_ARRAY] == CLASS_ARRAY &&
                   parse_class_table[CLASS_RIGHT_PAREN] == CLASS_RIGHT_PAREN &&
                   decision_entry(CLASS_ARRAY, CLASS_RIGHT_PAREN, CLASS_STATEMENT_START) == DECIDE_END_STATEMENT);
+    uint64_t target_start = ws->current_line + target_at;
     uint64_t item = ws->stack_top - 16;
     ws->stack_top = item;
     ws_store<uint64_t>(ws, item, uint64_t(ASSIGNED_NAME_HEAD) | uint64_t(tokens) << 32);
     ws_store<uint64_t>(ws, item + 8, read_name_token(ws, target_start));
     uint32_t read = tokens + 1;
     ws->tokens_read = read;
-    ws->token_position = uint32_t(target_start - 1 - ws->current_line);
+    ws->token_position = target_at - 1;
     ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(CLASS_STATEMENT_START) | uint64_t(read) << 32);
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, read_name_token(ws, target_start - 2));
     return STATE_END_STATEMENT;
 }
 
-// The statement `V←` and a pair whose left argument's token starts at
-// `left_start`, once the pair's result is in V's block: the primitive, the
-// left argument, the arrow and V read, the token polls counted, and the
-// statement left as push_assigned_name leaves it.
-[[gnu::always_inline]] inline int finish_pair_assigned_in_place(uint64_t left_start, uint16_t polls, Workspace* ws) {
+// The statement `V←` and a pair whose left argument's token starts
+// `left_at` bytes into the line, once the pair's result is in V's block:
+// the primitive, the left argument, the arrow and V read, the token polls
+// counted, and the statement left as push_assigned_name leaves it.
+[[gnu::always_inline]] inline int finish_pair_assigned_in_place(uint32_t left_at, uint16_t polls, Workspace* ws) {
     count_polled_tokens(polls + ASSIGNED_PAIR_POLLS, ws);
     reset_token_state(ws);
-    return push_assigned_name(left_start - 3, ws->tokens_read + 4, ws);
+    return push_assigned_name(left_at - 3, ws->tokens_read + 4, ws);
 }
 
 // Whether the classes keep the name whose two bytes end before `name_end`,
@@ -1162,14 +1163,14 @@ struct PairPolls {
     uint64_t value = load_payload_word(ws, function_end);
     // Assigned at once, the statement's marker is on top and the classes
     // decide as the road requires (above).
-    if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
-        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws)) {
-            if (!primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws))
-                return 0;
-            // As in name_pair_with_name.
-            return finish_pair_assigned_in_place(ws->current_line + ws->token_position - CONSTANT_BYTES - 3,
-                                                 NAME_PAIR_POLLS, ws);
-        }
+    uint64_t target;
+    if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN &&
+        pair_assigned_in_place(name_end - 2, polls.assigned_idle, target, ws)) {
+        if (!primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws))
+            return 0;
+        // As in name_pair_with_name.
+        return finish_pair_assigned_in_place(ws->token_position - CONSTANT_BYTES - 3, NAME_PAIR_POLLS, ws);
+    }
     if (name_is_no_left_argument(name_end, top_class, ws)) return 0;
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
@@ -1215,16 +1216,17 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
     // name starts; a statement's start stands before them all.
     uint64_t name_end = at - 1;
     // Assigned at once, as above.
-    if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN)
-        if (uint64_t target = pair_assigned_in_place(name_end - 2, polls.assigned_idle, ws)) {
-            if (!primitive_routines.scalar_pair_of_names_assigned(function, read_name_token(ws, name_end - 2), right,
-                                                                  target, ws))
-                return 0;
-            // The pair leaves the line's place as it was: the left name is
-            // found again from it, so that only the workspace is kept
-            // across the call.
-            return finish_pair_assigned_in_place(ws->current_line + ws->token_position - 3, NAMES_PAIR_POLLS, ws);
-        }
+    uint64_t target;
+    if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN &&
+        pair_assigned_in_place(name_end - 2, polls.assigned_idle, target, ws)) {
+        if (!primitive_routines.scalar_pair_of_names_assigned(function, read_name_token(ws, name_end - 2), right,
+                                                              target, ws))
+            return 0;
+        // The pair leaves the line's place as it was: the left name is
+        // found again from it, so that only the workspace is kept across
+        // the call.
+        return finish_pair_assigned_in_place(ws->token_position - 3, NAMES_PAIR_POLLS, ws);
+    }
     return names_pair_pushed(name_end, right, head, top_class, ws);
 }
 
@@ -1283,7 +1285,7 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
 // leave them.  V's name starts `target_at` bytes into the line.
 [[gnu::always_inline]] inline int finish_append_statement(uint32_t target_at, uint16_t polls, Workspace* ws) {
     count_polled_tokens(polls, ws);
-    return push_assigned_name(ws->current_line + target_at, ws->tokens_read + 4, ws);
+    return push_assigned_name(target_at, ws->tokens_read + 4, ws);
 }
 
 // A constant of type `type`, whose token is in the register, that ends the

@@ -600,6 +600,15 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     }
 }
 
+// pair_element where the pair is assigned at once, with a sum, the
+// commonest there (`V←V+1`), told from the rest before the table's jump.
+[[gnu::always_inline]] inline bool assigned_pair_element(unsigned key, bool both_boolean, int64_t a, int64_t b,
+                                                         uint64_t& element, uint8_t& type) {
+    int64_t r;
+    if (key == PAIR_PLUS) return !__builtin_add_overflow(a, b, &r) && integer_element(r, element, type);
+    return pair_element(key, both_boolean, a, b, element, type);
+}
+
 // Two Boolean or integer scalars' elements, `a` and `b` as they are stored
 // (a Boolean in the top bit), as integers, Booleans as 0 and 1, by their
 // header words: two integers, the commonest pair, with one test.
@@ -873,21 +882,33 @@ namespace {
 // The element and its type of a pair of a variable's value, whose block is
 // `left` (0 where the name has none the pair step takes), and a single
 // Boolean or integer constant, whose primitive's entry is `entry`; false
-// where the pair step does not serve it.
+// where the pair step does not serve it.  `ASSIGNED` where the statement
+// assigns the pair at once.
+template <bool ASSIGNED = false>
 [[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint64_t left, uint8_t type,
                                                              uint64_t value, uint64_t& element, uint8_t& result_type,
                                                              Workspace* ws) {
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
-    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     int64_t b = int64_t(value);
+    // An integer and a Boolean or integer, the commonest assigned (`I←I+1`),
+    // told by two tests.
+    static_assert((TYPE_BOOL | 2) == TYPE_INT);
+    if (ASSIGNED && left_head == TYPE_INT && (type | 2) == TYPE_INT) {
+        if (type == TYPE_BOOL) b = int64_t(value >> 63);
+        return assigned_pair_element(entry.key, false, a, b, element, result_type);
+    }
+    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
     whole_elements(left_head, type, a, b);
-    return pair_element(entry.key, (left_head | type) == TYPE_BOOL, a, b, element, result_type);
+    bool both_boolean = (left_head | type) == TYPE_BOOL;
+    return ASSIGNED ? assigned_pair_element(entry.key, both_boolean, a, b, element, result_type)
+                    : pair_element(entry.key, both_boolean, a, b, element, result_type);
 }
 
 // The same for the left name's value block `left` (as above) and the
 // variable's name `right_name`.
+template <bool ASSIGNED = false>
 [[gnu::always_inline]] inline bool names_element(const PairEntry& entry, uint64_t left, uint16_t right_name,
                                                  uint64_t& element, uint8_t& result_type, Workspace* ws) {
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
@@ -895,10 +916,16 @@ namespace {
     if (right == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
     uint32_t right_head = array_header_word(ws, right);
-    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE), b = ws_load<int64_t>(ws, right + ARRAY_SHAPE);
+    // Two integers, the commonest pair assigned (`R←R+I`), told by two
+    // tests.
+    if (ASSIGNED && left_head == TYPE_INT && right_head == TYPE_INT)
+        return assigned_pair_element(entry.key, false, a, b, element, result_type);
+    if (((left_head ^ TYPE_BOOL) | (right_head ^ TYPE_BOOL)) & ~2u) return false;
     whole_elements(left_head, right_head, a, b);
-    return pair_element(entry.key, (left_head | right_head) == TYPE_BOOL, a, b, element, result_type);
+    bool both_boolean = (left_head | right_head) == TYPE_BOOL;
+    return ASSIGNED ? assigned_pair_element(entry.key, both_boolean, a, b, element, result_type)
+                    : pair_element(entry.key, both_boolean, a, b, element, result_type);
 }
 
 }  // namespace
@@ -917,7 +944,8 @@ int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t n
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!name_and_constant_element(entry, assigned_left_block(name, target, ws), type, value, element, result_type, ws))
+    if (!name_and_constant_element<true>(entry, assigned_left_block(name, target, ws), type, value, element,
+                                         result_type, ws))
         return 0;
     return assign_pair_result(target, entry, result_type, element, ws);
 }
@@ -936,7 +964,8 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!names_element(entry, assigned_left_block(left_name, target, ws), right_name, element, result_type, ws))
+    if (!names_element<true>(entry, assigned_left_block(left_name, target, ws), right_name, element, result_type,
+                             ws))
         return 0;
     return assign_pair_result(target, entry, result_type, element, ws);
 }

@@ -53,6 +53,18 @@ DOMAIN ERROR
 |               ^
       A
 9
+      A←A∧1
+DOMAIN ERROR
+|      A←A^1
+|         ^
+      A
+9
+      G←9 ⋄ G←G<10 ⋄ G ⋄ ⎕DR G
+1
+1
+      M←¯9223372036854775807 ⋄ M←M-5 ⋄ M ⋄ ⎕DR M
+¯9.223372037E18
+3
       A←A+C
 DOMAIN ERROR
 |      A←A+C
