@@ -873,13 +873,15 @@ namespace {
 // The element and its type of a pair of a variable's value, whose block is
 // `left` (0 where the name has none the pair step takes), and a single
 // Boolean or integer constant, whose primitive's entry is `entry`; false
-// where the pair step does not serve it.
+// where the pair step does not serve it.  The callers' roads take no
+// constant of another type, so only the value's type is tested.
 [[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint64_t left, uint8_t type,
                                                              uint64_t value, uint64_t& element, uint8_t& result_type,
                                                              Workspace* ws) {
+    static_assert(unsigned(CONST_BOOLEAN) == TYPE_BOOL && unsigned(CONST_INTEGER) == TYPE_INT);
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
-    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
+    if ((left_head ^ TYPE_BOOL) & ~2u) return false;
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     int64_t b = int64_t(value);
     whole_elements(left_head, type, a, b);
