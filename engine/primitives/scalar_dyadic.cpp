@@ -634,8 +634,7 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
 
 // The rest of the pair step once the right argument's item holds the
 // result: the left argument's block and the function's freed, as the
-// result step frees them.  The commonest case, a small block freed and
-// nothing else to do, calls nothing.
+// result step frees them.
 [[gnu::noinline]] int finish_pair_in_right_block(uint64_t left_item, Workspace* ws) {
     const StackItem& left = ws_item(ws, left_item);
     if (item_owns(left) && !free_small_value_block(left.value, ws)) return finish_pair_freeing_left(left_item, ws);
@@ -701,8 +700,11 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     // It carries no mark to keep.
     receiver.subtag = 0;
     block_kind(ws, right) = OWNER_ITEM;
-    if (((ws_item(ws, left_item).tag | ws_item(ws, left_item + 16).tag) & TAG_OWNS) ||
-        ws->result_register.tag == CLASS_CONTROL)
+    // The commonest rest, a left argument's small block freed by the heap's
+    // short road and nothing else to do, in line.
+    const StackItem& left = ws_item(ws, left_item);
+    if ((ws_item(ws, left_item + 16).tag & TAG_OWNS) || ws->result_register.tag == CLASS_CONTROL ||
+        (item_owns(left) && !free_small_value_block(left.value, ws)))
         return finish_pair_in_right_block(left_item, ws);
     return STATE_REDUCE;
 }
