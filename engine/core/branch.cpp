@@ -437,10 +437,10 @@ constexpr uint16_t STATEMENT_ARROW = uint16_t(byte_at(0, TOKEN_STATEMENT) | byte
         ws_load<uint16_t>(ws, left_at - CONSTANT_BYTES - 1) != STATEMENT_ARROW || !on_plain_function_line(ws) ||
         !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
         return 0;
-    // C1's type byte, f, N and g, then C2's type byte.
-    static_assert(offsetof(ConstantsAndName, right_type) == 5);
+    // C1's count and type byte, f, N and g, then C2's type byte.
+    static_assert(offsetof(ConstantsAndName, right_type) == 7);
     ConstantsAndName tokens =
-        std::bit_cast<ConstantsAndName>((tokens_word >> 16 & 0xFF'FFFF'FFFF) | uint64_t(right_constant >> 24) << 40);
+        std::bit_cast<ConstantsAndName>((tokens_word & 0xFF'FFFF'FFFF'FFFF) | uint64_t(right_constant >> 24) << 56);
     uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
     PairElement pair = primitive_routines.scalar_pairs_of_constants_and_name(
         tokens, left_value, load_payload_word(ws, right_function_at + 1), ws);

@@ -1118,19 +1118,39 @@ struct PairPolls {
                unsigned(DECIDE_ACTION) + ACT_PRIMITIVE_LEFT_ARGUMENT;
 }
 
+// A value just pushed with a control token read into the register: the
+// branch it may take at once, or the step's state.
+[[gnu::noinline]] int branch_to_value_or_reduce(Workspace* ws) {
+    if (int branched = branch_to_value(ws)) return branched;
+    return STATE_REDUCE;
+}
+
+// The token before the line's place read into the free register after a
+// value was pushed, and the step's state.  read_on_after_pushed_pair reads
+// a plain token in line; the rest come here.
+[[gnu::noinline]] int read_after_pushed_value(Workspace* ws) {
+    uint64_t head;
+    uint64_t token;
+    if (read_token_into_free_register(head, token, ws) == CLASS_CONTROL) return branch_to_value_or_reduce(ws);
+    return STATE_REDUCE;
+}
+
 // After a pair whose result is pushed, which leaves the line's place as it
 // was: the pair's `bytes` and its two tokens read, `polls` token polls
 // counted, the token before it read into the register, and the step's
-// state.
-[[gnu::always_inline]] inline int read_on_after_pushed_pair(uint32_t bytes, uint16_t polls, uint64_t head,
-                                                            Workspace* ws) {
-    ws->token_position -= bytes;
-    ws->tokens_read += 2;
+// state.  Its calls are in tail position, so that the pair's road keeps
+// nothing across its kernel but the workspace.
+[[gnu::always_inline]] inline int read_on_after_pushed_pair(uint32_t bytes, uint16_t polls, Workspace* ws) {
+    uint32_t end = ws->token_position - bytes;
+    uint32_t read = ws->tokens_read + 2;
     count_polled_tokens(polls, ws);
-    uint64_t token;
-    read_token_into_free_register(head, token, ws);
-    if (ws->result_register.tag == CLASS_CONTROL)
-        if (int branched = branch_to_value(ws)) return branched;
+    uint64_t line = ws->current_line;
+    if (!token_read_is_plain(line, end, ws)) {
+        ws->token_position = end;
+        ws->tokens_read = read;
+        return read_after_pushed_value(ws);
+    }
+    if (read_plain_token_at(line, end, read + 1, ws) == CLASS_CONTROL) return branch_to_value_or_reduce(ws);
     return STATE_REDUCE;
 }
 
@@ -1175,7 +1195,7 @@ struct PairPolls {
     if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
     // The primitive and the name read, as the polls that the test above
     // found would not act.
-    return read_on_after_pushed_pair(CONSTANT_BYTES + 3, NAME_PAIR_POLLS, head, ws);
+    return read_on_after_pushed_pair(CONSTANT_BYTES + 3, NAME_PAIR_POLLS, ws);
 }
 
 // Token polls the general evaluation of two names and the primitive
@@ -1194,7 +1214,7 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
         return 0;
     // The primitive and the left name read, as the polls that the test
     // above found would not act.
-    return read_on_after_pushed_pair(3, NAMES_PAIR_POLLS, head, ws);
+    return read_on_after_pushed_pair(3, NAMES_PAIR_POLLS, ws);
 }
 
 // A variable's name, whose token `right` is in the register and whose

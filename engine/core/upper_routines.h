@@ -185,12 +185,14 @@ struct PairElement {
     uint8_t type;
 };
 
-// The tokens of C1 f N g C2 besides the constants' values: the types of
-// the single Boolean or integer constants C1 and C2, the token bytes of
-// the primitives f and g and the name token of the variable N (its high
-// byte first).  The first five bytes are in the order the line holds
-// them, so that they are read as one; one word, passed in a register.
+// The tokens of C1 f N g C2 besides the constants' values: C1's count
+// (1), the types of the single Boolean or integer constants C1 and C2,
+// the token bytes of the primitives f and g and the name token of the
+// variable N (its high byte first).  The first seven bytes are in the
+// order the line holds them, so that they are read as one; one word,
+// passed in a register.
 struct alignas(8) ConstantsAndName {
+    uint16_t left_count;
     uint8_t left_type;
     uint8_t left_function;
     uint8_t name_high;

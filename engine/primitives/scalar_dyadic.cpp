@@ -643,8 +643,7 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
 
 // The rest of the pair step once the right argument's item holds the
 // result: the left argument's block and the function's freed, as the
-// result step frees them.  The commonest case, a small block freed and
-// nothing else to do, calls nothing.
+// result step frees them.
 [[gnu::noinline]] int finish_pair_in_right_block(uint64_t left_item, Workspace* ws) {
     const StackItem& left = ws_item(ws, left_item);
     if (item_owns(left) && !free_small_value_block(left.value, ws)) return finish_pair_freeing_left(left_item, ws);
@@ -710,8 +709,11 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
     // It carries no mark to keep.
     receiver.subtag = 0;
     block_kind(ws, right) = OWNER_ITEM;
-    if (((ws_item(ws, left_item).tag | ws_item(ws, left_item + 16).tag) & TAG_OWNS) ||
-        ws->result_register.tag == CLASS_CONTROL)
+    // The commonest rest, a left argument's small block freed by the heap's
+    // short road and nothing else to do, in line.
+    const StackItem& left = ws_item(ws, left_item);
+    if ((ws_item(ws, left_item + 16).tag & TAG_OWNS) || ws->result_register.tag == CLASS_CONTROL ||
+        (item_owns(left) && !free_small_value_block(left.value, ws)))
         return finish_pair_in_right_block(left_item, ws);
     return STATE_REDUCE;
 }
@@ -882,24 +884,26 @@ namespace {
 // The element and its type of a pair of a variable's value, whose block is
 // `left` (0 where the name has none the pair step takes), and a single
 // Boolean or integer constant, whose primitive's entry is `entry`; false
-// where the pair step does not serve it.  `ASSIGNED` where the statement
-// assigns the pair at once.
+// where the pair step does not serve it.  The callers' roads take no
+// constant of another type, so only the value's type is tested.
+// `ASSIGNED` where the statement assigns the pair at once.
 template <bool ASSIGNED = false>
 [[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint64_t left, uint8_t type,
                                                              uint64_t value, uint64_t& element, uint8_t& result_type,
                                                              Workspace* ws) {
+    static_assert(unsigned(CONST_BOOLEAN) == TYPE_BOOL && unsigned(CONST_INTEGER) == TYPE_INT);
     if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     int64_t b = int64_t(value);
-    // An integer and a Boolean or integer, the commonest assigned (`I←I+1`),
-    // told by two tests.
-    static_assert((TYPE_BOOL | 2) == TYPE_INT);
-    if (ASSIGNED && left_head == TYPE_INT && (type | 2) == TYPE_INT) {
+    // An integer and a constant, the commonest assigned (`I←I+1`), told by
+    // one test.
+    if (ASSIGNED && left_head == TYPE_INT) {
         if (type == TYPE_BOOL) b = int64_t(value >> 63);
         return assigned_pair_element(entry.key, false, a, b, element, result_type);
     }
-    if (((left_head ^ TYPE_BOOL) | (type ^ TYPE_BOOL)) & ~2u) return false;
+    static_assert((TYPE_BOOL | 2) == TYPE_INT);
+    if ((left_head ^ TYPE_BOOL) & ~2u) return false;
     whole_elements(left_head, type, a, b);
     bool both_boolean = (left_head | type) == TYPE_BOOL;
     return ASSIGNED ? assigned_pair_element(entry.key, both_boolean, a, b, element, result_type)

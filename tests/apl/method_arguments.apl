@@ -64,4 +64,10 @@ a3
 5 10 15
       C.Value+1
 6
+      ⍝ a pair N-1 right of a method whose name also names a function here
+      ∇R←Twice X
+[1] R←3×X
+[2] ∇
+      N←4 ⋄ (S.Twice N-1),Twice N-1
+6 9
       
