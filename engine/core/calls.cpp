@@ -1003,9 +1003,11 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
     return reached;
 }
 
+template <bool STARTS>
 int call_checked_function(uint32_t caller_tokens, const CalledFunction& called, unsigned valence, Workspace* ws);
-int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called, unsigned valence,
-                                  Workspace* ws);
+template <bool STARTS>
+[[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called,
+                                                                unsigned valence, Workspace* ws);
 
 // Whether the function item at `function` is a method of an outside object,
 // which the object routines have called (only a member item can be one).
@@ -1014,27 +1016,27 @@ inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspa
            object_routines.outside_method_call(function, argument, ws);
 }
 
-// Calls the defined function `called`, which the call descriptor was
-// filled for, with `valence` arguments: one carrying the native mark that
-// ⎕NA gives it through the native call.  The monadic call, the commonest,
-// takes the call's body in line.
-template <unsigned VALENCE>
-[[gnu::always_inline]] inline int call_named_function(const CalledFunction& called, uint32_t caller_tokens,
-                                                      Workspace* ws) {
-    if (called.header != 0 && (block_flags(ws, called.header) & BF_NATIVE_CALL))
-        return object_routines.call_native_function(int(VALENCE), ws);
-    call_valence(ws) = uint16_t(VALENCE);
-    if constexpr (VALENCE == 1)
-        return call_checked_function_in_line(caller_tokens, called, VALENCE, ws);
-    else
-        return call_checked_function(caller_tokens, called, VALENCE, ws);
-}
-
 // A line waiting in its copy when `state` says so (a named call's first
 // line, the next line of a step that starts it) starts at once rather than
 // from the machine's loop, which would take the same step next.
 [[gnu::always_inline]] inline int start_called_line(int state, Workspace* ws) {
     return state == STATE_START_LINE ? start_pending_line(ws) : state;
+}
+
+// Calls the defined function `called`, which the call descriptor was
+// filled for, with `valence` arguments: one carrying the native mark that
+// ⎕NA gives it through the native call.  The function's first line starts
+// here.  The monadic call, the commonest, takes the call's body in line.
+template <unsigned VALENCE>
+[[gnu::always_inline]] inline int call_named_function(const CalledFunction& called, uint32_t caller_tokens,
+                                                      Workspace* ws) {
+    if (called.header != 0 && (block_flags(ws, called.header) & BF_NATIVE_CALL))
+        return start_called_line(object_routines.call_native_function(int(VALENCE), ws), ws);
+    call_valence(ws) = uint16_t(VALENCE);
+    if constexpr (VALENCE == 1)
+        return call_checked_function_in_line<true>(caller_tokens, called, VALENCE, ws);
+    else
+        return call_checked_function<true>(caller_tokens, called, VALENCE, ws);
 }
 
 }  // namespace
@@ -1055,7 +1057,7 @@ int named_niladic_call(Workspace* ws) {
     }
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<0>(called, ws->tokens_read, ws), ws);
+        return call_named_function<0>(called, ws->tokens_read, ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -1071,7 +1073,7 @@ int named_monadic_call(Workspace* ws) {
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<1>(called, reached - 1, ws), ws);
+        return call_named_function<1>(called, reached - 1, ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -1084,7 +1086,7 @@ int named_dyadic_call(Workspace* ws) {
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<2>(called, reached - 1, ws), ws);
+        return call_named_function<2>(called, reached - 1, ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1285,6 +1287,8 @@ template <bool STARTS = false>
 // it back; where the short roads have no block, the general start takes
 // one.  As in every first call a recursive line makes (the caller kept no
 // copy), or where a short line branches to a longer one.
+// Where `STARTS`, the copy starts running here.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_line_in_new_copy(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (size <= LARGEST_LISTED_BLOCK) {
@@ -1292,25 +1296,41 @@ template <bool STARTS = false>
         spare = 0;
         if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
             int state = start_copied_line(block_flags(ws, line), ws);
+            if constexpr (STARTS) {
+                make_line_copy(copy, line, size, ws);
+                return start_line_copy(copy, ws);
+            }
             place_line_copy(copy, line, size, ws);
             return state;
         }
     }
+    if constexpr (STARTS) return start_called_line(start_line_in_general(spare, n, line, ws), ws);
     return start_line_in_general(spare, n, line, ws);
 }
 
-// Starts line `n`, `line`, in a copy made in the spare when it fits.
+// Starts line `n`, `line`, in a copy made in the spare when it fits; where
+// `STARTS`, the copy starts running here.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_present_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (!line_starts_plainly(line, ws)) return start_line_in_general(spare, n, line, ws);
-    if (spare != 0 && block_size(ws, spare) >= block_size(ws, line)) return start_line_in_spare(spare, line, ws);
-    return start_line_in_new_copy(spare, n, line, ws);
+    if (!line_starts_plainly(line, ws)) {
+        if constexpr (STARTS) return start_called_line(start_line_in_general(spare, n, line, ws), ws);
+        return start_line_in_general(spare, n, line, ws);
+    }
+    if (spare != 0 && block_size(ws, spare) >= block_size(ws, line))
+        return start_line_in_spare<STARTS>(spare, line, ws);
+    return start_line_in_new_copy<STARTS>(spare, n, line, ws);
 }
 
 // Starts line `n`, `line` (0 past the last line: the function returns),
-// in a copy made in the spare when it fits.
+// in a copy made in the spare when it fits; where `STARTS`, the copy starts
+// running here.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (line == 0) return function_return(spare, ws);
-    return start_present_line(spare, n, line, ws);
+    if (line == 0) {
+        if constexpr (STARTS) return start_called_line(function_return(spare, ws), ws);
+        return function_return(spare, ws);
+    }
+    return start_present_line<STARTS>(spare, n, line, ws);
 }
 
 // The running level leaves immediate execution for its function's lines.
@@ -1400,7 +1420,9 @@ inline void begin_function_lines(Workspace* ws) {
 // The body of call_defined_function for the function `called`, which its
 // caller found to be a defined function or operator: the named calls, which
 // found it and asked its line index as they filled the call descriptor,
-// come here straight.
+// come here straight, and the function's first line starts here where
+// `STARTS`.
+template <bool STARTS>
 [[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called,
                                                                 unsigned valence, Workspace* ws) {
     uint16_t token = called.token;
@@ -1433,8 +1455,11 @@ inline void begin_function_lines(Workspace* ws) {
     // name's own meaning, given back at the return.
     bool method = pending_method_token(ws) == token;
     if (method || is_operator_class(cls) || function_local_count(ws, header) != 0 ||
-        function_deepest_slot(ws, header) >= 0 || lines.label_count != 0)
-        return call_with_more_records(caller_tokens, token, cls, valence, method, ws);
+        function_deepest_slot(ws, header) >= 0 || lines.label_count != 0) {
+        int state = call_with_more_records(caller_tokens, token, cls, valence, method, ws);
+        if constexpr (STARTS) return start_called_line(state, ws);
+        return state;
+    }
     // The common call: the frame holds the header's records alone, and the
     // first line takes the copy the caller kept.  Line 1, found with the
     // labels, is found again only when the chains have moved since.
@@ -1444,12 +1469,13 @@ inline void begin_function_lines(Workspace* ws) {
     ws->line_number = 1;
     uint64_t line = lines.first_line;
     if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
-    return start_function_line(first_copy, 1, line, ws);
+    return start_function_line<STARTS>(first_copy, 1, line, ws);
 }
 
+template <bool STARTS>
 [[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, const CalledFunction& called, unsigned valence,
                                             Workspace* ws) {
-    return call_checked_function_in_line(caller_tokens, called, valence, ws);
+    return call_checked_function_in_line<STARTS>(caller_tokens, called, valence, ws);
 }
 
 }  // namespace
@@ -1460,7 +1486,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
     uint64_t header = symbol_at(ws, token_position(token)).value;
     CalledFunction called{token, cls, header, function_call_lines(ws, header)};
-    return call_checked_function(caller_tokens, called, call_valence(ws), ws);
+    return call_checked_function<false>(caller_tokens, called, call_valence(ws), ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
