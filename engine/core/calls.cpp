@@ -609,18 +609,21 @@ void abandon_level_statement(Workspace* ws) {
     restore_localised_name(frame_record(frame, i), frame, ws);
 }
 
-// restore_frame_records for the first `count` header records, which hold
-// names, system names or nothing.
+// Header record `i` of the frame, which holds a name, a system name or
+// nothing, restored.
+[[gnu::always_inline]] inline void restore_header_slot(uint64_t frame, unsigned i, Workspace* ws) {
+    uint64_t record = frame_record(frame, i);
+    uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+    if (kind == LREC_NAME)
+        restore_name(record, ws);
+    else if (kind != LREC_EMPTY)
+        restore_header_record_apart(frame, i, ws);
+}
+
+// restore_frame_records for the first `count` header records.
 [[gnu::always_inline]] inline void restore_header_slots(uint64_t frame, unsigned count, Workspace* ws) {
 #pragma GCC unroll 5
-    for (unsigned i = count; i-- > 0;) {
-        uint64_t record = frame_record(frame, i);
-        uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
-        if (kind == LREC_NAME)
-            restore_name(record, ws);
-        else if (kind != LREC_EMPTY)
-            restore_header_record_apart(frame, i, ws);
-    }
+    for (unsigned i = count; i-- > 0;) restore_header_slot(frame, i, ws);
 }
 
 // The header's records of a function's frame: the spare-line record, the
@@ -630,6 +633,15 @@ void abandon_level_statement(Workspace* ws) {
     uint64_t spare_record = frame_record(frame, SPARE_LINE_RECORD);
     if (ws_ref<uint8_t>(ws, spare_record + LREC_KIND) == LREC_CONTROL) {
         if (uint64_t owned = ws_load<uint64_t>(ws, spare_record + LREC_VALUE)) free_line_copy_in_line(owned, ws);
+        // The empty records of a header without a left argument or a left
+        // operand, the usual one, are passed by one test.
+        static_assert(SPARE_LINE_RECORD == 4 && LREC_EMPTY == 0xFF);
+        if ((ws_ref<uint8_t>(ws, frame_record(frame, 3) + LREC_KIND) &
+             ws_ref<uint8_t>(ws, frame_record(frame, 1) + LREC_KIND)) == LREC_EMPTY) {
+            restore_header_slot(frame, 2, ws);
+            restore_header_slot(frame, 0, ws);
+            return;
+        }
         restore_header_slots(frame, SPARE_LINE_RECORD, ws);
         return;
     }
@@ -737,9 +749,10 @@ inline uint64_t take_spare_line_of(uint64_t frame, Workspace* ws) {
 // level it returns to when that level keeps none, else freed.
 inline void keep_spare_line(uint64_t copy, Workspace* ws) {
     if (copy == 0) return;
+    // The newest level is a frame's: its link word holds its caller's link.
     uint64_t link = ws_u64(ws, ws->si_top);
     uint8_t kind = ws_ref<uint8_t>(ws, ws->si_top - SI_FRAME_BYTES + SIF_FRAME_KIND);
-    if (link != 0 && has_spare_line_record(link, kind, ws)) {
+    if (has_spare_line_record(link, kind, ws)) {
         uint64_t value = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
         if (ws_load<uint64_t>(ws, value) == 0) [[likely]] {
             ws_store<uint64_t>(ws, value, copy);
