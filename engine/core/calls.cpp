@@ -1549,15 +1549,18 @@ namespace {
 
 // The same where the line copied starts there too.
 [[gnu::noinline]] int start_present_line_started(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    return start_called_line(start_present_line(spare, n, line, ws), ws);
+    return start_present_line<true>(spare, n, line, ws);
 }
 
 // The next line, `line`, number `n` (the line number already set), where
 // it is not started the usual way: the end of the function, or a start
-// that may stop, resume or poll, or that needs a larger copy.  The end,
-// taken at every return, keeps its few registers: the start is apart.
+// that may stop, resume or poll, or that needs a larger copy; where
+// `STARTS`, a line copied starts there too.  The end, taken at every
+// return, keeps its few registers: the start is apart.
+template <bool STARTS = false>
 [[gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     if (line == 0) return function_return(spare, ws);
+    if constexpr (STARTS) return start_present_line_started(spare, n, line, ws);
     return start_present_line_apart(spare, n, line, ws);
 }
 
@@ -1587,11 +1590,11 @@ template <bool STARTS, bool SPARE_KNOWN = false>
     if (n >= 1 && !known_function_line_record(ws, running_function_header(ws), uint64_t(n), &line))
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
-    if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
+    if (line == 0) return start_next_line_otherwise<STARTS>(spare, n, line, ws);
     if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
     if (!usual_line_start<SPARE_KNOWN>(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
-        return start_next_line_otherwise(spare, n, line, ws);
+        return start_next_line_otherwise<STARTS>(spare, n, line, ws);
     return start_line_in_spare<STARTS>(spare, line, ws);
 }
 
