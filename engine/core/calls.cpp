@@ -823,8 +823,8 @@ int leave_damaged_level(Workspace* ws) {
     uint64_t b = 0;
     uint64_t result_record = frame_record(frame, 0);
     bool function_level = (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT;
-    if (function_level && frame_record_count(ws, frame) != 0 &&
-        ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
+    // A function's frame holds its header's records at least.
+    if (function_level && ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
         if (e.name_class == CLASS_LOCAL_VARIABLE) [[likely]] {
             has_value = true;
@@ -833,7 +833,8 @@ int leave_damaged_level(Workspace* ws) {
             e.name_class = CLASS_LOCAL_UNDEFINED;
         }
     }
-    result = StackItem{TAG_VALUE, has_value ? uint8_t(0) : SUBTAG_NO_VALUE, {}, 0};
+    // The item's tag word is written whole, its unused bytes zero.
+    ws_store<uint64_t>(ws, slot, TAG_VALUE | uint64_t(has_value ? 0 : SUBTAG_NO_VALUE) << 8);
     adopt_block(slot, b, ws);
     leave_frame_of(frame, function_level, ws, cleared);
     // The item above the call's function item (the left argument's or an
