@@ -485,8 +485,8 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     // trap word, as one word.
     static_assert(SIF_TEXT_MODE == SIF_FRAME_KIND + 1 && SIF_TRAP_WORD == SIF_FRAME_KIND + 4 &&
                   TEXT_MODE_POS == FRAME_KIND_POS + 1);
-    ws_store<uint64_t>(ws, f + SIF_FRAME_KIND,
-                       uint64_t(ws_load<uint16_t>(ws, FRAME_KIND_POS)) | uint64_t(trap_word(ws)) << 32);
+    uint32_t trap = trap_word(ws);
+    ws_store<uint64_t>(ws, f + SIF_FRAME_KIND, uint64_t(ws_load<uint16_t>(ws, FRAME_KIND_POS)) | uint64_t(trap) << 32);
 
     ws->current_class = ws->member_object;
     ws->member_object = 0;
@@ -495,7 +495,7 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     ws->error_statement = 0;
     // A function called while a trap is in force runs without the trap and
     // without stops.
-    if (trap_word(ws) != 0) {
+    if (trap != 0) {
         ws->state_flags |= SF_LOCKED;
         set_trap_word(ws, 0);
     }
@@ -506,10 +506,9 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
 }
 
 // `cleared` names further output flags the pop clears, with the trace flag
-// it sets or clears in the same store.
-[[gnu::always_inline]] inline uint64_t pop_frame(Workspace* ws, uint8_t cleared = 0) {
-    uint64_t link = ws->si_top;
-    uint64_t f = link - SI_FRAME_BYTES;
+// it sets or clears in the same store.  `f` is the newest frame.
+[[gnu::always_inline]] inline uint64_t pop_frame(uint64_t f, Workspace* ws, uint8_t cleared = 0) {
+    uint64_t link = f + SI_FRAME_BYTES;
     if (int16_t(ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS)) >= 0) {
         clear_error_info(ws);
         ws->error_info = ws_load<uint64_t>(ws, f + SIF_ERROR_INFO);
@@ -662,7 +661,7 @@ void abandon_level_statement(Workspace* ws) {
     else
         restore_frame_records(frame, count, ws);
     if (function_level) drop_name_use(token_position(ws->current_function_token), ws);
-    pop_frame(ws, cleared);
+    pop_frame(frame, ws, cleared);
 }
 [[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
     leave_frame_of(frame, (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT, ws);
@@ -940,7 +939,7 @@ void unwind_newest_level(Workspace* ws) {
 
 uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) { return push_frame(room, records, 0, ws); }
 
-uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws); }
+uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws->si_top - SI_FRAME_BYTES, ws); }
 
 // ------------------------------------------------------------ calls
 
