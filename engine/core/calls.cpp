@@ -744,13 +744,14 @@ inline uint64_t take_spare_line_of(uint64_t frame, Workspace* ws) {
     return line;
 }
 
-// At the return of the newest level: its last line's copy is kept by the
-// level it returns to when that level keeps none, else freed.
-inline void keep_spare_line(uint64_t copy, Workspace* ws) {
+// At the return of the newest level, whose frame is `frame`: its last
+// line's copy is kept by the level it returns to when that level keeps
+// none, else freed.
+inline void keep_spare_line(uint64_t copy, uint64_t frame, Workspace* ws) {
     if (copy == 0) return;
-    // The newest level is a frame's: its link word holds its caller's link.
-    uint64_t link = ws_u64(ws, ws->si_top);
-    uint8_t kind = ws_ref<uint8_t>(ws, ws->si_top - SI_FRAME_BYTES + SIF_FRAME_KIND);
+    // The frame's link word holds its caller's link.
+    uint64_t link = ws_u64(ws, frame + SI_FRAME_BYTES);
+    uint8_t kind = ws_ref<uint8_t>(ws, frame + SIF_FRAME_KIND);
     if (has_spare_line_record(link, kind, ws)) {
         uint64_t value = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
         if (ws_load<uint64_t>(ws, value) == 0) [[likely]] {
@@ -810,10 +811,9 @@ int leave_damaged_level(Workspace* ws) {
 }
 
 // The body of return_from_function, taken in line where a function's
-// lines are used up; the frame's pop clears the output flags `cleared`.
-[[gnu::always_inline]] inline void return_level(Workspace* ws, uint8_t cleared = 0) {
-    // The level left is a frame's.
-    uint64_t frame = ws->si_top - SI_FRAME_BYTES;
+// lines are used up: the level left is the newest frame's, `frame`.  The
+// frame's pop clears the output flags `cleared`.
+[[gnu::always_inline]] inline void return_level(uint64_t frame, Workspace* ws, uint8_t cleared = 0) {
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
     StackItem& result = ws_item(ws, slot);
     if (item_owns(result) && result.value != 0) free_block(result.value, ws);
@@ -866,7 +866,7 @@ int leave_damaged_level(Workspace* ws) {
 
 // function_return's rest for a niladic function.
 [[gnu::noinline]] int niladic_function_return(Workspace* ws) {
-    return_level(ws, OF_RESUMING);
+    return_level(ws->si_top - SI_FRAME_BYTES, ws, OF_RESUMING);
     return resume_caller(true, ws);
 }
 
@@ -876,9 +876,10 @@ int leave_damaged_level(Workspace* ws) {
 // keeps few registers; a niladic function's return is apart, so that the
 // usual one keeps no register for it.
 [[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
-    keep_spare_line(spare, ws);
+    uint64_t frame = ws->si_top - SI_FRAME_BYTES;
+    keep_spare_line(spare, frame, ws);
     if (frame_kind(ws) == NC_NILADIC_FUNCTION) return niladic_function_return(ws);
-    return_level(ws, OF_RESUMING);
+    return_level(frame, ws, OF_RESUMING);
     return resume_caller(false, ws);
 }
 
@@ -1640,7 +1641,7 @@ int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     return start_present_line_started(spare, ws->line_number, line, ws);
 }
 
-void return_from_function(Workspace* ws) { return_level(ws); }
+void return_from_function(Workspace* ws) { return_level(ws->si_top - SI_FRAME_BYTES, ws); }
 
 
 void end_controlled_interrupts_off(Workspace* ws) {
