@@ -485,8 +485,8 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     // trap word, as one word.
     static_assert(SIF_TEXT_MODE == SIF_FRAME_KIND + 1 && SIF_TRAP_WORD == SIF_FRAME_KIND + 4 &&
                   TEXT_MODE_POS == FRAME_KIND_POS + 1);
-    ws_store<uint64_t>(ws, f + SIF_FRAME_KIND,
-                       uint64_t(ws_load<uint16_t>(ws, FRAME_KIND_POS)) | uint64_t(trap_word(ws)) << 32);
+    uint32_t trap = trap_word(ws);
+    ws_store<uint64_t>(ws, f + SIF_FRAME_KIND, uint64_t(ws_load<uint16_t>(ws, FRAME_KIND_POS)) | uint64_t(trap) << 32);
 
     ws->current_class = ws->member_object;
     ws->member_object = 0;
@@ -495,7 +495,7 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
     ws->error_statement = 0;
     // A function called while a trap is in force runs without the trap and
     // without stops.
-    if (trap_word(ws) != 0) {
+    if (trap != 0) {
         ws->state_flags |= SF_LOCKED;
         set_trap_word(ws, 0);
     }
@@ -506,10 +506,9 @@ static_assert(mirrors_frame(offsetof(Workspace, current_function_token), SIF_FUN
 }
 
 // `cleared` names further output flags the pop clears, with the trace flag
-// it sets or clears in the same store.
-[[gnu::always_inline]] inline uint64_t pop_frame(Workspace* ws, uint8_t cleared = 0) {
-    uint64_t link = ws->si_top;
-    uint64_t f = link - SI_FRAME_BYTES;
+// it sets or clears in the same store.  `f` is the newest frame.
+[[gnu::always_inline]] inline uint64_t pop_frame(uint64_t f, Workspace* ws, uint8_t cleared = 0) {
+    uint64_t link = f + SI_FRAME_BYTES;
     if (int16_t(ws_load<uint16_t>(ws, f + SIF_EVENT_CLASS)) >= 0) {
         clear_error_info(ws);
         ws->error_info = ws_load<uint64_t>(ws, f + SIF_ERROR_INFO);
@@ -609,18 +608,21 @@ void abandon_level_statement(Workspace* ws) {
     restore_localised_name(frame_record(frame, i), frame, ws);
 }
 
-// restore_frame_records for the first `count` header records, which hold
-// names, system names or nothing.
+// Header record `i` of the frame, which holds a name, a system name or
+// nothing, restored.
+[[gnu::always_inline]] inline void restore_header_slot(uint64_t frame, unsigned i, Workspace* ws) {
+    uint64_t record = frame_record(frame, i);
+    uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
+    if (kind == LREC_NAME)
+        restore_name(record, ws);
+    else if (kind != LREC_EMPTY)
+        restore_header_record_apart(frame, i, ws);
+}
+
+// restore_frame_records for the first `count` header records.
 [[gnu::always_inline]] inline void restore_header_slots(uint64_t frame, unsigned count, Workspace* ws) {
 #pragma GCC unroll 5
-    for (unsigned i = count; i-- > 0;) {
-        uint64_t record = frame_record(frame, i);
-        uint8_t kind = ws_ref<uint8_t>(ws, record + LREC_KIND);
-        if (kind == LREC_NAME)
-            restore_name(record, ws);
-        else if (kind != LREC_EMPTY)
-            restore_header_record_apart(frame, i, ws);
-    }
+    for (unsigned i = count; i-- > 0;) restore_header_slot(frame, i, ws);
 }
 
 // The header's records of a function's frame: the spare-line record, the
@@ -630,6 +632,15 @@ void abandon_level_statement(Workspace* ws) {
     uint64_t spare_record = frame_record(frame, SPARE_LINE_RECORD);
     if (ws_ref<uint8_t>(ws, spare_record + LREC_KIND) == LREC_CONTROL) {
         if (uint64_t owned = ws_load<uint64_t>(ws, spare_record + LREC_VALUE)) free_line_copy_in_line(owned, ws);
+        // The empty records of a header without a left argument or a left
+        // operand, the usual one, are passed by one test.
+        static_assert(SPARE_LINE_RECORD == 4 && LREC_EMPTY == 0xFF);
+        if ((ws_ref<uint8_t>(ws, frame_record(frame, 3) + LREC_KIND) &
+             ws_ref<uint8_t>(ws, frame_record(frame, 1) + LREC_KIND)) == LREC_EMPTY) {
+            restore_header_slot(frame, 2, ws);
+            restore_header_slot(frame, 0, ws);
+            return;
+        }
         restore_header_slots(frame, SPARE_LINE_RECORD, ws);
         return;
     }
@@ -650,7 +661,7 @@ void abandon_level_statement(Workspace* ws) {
     else
         restore_frame_records(frame, count, ws);
     if (function_level) drop_name_use(token_position(ws->current_function_token), ws);
-    pop_frame(ws, cleared);
+    pop_frame(frame, ws, cleared);
 }
 [[gnu::always_inline]] inline void leave_frame(uint64_t frame, Workspace* ws) {
     leave_frame_of(frame, (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT, ws);
@@ -733,13 +744,15 @@ inline uint64_t take_spare_line_of(uint64_t frame, Workspace* ws) {
     return line;
 }
 
-// At the return of the newest level: its last line's copy is kept by the
-// level it returns to when that level keeps none, else freed.
-inline void keep_spare_line(uint64_t copy, Workspace* ws) {
+// At the return of the newest level, whose frame is `frame`: its last
+// line's copy is kept by the level it returns to when that level keeps
+// none, else freed.
+inline void keep_spare_line(uint64_t copy, uint64_t frame, Workspace* ws) {
     if (copy == 0) return;
-    uint64_t link = ws_u64(ws, ws->si_top);
-    uint8_t kind = ws_ref<uint8_t>(ws, ws->si_top - SI_FRAME_BYTES + SIF_FRAME_KIND);
-    if (link != 0 && has_spare_line_record(link, kind, ws)) {
+    // The frame's link word holds its caller's link.
+    uint64_t link = ws_u64(ws, frame + SI_FRAME_BYTES);
+    uint8_t kind = ws_ref<uint8_t>(ws, frame + SIF_FRAME_KIND);
+    if (has_spare_line_record(link, kind, ws)) {
         uint64_t value = frame_record(link - SI_FRAME_BYTES, SPARE_LINE_RECORD) + LREC_VALUE;
         if (ws_load<uint64_t>(ws, value) == 0) [[likely]] {
             ws_store<uint64_t>(ws, value, copy);
@@ -798,10 +811,9 @@ int leave_damaged_level(Workspace* ws) {
 }
 
 // The body of return_from_function, taken in line where a function's
-// lines are used up; the frame's pop clears the output flags `cleared`.
-[[gnu::always_inline]] inline void return_level(Workspace* ws, uint8_t cleared = 0) {
-    // The level left is a frame's.
-    uint64_t frame = ws->si_top - SI_FRAME_BYTES;
+// lines are used up: the level left is the newest frame's, `frame`.  The
+// frame's pop clears the output flags `cleared`.
+[[gnu::always_inline]] inline void return_level(uint64_t frame, Workspace* ws, uint8_t cleared = 0) {
     uint64_t slot = ws_load<uint64_t>(ws, frame + SIF_STACK_TOP) + 32;
     StackItem& result = ws_item(ws, slot);
     if (item_owns(result) && result.value != 0) free_block(result.value, ws);
@@ -810,8 +822,8 @@ int leave_damaged_level(Workspace* ws) {
     uint64_t b = 0;
     uint64_t result_record = frame_record(frame, 0);
     bool function_level = (frame_kind(ws) & FRAME_KIND_MASK) != FRAME_KIND_TEXT;
-    if (function_level && frame_record_count(ws, frame) != 0 &&
-        ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
+    // A function's frame holds its header's records at least.
+    if (function_level && ws_ref<uint8_t>(ws, result_record + LREC_KIND) == LREC_NAME) {
         SymbolEntry& e = symbol_at(ws, token_position(ws_load<uint16_t>(ws, result_record + LREC_TOKEN)));
         if (e.name_class == CLASS_LOCAL_VARIABLE) [[likely]] {
             has_value = true;
@@ -820,7 +832,8 @@ int leave_damaged_level(Workspace* ws) {
             e.name_class = CLASS_LOCAL_UNDEFINED;
         }
     }
-    result = StackItem{TAG_VALUE, has_value ? uint8_t(0) : SUBTAG_NO_VALUE, {}, 0};
+    // The item's tag word is written whole, its unused bytes zero.
+    ws_store<uint64_t>(ws, slot, TAG_VALUE | uint64_t(has_value ? 0 : SUBTAG_NO_VALUE) << 8);
     adopt_block(slot, b, ws);
     leave_frame_of(frame, function_level, ws, cleared);
     // The item above the call's function item (the left argument's or an
@@ -853,7 +866,7 @@ int leave_damaged_level(Workspace* ws) {
 
 // function_return's rest for a niladic function.
 [[gnu::noinline]] int niladic_function_return(Workspace* ws) {
-    return_level(ws, OF_RESUMING);
+    return_level(ws->si_top - SI_FRAME_BYTES, ws, OF_RESUMING);
     return resume_caller(true, ws);
 }
 
@@ -863,9 +876,10 @@ int leave_damaged_level(Workspace* ws) {
 // keeps few registers; a niladic function's return is apart, so that the
 // usual one keeps no register for it.
 [[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
-    keep_spare_line(spare, ws);
+    uint64_t frame = ws->si_top - SI_FRAME_BYTES;
+    keep_spare_line(spare, frame, ws);
     if (frame_kind(ws) == NC_NILADIC_FUNCTION) return niladic_function_return(ws);
-    return_level(ws, OF_RESUMING);
+    return_level(frame, ws, OF_RESUMING);
     return resume_caller(false, ws);
 }
 
@@ -926,7 +940,7 @@ void unwind_newest_level(Workspace* ws) {
 
 uint64_t push_si_frame(uint64_t room, unsigned records, Workspace* ws) { return push_frame(room, records, 0, ws); }
 
-uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws); }
+uint64_t pop_si_frame(Workspace* ws) { return pop_frame(ws->si_top - SI_FRAME_BYTES, ws); }
 
 // ------------------------------------------------------------ calls
 
@@ -1003,9 +1017,11 @@ uint32_t report_at_named_function(uint64_t function, Workspace* ws) {
     return reached;
 }
 
+template <bool STARTS>
 int call_checked_function(uint32_t caller_tokens, const CalledFunction& called, unsigned valence, Workspace* ws);
-int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called, unsigned valence,
-                                  Workspace* ws);
+template <bool STARTS>
+[[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called,
+                                                                unsigned valence, Workspace* ws);
 
 // Whether the function item at `function` is a method of an outside object,
 // which the object routines have called (only a member item can be one).
@@ -1014,27 +1030,27 @@ inline bool is_outside_method_call(uint64_t function, uint64_t argument, Workspa
            object_routines.outside_method_call(function, argument, ws);
 }
 
-// Calls the defined function `called`, which the call descriptor was
-// filled for, with `valence` arguments: one carrying the native mark that
-// ⎕NA gives it through the native call.  The monadic call, the commonest,
-// takes the call's body in line.
-template <unsigned VALENCE>
-[[gnu::always_inline]] inline int call_named_function(const CalledFunction& called, uint32_t caller_tokens,
-                                                      Workspace* ws) {
-    if (called.header != 0 && (block_flags(ws, called.header) & BF_NATIVE_CALL))
-        return object_routines.call_native_function(int(VALENCE), ws);
-    call_valence(ws) = uint16_t(VALENCE);
-    if constexpr (VALENCE == 1)
-        return call_checked_function_in_line(caller_tokens, called, VALENCE, ws);
-    else
-        return call_checked_function(caller_tokens, called, VALENCE, ws);
-}
-
 // A line waiting in its copy when `state` says so (a named call's first
 // line, the next line of a step that starts it) starts at once rather than
 // from the machine's loop, which would take the same step next.
 [[gnu::always_inline]] inline int start_called_line(int state, Workspace* ws) {
     return state == STATE_START_LINE ? start_pending_line(ws) : state;
+}
+
+// Calls the defined function `called`, which the call descriptor was
+// filled for, with `valence` arguments: one carrying the native mark that
+// ⎕NA gives it through the native call.  The function's first line starts
+// here.  The monadic call, the commonest, takes the call's body in line.
+template <unsigned VALENCE>
+[[gnu::always_inline]] inline int call_named_function(const CalledFunction& called, uint32_t caller_tokens,
+                                                      Workspace* ws) {
+    if (called.header != 0 && (block_flags(ws, called.header) & BF_NATIVE_CALL))
+        return start_called_line(object_routines.call_native_function(int(VALENCE), ws), ws);
+    call_valence(ws) = uint16_t(VALENCE);
+    if constexpr (VALENCE == 1)
+        return call_checked_function_in_line<true>(caller_tokens, called, VALENCE, ws);
+    else
+        return call_checked_function<true>(caller_tokens, called, VALENCE, ws);
 }
 
 }  // namespace
@@ -1055,7 +1071,7 @@ int named_niladic_call(Workspace* ws) {
     }
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<0>(called, ws->tokens_read, ws), ws);
+        return call_named_function<0>(called, ws->tokens_read, ws);
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -1071,7 +1087,7 @@ int named_monadic_call(Workspace* ws) {
     if (is_outside_method_call(function, argument, ws)) return STATE_FUNCTION_RESULT;
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<1>(called, reached - 1, ws), ws);
+        return call_named_function<1>(called, reached - 1, ws);
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -1084,7 +1100,7 @@ int named_dyadic_call(Workspace* ws) {
     if (!is_argument_item(left, ws) || !is_argument_item(right, ws)) syntax_error_misplaced(ws);
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
-        return start_called_line(call_named_function<2>(called, reached - 1, ws), ws);
+        return call_named_function<2>(called, reached - 1, ws);
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 
@@ -1285,6 +1301,8 @@ template <bool STARTS = false>
 // it back; where the short roads have no block, the general start takes
 // one.  As in every first call a recursive line makes (the caller kept no
 // copy), or where a short line branches to a longer one.
+// Where `STARTS`, the copy starts running here.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_line_in_new_copy(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     uint64_t size = block_size(ws, line);
     if (size <= LARGEST_LISTED_BLOCK) {
@@ -1292,25 +1310,41 @@ template <bool STARTS = false>
         spare = 0;
         if (uint64_t copy = take_small_block(size - BLOCK_HEADER_BYTES, ws)) {
             int state = start_copied_line(block_flags(ws, line), ws);
+            if constexpr (STARTS) {
+                make_line_copy(copy, line, size, ws);
+                return start_line_copy(copy, ws);
+            }
             place_line_copy(copy, line, size, ws);
             return state;
         }
     }
+    if constexpr (STARTS) return start_called_line(start_line_in_general(spare, n, line, ws), ws);
     return start_line_in_general(spare, n, line, ws);
 }
 
-// Starts line `n`, `line`, in a copy made in the spare when it fits.
+// Starts line `n`, `line`, in a copy made in the spare when it fits; where
+// `STARTS`, the copy starts running here.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_present_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (!line_starts_plainly(line, ws)) return start_line_in_general(spare, n, line, ws);
-    if (spare != 0 && block_size(ws, spare) >= block_size(ws, line)) return start_line_in_spare(spare, line, ws);
-    return start_line_in_new_copy(spare, n, line, ws);
+    if (!line_starts_plainly(line, ws)) {
+        if constexpr (STARTS) return start_called_line(start_line_in_general(spare, n, line, ws), ws);
+        return start_line_in_general(spare, n, line, ws);
+    }
+    if (spare != 0 && block_size(ws, spare) >= block_size(ws, line))
+        return start_line_in_spare<STARTS>(spare, line, ws);
+    return start_line_in_new_copy<STARTS>(spare, n, line, ws);
 }
 
 // Starts line `n`, `line` (0 past the last line: the function returns),
-// in a copy made in the spare when it fits.
+// in a copy made in the spare when it fits; where `STARTS`, the copy starts
+// running here.
+template <bool STARTS = false>
 [[gnu::always_inline]] inline int start_function_line(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    if (line == 0) return function_return(spare, ws);
-    return start_present_line(spare, n, line, ws);
+    if (line == 0) {
+        if constexpr (STARTS) return start_called_line(function_return(spare, ws), ws);
+        return function_return(spare, ws);
+    }
+    return start_present_line<STARTS>(spare, n, line, ws);
 }
 
 // The running level leaves immediate execution for its function's lines.
@@ -1400,7 +1434,9 @@ inline void begin_function_lines(Workspace* ws) {
 // The body of call_defined_function for the function `called`, which its
 // caller found to be a defined function or operator: the named calls, which
 // found it and asked its line index as they filled the call descriptor,
-// come here straight.
+// come here straight, and the function's first line starts here where
+// `STARTS`.
+template <bool STARTS>
 [[gnu::always_inline]] inline int call_checked_function_in_line(uint32_t caller_tokens, const CalledFunction& called,
                                                                 unsigned valence, Workspace* ws) {
     uint16_t token = called.token;
@@ -1433,8 +1469,11 @@ inline void begin_function_lines(Workspace* ws) {
     // name's own meaning, given back at the return.
     bool method = pending_method_token(ws) == token;
     if (method || is_operator_class(cls) || function_local_count(ws, header) != 0 ||
-        function_deepest_slot(ws, header) >= 0 || lines.label_count != 0)
-        return call_with_more_records(caller_tokens, token, cls, valence, method, ws);
+        function_deepest_slot(ws, header) >= 0 || lines.label_count != 0) {
+        int state = call_with_more_records(caller_tokens, token, cls, valence, method, ws);
+        if constexpr (STARTS) return start_called_line(state, ws);
+        return state;
+    }
     // The common call: the frame holds the header's records alone, and the
     // first line takes the copy the caller kept.  Line 1, found with the
     // labels, is found again only when the chains have moved since.
@@ -1444,12 +1483,13 @@ inline void begin_function_lines(Workspace* ws) {
     ws->line_number = 1;
     uint64_t line = lines.first_line;
     if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
-    return start_function_line(first_copy, 1, line, ws);
+    return start_function_line<STARTS>(first_copy, 1, line, ws);
 }
 
+template <bool STARTS>
 [[gnu::noinline]] int call_checked_function(uint32_t caller_tokens, const CalledFunction& called, unsigned valence,
                                             Workspace* ws) {
-    return call_checked_function_in_line(caller_tokens, called, valence, ws);
+    return call_checked_function_in_line<STARTS>(caller_tokens, called, valence, ws);
 }
 
 }  // namespace
@@ -1460,7 +1500,7 @@ int call_defined_function(uint32_t caller_tokens, Workspace* ws) {
     if (!is_defined_function_class(cls)) syntax_error_wrong_kind(ws);
     uint64_t header = symbol_at(ws, token_position(token)).value;
     CalledFunction called{token, cls, header, function_call_lines(ws, header)};
-    return call_checked_function(caller_tokens, called, call_valence(ws), ws);
+    return call_checked_function<false>(caller_tokens, called, call_valence(ws), ws);
 }
 
 void localise_name(uint64_t record, uint16_t token, uint64_t frame, Workspace* ws) {
@@ -1510,15 +1550,18 @@ namespace {
 
 // The same where the line copied starts there too.
 [[gnu::noinline]] int start_present_line_started(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
-    return start_called_line(start_present_line(spare, n, line, ws), ws);
+    return start_present_line<true>(spare, n, line, ws);
 }
 
 // The next line, `line`, number `n` (the line number already set), where
 // it is not started the usual way: the end of the function, or a start
-// that may stop, resume or poll, or that needs a larger copy.  The end,
-// taken at every return, keeps its few registers: the start is apart.
+// that may stop, resume or poll, or that needs a larger copy; where
+// `STARTS`, a line copied starts there too.  The end, taken at every
+// return, keeps its few registers: the start is apart.
+template <bool STARTS = false>
 [[gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     if (line == 0) return function_return(spare, ws);
+    if constexpr (STARTS) return start_present_line_started(spare, n, line, ws);
     return start_present_line_apart(spare, n, line, ws);
 }
 
@@ -1548,11 +1591,11 @@ template <bool STARTS, bool SPARE_KNOWN = false>
     if (n >= 1 && !known_function_line_record(ws, running_function_header(ws), uint64_t(n), &line))
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
-    if (line == 0) return start_next_line_otherwise(spare, n, line, ws);
+    if (line == 0) return start_next_line_otherwise<STARTS>(spare, n, line, ws);
     if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
     if (!usual_line_start<SPARE_KNOWN>(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
-        return start_next_line_otherwise(spare, n, line, ws);
+        return start_next_line_otherwise<STARTS>(spare, n, line, ws);
     return start_line_in_spare<STARTS>(spare, line, ws);
 }
 
@@ -1598,7 +1641,7 @@ int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     return start_present_line_started(spare, ws->line_number, line, ws);
 }
 
-void return_from_function(Workspace* ws) { return_level(ws); }
+void return_from_function(Workspace* ws) { return_level(ws->si_top - SI_FRAME_BYTES, ws); }
 
 
 void end_controlled_interrupts_off(Workspace* ws) {

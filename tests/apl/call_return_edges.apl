@@ -99,4 +99,19 @@ F2
 15
       F2 6
 16
+      ⍝ Each header's names come back at the return, whichever of its slots stand empty
+      A←'ga' ⋄ B←'gb' ⋄ OP←'gop' ⋄ R←'gr'
+      ⎕FX 'R←(OP ADV) B' 'R←OP B'
+ADV
+      - ADV 3
+¯3
+      ⎕FX 'R←A DY B' 'R←A-B'
+DY
+      5 DY 3
+2
+      ⎕FX 'DO B' 'B←B+1'
+DO
+      DO 4
+      A B OP R
+ga gb gop gr
       
