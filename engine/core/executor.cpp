@@ -1423,10 +1423,16 @@ int end_assigned_statement(Workspace* ws);
         return true;
     };
     // After a step taken from a decision, which answered `state`: true
-    // where a reduction whose decision is to shift leaves the shift to go
-    // on here, as the machine's loop would go on; otherwise `state` is what
-    // the shift returns.
+    // where a shift, or a reduction whose decision is to shift, leaves the
+    // shift to go on here, as the machine's loop would go on; otherwise
+    // `state` is what the shift returns.  A line's end (a call whose first
+    // line branched) is taken here as the loop would take it.
     auto go_on_after_step = [&](int& state) __attribute__((always_inline)) {
+        if (state == STATE_END_LINE) state = end_line(ws);
+        if (state == STATE_SHIFT) {
+            read_items();
+            return true;
+        }
         if (state != STATE_REDUCE) return false;
         // decide_step, whose classes of the top item and the register are
         // those the shift goes on from.
