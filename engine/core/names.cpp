@@ -722,15 +722,13 @@ bool assigns_in_executed_text(Workspace* ws) {
 
 namespace {
 
-// The assignment's short road for the variable or unset name `token` read
-// as the target, the arrow on top of the stack and the value below it:
-// NOT_IN_PLACE, with nothing done, where it does not apply.
-[[gnu::always_inline]] inline int assign_name_short_road(uint16_t token, Workspace* ws) {
-    uint64_t rel = token_position(token);
-    StackItem& v = ws_item(ws, ws->stack_top + 16);
-    SymbolEntry& e = symbol_at(ws, rel);
-    uint8_t cls = e.name_class & 0x7F;
-    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) return NOT_IN_PLACE;
+// The assignment's short road for the name `token` read as the target, at
+// `rel`, its entry `e` a variable's or an unset name's (of name class
+// `cls`), the arrow on top of the stack and the value at `value_item` below
+// it: NOT_IN_PLACE, with nothing done, where it does not apply.
+[[gnu::always_inline]] inline int assign_name_short_road(uint16_t token, uint64_t rel, SymbolEntry& e, uint8_t cls,
+                                                         uint64_t value_item, Workspace* ws) {
+    StackItem& v = ws_item(ws, value_item);
     // A variable or an unset name given an item's own array, the commonest
     // assignment of a loop: the block is taken over in line, as
     // give_block_to_symbol takes it, and the old value freed.
@@ -760,8 +758,15 @@ int assignment(Workspace* ws) {
     if (token_left_is_dot(ws)) return STATE_SHIFT;
     if ((ws->state_flags & SF_EXECUTING_TEXT) && assigns_in_executed_text(ws)) return assign_in_executed_text(ws);
     const StackItem& r = ws->result_register;
-    if (r.tag == CLASS_ARRAY && !(r.subtag & SUBTAG_CLASS_MEMBER))
-        if (int state = assign_name_short_road(uint16_t(r.value), ws); state != NOT_IN_PLACE) return state;
+    if (r.tag == CLASS_ARRAY && !(r.subtag & SUBTAG_CLASS_MEMBER)) {
+        uint16_t token = uint16_t(r.value);
+        uint64_t rel = token_position(token);
+        SymbolEntry& e = symbol_at(ws, rel);
+        uint8_t cls = e.name_class & 0x7F;
+        if (cls == NC_VARIABLE || cls == NC_UNDEFINED)
+            if (int state = assign_name_short_road(token, rel, e, cls, ws->stack_top + 16, ws); state != NOT_IN_PLACE)
+                return state;
+    }
     return assign_to_target(ws);
 }
 
@@ -774,7 +779,9 @@ int assign_arrow_to_name(uint64_t head, uint64_t token, Workspace* ws) {
         ws_ref<uint8_t>(ws, line + end - 3) == TOKEN_DOT || !push_room_certain(top, ws))
         return NOT_IN_PLACE;
     uint16_t name = read_name_token(ws, line + end - 2);
-    uint8_t cls = symbol_at(ws, token_position(name)).name_class & 0x7F;
+    uint64_t rel = token_position(name);
+    SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t cls = e.name_class & 0x7F;
     if (cls != NC_VARIABLE && cls != NC_UNDEFINED) return NOT_IN_PLACE;
     // The arrow pushed and the name read as the shift pushes and reads them;
     // only the short road leaves the name out of the register.
@@ -784,7 +791,7 @@ int assign_arrow_to_name(uint64_t head, uint64_t token, Workspace* ws) {
     uint32_t read = ws->tokens_read + 1;
     ws->tokens_read = read;
     ws->token_position = end - 2;
-    if (int state = assign_name_short_road(name, ws); state != NOT_IN_PLACE) return state;
+    if (int state = assign_name_short_road(name, rel, e, cls, top + 16, ws); state != NOT_IN_PLACE) return state;
     ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(CLASS_ARRAY) | uint64_t(read) << 32);
     ws_store<uint64_t>(ws, RESULT_VALUE_POS, name);
     return assign_to_target(ws);
