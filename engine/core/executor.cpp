@@ -1409,14 +1409,14 @@ int end_assigned_statement(Workspace* ws);
     uint64_t token;
     // The items as they stand, after a step that may have changed them,
     // the classes of the top item and of the register given.
-    auto take_items = [&](unsigned top, unsigned lookahead) {
+    auto take_items = [&](unsigned top, unsigned lookahead) __attribute__((always_inline)) {
         head = pushed_head(ws_load<uint64_t>(ws, RESULT_REGISTER_POS), ws);
         token = ws_load<uint64_t>(ws, RESULT_VALUE_POS);
         next = lookahead;
         pair = next << DECISION_FIELD_BITS | top;
         reset_token_state(ws);
     };
-    auto read_items = [&] {
+    auto read_items = [&]() __attribute__((always_inline)) {
         take_items(parse_class(top_item(ws).tag), parse_class(ws->result_register.tag));
     };
     // After a pair applied as a constant was read, which answered `state`:
@@ -1440,6 +1440,31 @@ int end_assigned_statement(Workspace* ws);
             if (state != STATE_SHIFT) return false;
             read_items();
             return true;
+        }
+        take_items(t, lookahead);
+        return true;
+    };
+    // After a step taken from a decision, which answered `state`: true
+    // where a shift, or a reduction whose decision is to shift, leaves the
+    // shift to go on here, as the machine's loop would go on; otherwise
+    // `state` is what the shift returns.  A line's end (a call whose first
+    // line branched) is taken here as the loop would take it.
+    auto go_on_after_step = [&](int& state) __attribute__((always_inline)) {
+        if (state == STATE_END_LINE) state = end_line(ws);
+        if (state == STATE_SHIFT) {
+            read_items();
+            return true;
+        }
+        if (state != STATE_REDUCE) return false;
+        // decide_step, whose classes of the top item and the register are
+        // those the shift goes on from.
+        uint8_t t = parse_class(top_item(ws).tag);
+        uint8_t s = parse_class(tag_at(second_item(ws), ws));
+        uint8_t lookahead = parse_class(ws->result_register.tag);
+        uint8_t decision = decision_for(t, s, lookahead);
+        if (decision != DECIDE_SHIFT) {
+            state = take_decided_step(t, s, lookahead, decision, ws);
+            return false;
         }
         take_items(t, lookahead);
         return true;
@@ -1537,6 +1562,17 @@ int end_assigned_statement(Workspace* ws);
                     break;
                 }
                 return system_variable_value(ws);
+            case CLASS_ASSIGN:
+                // An array on top is assigned at once to the name left of
+                // the arrow, which the decision after the push would take.
+                static_assert(decision_entry(CLASS_ASSIGN, CLASS_ARRAY, CLASS_ARRAY) ==
+                              unsigned(DECIDE_ACTION) + ACT_ASSIGNMENT);
+                if (top() == CLASS_ARRAY)
+                    if (int state = assign_arrow_to_name(head, token, ws); state != NOT_IN_PLACE) {
+                        if (go_on_after_step(state)) continue;
+                        return state;
+                    }
+                break;
             case CLASS_RIGHT_PAREN:
                 if (top() == CLASS_BRACKET_LIST && tag_at(second_item(ws), ws) == CLASS_ASSIGN)
                     return primitive_routines.begin_indexed_selection(ws);
@@ -1558,20 +1594,10 @@ int end_assigned_statement(Workspace* ws);
         uint64_t key = uint64_t(r) << 2 * DECISION_FIELD_BITS | pair;
         uint8_t decision = decision_table[key];
         if (decision != DECIDE_SHIFT) {
-            // A step that leaves a reduction whose decision is to shift goes
-            // on here, as the machine's loop would go on.
             int state = take_decided_step(uint8_t(pair >> DECISION_FIELD_BITS), uint8_t(pair & (PARSE_COLUMNS - 1)),
                                           uint8_t(r), decision, ws);
-            if (state != STATE_REDUCE) return state;
-            // decide_step, whose classes of the top item and the register
-            // are those the shift goes on from.
-            uint8_t t = parse_class(top_item(ws).tag);
-            uint8_t s = parse_class(tag_at(second_item(ws), ws));
-            uint8_t lookahead = parse_class(ws->result_register.tag);
-            decision = decision_for(t, s, lookahead);
-            if (decision != DECIDE_SHIFT) return take_decided_step(t, s, lookahead, decision, ws);
-            take_items(t, lookahead);
-            continue;
+            if (go_on_after_step(state)) continue;
+            return state;
         }
         pair = unsigned(key >> DECISION_FIELD_BITS);
         next = r;

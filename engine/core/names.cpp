@@ -641,6 +641,27 @@ namespace {
     return finish_name_assignment(token, ws);
 }
 
+// The short road's handing of the value item `v`'s block, an item's own
+// array, to the variable or unset name `token` (at `rel`, its entry `e` of
+// name class `cls`), as give_block_to_symbol hands it, the old value freed.
+[[gnu::always_inline]] inline int hand_block_to_name(uint16_t token, uint64_t rel, SymbolEntry& e, uint8_t cls,
+                                                     StackItem& v, Workspace* ws) {
+    uint64_t b = v.value;
+    uint64_t old_value = e.value;
+    v.tag = CLASS_ARRAY;
+    block_kind(ws, b) = OWNER_SYMBOL;
+    block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
+    e.value = b;
+    if (cls == NC_VARIABLE) {
+        free_value_block(old_value, ws);
+    } else {
+        uint8_t old_class = e.name_class;
+        e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
+        if (!(old_class & NC_SHADOWED)) add_symbol_use(rel, ws);
+    }
+    return finish_name_assignment(token, ws);
+}
+
 // The assignment step after its first checks, for every target and value
 // but those of the short road.
 [[gnu::noinline]] int assign_to_target(Workspace* ws) {
@@ -699,53 +720,80 @@ bool assigns_in_executed_text(Workspace* ws) {
 
 }  // namespace
 
+namespace {
+
+// The assignment's short road for the name `token` read as the target, at
+// `rel`, its entry `e` a variable's or an unset name's (of name class
+// `cls`), the arrow on top of the stack and the value at `value_item` below
+// it: NOT_IN_PLACE, with nothing done, where it does not apply.
+[[gnu::always_inline]] inline int assign_name_short_road(uint16_t token, uint64_t rel, SymbolEntry& e, uint8_t cls,
+                                                         uint64_t value_item, Workspace* ws) {
+    StackItem& v = ws_item(ws, value_item);
+    // A variable or an unset name given an item's own array, the commonest
+    // assignment of a loop: the block is taken over in line, as
+    // give_block_to_symbol takes it, and the old value freed.
+    if (v.tag == (TAG_OWNS | CLASS_ARRAY) && v.value != 0) return hand_block_to_name(token, rel, e, cls, v, ws);
+    // Another variable's value copied into a variable whose block has
+    // its size: in place, as store_value_in_name copies it; into an
+    // unset name, as store_value_in_name copies it too.
+    if (v.tag == CLASS_ARRAY && is_name_token_end(uint8_t(v.value)) && !(v.subtag & SUBTAG_CLASS_MEMBER)) {
+        uint64_t source_rel = token_position(uint16_t(v.value));
+        const SymbolEntry& source = symbol_at(ws, source_rel);
+        if (source_rel != rel && (source.name_class & 0x7F) == NC_VARIABLE) {
+            if (cls == NC_UNDEFINED) return assign_copy_to_unset_name(token, source_rel, ws);
+            uint64_t size = block_size(ws, e.value);
+            if (block_size(ws, source.value) == size && block_flags(ws, e.value) == 0) {
+                copy_value_data(e.value, source.value, size - BLOCK_HEADER_BYTES, ws);
+                return finish_name_assignment(token, ws);
+            }
+        }
+    }
+    return NOT_IN_PLACE;
+}
+
+}  // namespace
+
 int assignment(Workspace* ws) {
     if (assign_flags(ws) & ASSIGN_TARGET_SELECTING) domain_error(ws);
     if (token_left_is_dot(ws)) return STATE_SHIFT;
     if ((ws->state_flags & SF_EXECUTING_TEXT) && assigns_in_executed_text(ws)) return assign_in_executed_text(ws);
     const StackItem& r = ws->result_register;
-    // A variable or an unset name given an item's own array, the commonest
-    // assignment of a loop: the block is taken over in line, as
-    // give_block_to_symbol takes it, and the old value freed.
     if (r.tag == CLASS_ARRAY && !(r.subtag & SUBTAG_CLASS_MEMBER)) {
         uint16_t token = uint16_t(r.value);
         uint64_t rel = token_position(token);
-        StackItem& v = ws_item(ws, ws->stack_top + 16);
         SymbolEntry& e = symbol_at(ws, rel);
         uint8_t cls = e.name_class & 0x7F;
-        if (v.tag == (TAG_OWNS | CLASS_ARRAY) && v.value != 0 && (cls == NC_VARIABLE || cls == NC_UNDEFINED)) {
-            uint64_t b = v.value;
-            uint64_t old_value = e.value;
-            v.tag = CLASS_ARRAY;
-            block_kind(ws, b) = OWNER_SYMBOL;
-            block_backref(ws, b) = SYSVAR_TABLE_POS + rel;
-            e.value = b;
-            if (cls == NC_VARIABLE) {
-                free_value_block(old_value, ws);
-            } else {
-                uint8_t old_class = e.name_class;
-                e.name_class = uint8_t((old_class & NC_SHADOWED) | NC_VARIABLE);
-                if (!(old_class & NC_SHADOWED)) add_symbol_use(rel, ws);
-            }
-            return finish_name_assignment(token, ws);
-        }
-        // Another variable's value copied into a variable whose block has
-        // its size: in place, as store_value_in_name copies it; into an
-        // unset name, as store_value_in_name copies it too.
-        if (v.tag == CLASS_ARRAY && is_name_token_end(uint8_t(v.value)) && !(v.subtag & SUBTAG_CLASS_MEMBER) &&
-            (cls == NC_VARIABLE || cls == NC_UNDEFINED)) {
-            uint64_t source_rel = token_position(uint16_t(v.value));
-            const SymbolEntry& source = symbol_at(ws, source_rel);
-            if (source_rel != rel && (source.name_class & 0x7F) == NC_VARIABLE) {
-                if (cls == NC_UNDEFINED) return assign_copy_to_unset_name(token, source_rel, ws);
-                uint64_t size = block_size(ws, e.value);
-                if (block_size(ws, source.value) == size && block_flags(ws, e.value) == 0) {
-                    copy_value_data(e.value, source.value, size - BLOCK_HEADER_BYTES, ws);
-                    return finish_name_assignment(token, ws);
-                }
-            }
-        }
+        if (cls == NC_VARIABLE || cls == NC_UNDEFINED)
+            if (int state = assign_name_short_road(token, rel, e, cls, ws->stack_top + 16, ws); state != NOT_IN_PLACE)
+                return state;
     }
+    return assign_to_target(ws);
+}
+
+int assign_arrow_to_name(uint64_t head, uint64_t token, Workspace* ws) {
+    uint64_t top = ws->stack_top - 16;
+    uint64_t line = ws->current_line;
+    uint32_t end = ws->token_position;
+    if (ws->current_class != 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) ||
+        (ws->state_flags & SF_EXECUTING_TEXT) || !is_name_token_end(ws_ref<uint8_t>(ws, line + end - 1)) ||
+        ws_ref<uint8_t>(ws, line + end - 3) == TOKEN_DOT || !push_room_certain(top, ws))
+        return NOT_IN_PLACE;
+    uint16_t name = read_name_token(ws, line + end - 2);
+    uint64_t rel = token_position(name);
+    SymbolEntry& e = symbol_at(ws, rel);
+    uint8_t cls = e.name_class & 0x7F;
+    if (cls != NC_VARIABLE && cls != NC_UNDEFINED) return NOT_IN_PLACE;
+    // The arrow pushed and the name read as the shift pushes and reads them;
+    // only the short road leaves the name out of the register.
+    ws->stack_top = top;
+    ws_store<uint64_t>(ws, top, head);
+    ws_store<uint64_t>(ws, top + 8, token);
+    uint32_t read = ws->tokens_read + 1;
+    ws->tokens_read = read;
+    ws->token_position = end - 2;
+    if (int state = assign_name_short_road(name, rel, e, cls, top + 16, ws); state != NOT_IN_PLACE) return state;
+    ws_store<uint64_t>(ws, RESULT_REGISTER_POS, uint64_t(CLASS_ARRAY) | uint64_t(read) << 32);
+    ws_store<uint64_t>(ws, RESULT_VALUE_POS, name);
     return assign_to_target(ws);
 }
 

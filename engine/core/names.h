@@ -54,6 +54,14 @@ inline int append_assignment(Workspace* ws) {
     return append_assignment_in_place(ws);
 }
 
+// The arrow just read into the register, whose words as the shift pushes
+// it are `head` and `token`, over an array on top of the stack: where the
+// token left of the arrow names a variable or an unset name, read without
+// calling out, and the push has room for certain, the arrow is pushed, the
+// name read and the assignment made, its state returned; NOT_IN_PLACE, with
+// nothing done, otherwise.
+int assign_arrow_to_name(uint64_t head, uint64_t token, Workspace* ws);
+
 // Joins the two array items on top of the stack into one vector; state 9.
 int strand(Workspace* ws);
 
