@@ -1716,14 +1716,18 @@ int start_statement(Workspace* ws) {
     ws->poll_interval = STATEMENT_POLL_INTERVAL;
     if (check_register && item_owns(ws->result_register)) return refuse_owning_register(read, ws);
     unsigned cls = read_plain_token_at(line, end, read, ws);
-    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
+    // The classes below a constant's, the usual first tokens, are shifted.
+    static_assert(unsigned(CLASS_CONSTANT) < unsigned(CLASS_STATEMENT_START) && CLASS_CONSTANT < INVALID_CLASS);
+    if (cls < CLASS_CONSTANT) return STATE_SHIFT;
     if (cls == CLASS_CONSTANT) {
         uint64_t at = line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
             return branch_at_statement_start(false, ws);
         if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH)
             return branch_at_statement_start(true, ws);
+        return STATE_SHIFT;
     }
+    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
     if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
     return first_token_read(ws);
 }
