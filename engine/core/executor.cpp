@@ -1558,6 +1558,15 @@ int end_assigned_statement(Workspace* ws);
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
+// What every statement's start sets: no keyword, the statements' count,
+// the poll's count and interval (side by side and set alike: one word).
+[[gnu::always_inline]] inline void count_started_statement(Workspace* ws) {
+    statement_keyword(ws) = 0;
+    ++task_state().statements_started;
+    static_assert(POLL_INTERVAL_POS == POLL_COUNTDOWN_POS + 2);
+    ws_store<uint32_t>(ws, POLL_COUNTDOWN_POS, uint32_t(STATEMENT_POLL_INTERVAL) * 0x10001);
+}
+
 // State 14 where the statement's keyword, already stored, is `keyword`, the
 // line is `line`, `token_position`, already stored, is `end`, and `tokens`
 // tokens of the line are read; taken in line where a line or a statement
@@ -1572,10 +1581,7 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     }
     // The statement start token counts as read; the token read stores the
     // count with its own.
-    statement_keyword(ws) = 0;
-    ++task_state().statements_started;
-    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
-    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    count_started_statement(ws);
     // Every constant reads at least three bytes after the line's header, so
     // the byte where an arrow before it would stand lies in the line, and
     // the one where the arrow of a branch on two pairs would stand in the
@@ -1710,10 +1716,7 @@ int start_statement(Workspace* ws) {
 // position alone, so that the start keeps no frame.
 [[gnu::always_inline]] inline int start_usual_statement(uint64_t line, uint32_t end, uint32_t read,
                                                         bool check_register, Workspace* ws) {
-    statement_keyword(ws) = 0;
-    ++task_state().statements_started;
-    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
-    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    count_started_statement(ws);
     if (check_register && item_owns(ws->result_register)) return refuse_owning_register(read, ws);
     unsigned cls = read_plain_token_at(line, end, read, ws);
     // The classes below a constant's, the usual first tokens, are shifted.
