@@ -1161,13 +1161,14 @@ static_assert(LR_NEXT_LINE == BLOCK_DATA && LINE_COPY_FROM <= LR_FIRST_STATEMENT
 // The line's bytes are copied last, so that the usual step keeps nothing to
 // do once the copy is made.
 [[gnu::always_inline]] inline uint8_t make_line_copy(uint64_t copy, uint64_t line, uint64_t size, Workspace* ws) {
-    uint8_t flags = block_flags(ws, line) & RUNNING_LINE_FLAGS;
-    block_kind(ws, copy) = OWNER_FIXED;
-    block_flags(ws, copy) = flags;
-    ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, line + LR_NESTING));
+    // The kind (a fixed slot's, 0), the flags and the nesting stand side by
+    // side: one word.
+    static_assert(BLOCK_FLAGS == BLOCK_KIND + 1 && LR_NESTING == BLOCK_KIND + 2 && OWNER_FIXED == 0);
+    uint32_t head = ws_load<uint32_t>(ws, line + BLOCK_KIND) & (0xFFFF0000 | uint32_t(RUNNING_LINE_FLAGS) << 8);
+    ws_store<uint32_t>(ws, copy + BLOCK_KIND, head);
     ws_store<uint64_t>(ws, copy + LR_NEXT_LINE, 0);
     copy_line_bytes(ws_ptr(ws, copy + LINE_COPY_FROM), ws_ptr(ws, line + LINE_COPY_FROM), size - LINE_COPY_FROM);
-    return flags;
+    return uint8_t(head >> 8);
 }
 
 // The same where the copy becomes the running copy, waiting to start.

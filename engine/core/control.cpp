@@ -1052,24 +1052,24 @@ constexpr uint16_t marked_kind(ControlKind kind) { return uint16_t(CONTROL_RECOR
 static_assert(CR_KIND == CR_MARKER + 1);
 
 // What the keyword's statement of a line passed leaves besides: its poll,
-// its count, the shift's scratch flag; then line n + 1 is the next.  The
+// its count, the shift's scratch flag; then line `next` is the next.  The
 // index answered the running function, and a line passed allocates and
 // frees nothing: its answer holds for the next line, which is returned.
-[[gnu::always_inline]] inline uint64_t finish_passed_line(int32_t n, Workspace* ws) {
+[[gnu::always_inline]] inline uint64_t finish_passed_line(uint64_t next, Workspace* ws) {
     count_polled_tokens(1, ws);
     ++task_state().statements_started;
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
-    ws->line_number = n + 1;
-    return line_of_last_answer(uint64_t(n + 1));
+    ws->line_number = int32_t(next);
+    return line_of_last_answer(next);
 }
 
-// A line passed, line n + 1, left in `line`, is the next: true when it is
+// A line passed, line `next`, left in `line`, is the next: true when it is
 // another end clause to pass; otherwise false, with the state of its start
 // in `state` (past the last line the function returns).  The lines passed
 // found nothing to resume, step or poll, and left the spare as it was, so
 // the line asks the rest.
-[[gnu::always_inline]] inline bool pass_on(int32_t n, uint64_t spare, uint64_t& line, int& state, Workspace* ws) {
-    line = finish_passed_line(n, ws);
+[[gnu::always_inline]] inline bool pass_on(uint64_t next, uint64_t spare, uint64_t& line, int& state, Workspace* ws) {
+    line = finish_passed_line(next, ws);
     if (line == 0) {
         state = start_line_after_passed_lines(spare, line, ws);
         return false;
@@ -1087,7 +1087,7 @@ static_assert(CR_KIND == CR_MARKER + 1);
     release_control_record(r, ws);
     uint64_t line;
     int state;
-    if (!pass_on(ws->line_number, spare, line, state, ws)) return state;
+    if (!pass_on(uint64_t(ws->line_number) + 1, spare, line, state, ws)) return state;
     return pass_end_clause_lines(spare, line, ws);
 }
 
@@ -1102,7 +1102,7 @@ template <bool any_values>
     for (;;) {
         uint64_t r;
         if (!passable_slot(spare, line, ws, r)) return start_line_after_passed_lines(spare, line, ws);
-        int32_t n;
+        uint64_t next;
         switch (ws_load<uint16_t>(ws, r + CR_MARKER)) {
             case marked_kind(CK_FOR): {
                 // The usual loops' steps are taken in line, each for its values.
@@ -1111,11 +1111,11 @@ template <bool any_values>
                 if constexpr (!any_values)
                     if (values == OTHER_VALUES) return pass_other_for_line(r, spare, line, ws);
                 if (!step_values_in_place(r, b, values, ws)) return start_line_after_passed_lines(spare, line, ws);
-                n = record_start_line(ws, r);
+                next = uint64_t(record_start_line(ws, r)) + 1;
                 break;
             }
             case marked_kind(CK_WHILE):
-                n = int32_t(record_start_line(ws, r)) - 1;
+                next = record_start_line(ws, r);
                 break;
             case marked_kind(CK_IF):
                 // The block is finished: the line after this one runs next.
@@ -1124,7 +1124,7 @@ template <bool any_values>
             default:
                 return start_line_after_passed_lines(spare, line, ws);
         }
-        line = finish_passed_line(n, ws);
+        line = finish_passed_line(next, ws);
         if (line == 0) return start_line_after_passed_lines(spare, line, ws);
         if (!holds_end_clause_alone(line, ws)) return start_line_after_quiet_pass(spare, line, ws);
     }
@@ -1135,7 +1135,7 @@ template <bool any_values>
 [[gnu::noinline]] int pass_other_for_line(uint64_t r, uint64_t spare, uint64_t line, Workspace* ws) {
     if (!other_step_in_place(r, ws)) return start_line_after_passed_lines(spare, line, ws);
     int state;
-    if (!pass_on(record_start_line(ws, r), spare, line, state, ws)) return state;
+    if (!pass_on(uint64_t(record_start_line(ws, r)) + 1, spare, line, state, ws)) return state;
     return pass_lines<true>(spare, line, ws);
 }
 

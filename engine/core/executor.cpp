@@ -1606,6 +1606,15 @@ int end_assigned_statement(Workspace* ws);
 
 int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
 
+// What every statement's start sets: no keyword, the statements' count,
+// the poll's count and interval (side by side and set alike: one word).
+[[gnu::always_inline]] inline void count_started_statement(TaskState& task, Workspace* ws) {
+    statement_keyword(ws) = 0;
+    ++task.statements_started;
+    static_assert(POLL_INTERVAL_POS == POLL_COUNTDOWN_POS + 2);
+    ws_store<uint32_t>(ws, POLL_COUNTDOWN_POS, uint32_t(STATEMENT_POLL_INTERVAL) * 0x10001);
+}
+
 // State 14 where the statement's keyword, already stored, is `keyword`, the
 // line is `line`, `token_position`, already stored, is `end`, and `tokens`
 // tokens of the line are read; taken in line where a line or a statement
@@ -1620,10 +1629,7 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     }
     // The statement start token counts as read; the token read stores the
     // count with its own.
-    statement_keyword(ws) = 0;
-    ++task_state().statements_started;
-    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
-    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+    count_started_statement(task_state(), ws);
     // Every constant reads at least three bytes after the line's header, so
     // the byte where an arrow before it would stand lies in the line, and
     // the one where the arrow of a branch on two pairs would stand in the
@@ -1757,21 +1763,22 @@ int start_statement(Workspace* ws) {
 // `check_register` where the register may own a block: calls in tail
 // position alone, so that the start keeps no frame.
 [[gnu::always_inline]] inline int start_usual_statement(uint64_t line, uint32_t end, uint32_t read,
-                                                        bool check_register, Workspace* ws) {
-    statement_keyword(ws) = 0;
-    ++task_state().statements_started;
-    ws->poll_countdown = STATEMENT_POLL_INTERVAL;
-    ws->poll_interval = STATEMENT_POLL_INTERVAL;
+                                                        bool check_register, TaskState& task, Workspace* ws) {
+    count_started_statement(task, ws);
     if (check_register && item_owns(ws->result_register)) return refuse_owning_register(read, ws);
     unsigned cls = read_plain_token_at(line, end, read, ws);
-    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
+    // The classes below a constant's, the usual first tokens, are shifted.
+    static_assert(unsigned(CLASS_CONSTANT) < unsigned(CLASS_STATEMENT_START) && CLASS_CONSTANT < INVALID_CLASS);
+    if (cls < CLASS_CONSTANT) return STATE_SHIFT;
     if (cls == CLASS_CONSTANT) {
         uint64_t at = line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
             return branch_at_statement_start(false, ws);
         if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH)
             return branch_at_statement_start(true, ws);
+        return STATE_SHIFT;
     }
+    if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
     if (cls != CLASS_STATEMENT_START) return STATE_SHIFT;
     return first_token_read(ws);
 }
@@ -1800,7 +1807,7 @@ int start_statement(Workspace* ws) {
     uint32_t end = uint32_t(record + length);
     ws->token_position = end;
     // The statement start token counts as read with the first.
-    return start_usual_statement(line, end, ws->tokens_read + 2, true, ws);
+    return start_usual_statement(line, end, ws->tokens_read + 2, true, task_state(), ws);
 }
 
 // State 16 (and the end of an empty statement): the next record starts, or
@@ -1963,7 +1970,8 @@ template <bool PASSED, bool HELD>
     uint64_t top = ws->stack_top - 16;
     uint64_t first = line + LR_FIRST_STATEMENT;
     uint16_t length = ws_load<uint16_t>(ws, first);
-    if ((!PASSED && (task_state().profile_hook || !push_room_certain(top, ws))) || length == STATEMENT_LONG_ESCAPE ||
+    TaskState& task = task_state();
+    if ((!PASSED && (task.profile_hook || !push_room_certain(top, ws))) || length == STATEMENT_LONG_ESCAPE ||
         (length > SHORT_STATEMENT_EMPTY && CONTROL_TOKEN_BYTES[ws_ref<uint8_t>(ws, first + 3)]))
         return HELD ? start_pending_line_apart(ws) : start_line_copy_apart(line, ws);
     uint32_t end = uint32_t(LR_FIRST_STATEMENT + length);
@@ -1975,7 +1983,7 @@ template <bool PASSED, bool HELD>
     ws->current_line = line;
     block_backref(ws, line) = CURRENT_LINE_POS;
     // The statement start token counts as read with the first.
-    return start_usual_statement(line, end, 2, HELD, ws);
+    return start_usual_statement(line, end, 2, HELD, task, ws);
 }
 
 }  // namespace

@@ -74,11 +74,12 @@ inline bool check_interrupt_by_token_count(Workspace* ws) {
 }
 
 // The poll countdown as that reading leaves it, a poll setting it back to
-// its interval as it reaches 0.
+// its interval as it reaches 0.  Neither the count nor `tokens` passes the
+// interval, so their difference is small and signed.
 [[gnu::always_inline]] inline void count_polled_tokens(uint16_t tokens, Workspace* ws) {
     uint16_t& countdown = task_area(ws).token_poll_countdown;
-    countdown = countdown > tokens ? uint16_t(countdown - tokens)
-                                   : uint16_t(countdown + TOKEN_POLL_INTERVAL - tokens);
+    int16_t left = int16_t(countdown - tokens);
+    countdown = uint16_t(left > 0 ? left : left + TOKEN_POLL_INTERVAL);
 }
 
 // The poll proper with a first interrupt taken at once rather than counted
