@@ -1419,6 +1419,22 @@ int end_assigned_statement(Workspace* ws);
     auto read_items = [&]() __attribute__((always_inline)) {
         take_items(parse_class(top_item(ws).tag), parse_class(ws->result_register.tag));
     };
+    // After a step that answered a reduction: decide_step, whose classes of
+    // the top item and the register are those the shift goes on from.  True,
+    // the items taken, where the decision is to shift; otherwise the step
+    // decided is taken and its state left in `state`.
+    auto shift_or_take_step = [&](int& state) __attribute__((always_inline)) {
+        uint8_t t = parse_class(top_item(ws).tag);
+        uint8_t s = parse_class(tag_at(second_item(ws), ws));
+        uint8_t lookahead = parse_class(ws->result_register.tag);
+        uint8_t decision = decision_for(t, s, lookahead);
+        if (decision != DECIDE_SHIFT) {
+            state = take_decided_step(t, s, lookahead, decision, ws);
+            return false;
+        }
+        take_items(t, lookahead);
+        return true;
+    };
     // After a pair applied as a constant was read, which answered `state`:
     // true where the shift goes on, as after the step a push takes below;
     // otherwise `state` is what the shift returns.  A statement's end is
@@ -1429,19 +1445,11 @@ int end_assigned_statement(Workspace* ws);
             return false;
         }
         if (state != STATE_REDUCE) return false;
-        uint8_t t = parse_class(top_item(ws).tag);
-        uint8_t s = parse_class(tag_at(second_item(ws), ws));
-        uint8_t lookahead = parse_class(ws->result_register.tag);
-        uint8_t decision = decision_for(t, s, lookahead);
-        if (decision != DECIDE_SHIFT) {
-            // The next statement's first token, read where the statement
-            // ended, is shifted here as the machine's loop would shift it.
-            state = take_decided_step(t, s, lookahead, decision, ws);
-            if (state != STATE_SHIFT) return false;
-            read_items();
-            return true;
-        }
-        take_items(t, lookahead);
+        if (shift_or_take_step(state)) return true;
+        // The next statement's first token, read where the statement ended,
+        // is shifted here as the machine's loop would shift it.
+        if (state != STATE_SHIFT) return false;
+        read_items();
         return true;
     };
     // After a step taken from a decision, which answered `state`: true
@@ -1456,18 +1464,7 @@ int end_assigned_statement(Workspace* ws);
             return true;
         }
         if (state != STATE_REDUCE) return false;
-        // decide_step, whose classes of the top item and the register are
-        // those the shift goes on from.
-        uint8_t t = parse_class(top_item(ws).tag);
-        uint8_t s = parse_class(tag_at(second_item(ws), ws));
-        uint8_t lookahead = parse_class(ws->result_register.tag);
-        uint8_t decision = decision_for(t, s, lookahead);
-        if (decision != DECIDE_SHIFT) {
-            state = take_decided_step(t, s, lookahead, decision, ws);
-            return false;
-        }
-        take_items(t, lookahead);
-        return true;
+        return shift_or_take_step(state);
     };
     read_items();
     for (;;) {
