@@ -107,8 +107,11 @@ protected:
         ASSERT_TRUE(folder.isValid());
         Prefs.values.safety = false;
     }
+    // The prompt shown and the window told that the task waits: only then
+    // is what is typed in the input's colour.
     bool WaitForPrompt() {
-        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+        return QTest::qWaitFor(
+            [this] { return session.AtPrompt() && session.window->OutputModeNow() == OUTPUT_INPUT_WAIT; }, WAIT_MS);
     }
     bool Save(const QString& path) {
         QSignalSpy saved(session.window, &TAPLSessionWin::SessionHistorySaved);
