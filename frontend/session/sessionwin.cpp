@@ -286,7 +286,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     Contents->OnPaste = [this] { Contents->SetNewColour(input_colour()); };
     // Text pasted while a line runs is held as typed text is.
     Contents->TakePaste = [this](const QString& text) {
-        if (controller->AwaitingInput()) return false;
+        if (!HoldsTyping()) return false;
         HoldTypeAhead(text);
         return true;
     };
@@ -754,6 +754,7 @@ void TAPLSessionWin::ShellMessage(int code, intptr_t argument1, intptr_t argumen
         Contents->viewport()->setCursor(Qt::IBeamCursor);
         Contents->SetNewColour(input_colour());
         outputMode = OUTPUT_INPUT_WAIT;
+        typeAheadWaits = false;
         ReplayTypeAhead();
         sessionTimer->start();
         break;
@@ -770,6 +771,8 @@ void TAPLSessionWin::InsertInInputColour(const QString& text) {
     Contents->ReplaceSel(text);
     Contents->SetTextColour(start, Contents->TextLength() - start, input_colour());
 }
+
+bool TAPLSessionWin::HoldsTyping() const { return typeAheadWaits || !controller->AwaitingInput(); }
 
 void TAPLSessionWin::ReplayTypeAhead() {
     QString typed;
@@ -792,11 +795,15 @@ void TAPLSessionWin::ReplayTypeAhead() {
     if (enter) {
         QChar key = CR;
         ContentsKeyPress(key);
+        // The keys after the Enter wait for the line's ready message.
+        std::lock_guard<std::mutex> hold(typeAheadLock);
+        typeAheadWaits = typeAheadCount != 0;
     }
 }
 
 void TAPLSessionWin::HoldTypeAhead(const QString& text) {
     std::lock_guard<std::mutex> hold(typeAheadLock);
+    typeAheadWaits = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         QChar key = text[i];
         // Each line end is one Enter.
@@ -813,7 +820,7 @@ void TAPLSessionWin::HoldTypeAhead(const QString& text) {
 
 void TAPLSessionWin::ContentsKeyPress(QChar& key) {
     if (key == CTRL_C) return;
-    if (!controller->AwaitingInput()) {
+    if (HoldsTyping()) {
         HoldTypeAhead(key);
         key = QChar();
         return;

@@ -282,6 +282,12 @@ private:
     std::array<QChar, TYPE_AHEAD_LIMIT> typeAhead{};
     int typeAheadRead = 0;
     int typeAheadCount = 0;
+    // Keys held while a line ran wait for the ready message to replay
+    // them, which the task's waiting for input may come before: until
+    // then, what is typed or pasted is held behind them.
+    bool typeAheadWaits = false;
+    // Whether what is typed or pasted now is held.
+    bool HoldsTyping() const;
     int outputMode = OUTPUT_ORDINARY;
     bool renamePositions = false;
     std::string previousTaskName = CLEAR_WORKSPACE_NAME;

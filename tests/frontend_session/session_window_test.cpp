@@ -213,6 +213,37 @@ TEST_F(SessionWindow, KeysTypedWhileBusyAreReplayedUpToTheFirstEnter) {
     EXPECT_EQ(task.lines.size(), 2u);
 }
 
+// The task waits for input before the window has its ready message: a key
+// typed between the two goes behind the keys held while the line ran, and
+// so do those after a replayed line's Enter until that line's prompt.
+TEST_F(SessionWindow, KeysTypedBeforeTheReadyMessageFollowTheHeldOnes) {
+    task.awaiting_input = false;
+    QTest::keyClicks(window->Contents, "12");
+    window->AppendOutput(EMPTY_PROMPT);
+    task.awaiting_input = true;
+    QTest::keyClicks(window->Contents, "3");
+    EXPECT_EQ(shown(), "      ");
+    window->ShellMessage(SM_READY, 0, 0);
+    QTest::keyClicks(window->Contents, "4");
+    EXPECT_EQ(shown(), "      1234");
+
+    key(Qt::Key_Return);
+    ASSERT_EQ(task.lines.size(), 1u);
+    QTest::keyClicks(window->Contents, "5");
+    key(Qt::Key_Return);
+    QTest::keyClicks(window->Contents, "6");
+    window->AppendOutput("1234\r\n");
+    prompt();
+    ASSERT_EQ(task.lines.size(), 2u);
+    EXPECT_EQ(task.lines[1], "      5");
+    window->AppendOutput("5\r\n");
+    window->AppendOutput(EMPTY_PROMPT);
+    task.awaiting_input = true;
+    QTest::keyClicks(window->Contents, "7");
+    window->ShellMessage(SM_READY, 0, 0);
+    EXPECT_EQ(shown(), "      1234\n1234\n      5\n5\n      67");
+}
+
 TEST_F(SessionWindow, TypeAheadHoldsAHundredKeys) {
     task.awaiting_input = false;
     for (int i = 0; i < TYPE_AHEAD_LIMIT + 5; ++i) QTest::keyClicks(window->Contents, "x");
