@@ -886,13 +886,14 @@ namespace {
 // Boolean or integer constant, whose primitive's entry is `entry`; false
 // where the pair step does not serve it.  The callers' roads take no
 // constant of another type, so only the value's type is tested.
-// `ASSIGNED` where the statement assigns the pair at once.
+// `ASSIGNED` where the statement assigns the pair at once: the key is
+// then tested by the operation's jump, which fails on 0.
 template <bool ASSIGNED = false>
 [[gnu::always_inline]] inline bool name_and_constant_element(const PairEntry& entry, uint64_t left, uint8_t type,
                                                              uint64_t value, uint64_t& element, uint8_t& result_type,
                                                              Workspace* ws) {
     static_assert(unsigned(CONST_BOOLEAN) == TYPE_BOOL && unsigned(CONST_INTEGER) == TYPE_INT);
-    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
+    if ((!ASSIGNED && entry.key == 0) || (assign_flags(ws) & ASSIGN_TARGET_SELECTING) || left == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
     int64_t a = ws_load<int64_t>(ws, left + ARRAY_SHAPE);
     int64_t b = int64_t(value);
@@ -911,12 +912,12 @@ template <bool ASSIGNED = false>
 }
 
 // The same for the left name's value block `left` (as above) and the
-// variable's name `right_name`.
+// variable's name `right_name`; where `ASSIGNED`, `left` is never 0.
 template <bool ASSIGNED = false>
 [[gnu::always_inline]] inline bool names_element(const PairEntry& entry, uint64_t left, uint16_t right_name,
                                                  uint64_t& element, uint8_t& result_type, Workspace* ws) {
-    if (entry.key == 0 || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
-    uint64_t right = left ? named_value_block(right_name, ws) : 0;
+    if ((!ASSIGNED && entry.key == 0) || (assign_flags(ws) & ASSIGN_TARGET_SELECTING)) return false;
+    uint64_t right = ASSIGNED || left ? named_value_block(right_name, ws) : 0;
     if (right == 0) return false;
     uint32_t left_head = array_header_word(ws, left);
     uint32_t right_head = array_header_word(ws, right);
@@ -968,9 +969,8 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!names_element<true>(entry, assigned_left_block(left_name, target, ws), right_name, element, result_type,
-                             ws))
-        return 0;
+    uint64_t left = assigned_left_block(left_name, target, ws);
+    if (left == 0 || !names_element<true>(entry, left, right_name, element, result_type, ws)) return 0;
     return assign_pair_result(target, entry, result_type, element, ws);
 }
 
