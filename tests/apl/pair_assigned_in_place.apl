@@ -77,6 +77,29 @@ DOMAIN ERROR
 |         ^
       A
 9
+      ⍝ Scalar functions the short road does not serve, of two names and of a name and a number, integers and Booleans
+      A←7 ⋄ A←A÷K ⋄ A ⋄ A←7 ⋄ A←A*K ⋄ A ⋄ A←7 ⋄ A←A|K ⋄ A ⋄ A←7 ⋄ A←A!K ⋄ A
+3.5
+49
+2
+0
+      A←7 ⋄ A←A÷2 ⋄ A ⋄ A←7 ⋄ A←A*2 ⋄ A ⋄ A←7 ⋄ A←A|2 ⋄ A ⋄ A←7 ⋄ A←A!2 ⋄ A
+3.5
+49
+2
+0
+      X←B ⋄ X←X÷B ⋄ X ⋄ ⎕DR X ⋄ X←B ⋄ X←X*1 ⋄ X ⋄ ⎕DR X ⋄ X←B ⋄ X←X|K ⋄ X
+1
+3
+1
+2
+0
+      A←7 ⋄ A←A÷Z
+DOMAIN ERROR
+|      A←7 ⋄ A←A÷Z
+|               ^
+      A
+7
       V←1 2 3 ⋄ V←V+1 ⋄ V
 2 3 4
       V←1 2 3 ⋄ V←K+1 ⋄ V ⋄ ⍴V
