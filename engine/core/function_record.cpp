@@ -39,6 +39,7 @@ LineIndex& remember_answer(LineIndex& index) {
                                         index.records.data(),
                                         index.records.size(),
                                         index.labels.size(),
+                                        index.records.size() > 1 ? index.records[1] : 0,
                                         &index,
                                         index.names_read ? &index.names : nullptr};
     return index;

@@ -93,6 +93,7 @@ struct LastAnswer {
     const uint64_t* records;  // records[n]: line n, the header first
     uint64_t count;
     uint64_t label_count;  // labelled lines
+    uint64_t first_line;   // line 1, 0 for none: what a call starts
     void* index;
     // The names a call localises, once the index has read them (null
     // before).
@@ -143,7 +144,7 @@ struct FunctionCallLines {
 // the last answer, which a question about the function just answered
 // (function_call_names, with nothing asked since).
 inline FunctionCallLines call_lines_of(const line_index_detail::LastAnswer& last_answer) {
-    return {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0, last_answer.generation};
+    return {last_answer.label_count, last_answer.first_line, last_answer.generation};
 }
 inline FunctionCallLines last_call_lines() { return call_lines_of(line_index_detail::last_answer()); }
 inline FunctionCallLines function_call_lines(Workspace* ws, uint64_t h) {
