@@ -41,7 +41,8 @@ LineIndex& remember_answer(LineIndex& index) {
                                         index.labels.size(),
                                         index.records.size() > 1 ? index.records[1] : 0,
                                         &index,
-                                        index.names_read ? &index.names : nullptr};
+                                        index.names_read ? &index.names : nullptr,
+                                        index.names_read ? index.header : ~uint64_t(0)};
     return index;
 }
 

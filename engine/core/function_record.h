@@ -96,8 +96,10 @@ struct LastAnswer {
     uint64_t first_line;   // line 1, 0 for none: what a call starts
     void* index;
     // The names a call localises, once the index has read them (null
-    // before).
+    // before), and the header whose names they are (all ones before), so
+    // that one comparison tells both.
     const FunctionCallNames* names;
+    uint64_t names_header;
 };
 inline LastAnswer& last_answer() { return task_part<LastAnswer>(PART_LAST_LINE_ANSWER); }
 }  // namespace line_index_detail
@@ -227,8 +229,7 @@ const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t 
 // Whether the last answer holds the names of the function whose header is
 // `h`.
 inline bool answer_holds_names(const line_index_detail::LastAnswer& last_answer, Workspace* ws, uint64_t h) {
-    return last_answer.names != nullptr && last_answer.ws == ws && last_answer.header == h &&
-           last_answer.generation == line_chain_generation();
+    return last_answer.names_header == h && last_answer.ws == ws && last_answer.generation == line_chain_generation();
 }
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
     const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
