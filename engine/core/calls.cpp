@@ -1431,6 +1431,14 @@ inline void begin_function_lines(Workspace* ws) {
     return start_called_function(frame, cls, ws);
 }
 
+// The start of line 1 of the running function, in a copy made in the spare,
+// where the chains moved since line 1 was found: found again.  Apart, so
+// that the usual call reads line 1 from one place only.
+template <bool STARTS>
+[[gnu::noinline]] int start_first_line_found_again(uint64_t spare, Workspace* ws) {
+    return start_function_line<STARTS>(spare, 1, function_line_record(ws, running_function_header(ws), 1), ws);
+}
+
 // The body of call_defined_function for the function `called`, which its
 // caller found to be a defined function or operator: the named calls, which
 // found it and asked its line index as they filled the call descriptor,
@@ -1481,9 +1489,9 @@ template <bool STARTS>
     enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, valence, &first_copy, ws);
     first_copy = prepare_between_lines(first_copy, ws);
     ws->line_number = 1;
-    uint64_t line = lines.first_line;
-    if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
-    return start_function_line<STARTS>(first_copy, 1, line, ws);
+    if (line_chain_generation() != lines.generation) [[unlikely]]
+        return start_first_line_found_again<STARTS>(first_copy, ws);
+    return start_function_line<STARTS>(first_copy, 1, lines.first_line, ws);
 }
 
 template <bool STARTS>
