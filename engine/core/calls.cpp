@@ -1374,7 +1374,6 @@ inline void begin_function_lines(Workspace* ws) {
     // The call's items lie just above the frame's link: found from the
     // frame rather than kept across the push.
     uint64_t left_item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
-    uint64_t function_item = left_item + 16;
     uint64_t right_item = left_item + 32;
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
@@ -1394,7 +1393,9 @@ inline void begin_function_lines(Workspace* ws) {
         uint64_t copy = take_caller_spare_line(frame, caller_link, caller_kind, first_copy != nullptr, ws);
         if (first_copy != nullptr) *first_copy = copy;
     }
-    StackItem& function = ws_item(ws, function_item);
+    // The function's item, found again from the new frame's link (the
+    // running level's) rather than kept across the localisation.
+    StackItem& function = ws_item(ws, ws->si_top + SI_LINK_BYTES + 16);
     if (item_owns(function)) {
         if (function.value != 0) free_block(function.value, ws);
         function.tag = 0;
