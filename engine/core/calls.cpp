@@ -1355,7 +1355,7 @@ inline void begin_function_lines(Workspace* ws) {
 }
 
 // Pushes the frame of a call of the defined function or operator of
-// `token` (symbol class `cls`, header record `header`) with `records`
+// `token` (symbol class `cls`) with `records`
 // localisation records, makes it the running function, localises its
 // header's names and binds the arguments.  The stack holds the left
 // argument's item (or an empty one), the function's and the right
@@ -1363,11 +1363,9 @@ inline void begin_function_lines(Workspace* ws) {
 // handed over there rather than kept in the frame: the call's first line
 // takes it before anything can move the blocks.
 [[gnu::always_inline]] inline uint64_t enter_call_frame(uint64_t room, unsigned records, uint32_t caller_tokens,
-                                                        uint16_t token, uint8_t cls, uint64_t header,
-                                                        unsigned valence, uint64_t* first_copy, Workspace* ws) {
+                                                        uint16_t token, uint8_t cls, unsigned valence,
+                                                        uint64_t* first_copy, Workspace* ws) {
     uint64_t rel = token_position(token);
-    // Read before the push, whose compaction may move the header.
-    bool locked = function_is_locked(ws, header);
     uint64_t caller_link = ws->si_top;
     uint8_t caller_kind = frame_kind(ws);
     // The header records are written by fill_header_slots and
@@ -1376,7 +1374,6 @@ inline void begin_function_lines(Workspace* ws) {
     // The call's items lie just above the frame's link: found from the
     // frame rather than kept across the push.
     uint64_t left_item = frame + SI_FRAME_BYTES + SI_LINK_BYTES;
-    uint64_t function_item = left_item + 16;
     uint64_t right_item = left_item + 32;
     ws_store<uint32_t>(ws, frame + SIF_TOKENS_READ, caller_tokens);
 
@@ -1389,13 +1386,16 @@ inline void begin_function_lines(Workspace* ws) {
     ++symbol_at(ws, rel).use_count;
     ws->current_function_token = token;
     ws->current_function = entry_pos(rel);
-    if (locked) ws->state_flags |= SF_LOCKED;
+    // Read after the push, whose compaction may move the header.
+    if (function_is_locked(ws, symbol_at(ws, rel).value)) ws->state_flags |= SF_LOCKED;
 
     if (fill_header_slots(frame, valence, left_item, right_item, ws)) {
         uint64_t copy = take_caller_spare_line(frame, caller_link, caller_kind, first_copy != nullptr, ws);
         if (first_copy != nullptr) *first_copy = copy;
     }
-    StackItem& function = ws_item(ws, function_item);
+    // The function's item, found again from the new frame's link (the
+    // running level's) rather than kept across the localisation.
+    StackItem& function = ws_item(ws, ws->si_top + SI_LINK_BYTES + 16);
     if (item_owns(function)) {
         if (function.value != 0) free_block(function.value, ws);
         function.tag = 0;
@@ -1423,13 +1423,21 @@ inline void begin_function_lines(Workspace* ws) {
     unsigned records = HEADER_SLOTS + locals + labels + (method ? 1 : 0) + control_slots;
     // Room for the labels' values, so that making them compacts nothing.
     uint64_t room = labels * (block_size_for(LABEL_VALUE_DATA) + 8) + HEAP_MARGIN;
-    uint64_t frame = enter_call_frame(room, records, caller_tokens, token, cls, header, valence, nullptr, ws);
+    uint64_t frame = enter_call_frame(room, records, caller_tokens, token, cls, valence, nullptr, ws);
     if (locals != 0) localise_locals(frame, HEADER_SLOTS, ws);
     localise_labels(frame, HEADER_SLOTS + locals, labels, ws);
     if (method) take_pending_method(frame_record(frame, HEADER_SLOTS + locals + labels), ws);
     for (unsigned s = 0; s < control_slots; ++s)
         write_record(control_slot_record(ws, frame, s), LREC_CONTROL, 0, 0, 0, ws);
     return start_called_function(frame, cls, ws);
+}
+
+// The start of line 1 of the running function, in a copy made in the spare,
+// where the chains moved since line 1 was found: found again.  Apart, so
+// that the usual call reads line 1 from one place only.
+template <bool STARTS>
+[[gnu::noinline]] int start_first_line_found_again(uint64_t spare, Workspace* ws) {
+    return start_function_line<STARTS>(spare, 1, function_line_record(ws, running_function_header(ws), 1), ws);
 }
 
 // The body of call_defined_function for the function `called`, which its
@@ -1479,12 +1487,12 @@ template <bool STARTS>
     // first line takes the copy the caller kept.  Line 1, found with the
     // labels, is found again only when the chains have moved since.
     uint64_t first_copy = 0;
-    enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, header, valence, &first_copy, ws);
+    enter_call_frame(HEAP_MARGIN, HEADER_SLOTS, caller_tokens, token, cls, valence, &first_copy, ws);
     first_copy = prepare_between_lines(first_copy, ws);
     ws->line_number = 1;
-    uint64_t line = lines.first_line;
-    if (line_chain_generation() != lines.generation) line = function_line_record(ws, running_function_header(ws), 1);
-    return start_function_line<STARTS>(first_copy, 1, line, ws);
+    if (line_chain_generation() != lines.generation) [[unlikely]]
+        return start_first_line_found_again<STARTS>(first_copy, ws);
+    return start_function_line<STARTS>(first_copy, 1, lines.first_line, ws);
 }
 
 template <bool STARTS>

@@ -39,8 +39,10 @@ LineIndex& remember_answer(LineIndex& index) {
                                         index.records.data(),
                                         index.records.size(),
                                         index.labels.size(),
+                                        index.records.size() > 1 ? index.records[1] : 0,
                                         &index,
-                                        index.names_read ? &index.names : nullptr};
+                                        index.names_read ? &index.names : nullptr,
+                                        index.names_read ? index.header : ~uint64_t(0)};
     return index;
 }
 

@@ -93,10 +93,13 @@ struct LastAnswer {
     const uint64_t* records;  // records[n]: line n, the header first
     uint64_t count;
     uint64_t label_count;  // labelled lines
+    uint64_t first_line;   // line 1, 0 for none: what a call starts
     void* index;
     // The names a call localises, once the index has read them (null
-    // before).
+    // before), and the header whose names they are (all ones before), so
+    // that one comparison tells both.
     const FunctionCallNames* names;
+    uint64_t names_header;
 };
 inline LastAnswer& last_answer() { return task_part<LastAnswer>(PART_LAST_LINE_ANSWER); }
 }  // namespace line_index_detail
@@ -143,7 +146,7 @@ struct FunctionCallLines {
 // the last answer, which a question about the function just answered
 // (function_call_names, with nothing asked since).
 inline FunctionCallLines call_lines_of(const line_index_detail::LastAnswer& last_answer) {
-    return {last_answer.label_count, last_answer.count > 1 ? last_answer.records[1] : 0, last_answer.generation};
+    return {last_answer.label_count, last_answer.first_line, last_answer.generation};
 }
 inline FunctionCallLines last_call_lines() { return call_lines_of(line_index_detail::last_answer()); }
 inline FunctionCallLines function_call_lines(Workspace* ws, uint64_t h) {
@@ -226,8 +229,7 @@ const FunctionCallNames& function_call_names_from_index(Workspace* ws, uint64_t 
 // Whether the last answer holds the names of the function whose header is
 // `h`.
 inline bool answer_holds_names(const line_index_detail::LastAnswer& last_answer, Workspace* ws, uint64_t h) {
-    return last_answer.names != nullptr && last_answer.ws == ws && last_answer.header == h &&
-           last_answer.generation == line_chain_generation();
+    return last_answer.names_header == h && last_answer.ws == ws && last_answer.generation == line_chain_generation();
 }
 inline const FunctionCallNames& function_call_names(Workspace* ws, uint64_t h) {
     const line_index_detail::LastAnswer& last_answer = line_index_detail::last_answer();
