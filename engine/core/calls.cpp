@@ -840,11 +840,12 @@ int leave_damaged_level(Workspace* ws) {
     // empty one) and the function item are popped together, then freed in
     // that order.
     uint64_t top = ws->stack_top;
+    ws->stack_top = top + 32;
+    // Neither owns a block in the usual call: one test of their tags tells
+    // it, and their values are read only where one does.
+    if (!((ws_ref<uint8_t>(ws, top) | ws_ref<uint8_t>(ws, top + 16)) & TAG_OWNS)) return;
     StackItem left = ws_item(ws, top);
     StackItem function = ws_item(ws, top + 16);
-    ws->stack_top = top + 32;
-    // Neither owns a block in the usual call: one test tells it.
-    if (!((left.tag | function.tag) & TAG_OWNS)) return;
     free_call_item(left, ws);
     free_call_item(function, ws);
 }
@@ -1609,8 +1610,10 @@ int next_function_line_started(uint64_t spare, Workspace* ws) { return next_func
 int next_function_line_after(uint64_t copy, Workspace* ws) { return next_function_line_step<true, true>(copy, ws); }
 
 int return_by_branch(Workspace* ws) {
+    // A plain function line is run by no immediate execution: only an
+    // encoded line's end is end_line's.
     uint64_t line = ws->current_line;
-    if ((ws->state_flags & SF_IMMEDIATE) || (block_flags(ws, line) & BF_ENCODED_LINE)) {
+    if (block_flags(ws, line) & BF_ENCODED_LINE) {
         ws->line_number = -1;
         return end_line(ws);
     }
