@@ -1593,7 +1593,7 @@ template <bool STARTS, bool SPARE_KNOWN = false>
     if (n >= 1 && !known_function_line_record(ws, running_function_header(ws), uint64_t(n), &line))
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
-    if (line == 0) return start_next_line_otherwise<STARTS>(spare, n, line, ws);
+    if (line == 0) return function_return(spare, ws);
     if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
     if (!usual_line_start<SPARE_KNOWN>(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
