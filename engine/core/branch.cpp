@@ -353,7 +353,7 @@ int branch_to_constant(Workspace* ws) {
         ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) != TOKEN_BRANCH ||
         ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES - 1) != TOKEN_STATEMENT ||
         !on_plain_function_line(ws) || !is_statement_marker(top_item(ws)))
-        return 0;
+        return STATE_SHIFT;
     // The general evaluation polls as it takes the constant and pushes it
     // and the arrow, and pushes two items once the constant's block is
     // made: where a poll or the push room might act, it goes that way.
@@ -361,12 +361,12 @@ int branch_to_constant(Workspace* ws) {
     constexpr uint64_t CONSTANT_BLOCK_BYTES = block_size_for(SCALAR_ITEM_BYTES - BLOCK_DATA) + 8;
     if (!token_polls_idle(POLLED_TOKENS, ws) ||
         !push_room_certain(ws->stack_top - 32 - CONSTANT_BLOCK_BYTES, ws))
-        return 0;
+        return STATE_SHIFT;
     // The general evaluation makes the constant's value block and gives it
     // up: the heap and the block's bytes are left as that pair leaves them.
     uint64_t b =
         pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM | KIND_CONSTANT, ws->stack_top - 16, ws);
-    if (b == 0) return 0;
+    if (b == 0) return STATE_SHIFT;
     count_polled_tokens(POLLED_TOKENS, ws);
     uint64_t element = load_payload_word(ws, at - 10);
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);

@@ -27,8 +27,8 @@ int control_keyword(Workspace* ws);
 // → and one Boolean or integer constant, alone in the statement whose
 // first token, the constant, was just read, on a function's line neither
 // stopped nor traced: the branch to the constant's value is taken at once,
-// and the executor's next state returned; 0, with nothing done, for any
-// other statement.
+// and the executor's next state returned; for any other statement, with
+// nothing done, STATE_SHIFT: the constant read is shifted.
 int branch_to_constant(Workspace* ws);
 // Bytes of a constant of one 8-byte element: the element, the count and
 // the type byte.  The arrow of such a branch stands this far left of the

@@ -840,11 +840,12 @@ int leave_damaged_level(Workspace* ws) {
     // empty one) and the function item are popped together, then freed in
     // that order.
     uint64_t top = ws->stack_top;
+    ws->stack_top = top + 32;
+    // Neither owns a block in the usual call: one test of their tags tells
+    // it, and their values are read only where one does.
+    if (!((ws_ref<uint8_t>(ws, top) | ws_ref<uint8_t>(ws, top + 16)) & TAG_OWNS)) return;
     StackItem left = ws_item(ws, top);
     StackItem function = ws_item(ws, top + 16);
-    ws->stack_top = top + 32;
-    // Neither owns a block in the usual call: one test tells it.
-    if (!((left.tag | function.tag) & TAG_OWNS)) return;
     free_call_item(left, ws);
     free_call_item(function, ws);
 }
@@ -1600,7 +1601,7 @@ template <bool STARTS, bool SPARE_KNOWN = false>
     if (n >= 1 && !known_function_line_record(ws, running_function_header(ws), uint64_t(n), &line))
         return next_function_line_in_general(spare, ws);
     ws->line_number = n;
-    if (line == 0) return start_next_line_otherwise<STARTS>(spare, n, line, ws);
+    if (line == 0) return function_return(spare, ws);
     if (holds_end_clause_alone(line, ws)) return pass_end_clause_lines(spare, line, ws);
     // A traced line, told with the stop by one test, starts apart.
     if (!usual_line_start<SPARE_KNOWN>(spare, line, ws) || (block_flags(ws, line) & LINE_TRACE))
@@ -1617,8 +1618,10 @@ int next_function_line_started(uint64_t spare, Workspace* ws) { return next_func
 int next_function_line_after(uint64_t copy, Workspace* ws) { return next_function_line_step<true, true>(copy, ws); }
 
 int return_by_branch(Workspace* ws) {
+    // A plain function line is run by no immediate execution: only an
+    // encoded line's end is end_line's.
     uint64_t line = ws->current_line;
-    if ((ws->state_flags & SF_IMMEDIATE) || (block_flags(ws, line) & BF_ENCODED_LINE)) {
+    if (block_flags(ws, line) & BF_ENCODED_LINE) {
         ws->line_number = -1;
         return end_line(ws);
     }

@@ -1635,7 +1635,7 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     if (cls == CLASS_CONSTANT) {
         uint64_t at = ws->current_line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH) {
-            if (int next = branch_to_constant(ws)) return next;
+            return branch_to_constant(ws);
         } else if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) {
             if (int next = branch_on_constant_pairs(ws)) return next;
         }
@@ -1741,7 +1741,8 @@ int start_statement(Workspace* ws) {
 // `→C` or `→C f N g C` (`pairs`), the branch's step or the first token's
 // shift.
 [[gnu::noinline]] int branch_at_statement_start(bool pairs, Workspace* ws) {
-    int next = pairs ? branch_on_constant_pairs(ws) : branch_to_constant(ws);
+    if (!pairs) return branch_to_constant(ws);
+    int next = branch_on_constant_pairs(ws);
     return next != 0 ? next : STATE_SHIFT;
 }
 
