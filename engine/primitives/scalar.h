@@ -97,12 +97,14 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
 // result.
 PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                          Workspace* ws);
-// The same for C1 f N g C2, N a variable's name and C1, C2 single Boolean
-// or integer constants of the types `tokens` gives, of the values
-// `left_value` and `right_value`: the element and type of f applied to C1
-// and the pair N g C2, where the pair steps take both.
-PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
-                                               Workspace* ws);
+// For the branch →C1 f N g C2, N a variable's name and C1, C2 single
+// Boolean or integer constants of the types `tokens` gives, of the values
+// `left_value` and `right_value`: where the pair steps take both pairs, f
+// applied to C1 and the pair N g C2 is handed to
+// take_branch_on_constant_pairs, whose state is returned; 0, with nothing
+// done, otherwise.
+int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                       Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {
