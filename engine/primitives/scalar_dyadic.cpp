@@ -939,8 +939,10 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!name_and_constant_element(entry, named_value_block(name, ws), type, value, element, result_type, ws)) return 0;
-    return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
+    if (!name_and_constant_element(entry, named_value_block(name, ws), type, value, element, result_type, ws) ||
+        !place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws))
+        return 0;
+    return read_on_after_name_pair(ws);
 }
 
 int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
@@ -949,9 +951,10 @@ int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t n
     uint64_t element;
     uint8_t result_type;
     if (!name_and_constant_element<true>(entry, assigned_left_block(name, target, ws), type, value, element,
-                                         result_type, ws))
+                                         result_type, ws) ||
+        !assign_pair_result(target, entry, result_type, element, ws))
         return 0;
-    return assign_pair_result(target, entry, result_type, element, ws);
+    return finish_name_pair_assigned(ws);
 }
 
 int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
