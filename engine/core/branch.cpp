@@ -421,6 +421,13 @@ constexpr uint16_t STATEMENT_ARROW = uint16_t(byte_at(0, TOKEN_STATEMENT) | byte
 
 }  // namespace
 
+// The general evaluation of C1 f N g C2 polls as it takes C2, three times
+// for the pair N g C2, as it pushes f, as it takes C1, once for the pair
+// and once as it pushes the arrow.  It makes the pair's result block with
+// no item pushed, pushes f and passes C1's block with f pushed: those must
+// find room as certainly as they would there.
+constexpr uint16_t CONSTANT_PAIRS_POLLS = 8;
+
 [[gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
     // The lookahead is C2's type byte, its count and its element
     // (big-endian) left of it; then g, N's two bytes, f, C1 and the arrow
@@ -437,64 +444,82 @@ constexpr uint16_t STATEMENT_ARROW = uint16_t(byte_at(0, TOKEN_STATEMENT) | byte
         ws_load<uint16_t>(ws, left_at - CONSTANT_BYTES - 1) != STATEMENT_ARROW || !on_plain_function_line(ws) ||
         !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
         return 0;
+    if (!token_polls_idle(CONSTANT_PAIRS_POLLS, ws) ||
+        ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= ws->stack_top - 48)
+        return 0;
     // C1's count and type byte, f, N and g, then C2's type byte.
     static_assert(offsetof(ConstantsAndName, right_type) == 7);
     ConstantsAndName tokens =
         std::bit_cast<ConstantsAndName>((tokens_word & 0xFF'FFFF'FFFF'FFFF) | uint64_t(right_constant >> 24) << 56);
-    uint64_t left_value = load_payload_word(ws, left_at - CONSTANT_BYTES + 1);
-    PairElement pair = primitive_routines.scalar_pairs_of_constants_and_name(
-        tokens, left_value, load_payload_word(ws, right_function_at + 1), ws);
-    if (pair.type == 0) return 0;
-    uint64_t element = pair.element;
-    uint8_t type = pair.type;
-    uint8_t left_type = tokens.left_type;
-    uint8_t left_function = tokens.left_function;
-    // The general evaluation polls as it takes C2, three times for the
-    // pair N g C2, as it pushes f, as it takes C1, once for the pair and
-    // once as it pushes the arrow.  It makes the pair's result block with
-    // no item pushed, pushes f and passes C1's block with f pushed: those
-    // must find room as certainly as they would there.
-    constexpr uint16_t POLLED_TOKENS = 8;
+    // The kernel goes on to take_branch_on_constant_pairs with the value:
+    // a call in tail position, so that this road keeps no registers.
+    return primitive_routines.scalar_pairs_of_constants_and_name(
+        tokens, load_payload_word(ws, left_at - CONSTANT_BYTES + 1), load_payload_word(ws, right_function_at + 1),
+        ws);
+}
+
+namespace {
+
+// take_branch_on_constant_pairs's end once both blocks are passed: the
+// branch is taken.
+[[gnu::always_inline]] inline int leave_branch_on_constant_pairs(uint64_t element, uint8_t type, uint8_t function,
+                                                                 Workspace* ws) {
+    leave_branch_taken_whole(function, CONSTANT_PAIRS_POLLS, ws->stack_top, ws);
+    // g, N, f, C1, the arrow and the statement's start read: the line's
+    // place stands where the road found it, on C2's type byte.
+    ws->tokens_read += 6;
+    ws->token_position -= uint32_t(CONSTANT_PAIRS_ARROW_BYTES + 1);
+    int64_t target = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
+    return go_to_function_line(target, ws);
+}
+
+// The pair's result block and C1's, passed where the heap does not hold
+// both as listed holes: apart, so that the usual road makes no calls.
+[[gnu::noinline]] int take_branch_passing_apart(uint64_t element, uint8_t type, ConstantsAndName tokens,
+                                                uint64_t left_value, Workspace* ws) {
     constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     uint64_t marker = ws->stack_top;
-    if (!token_polls_idle(POLLED_TOKENS, ws) ||
-        ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= marker - 48)
-        return 0;
-    // The pair's result block, taken for the item above the marker; C1's
-    // block made and given up with f pushed; the result written over the
-    // pair's and given up by the branch.  Where the result's take and free
-    // give the heap back as they found it, both blocks are passed: at once
-    // where both are listed holes.
+    uint64_t constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
+    if (constant_block == 0) return 0;
     uint64_t result = 0;
-    uint64_t constant_block = 0;
-    bool passed = pass_list_head_and_next(VALUE_BYTES, OWNER_ITEM, OWNER_ITEM | KIND_CONSTANT, result,
-                                          constant_block, ws);
-    if (!passed) {
-        constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
-        if (constant_block == 0) return 0;
-        if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
-            result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
-        passed = result != 0;
-        if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
-        if (result == 0) return 0;
-        if (passed)
-            pass_small_block_at(constant_block, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
-        else
-            constant_block = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
-    }
+    if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
+        result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    bool passed = result != 0;
+    if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
+    if (result == 0) return 0;
+    if (passed)
+        pass_small_block_at(constant_block, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
+    else
+        constant_block = pass_small_block(VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
     if (constant_block != 0) {
-        ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, left_type);
+        ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, tokens.left_type);
         ws_store<uint64_t>(ws, constant_block + ARRAY_SHAPE, left_value);
     }
     ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
     if (!passed) free_value_block(result, ws);
-    leave_branch_taken_whole(left_function, POLLED_TOKENS, marker, ws);
-    // g, N, f, C1, the arrow and the statement's start read.
-    ws->tokens_read += 6;
-    ws->token_position = uint32_t(left_at - CONSTANT_BYTES - 1 - line);
-    int64_t target = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
-    return go_to_function_line(target, ws);
+    return leave_branch_on_constant_pairs(element, type, tokens.left_function, ws);
+}
+
+}  // namespace
+
+[[gnu::noinline]] int take_branch_on_constant_pairs(uint64_t element, uint8_t type, ConstantsAndName tokens,
+                                                    uint64_t left_value, Workspace* ws) {
+    // The pair's result block, taken for the item above the marker; C1's
+    // block made and given up with f pushed; the result written over the
+    // pair's and given up by the branch.  Where the result's take and free
+    // give the heap back as they found it, both blocks are passed: at once
+    // where both are listed holes.
+    constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    uint64_t result;
+    uint64_t constant_block;
+    if (!pass_list_head_and_next(VALUE_BYTES, OWNER_ITEM, OWNER_ITEM | KIND_CONSTANT, result, constant_block, ws))
+        return take_branch_passing_apart(element, type, tokens, left_value, ws);
+    ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, tokens.left_type);
+    ws_store<uint64_t>(ws, constant_block + ARRAY_SHAPE, left_value);
+    ws_store<uint32_t>(ws, result + ARRAY_TYPE, type);
+    ws_store<uint64_t>(ws, result + ARRAY_SHAPE, element);
+    return leave_branch_on_constant_pairs(element, type, tokens.left_function, ws);
 }
 
 int branch_to_value(Workspace* ws) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "engine/core/function_record.h"
+#include "engine/core/upper_routines.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/workspace.h"
 
@@ -45,6 +46,14 @@ inline constexpr uint64_t ONE_ELEMENT_CONSTANT_BYTES = 11;
 // any other statement.  The executor asks for it where the byte that
 // would be the arrow is one.
 int branch_on_constant_pairs(Workspace* ws);
+// The branch above once the kernel has found its value, f applied to C1
+// and the pair N g C2: `element` of type `type`, C1's type and f given by
+// `tokens` and C1's value by `left_value`, with nothing changed since the
+// road asked for it.  The blocks are passed and the branch taken: the
+// executor's next state, or 0 with nothing done where the heap would take
+// another road.
+int take_branch_on_constant_pairs(uint64_t element, uint8_t type, ConstantsAndName tokens, uint64_t left_value,
+                                  Workspace* ws);
 // Bytes from a first constant's type byte back to the arrow of such a
 // branch: the constant, the primitive g, the name and the primitive f.
 inline constexpr uint64_t CONSTANT_PAIRS_ARROW_BYTES = 2 * ONE_ELEMENT_CONSTANT_BYTES + 4;

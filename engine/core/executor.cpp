@@ -1182,20 +1182,16 @@ struct PairPolls {
     uint16_t name = read_name_token(ws, name_end - 2);
     uint64_t value = load_payload_word(ws, function_end);
     // Assigned at once, the statement's marker is on top and the classes
-    // decide as the road requires (above).
+    // decide as the road requires (above).  The kernel goes on to
+    // finish_name_pair_assigned.
     uint64_t target;
     if (ws_ref<uint8_t>(ws, name_end - 3) == TOKEN_ASSIGN &&
-        pair_assigned_in_place(name_end - 2, polls.assigned_idle, target, ws)) {
-        if (!primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws))
-            return 0;
-        // As in name_pair_with_name.
-        return finish_pair_assigned_in_place(ws->token_position - CONSTANT_BYTES - 3, NAME_PAIR_POLLS, ws);
-    }
+        pair_assigned_in_place(name_end - 2, polls.assigned_idle, target, ws))
+        return primitive_routines.scalar_pair_of_name_and_constant_assigned(function, name, type, value, target, ws);
     if (name_is_no_left_argument(name_end, top_class, ws)) return 0;
-    if (!primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws)) return 0;
-    // The primitive and the name read, as the polls that the test above
-    // found would not act.
-    return read_on_after_pushed_pair(CONSTANT_BYTES + 3, NAME_PAIR_POLLS, ws);
+    // The kernel goes on to read_on_after_name_pair: a call in tail
+    // position, so that this road keeps no registers.
+    return primitive_routines.scalar_pair_of_name_and_constant(function, name, type, value, head, ws);
 }
 
 // Token polls the general evaluation of two names and the primitive
@@ -1985,6 +1981,18 @@ template <bool PASSED, bool HELD>
 }
 
 }  // namespace
+
+int finish_name_pair_assigned(Workspace* ws) {
+    // As in name_pair_with_name.
+    return finish_pair_assigned_in_place(ws->token_position - (ONE_ELEMENT_CONSTANT_BYTES - 1) - 3, NAME_PAIR_POLLS,
+                                         ws);
+}
+
+int read_on_after_name_pair(Workspace* ws) {
+    // The primitive and the name read, as the polls that the pair's road
+    // found would not act.
+    return read_on_after_pushed_pair(ONE_ELEMENT_CONSTANT_BYTES - 1 + 3, NAME_PAIR_POLLS, ws);
+}
 
 int end_line(Workspace* ws) { return end_line_in_line(ws); }
 

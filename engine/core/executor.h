@@ -132,6 +132,17 @@ void exec_next_token(Workspace* ws);
 // taken at once; otherwise state 9.
 int reduce_after_assignment(Workspace* ws);
 
+// After the pair of a name, a primitive and a single constant whose
+// result scalar_pair_of_name_and_constant has pushed, the line's place
+// still on the constant: the three tokens read, as the token polls that
+// the road found idle, the token before them read into the register, and
+// the step's state.
+int read_on_after_name_pair(Workspace* ws);
+// The same where scalar_pair_of_name_and_constant_assigned has put the
+// result in the variable's block: the statement left as the assignment
+// leaves it, and its end the state.
+int finish_name_pair_assigned(Workspace* ws);
+
 // True when the token to the left of the one just read is the dot.
 bool token_left_is_dot(Workspace* ws);
 

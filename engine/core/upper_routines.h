@@ -274,10 +274,12 @@ struct PrimitiveRoutines {
     // whose statement is taken whole.
     PairElement (*scalar_pair_of_names_element)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                                 Workspace* ws);
-    // The same for C1 f N g C2: f applied to C1 and the pair N g C2, the
-    // constants' values given beside the tokens.
-    PairElement (*scalar_pairs_of_constants_and_name)(ConstantsAndName tokens, uint64_t left_value,
-                                                      uint64_t right_value, Workspace* ws);
+    // The branch →C1 f N g C2 where the pair steps take f applied to C1
+    // and the pair N g C2, the constants' values given beside the tokens:
+    // the value goes on to take_branch_on_constant_pairs (see core/branch.h),
+    // whose state is answered; 0 with nothing done otherwise.
+    int (*scalar_pairs_of_constants_and_name)(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                              Workspace* ws);
 };
 extern PrimitiveRoutines primitive_routines;
 void install_primitive_routines(const PrimitiveRoutines& routines);

@@ -70,8 +70,8 @@ int scalar_pair_with_left_constant(uint8_t type, uint64_t value, Workspace* ws);
 // nothing pushed of the three: the result is pushed where the constant's
 // item would have received it, in the block the constant's value would
 // have been made in, with the constant's register word `head` as its
-// first word; the caller then takes the three tokens' bytes and reads
-// the token before them.
+// first word; the three tokens' bytes are then taken and the token
+// before them read (read_on_after_name_pair), and its state returned.
 int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
                                      uint64_t head, Workspace* ws);
 // The same for two variables' names, whose tokens are `left_name` and
@@ -86,7 +86,9 @@ int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t ri
 // The two above where the statement assigns the result to a variable at
 // once: `target` is the variable's value block, a simple scalar's block
 // that the variable alone owns (its back-reference the variable's entry),
-// and takes the result where it stands; nothing is pushed.
+// and takes the result where it stands; nothing is pushed.  The first
+// then goes on to finish_name_pair_assigned and returns its state; the
+// second returns STATE_REDUCE, its caller finishing the statement.
 int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
                                               uint64_t target, Workspace* ws);
 int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t target,
@@ -97,12 +99,14 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
 // result.
 PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                          Workspace* ws);
-// The same for C1 f N g C2, N a variable's name and C1, C2 single Boolean
-// or integer constants of the types `tokens` gives, of the values
-// `left_value` and `right_value`: the element and type of f applied to C1
-// and the pair N g C2, where the pair steps take both.
-PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
-                                               Workspace* ws);
+// For the branch →C1 f N g C2, N a variable's name and C1, C2 single
+// Boolean or integer constants of the types `tokens` gives, of the values
+// `left_value` and `right_value`: where the pair steps take both pairs, f
+// applied to C1 and the pair N g C2 is handed to
+// take_branch_on_constant_pairs, whose state is returned; 0, with nothing
+// done, otherwise.
+int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                       Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any
 // rank), with its rank; null for any other array.
 inline uint8_t* single_number(uint64_t b, unsigned& rank, Workspace* ws) {

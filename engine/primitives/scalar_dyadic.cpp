@@ -940,8 +940,10 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
-    if (!name_and_constant_element(entry, named_value_block(name, ws), type, value, element, result_type, ws)) return 0;
-    return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
+    if (!name_and_constant_element(entry, named_value_block(name, ws), type, value, element, result_type, ws) ||
+        !place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws))
+        return 0;
+    return read_on_after_name_pair(ws);
 }
 
 int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
@@ -950,9 +952,10 @@ int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t n
     uint64_t element;
     uint8_t result_type;
     if (!name_and_constant_element<true>(entry, assigned_left_block(name, target, ws), type, value, element,
-                                         result_type, ws))
+                                         result_type, ws) ||
+        !assign_pair_result(target, entry, result_type, element, ws))
         return 0;
-    return assign_pair_result(target, entry, result_type, element, ws);
+    return finish_name_pair_assigned(ws);
 }
 
 int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t head,
@@ -983,9 +986,8 @@ PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_n
     return pair;
 }
 
-PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
-                                               Workspace* ws) {
-    PairElement pair{};
+int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                       Workspace* ws) {
     uint64_t right;
     uint8_t right_result_type;
     const PairEntry& entry = PAIR_ENTRIES[tokens.left_function];
@@ -993,13 +995,14 @@ PairElement scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t
         !name_and_constant_element(PAIR_ENTRIES[tokens.right_function],
                                    named_value_block(uint16_t(tokens.name_high << 8 | tokens.name_low), ws),
                                    tokens.right_type, right_value, right, right_result_type, ws))
-        return pair;
+        return 0;
     uint8_t left_type = tokens.left_type;
     int64_t a = left_type == TYPE_BOOL ? int64_t(left_value >> 63) : int64_t(left_value);
     int64_t b = right_result_type == TYPE_BOOL ? int64_t(right >> 63) : int64_t(right);
-    if (!pair_element(entry.key, (left_type | right_result_type) == TYPE_BOOL, a, b, pair.element, pair.type))
-        pair.type = 0;
-    return pair;
+    uint64_t element;
+    uint8_t type;
+    if (!pair_element(entry.key, (left_type | right_result_type) == TYPE_BOOL, a, b, element, type)) return 0;
+    return take_branch_on_constant_pairs(element, type, tokens, left_value, ws);
 }
 
 int place_single_result(uint64_t left_donor, uint64_t right_donor, uint8_t type, uint64_t element,
