@@ -1738,10 +1738,15 @@ int start_statement(Workspace* ws) {
 }
 
 // A branch that may take the statement whole, where a statement starts:
-// `→C` or `→C f N g C` (`pairs`), the branch's step or the first token's
-// shift.
-[[gnu::noinline]] int branch_at_statement_start(bool pairs, Workspace* ws) {
-    int next = pairs ? branch_on_constant_pairs(ws) : branch_to_constant(ws);
+// `→C`, the branch's step or the first token's shift.
+[[gnu::noinline]] int branch_to_constant_at_start(Workspace* ws) {
+    int next = branch_to_constant(ws);
+    return next != 0 ? next : STATE_SHIFT;
+}
+
+// The same for `→C f N g C`.
+[[gnu::noinline]] int branch_on_constant_pairs_at_start(Workspace* ws) {
+    int next = branch_on_constant_pairs(ws);
     return next != 0 ? next : STATE_SHIFT;
 }
 
@@ -1770,9 +1775,9 @@ int start_statement(Workspace* ws) {
     if (cls == CLASS_CONSTANT) {
         uint64_t at = line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
-            return branch_at_statement_start(false, ws);
+            return branch_to_constant_at_start(ws);
         if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH)
-            return branch_at_statement_start(true, ws);
+            return branch_on_constant_pairs_at_start(ws);
         return STATE_SHIFT;
     }
     if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
