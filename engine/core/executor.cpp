@@ -2003,17 +2003,22 @@ int start_line_copy_after_pass(uint64_t copy, Workspace* ws) { return start_usua
 int execute(int state, Workspace* ws) {
     // The two states every token passes through are taken in line; the
     // shift's loop is the machine's own, so that a step it takes returns
-    // here without leaving a frame of its own.
-    while (state != STATE_DONE) {
-        if (state == STATE_REDUCE) state = decide_step(ws);
-        if (state == STATE_SHIFT)
-            state = shift(ws);
-        else if (state == STATE_REDUCE || state == STATE_DONE)
-            continue;
-        else if (unsigned(state) < unsigned(STATE_COUNT))
-            state = state_steps[state](ws);
-        else
-            bad_state(ws);
+    // here without leaving a frame of its own.  The shift, the state a
+    // line's start leaves, is asked for first.
+    for (;;) {
+        if (state != STATE_SHIFT) {
+            if (state == STATE_REDUCE) {
+                state = decide_step(ws);
+                if (state != STATE_SHIFT) continue;
+            } else if (state == STATE_DONE) {
+                break;
+            } else {
+                if (unsigned(state) >= unsigned(STATE_COUNT)) bad_state(ws);
+                state = state_steps[state](ws);
+                continue;
+            }
+        }
+        state = shift(ws);
     }
     ws->state_flags &= uint16_t(~SF_EXECUTING);
     end_line_if_started(ws);
