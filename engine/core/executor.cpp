@@ -840,6 +840,16 @@ void check_indexed_system_variable(Workspace* ws) {
     ws->alloc_flags &= uint8_t(~AF_SCRATCH);
 }
 
+// The first word of the register, or of an item moved, as an item pushed
+// from it holds it: its class and subtag, and the count of tokens read when
+// its token was (the count now where the word leaves it 0, as a step that
+// wrote the register does).
+[[gnu::always_inline]] inline uint64_t pushed_head(uint64_t head, Workspace* ws) {
+    uint64_t count = head >> 32;
+    if (count == 0) count = ws->tokens_read;
+    return (head & 0xFFFF) | count << 32;
+}
+
 // The commonest close of a parenthesis, a value the item owns between the
 // two parentheses where the items below the right one make the machine
 // shift it next: the value moves into the right parenthesis's slot and the
@@ -849,8 +859,9 @@ void check_indexed_system_variable(Workspace* ws) {
 // the machine's loop takes next.  False, with nothing done, where that
 // trip may do more: poll, compact, look up a member.
 [[gnu::always_inline]] inline bool shift_closed_value(uint8_t& decision, Workspace* ws) {
-    uint64_t slot = ws->stack_top + 16;
-    StackItem value = top_item(ws);
+    uint64_t top = ws->stack_top;
+    uint64_t slot = top + 16;
+    const StackItem& value = ws_item(ws, top);
     uint64_t line = ws->current_line;
     uint32_t end = ws->token_position;
     if (value.tag != (TAG_OWNS | CLASS_ARRAY) || value.value == 0 || ws->current_class != 0 ||
@@ -861,16 +872,16 @@ void check_indexed_system_variable(Workspace* ws) {
     if (decision_for(below, parse_class(tag_at(slot + 32, ws)), CLASS_ARRAY) != DECIDE_SHIFT) return false;
     --task_area(ws).token_poll_countdown;
     reset_token_state(ws);
-    // The closing ends a strand in progress; the slot owns the block.
-    uint32_t count = item_token_count(value);
-    uint64_t head =
-        uint64_t(value.tag) | uint64_t(value.subtag) << 8 | uint64_t(count != 0 ? count : ws->tokens_read) << 32;
+    // The closing ends a strand in progress; the slot owns the block.  The
+    // value's words are read where they are written, so that few registers
+    // hold them across the tests.
+    uint64_t head = pushed_head(ws_load<uint64_t>(ws, top), ws);
+    uint64_t b = ws_load<uint64_t>(ws, top + 8);
     ws->stack_top = slot;
     ws_store<uint64_t>(ws, slot, head);
-    ws_store<uint64_t>(ws, slot + 8, value.value);
-    block_kind(ws, value.value) =
-        uint8_t((block_kind(ws, value.value) & ~(KIND_CONSTANT | KIND_OWNER_MASK)) | OWNER_ITEM);
-    block_backref(ws, value.value) = slot;
+    ws_store<uint64_t>(ws, slot + 8, b);
+    block_kind(ws, b) = uint8_t((block_kind(ws, b) & ~(KIND_CONSTANT | KIND_OWNER_MASK)) | OWNER_ITEM);
+    block_backref(ws, b) = slot;
     decision = decision_for(CLASS_ARRAY, below, read_plain_token_at(line, end, ws->tokens_read + 1, ws));
     return true;
 }
@@ -912,15 +923,6 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
 }
 
 int close_parenthesis_step(Workspace* ws) { return close_right_parenthesis(ws); }
-
-// The first word of the register as an item pushed from it holds it: its
-// class and subtag, and the count of tokens read when its token was (the
-// count now for a register a step wrote, which leaves it 0).
-[[gnu::always_inline]] inline uint64_t pushed_head(uint64_t head, Workspace* ws) {
-    uint64_t count = head >> 32;
-    if (count == 0) count = ws->tokens_read;
-    return (head & 0xFFFF) | count << 32;
-}
 
 // The lookahead, whose words are `head` (as pushed_head gives it) and
 // `token`, moves onto the stack and the next token is read into the
@@ -1734,10 +1736,9 @@ int start_statement(Workspace* ws) {
 }
 
 // A branch that may take the statement whole, where a statement starts:
-// `→C` or `→C f N g C` (`pairs`), the branch's step or the first token's
-// shift.
-[[gnu::noinline]] int branch_at_statement_start(bool pairs, Workspace* ws) {
-    if (!pairs) return branch_to_constant(ws);
+// `→C f N g C`, the branch's step or the first token's shift (`→C` alone
+// answers the shift itself).
+[[gnu::noinline]] int branch_on_constant_pairs_at_start(Workspace* ws) {
     int next = branch_on_constant_pairs(ws);
     return next != 0 ? next : STATE_SHIFT;
 }
@@ -1767,9 +1768,9 @@ int start_statement(Workspace* ws) {
     if (cls == CLASS_CONSTANT) {
         uint64_t at = line + ws->token_position;
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
-            return branch_at_statement_start(false, ws);
+            return branch_to_constant(ws);
         if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH)
-            return branch_at_statement_start(true, ws);
+            return branch_on_constant_pairs_at_start(ws);
         return STATE_SHIFT;
     }
     if (cls == INVALID_CLASS) return refuse_invalid_token(ws);
@@ -2005,17 +2006,22 @@ int start_line_copy_after_pass(uint64_t copy, Workspace* ws) { return start_usua
 int execute(int state, Workspace* ws) {
     // The two states every token passes through are taken in line; the
     // shift's loop is the machine's own, so that a step it takes returns
-    // here without leaving a frame of its own.
-    while (state != STATE_DONE) {
-        if (state == STATE_REDUCE) state = decide_step(ws);
-        if (state == STATE_SHIFT)
-            state = shift(ws);
-        else if (state == STATE_REDUCE || state == STATE_DONE)
-            continue;
-        else if (unsigned(state) < unsigned(STATE_COUNT))
-            state = state_steps[state](ws);
-        else
-            bad_state(ws);
+    // here without leaving a frame of its own.  The shift, the state a
+    // line's start leaves, is asked for first.
+    for (;;) {
+        if (state != STATE_SHIFT) {
+            if (state == STATE_REDUCE) {
+                state = decide_step(ws);
+                if (state != STATE_SHIFT) continue;
+            } else if (state == STATE_DONE) {
+                break;
+            } else {
+                if (unsigned(state) >= unsigned(STATE_COUNT)) bad_state(ws);
+                state = state_steps[state](ws);
+                continue;
+            }
+        }
+        state = shift(ws);
     }
     ws->state_flags &= uint16_t(~SF_EXECUTING);
     end_line_if_started(ws);
