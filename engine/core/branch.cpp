@@ -443,10 +443,10 @@ constexpr uint16_t CONSTANT_PAIRS_POLLS = 8;
         (tokens_word & PAIRS_TOKENS_MASK) != PAIRS_TOKENS_WORD ||
         ws_load<uint16_t>(ws, left_at - CONSTANT_BYTES - 1) != STATEMENT_ARROW || !on_plain_function_line(ws) ||
         !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
-        return 0;
+        return STATE_SHIFT;
     if (!token_polls_idle(CONSTANT_PAIRS_POLLS, ws) ||
         ws->heap_top + 3 * SCALAR_BLOCK_BYTES + 16 + HEAP_MARGIN + 16 + SESSION_RESERVE >= ws->stack_top - 48)
-        return 0;
+        return STATE_SHIFT;
     // C1's count and type byte, f, N and g, then C2's type byte.
     static_assert(offsetof(ConstantsAndName, right_type) == 7);
     ConstantsAndName tokens =
@@ -480,13 +480,13 @@ namespace {
     constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
     uint64_t marker = ws->stack_top;
     uint64_t constant_block = block_passed_after_take(VALUE_BYTES, 32, ws);
-    if (constant_block == 0) return 0;
+    if (constant_block == 0) return STATE_SHIFT;
     uint64_t result = 0;
     if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
         result = pass_small_block_in_line(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
     bool passed = result != 0;
     if (!passed) result = take_small_block_owned(VALUE_BYTES, OWNER_ITEM, marker - 16, ws);
-    if (result == 0) return 0;
+    if (result == 0) return STATE_SHIFT;
     if (passed)
         pass_small_block_at(constant_block, VALUE_BYTES, OWNER_ITEM | KIND_CONSTANT, marker - 48, ws);
     else

@@ -42,16 +42,16 @@ inline constexpr uint64_t ONE_ELEMENT_CONSTANT_BYTES = 11;
 // take, and the result one Boolean or integer scalar, on a function's line
 // neither stopped nor traced, the branch to it is taken at once with the
 // heap, the counts and the polls left as the general evaluation leaves
-// them, and the executor's next state returned; 0, with nothing done, for
-// any other statement.  The executor asks for it where the byte that
-// would be the arrow is one.
+// them, and the executor's next state returned; for any other statement,
+// with nothing done, STATE_SHIFT: the constant read is shifted.  The
+// executor asks for it where the byte that would be the arrow is one.
 int branch_on_constant_pairs(Workspace* ws);
 // The branch above once the kernel has found its value, f applied to C1
 // and the pair N g C2: `element` of type `type`, C1's type and f given by
 // `tokens` and C1's value by `left_value`, with nothing changed since the
 // road asked for it.  The blocks are passed and the branch taken: the
-// executor's next state, or 0 with nothing done where the heap would take
-// another road.
+// executor's next state, or STATE_SHIFT with nothing done where the heap
+// would take another road.
 int take_branch_on_constant_pairs(uint64_t element, uint8_t type, ConstantsAndName tokens, uint64_t left_value,
                                   Workspace* ws);
 // Bytes from a first constant's type byte back to the arrow of such a

@@ -1632,11 +1632,8 @@ int reduce_or_shift(Workspace* ws) { return decide_step(ws); }
     uint8_t cls = read_next_token_at(line, end, tokens + 1, ws);
     if (cls == CLASS_CONSTANT) {
         uint64_t at = ws->current_line + ws->token_position;
-        if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH) {
-            return branch_to_constant(ws);
-        } else if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) {
-            if (int next = branch_on_constant_pairs(ws)) return next;
-        }
+        if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH) return branch_to_constant(ws);
+        if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH) return branch_on_constant_pairs(ws);
     }
     // The class just read, which a branch that does not take the statement
     // leaves in the register, is the one first_token_read would read back.
@@ -1735,14 +1732,6 @@ int start_statement(Workspace* ws) {
     return true;
 }
 
-// A branch that may take the statement whole, where a statement starts:
-// `→C f N g C`, the branch's step or the first token's shift (`→C` alone
-// answers the shift itself).
-[[gnu::noinline]] int branch_on_constant_pairs_at_start(Workspace* ws) {
-    int next = branch_on_constant_pairs(ws);
-    return next != 0 ? next : STATE_SHIFT;
-}
-
 // Whether the statement record of `length` bytes at `record` in `line`
 // starts otherwise than the usual way, in the short form, with no keyword,
 // its first token read without calling out.
@@ -1770,7 +1759,7 @@ int start_statement(Workspace* ws) {
         if (ws_ref<uint8_t>(ws, at - ONE_ELEMENT_CONSTANT_BYTES) == TOKEN_BRANCH)
             return branch_to_constant(ws);
         if (ws_ref<uint8_t>(ws, at - CONSTANT_PAIRS_ARROW_BYTES) == TOKEN_BRANCH)
-            return branch_on_constant_pairs_at_start(ws);
+            return branch_on_constant_pairs(ws);
         return STATE_SHIFT;
     }
     if (cls == INVALID_CLASS) return refuse_invalid_token(ws);

@@ -277,7 +277,7 @@ struct PrimitiveRoutines {
     // The branch →C1 f N g C2 where the pair steps take f applied to C1
     // and the pair N g C2, the constants' values given beside the tokens:
     // the value goes on to take_branch_on_constant_pairs (see core/branch.h),
-    // whose state is answered; 0 with nothing done otherwise.
+    // whose state is answered; STATE_SHIFT with nothing done otherwise.
     int (*scalar_pairs_of_constants_and_name)(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
                                               Workspace* ws);
 };

@@ -103,8 +103,8 @@ PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_n
 // Boolean or integer constants of the types `tokens` gives, of the values
 // `left_value` and `right_value`: where the pair steps take both pairs, f
 // applied to C1 and the pair N g C2 is handed to
-// take_branch_on_constant_pairs, whose state is returned; 0, with nothing
-// done, otherwise.
+// take_branch_on_constant_pairs, whose state is returned; STATE_SHIFT,
+// with nothing done, otherwise.
 int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
                                        Workspace* ws);
 // The data of an array of one Boolean, integer or float element (of any

@@ -995,13 +995,13 @@ int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_va
         !name_and_constant_element(PAIR_ENTRIES[tokens.right_function],
                                    named_value_block(uint16_t(tokens.name_high << 8 | tokens.name_low), ws),
                                    tokens.right_type, right_value, right, right_result_type, ws))
-        return 0;
+        return STATE_SHIFT;
     uint8_t left_type = tokens.left_type;
     int64_t a = left_type == TYPE_BOOL ? int64_t(left_value >> 63) : int64_t(left_value);
     int64_t b = right_result_type == TYPE_BOOL ? int64_t(right >> 63) : int64_t(right);
     uint64_t element;
     uint8_t type;
-    if (!pair_element(entry.key, (left_type | right_result_type) == TYPE_BOOL, a, b, element, type)) return 0;
+    if (!pair_element(entry.key, (left_type | right_result_type) == TYPE_BOOL, a, b, element, type)) return STATE_SHIFT;
     return take_branch_on_constant_pairs(element, type, tokens, left_value, ws);
 }
 
