@@ -342,7 +342,7 @@ int branch_nowhere(unsigned items, uint32_t tokens, uint32_t counted, Workspace*
 
 }  // namespace
 
-int branch_to_constant(Workspace* ws) {
+[[gnu::hot]] int branch_to_constant(Workspace* ws) {
     // The lookahead is the constant's type byte; its count, its one
     // element (big-endian) and then the arrow and the statement's start
     // stand left of it.  A name ends in an even byte and a constant in its
@@ -428,7 +428,7 @@ constexpr uint16_t STATEMENT_ARROW = uint16_t(byte_at(0, TOKEN_STATEMENT) | byte
 // find room as certainly as they would there.
 constexpr uint16_t CONSTANT_PAIRS_POLLS = 8;
 
-[[gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int branch_on_constant_pairs(Workspace* ws) {
     // The lookahead is C2's type byte, its count and its element
     // (big-endian) left of it; then g, N's two bytes, f, C1 and the arrow
     // with the statement's start.
@@ -503,8 +503,8 @@ namespace {
 
 }  // namespace
 
-[[gnu::noinline]] int take_branch_on_constant_pairs(uint64_t element, uint8_t type, ConstantsAndName tokens,
-                                                    uint64_t left_value, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int take_branch_on_constant_pairs(uint64_t element, uint8_t type, ConstantsAndName tokens,
+                                                              uint64_t left_value, Workspace* ws) {
     // The pair's result block, taken for the item above the marker; C1's
     // block made and given up with f pushed; the result written over the
     // pair's and given up by the branch.  Where the result's take and free
@@ -608,7 +608,7 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     return go_to_other_line(label, ws);
 }
 
-[[gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
     // Left of L stand the slash, the right parenthesis, B's two bytes, the
     // primitive's one, A's two, the left parenthesis, the arrow and the
     // statement's start: tokens end in an even byte (a name) or in an odd

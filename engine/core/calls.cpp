@@ -876,7 +876,7 @@ int leave_damaged_level(Workspace* ws) {
 // resumption pending.  Out of line, so that the step from line to line
 // keeps few registers; a niladic function's return is apart, so that the
 // usual one keeps no register for it.
-[[gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int function_return(uint64_t spare, Workspace* ws) {
     uint64_t frame = ws->si_top - SI_FRAME_BYTES;
     keep_spare_line(spare, frame, ws);
     if (frame_kind(ws) == NC_NILADIC_FUNCTION) return niladic_function_return(ws);
@@ -1076,7 +1076,7 @@ int named_niladic_call(Workspace* ws) {
     return system_function_routines.run_niladic(function, ws);
 }
 
-int named_monadic_call(Workspace* ws) {
+[[gnu::hot]] int named_monadic_call(Workspace* ws) {
     check_interrupt(ws);
     uint64_t function = ws->stack_top;
     uint64_t argument = function + 16;
@@ -1559,7 +1559,7 @@ namespace {
 }
 
 // The same where the line copied starts there too.
-[[gnu::noinline]] int start_present_line_started(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int start_present_line_started(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     return start_present_line<true>(spare, n, line, ws);
 }
 
@@ -1569,7 +1569,7 @@ namespace {
 // `STARTS`, a line copied starts there too.  The end, taken at every
 // return, keeps its few registers: the start is apart.
 template <bool STARTS = false>
-[[gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int start_next_line_otherwise(uint64_t spare, int32_t n, uint64_t line, Workspace* ws) {
     if (line == 0) return function_return(spare, ws);
     if constexpr (STARTS) return start_present_line_started(spare, n, line, ws);
     return start_present_line_apart(spare, n, line, ws);
@@ -1615,7 +1615,9 @@ int next_function_line_reusing(uint64_t spare, Workspace* ws) { return next_func
 
 int next_function_line_started(uint64_t spare, Workspace* ws) { return next_function_line_step<true>(spare, ws); }
 
-int next_function_line_after(uint64_t copy, Workspace* ws) { return next_function_line_step<true, true>(copy, ws); }
+[[gnu::hot]] int next_function_line_after(uint64_t copy, Workspace* ws) {
+    return next_function_line_step<true, true>(copy, ws);
+}
 
 int return_by_branch(Workspace* ws) {
     // A plain function line is run by no immediate execution: only an
@@ -1641,7 +1643,7 @@ int start_line_after_passed_lines(uint64_t spare, uint64_t line, Workspace* ws) 
     return start_called_line(start_next_line_otherwise(spare, ws->line_number, line, ws), ws);
 }
 
-int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
+[[gnu::hot]] int start_line_after_quiet_pass(uint64_t spare, uint64_t line, Workspace* ws) {
     // A traced line, and one the copy in pieces does not serve, starts
     // apart, so that the usual start tests its flags and size once.
     uint64_t size = block_size(ws, line);

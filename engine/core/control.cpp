@@ -1141,7 +1141,9 @@ template <bool any_values>
 
 }  // namespace
 
-int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) { return pass_lines<false>(spare, line, ws); }
+[[gnu::hot]] int pass_end_clause_lines(uint64_t spare, uint64_t line, Workspace* ws) {
+    return pass_lines<false>(spare, line, ws);
+}
 
 int until_step(Workspace* ws) {
     StatementPlace place = current_place(ws);

@@ -922,7 +922,7 @@ int close_parenthesis(uint8_t second_class, Workspace* ws) {
     return close_right_parenthesis(ws);
 }
 
-int close_parenthesis_step(Workspace* ws) { return close_right_parenthesis(ws); }
+[[gnu::hot]] int close_parenthesis_step(Workspace* ws) { return close_right_parenthesis(ws); }
 
 // The lookahead, whose words are `head` (as pushed_head gives it) and
 // `token`, moves onto the stack and the next token is read into the
@@ -1167,7 +1167,8 @@ struct PairPolls {
 // returned, as the general evaluation leaves them (the assignment too, where
 // pair_assigned_in_place finds the pair assigned at once); 0, with nothing
 // done, otherwise (a constant of more than one number among them).
-[[gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int name_pair_with_constant(uint8_t type, uint64_t head, unsigned top_class,
+                                                        Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
     if (ws_load<uint16_t>(ws, at - 2) != 1 || ws->current_class != 0) return 0;
     PairPolls polls = pair_polls(NAME_PAIR_POLLS, ws);
@@ -1224,8 +1225,8 @@ constexpr uint16_t NAMES_PAIR_POLLS = 2;
 // pushed, the token before the left name read, and the step's state
 // returned, as the general evaluation leaves them (the assignment too, as
 // above); 0, with nothing done, otherwise.
-[[gnu::noinline]] int name_pair_with_name(uint8_t function, uint16_t right, uint64_t head, unsigned top_class,
-                                          Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int name_pair_with_name(uint8_t function, uint16_t right, uint64_t head, unsigned top_class,
+                                                    Workspace* ws) {
     uint64_t at = ws->current_line + ws->token_position;
     if (!is_name_token_end(uint8_t(right)) || ws->current_class != 0 || read_name_token(ws, at) != right) return 0;
     PairPolls polls = pair_polls(NAMES_PAIR_POLLS, ws);
@@ -1317,7 +1318,7 @@ constexpr uint64_t APPEND_ITEM_BYTES = 3 * 16;
 // register, where the append cannot be made in place (the general
 // evaluation goes on from C's value); 0, with nothing done, where the
 // statement is no such append.
-[[gnu::noinline]] int append_constant_to_name(uint8_t type, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int append_constant_to_name(uint8_t type, Workspace* ws) {
     if ((type != CONST_QUOTED && type != CONST_DOUBLE_QUOTED && type != CONST_INTEGER && type != CONST_FLOAT &&
          type != CONST_BOOLEAN) ||
         !token_polls_idle(APPEND_CONSTANT_POLLS, ws))
@@ -1782,7 +1783,7 @@ int start_statement(Workspace* ws) {
 
 // The same where the record is the usual one and its marker has room for
 // certain, with calls in tail position alone; otherwise in full.
-[[gnu::noinline]] int start_next_record(uint64_t record, uint32_t length, Workspace* ws) {
+[[gnu::hot, gnu::noinline]] int start_next_record(uint64_t record, uint32_t length, Workspace* ws) {
     uint64_t line = ws->current_line;
     uint64_t top = ws->stack_top - 16;
     if (unusual_statement_record(line, record, length, ws) || !push_room_certain(top, ws))
@@ -1902,7 +1903,7 @@ int end_statement(Workspace* ws) {
 // The same where the caller has found the value a name assigned (as
 // finish_name_assignment leaves it) on the marker, and the register
 // owning nothing.
-int end_assigned_statement(Workspace* ws) {
+[[gnu::hot]] int end_assigned_statement(Workspace* ws) {
     if ((ws->state_flags & SF_EVALUATED_INPUT) || (block_flags(ws, ws->current_line) & LINE_TRACE))
         return end_statement_otherwise(ws);
     ws->stack_top += 32;
@@ -1984,15 +1985,15 @@ int read_on_after_name_pair(Workspace* ws) {
     return read_on_after_pushed_pair(ONE_ELEMENT_CONSTANT_BYTES - 1 + 3, NAME_PAIR_POLLS, ws);
 }
 
-int end_line(Workspace* ws) { return end_line_in_line(ws); }
+[[gnu::hot]] int end_line(Workspace* ws) { return end_line_in_line(ws); }
 
 int start_pending_line(Workspace* ws) { return start_usual_line<false, true>(ws->line_under_construction, ws); }
 
-int start_line_copy(uint64_t copy, Workspace* ws) { return start_usual_line<false, false>(copy, ws); }
+[[gnu::hot]] int start_line_copy(uint64_t copy, Workspace* ws) { return start_usual_line<false, false>(copy, ws); }
 
 int start_line_copy_after_pass(uint64_t copy, Workspace* ws) { return start_usual_line<true, false>(copy, ws); }
 
-int execute(int state, Workspace* ws) {
+[[gnu::hot]] int execute(int state, Workspace* ws) {
     // The two states every token passes through are taken in line; the
     // shift's loop is the machine's own, so that a step it takes returns
     // here without leaving a frame of its own.  The shift, the state a
@@ -2046,7 +2047,7 @@ namespace {
 
 }  // namespace
 
-int reduce_after_assignment(Workspace* ws) {
+[[gnu::hot]] int reduce_after_assignment(Workspace* ws) {
     uint64_t line = ws->current_line;
     uint32_t end = ws->token_position;
     if (!token_read_is_plain(line, end, ws)) return reduce_after_assignment_in_full(ws);

@@ -105,7 +105,7 @@ void poll_for_interrupt_holding(uint64_t held, GiveBackHeld give_back, Workspace
 
 void poll_for_interrupt(Workspace* ws) { poll_for_interrupt_holding(0, nullptr, ws); }
 
-void poll_at_token_count(Workspace* ws) {
+[[gnu::hot]] void poll_at_token_count(Workspace* ws) {
     task_area(ws).token_poll_countdown = TOKEN_POLL_INTERVAL;
     check_interrupt(ws);
 }

@@ -684,8 +684,8 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
 // block taking it) in line.  `record` holds the two words the dispatcher
 // records of the application.  The workspace comes first, in the register
 // the step holds it in, so that the jump here moves fewer arguments.
-[[gnu::noinline]] int place_pair_element(Workspace* ws, uint64_t right, uint64_t element, uint64_t record,
-                                         uint8_t type) {
+[[gnu::hot, gnu::noinline]] int place_pair_element(Workspace* ws, uint64_t right, uint64_t element, uint64_t record,
+                                                   uint8_t type) {
     if (one_element_pushed_as_usual(SCALAR_BLOCK_BYTES, ws)) return 0;
     // What the dispatcher records; the count of tokens read, which it takes
     // one from and the result state gives back, is left as it stands.
@@ -720,7 +720,7 @@ const std::array<PairEntry, 2 * PRIMITIVE_COUNT> PAIR_ENTRIES = [] {
 
 }  // namespace
 
-int dyadic_scalar_pair_step(Workspace* ws) {
+[[gnu::hot]] int dyadic_scalar_pair_step(Workspace* ws) {
     uint64_t left_item = ws->stack_top;
     uint64_t descriptor = left_item + 16;
     uint64_t right_item = left_item + 32;
@@ -935,8 +935,8 @@ template <bool ASSIGNED = false>
 
 }  // namespace
 
-int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value, uint64_t head,
-                                     Workspace* ws) {
+[[gnu::hot]] int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
+                                                  uint64_t head, Workspace* ws) {
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
@@ -946,8 +946,8 @@ int scalar_pair_of_name_and_constant(uint8_t function_token, uint16_t name, uint
     return read_on_after_name_pair(ws);
 }
 
-int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type, uint64_t value,
-                                              uint64_t target, Workspace* ws) {
+[[gnu::hot]] int scalar_pair_of_name_and_constant_assigned(uint8_t function_token, uint16_t name, uint8_t type,
+                                                           uint64_t value, uint64_t target, Workspace* ws) {
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
@@ -967,8 +967,8 @@ int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t ri
     return place_pair_result(ws->stack_top - 16, head, entry, result_type, element, ws);
 }
 
-int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, uint16_t right_name, uint64_t target,
-                                  Workspace* ws) {
+[[gnu::hot]] int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                               uint64_t target, Workspace* ws) {
     const PairEntry& entry = PAIR_ENTRIES[function_token];
     uint64_t element;
     uint8_t result_type;
@@ -977,8 +977,8 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
     return assign_pair_result(target, entry, result_type, element, ws);
 }
 
-PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
-                                         Workspace* ws) {
+[[gnu::hot]] PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
+                                                      Workspace* ws) {
     PairElement pair{};
     if (!names_element(PAIR_ENTRIES[function_token], named_value_block(left_name, ws), right_name, pair.element,
                        pair.type, ws))
@@ -986,8 +986,8 @@ PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_n
     return pair;
 }
 
-int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
-                                       Workspace* ws) {
+[[gnu::hot]] int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
+                                                    Workspace* ws) {
     uint64_t right;
     uint8_t right_result_type;
     const PairEntry& entry = PAIR_ENTRIES[tokens.left_function];

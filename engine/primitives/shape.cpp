@@ -828,7 +828,7 @@ bool append_to_named_array(uint64_t rel, uint64_t right_slot, bool first_axis, W
     return true;
 }
 
-bool append_constant_in_place(uint64_t rel, uint64_t type_pos, Workspace* ws) {
+[[gnu::hot]] bool append_constant_in_place(uint64_t rel, uint64_t type_pos, Workspace* ws) {
     // The constant's type byte is its array's type, characters in double
     // quotes aside.
     static_assert(unsigned(CONST_QUOTED) == TYPE_CHAR && unsigned(CONST_INTEGER) == TYPE_INT &&

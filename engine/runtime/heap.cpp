@@ -462,7 +462,7 @@ void free_block(uint64_t b, Workspace* ws) {
     }
 }
 
-bool grow_block_into_hole(uint64_t b, uint64_t size, Workspace* ws) {
+[[gnu::hot]] bool grow_block_into_hole(uint64_t b, uint64_t size, Workspace* ws) {
     uint64_t old_size = block_size(ws, b);
     uint64_t growth = size - old_size;
     uint64_t next = b + old_size + 8;
