@@ -14,11 +14,13 @@
 // - `tokens_read` counts the tokens consumed since the line started, one
 //   more at each statement start; at an error it names the failing token
 //   (see list_line_for_report).
-// - The routines a usual statement, call, return, branch and loop pass
-//   through are marked hot, in this layer and in the scalar kernels and
-//   heap routines they reach: the compiler places them side by side, so
-//   that a call and its lines run from a few cache lines and pages rather
-//   than from code spread over the whole program.
+//
+// The routines that a usual statement, call, return, branch, loop and
+// append pass through, here and in the kernels and heap routines they
+// reach, are marked [[gnu::hot]]: the compiler places them side by side, so
+// that a call and its lines run from a few cache lines and pages rather than
+// from code spread over the whole engine.  A routine is marked only where a
+// profile of the function-running benchmarks finds it on that path.
 #pragma once
 
 #include <cstdint>
