@@ -341,7 +341,10 @@ TEST_F(Chart, LongCategoryLabelsTurnAndDeepenTheBottom) {
     auto short_labels = make(400, 300, CHART_BAR), long_labels = make(400, 300, CHART_BAR);
     for (auto* chart : {short_labels.get(), long_labels.get()}) add(*chart, {1, 2, 3, 4, 5, 6});
     short_labels->x_request.labels = {"a", "b", "c", "d", "e", "f"};
-    for (int i = 0; i < 6; ++i) long_labels->x_request.labels.push_back("A long category " + std::to_string(i));
+    // Far wider than a sixth of the plot under any font the machine may
+    // substitute, so that the labels must turn.
+    for (int i = 0; i < 6; ++i)
+        long_labels->x_request.labels.push_back("A much longer category label, number " + std::to_string(i));
     short_labels->GetSVG();
     std::string svg = long_labels->GetSVG();
     EXPECT_EQ(short_labels->x_label_angle, 0);
