@@ -1,0 +1,3 @@
+// A header of another extension reaching up.
+#pragma once
+#include "frontend/session/window.h"

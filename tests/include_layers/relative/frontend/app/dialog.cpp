@@ -1,0 +1,2 @@
+// A layer above reached by a relative path.
+#include "../session/window.h"
