@@ -2,6 +2,11 @@
 // parts.
 #include "engine/runtime/task_state.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // The state of the code that runs outside any session; never destroyed, as
@@ -15,7 +20,20 @@ UnboundState unbound;
 
 }  // namespace
 
+#ifdef KOVA_CHECK_TASK_BINDING
+constinit thread_local TaskState* task_state_detail::bound = nullptr;
+
+TaskState& task_state_detail::first_use_unbound() {
+    if (::gettid() != ::getpid()) {
+        std::fputs("a thread reached the interpreter's task state without binding a task\n", stderr);
+        std::abort();
+    }
+    bound = &unbound.state;
+    return *bound;
+}
+#else
 constinit thread_local TaskState* task_state_detail::bound = &unbound.state;
+#endif
 
 TaskState::TaskState() : services(NO_TASK_SERVICES) {}
 

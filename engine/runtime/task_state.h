@@ -102,10 +102,23 @@ struct TaskState {
 namespace task_state_detail {
 extern constinit thread_local TaskState* bound [[gnu::tls_model("initial-exec")]];
 void* make_part(TaskState& state, TaskPart slot, void* (*make)(), void (*destroy)(void*));
+#ifdef KOVA_CHECK_TASK_BINDING
+TaskState& first_use_unbound();
+#endif
 }  // namespace task_state_detail
 
-// The record of the task this thread serves.
-inline TaskState& task_state() { return *task_state_detail::bound; }
+// The record of the task this thread serves.  In checked builds (debug and
+// sanitizer) a thread starts with no binding at all: the program's main
+// thread then takes the unbound state at its first use, and any other
+// thread that reaches the state before binding one stops the program, as
+// it would otherwise work on the state every such thread shares.
+inline TaskState& task_state() {
+#ifdef KOVA_CHECK_TASK_BINDING
+    if (!task_state_detail::bound) [[unlikely]]
+        return task_state_detail::first_use_unbound();
+#endif
+    return *task_state_detail::bound;
+}
 
 // Makes `state` (the unbound state when null) the one this thread serves;
 // answers the one it served before.

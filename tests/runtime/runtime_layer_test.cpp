@@ -6,12 +6,14 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/char_tables.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/task_area.h"
+#include "engine/runtime/task_state.h"
 
 namespace {
 
@@ -98,3 +100,24 @@ TEST_F(RuntimeLayerTest, CompactionRunsTheInstalledPrepassAndSlidesLiveBlocksDow
 }
 
 }  // namespace
+
+// A thread other than the program's own that reaches the task state without
+// binding a task would share one record with every such thread; checked
+// builds stop it, and a bound thread works on its own record.
+TEST(TaskStateBindingTest, AnUnboundThreadStopsInCheckedBuilds) {
+#ifndef KOVA_CHECK_TASK_BINDING
+    GTEST_SKIP() << "only checked builds trap an unbound thread";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { task_state().tick = true; }).join(), "without binding a task");
+    TaskState own;
+    bool ticked = false;
+    std::thread([&] {
+        TaskStateBinding binding(&own);
+        task_state().tick = true;
+        ticked = own.tick;
+    }).join();
+    EXPECT_TRUE(ticked);
+    task_state().tick = false;
+#endif
+}
