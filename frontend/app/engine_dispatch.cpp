@@ -153,10 +153,9 @@ void reply_empty(EngineLink& link) { reply_ints(link, {}); }
 
 // A request whose result follows as a front-end request with one integer.
 void send_result_request(EngineLink& link, uint16_t code, int32_t result) {
-    link.BeginRequest(code);
+    LinkRequest request(link, code);
     link.PutItem(ITEM_INT32, &result);
     link.Transact();
-    link.Unlock();
 }
 
 // The base path that a "~" name is resolved against.
@@ -235,14 +234,13 @@ void send_lines(EngineLink& link, int32_t flags, const std::vector<WatchLine>& l
     bool widths = link.PeerOffers(CAPABILITY_LINE_WIDTHS) &&
                   std::any_of(lines.begin(), lines.end(), [](const WatchLine& line) { return line.width != 0; });
     if (widths) flags |= INPUT_LINE_WIDTHS;
-    link.BeginRequest(REQ_INPUT_LINE, message_size_for_text(length));
+    LinkRequest request(link, REQ_INPUT_LINE, message_size_for_text(length));
     link.PutItem(ITEM_INT32, &flags);
     for (const WatchLine& line : lines) {
         link.PutItem(ITEM_STRING, line.expression.c_str());
         if (widths) link.PutItem(ITEM_INT32, &line.width);
     }
     link.Transact();
-    link.Unlock();
 }
 
 void send_input(APLTaskRemote& task, EngineLink& link) {
@@ -250,9 +248,8 @@ void send_input(APLTaskRemote& task, EngineLink& link) {
     if (task.end_session_requested) {
         task.end_session_requested = false;
         task.line_waiting = false;
-        link.BeginRequest(REQ_END_SESSION);
+        LinkRequest request(link, REQ_END_SESSION);
         link.Transact();
-        link.Unlock();
         return;
     }
     int32_t step_mode = task.step_mode;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <thread>
 
@@ -287,6 +288,17 @@ void EngineLink::Transact() {
 }
 
 void EngineLink::Unlock() { lock_.release(); }
+
+LinkRequest::LinkRequest(EngineLink& link, uint16_t code, bool when_supported, uint32_t size)
+    : link_(link), failures_(std::uncaught_exceptions()), begun_(!when_supported || link.PeerSupports(code)) {
+    if (begun_) link.BeginRequest(code, size);
+}
+
+LinkRequest::~LinkRequest() {
+    if (!begun_) return;
+    if (std::uncaught_exceptions() > failures_) link_.Close();
+    link_.Unlock();
+}
 
 bool EngineLink::ReplyRefused() const { return RefusalCode() != 0; }
 

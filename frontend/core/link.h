@@ -14,10 +14,13 @@
 //   from a big-endian peer) before anything reads it; a message that fails
 //   is a link failure.  Getters check the index and the item's kind.
 // - The link lock admits one exchange at a time: a request from
-//   BeginRequest to Unlock, an engine request from LockAndReceive to
-//   EndReply (an engine request that the in-process library brings by call
-//   takes no lock, and its EndReply releases none).  A link failure leaves
-//   the lock held: the task is ending.
+//   BeginRequest to Unlock (a LinkRequest's scope), an engine request from
+//   LockAndReceive to EndReply (an engine request that the in-process
+//   library brings by call takes no lock, and its EndReply releases none).
+//   A failure inside a LinkRequest closes the link before the lock goes,
+//   so that every later exchange fails at once, as on a link the engine
+//   closed, instead of waiting for a lock never released or reading a
+//   stream left part-way through a message.
 // - Attention is sent without the link lock, from any thread.  Socket sends
 //   and the send buffer's header state are guarded by a mutex of their own,
 //   so an attention never interleaves with a message on the stream and is
@@ -175,6 +178,30 @@ private:
     bool reply_open_ = false;
     // The engine request being answered came through LockAndReceive.
     bool reply_holds_lock_ = false;
+};
+
+// One request's exchange: begins the request (taking the link's lock) and
+// releases the lock when the scope ends, closing the link first when a
+// failure unwinds through it.  `IfSupported` begins only a request the
+// peer serves; test the object before using it.
+class LinkRequest {
+public:
+    LinkRequest(EngineLink& link, uint16_t code, uint32_t size = MESSAGE_BUFFER_BYTES)
+        : LinkRequest(link, code, false, size) {}
+    static LinkRequest IfSupported(EngineLink& link, uint16_t code) {
+        return LinkRequest(link, code, true, MESSAGE_BUFFER_BYTES);
+    }
+    ~LinkRequest();
+    LinkRequest(const LinkRequest&) = delete;
+    LinkRequest& operator=(const LinkRequest&) = delete;
+
+    explicit operator bool() const { return begun_; }
+
+private:
+    LinkRequest(EngineLink& link, uint16_t code, bool when_supported, uint32_t size);
+    EngineLink& link_;
+    int failures_;
+    bool begun_;
 };
 
 // Thrown by a link whose engine is gone, or whose message cannot be sent or

@@ -127,54 +127,46 @@ void APLTaskRemote::Connect(bool started_here) {
 
 bool APLTaskRemote::IsLocal() const { return port_ == 0 || host_ == LOCAL_HOST; }
 
-bool APLTaskRemote::BeginIfSupported(uint16_t code) {
-    if (!connection_->PeerSupports(code)) return false;
-    connection_->BeginRequest(code);
-    return true;
-}
-
 int32_t APLTaskRemote::IntRequest(uint16_t code, uint32_t kind, const void* argument) {
     EngineLink& link = *connection_;
-    link.BeginRequest(code);
+    LinkRequest request(link, code);
     if (argument) link.PutItem(kind, argument);
     link.Transact();
     int32_t result = link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
 void APLTaskRemote::PlainRequest(uint16_t code, uint32_t kind, const void* argument) {
     EngineLink& link = *connection_;
-    link.BeginRequest(code);
+    LinkRequest request(link, code);
     if (argument) link.PutItem(kind, argument);
     link.Transact();
-    link.Unlock();
 }
 
 int APLTaskRemote::StringsRequest(uint16_t code, const char* first, const char* second) {
-    if (!BeginIfSupported(code)) return ERR_FILE_FAILURE_CODE;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, code);
+    if (!request) return ERR_FILE_FAILURE_CODE;
     EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, first);
     link.PutItem(ITEM_STRING, second);
     link.Transact();
     int result = link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
 std::optional<ArrayCopy> APLTaskRemote::RecordRequest(uint16_t code, uint32_t kind, const void* argument) {
-    if (!BeginIfSupported(code)) return std::nullopt;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, code);
+    if (!request) return std::nullopt;
     EngineLink& link = *connection_;
     link.PutItem(kind, argument);
     link.Transact();
     std::optional<ArrayCopy> copy;
     if (const uint8_t* record = link.GetArray(0)) copy = copy_record(record);
-    link.Unlock();
     return copy;
 }
 
 TaskResult<ArrayCopy> APLTaskRemote::CopiedValue(uint16_t code, uint32_t kind, const void* argument) {
-    connection_->BeginRequest(code);
+    LinkRequest request(*connection_, code);
     connection_->PutItem(kind, argument);
     return CopiedReply();
 }
@@ -193,17 +185,15 @@ TaskResult<ArrayCopy> APLTaskRemote::CopiedReply() {
             }
         }
     }
-    link.Unlock();
     return result;
 }
 
 void APLTaskRemote::set_ws_size(double bytes) { PlainRequest(REQ_SET_WS_SIZE, ITEM_FLOAT64, &bytes); }
 
 double APLTaskRemote::get_ws_size() {
-    connection_->BeginRequest(REQ_GET_WS_SIZE);
+    LinkRequest request(*connection_, REQ_GET_WS_SIZE);
     connection_->Transact();
     double bytes = connection_->GetFloat(0);
-    connection_->Unlock();
     return bytes;
 }
 
@@ -272,31 +262,29 @@ std::string APLTaskRemote::get_time_format() {
 NameCount APLTaskRemote::count_names(int name_class) {
     EngineLink& link = *connection_;
     int32_t item = name_class;
-    link.BeginRequest(REQ_COUNT_NAMES);
+    LinkRequest request(link, REQ_COUNT_NAMES);
     link.PutItem(ITEM_INT32, &item);
     link.Transact();
     NameCount names;
     names.count = link.GetInt(0);
     names.longest = link.GetInt(1);
-    link.Unlock();
     return names;
 }
 
 std::string APLTaskRemote::get_text_block(int name_class, int rows, int width) {
     EngineLink& link = *connection_;
     int32_t items[3] = {name_class, rows, width};
-    link.BeginRequest(REQ_GET_TEXT_BLOCK);
+    LinkRequest request(link, REQ_GET_TEXT_BLOCK);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();
     std::string text = text_or_empty(link.GetString(0));
-    link.Unlock();
     return text;
 }
 
 DefinitionText APLTaskRemote::lookup_name(const char* name, bool allow_locked) {
     EngineLink& link = *connection_;
     int32_t allow_item = allow_locked ? 1 : 0;
-    link.BeginRequest(REQ_LOOKUP_NAME);
+    LinkRequest request(link, REQ_LOOKUP_NAME);
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &allow_item);
     link.Transact();
@@ -305,14 +293,13 @@ DefinitionText APLTaskRemote::lookup_name(const char* name, bool allow_locked) {
     text.text = text_or_empty(link.GetString(1));
     text.time = link.GetInt(2);
     text.date = link.GetInt(3);
-    link.Unlock();
     return text;
 }
 
 DefineResult APLTaskRemote::define_from_text(const char* text, int mode, const char* name) {
     EngineLink& link = *connection_;
     int32_t mode_item = mode;
-    link.BeginRequest(REQ_DEFINE_FROM_TEXT);
+    LinkRequest request(link, REQ_DEFINE_FROM_TEXT);
     link.PutItem(ITEM_STRING, text);
     link.PutItem(ITEM_INT32, &mode_item);
     link.PutItem(ITEM_STRING, name);
@@ -320,7 +307,6 @@ DefineResult APLTaskRemote::define_from_text(const char* text, int mode, const c
     DefineResult result;
     result.code = link.ReplyRefused() ? int(link.RefusalCode()) : link.GetInt(0);
     result.line = link.ReplyRefused() ? 0 : link.GetInt(1);
-    link.Unlock();
     return result;
 }
 
@@ -328,9 +314,8 @@ int APLTaskRemote::fix_definition(const char* name, const uint8_t* lines, int fl
     EngineLink& link = *connection_;
     uint64_t size = uint64_t(load_le32(lines + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
-    link.BeginRequest(REQ_FIX_DEFINITION, uint32_t(size));
+    LinkRequest request(link, REQ_FIX_DEFINITION, uint32_t(size));
     if (link.SendCapacity() < size) {
-        link.Unlock();
         return ERR_FILE_FAILURE_CODE;
     }
     int32_t flags_item = flags;
@@ -339,7 +324,6 @@ int APLTaskRemote::fix_definition(const char* name, const uint8_t* lines, int fl
     link.PutItem(ITEM_INT32, &flags_item);
     link.Transact();
     int result = link.ReplyRefused() ? int(link.RefusalCode()) : link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
@@ -348,9 +332,8 @@ int APLTaskRemote::SendValue(uint16_t code, const char* name, const uint8_t* rec
     if (!link.PeerSupports(code)) return ERR_NONCE_CODE;
     uint64_t size = uint64_t(load_le32(record + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
     if (size > MESSAGE_SIZE_LIMIT) return ERR_FILE_FAILURE_CODE;
-    link.BeginRequest(code, uint32_t(size));
+    LinkRequest request(link, code, uint32_t(size));
     if (link.SendCapacity() < size) {
-        link.Unlock();
         return ERR_FILE_FAILURE_CODE;
     }
     link.PutItem(ITEM_STRING, name);
@@ -358,7 +341,6 @@ int APLTaskRemote::SendValue(uint16_t code, const char* name, const uint8_t* rec
     if (object) link.PutItem(ITEM_INT32, object);
     link.Transact();
     int result = link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
@@ -378,28 +360,25 @@ void APLTaskRemote::reset_iteration() { PlainRequest(REQ_RESET_ITERATION, 0, nul
 void APLTaskRemote::nop() { PlainRequest(REQ_NOP, 0, nullptr); }
 
 uint32_t APLTaskRemote::next_item() {
-    connection_->BeginRequest(REQ_NEXT_ITEM);
+    LinkRequest request(*connection_, REQ_NEXT_ITEM);
     connection_->Transact();
     uint32_t handle = connection_->GetHandle(0);
-    connection_->Unlock();
     return handle;
 }
 
 uint32_t APLTaskRemote::find_name(const char* name) {
-    connection_->BeginRequest(REQ_FIND_NAME);
+    LinkRequest request(*connection_, REQ_FIND_NAME);
     connection_->PutItem(ITEM_STRING, name);
     connection_->Transact();
     uint32_t handle = connection_->GetHandle(0);
-    connection_->Unlock();
     return handle;
 }
 
 std::string APLTaskRemote::get_item_name(uint32_t entry) {
-    connection_->BeginRequest(REQ_GET_ITEM_NAME);
+    LinkRequest request(*connection_, REQ_GET_ITEM_NAME);
     connection_->PutItem(ITEM_OFFSET, &entry);
     connection_->Transact();
     std::string name = text_or_empty(connection_->GetString(0));
-    connection_->Unlock();
     return name;
 }
 
@@ -428,7 +407,7 @@ bool APLTaskRemote::has_latent_expression() { return IntRequest(REQ_HAS_LATENT_E
 static TaskResult<std::vector<int32_t>> stop_lines_request(EngineLink& link, const char* name, int first, int max) {
     int32_t max_item = max;
     int32_t first_item = first;
-    link.BeginRequest(REQ_GET_STOP_LINES);
+    LinkRequest request(link, REQ_GET_STOP_LINES);
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &max_item);
     if (first > 0) link.PutItem(ITEM_INT32, &first_item);
@@ -443,7 +422,6 @@ static TaskResult<std::vector<int32_t>> stop_lines_request(EngineLink& link, con
         if (line < low || line >= high) result.code = ERR_LENGTH_CODE;
         else lines.push_back(line);
     }
-    link.Unlock();
     std::sort(lines.begin(), lines.end());
     return result;
 }
@@ -459,13 +437,12 @@ TaskResult<std::vector<int32_t>> APLTaskRemote::get_stop_lines_from(const char* 
 int APLTaskRemote::set_stop_line(const char* name, int line, bool on) {
     EngineLink& link = *connection_;
     int32_t items[2] = {line, on ? 1 : 0};
-    link.BeginRequest(REQ_SET_STOP_LINE);
+    LinkRequest request(link, REQ_SET_STOP_LINE);
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &items[0]);
     link.PutItem(ITEM_INT32, &items[1]);
     link.Transact();
     int result = link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
@@ -476,34 +453,31 @@ bool APLTaskRemote::no_current_line() { return IntRequest(REQ_NO_CURRENT_LINE, 0
 std::optional<std::string> APLTaskRemote::get_si_text(int levels, bool with_names, bool with_lines) {
     EngineLink& link = *connection_;
     int32_t items[3] = {levels, with_names ? 1 : 0, with_lines ? 1 : 0};
-    link.BeginRequest(REQ_GET_SI_TEXT);
+    LinkRequest request(link, REQ_GET_SI_TEXT);
     for (int32_t& item : items) link.PutItem(ITEM_INT32, &item);
     link.Transact();
     std::optional<std::string> text;
     if (const char* listed = link.ReplyRefused() ? nullptr : link.GetString(0)) text = listed;
-    link.Unlock();
     return text;
 }
 
 int APLTaskRemote::get_max_path() { return IntRequest(REQ_GET_MAX_PATH, 0, nullptr); }
 
 std::string APLTaskRemote::get_library_list() {
-    connection_->BeginRequest(REQ_GET_LIBRARY_LIST);
+    LinkRequest request(*connection_, REQ_GET_LIBRARY_LIST);
     connection_->Transact();
     std::string text = text_or_empty(connection_->GetString(0));
-    connection_->Unlock();
     return text;
 }
 
 void APLTaskRemote::set_mount_table(const char* text) { PlainRequest(REQ_SET_MOUNT_TABLE, ITEM_STRING, text); }
 
 std::optional<std::string> APLTaskRemote::get_item_text(uint32_t entry) {
-    connection_->BeginRequest(REQ_GET_ITEM_TEXT);
+    LinkRequest request(*connection_, REQ_GET_ITEM_TEXT);
     connection_->PutItem(ITEM_OFFSET, &entry);
     connection_->Transact();
     std::optional<std::string> text;
     if (const char* reply = connection_->GetString(0)) text = reply;
-    connection_->Unlock();
     return text;
 }
 
@@ -518,7 +492,7 @@ TaskResult<ArrayCopy> APLTaskRemote::get_value_by_name(const char* name) {
 TaskResult<ArrayCopy> APLTaskRemote::get_value_display(const char* name, int rows, int columns) {
     EngineLink& link = *connection_;
     int32_t limits[2] = {rows, columns};
-    link.BeginRequest(REQ_GET_VALUE_DISPLAY);
+    LinkRequest request(link, REQ_GET_VALUE_DISPLAY);
     link.PutItem(ITEM_STRING, name);
     for (int32_t& limit : limits) link.PutItem(ITEM_INT32, &limit);
     return CopiedReply();
@@ -544,11 +518,10 @@ ArrayText APLTaskRemote::array_text_form(const uint8_t* array, int form) {
     }
     EngineLink& link = *connection_;
     uint64_t size = uint64_t(load_le32(array + RECORD_TOTAL)) + REQUEST_ROOM_BESIDE_RECORD;
-    link.BeginRequest(REQ_ARRAY_TEXT_FORM, uint32_t(std::min<uint64_t>(size, MESSAGE_SIZE_LIMIT)));
+    LinkRequest request(link, REQ_ARRAY_TEXT_FORM, uint32_t(std::min<uint64_t>(size, MESSAGE_SIZE_LIMIT)));
     if (size > link.SendCapacity()) {
         result.message = NOT_ENOUGH_MEMORY_TEXT;
         result.code = ERR_FILE_FAILURE_CODE;
-        link.Unlock();
         return result;
     }
     int32_t form_item = form;
@@ -557,7 +530,6 @@ ArrayText APLTaskRemote::array_text_form(const uint8_t* array, int form) {
     link.Transact();
     if (link.ReplyRefused()) {
         result.code = int(link.RefusalCode());
-        link.Unlock();
         return result;
     }
     result.code = link.GetInt(0);
@@ -572,7 +544,6 @@ ArrayText APLTaskRemote::array_text_form(const uint8_t* array, int form) {
             result.code = ERR_FILE_FAILURE_CODE;
         }
     }
-    link.Unlock();
     return result;
 }
 
@@ -603,7 +574,8 @@ void APLTaskRemote::line_handed_over() {
 // Below level 1 the descriptions would be made here from the value; that
 // is not built, so such a peer gets none.
 std::optional<ValueDescription> APLTaskRemote::describe_value(const char* name, bool full) {
-    if (!BeginIfSupported(REQ_DESCRIBE_VALUE)) return std::nullopt;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_DESCRIBE_VALUE);
+    if (!request) return std::nullopt;
     EngineLink& link = *connection_;
     int32_t full_item = full ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
@@ -616,7 +588,6 @@ std::optional<ValueDescription> APLTaskRemote::describe_value(const char* name, 
         description->preview = text_or_empty(link.GetString(2));
         description->size = text_or_empty(link.GetString(3));
     }
-    link.Unlock();
     return description;
 }
 
@@ -629,19 +600,20 @@ int APLTaskRemote::create_instance(const char* name, const char* class_name) {
 }
 
 std::optional<MemberValue> APLTaskRemote::get_member_value(const char* class_name, const char* member) {
-    if (!BeginIfSupported(REQ_GET_MEMBER_VALUE)) return std::nullopt;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_MEMBER_VALUE);
+    if (!request) return std::nullopt;
     EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, class_name);
     link.PutItem(ITEM_STRING, member);
     link.Transact();
     std::optional<MemberValue> value;
     if (const uint8_t* record = link.GetArray(0)) value = MemberValue{copy_record(record), link.GetInt(1) & 0xFF};
-    link.Unlock();
     return value;
 }
 
 std::optional<ArrayCopy> APLTaskRemote::get_variable(const char* member, int object) {
-    if (!BeginIfSupported(REQ_GET_VARIABLE)) return std::nullopt;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_VARIABLE);
+    if (!request) return std::nullopt;
     EngineLink& link = *connection_;
     int32_t object_item = object;
     link.PutItem(ITEM_STRING, member);
@@ -649,7 +621,6 @@ std::optional<ArrayCopy> APLTaskRemote::get_variable(const char* member, int obj
     link.Transact();
     std::optional<ArrayCopy> value;
     if (const uint8_t* record = link.GetArray(0)) value = copy_record(record);
-    link.Unlock();
     return value;
 }
 
@@ -659,14 +630,14 @@ int APLTaskRemote::get_member_attributes(const char* name) {
 }
 
 int APLTaskRemote::set_member_attributes(const char* name, int attributes) {
-    if (!BeginIfSupported(REQ_ASSIGN_VARIABLE)) return ERR_NONCE_CODE;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_ASSIGN_VARIABLE);
+    if (!request) return ERR_NONCE_CODE;
     EngineLink& link = *connection_;
     int32_t kind_item = attributes & MEMBER_ATTRIBUTE_BITS;
     link.PutItem(ITEM_STRING, name);
     link.PutItem(ITEM_INT32, &kind_item);
     link.Transact();
     int result = link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
@@ -683,7 +654,8 @@ int APLTaskRemote::delete_member(const char* class_name, const char* member) {
 }
 
 TaskResult<std::string> APLTaskRemote::get_instance_info(int object) {
-    if (!BeginIfSupported(REQ_GET_INSTANCE_INFO)) return {-1, {}};
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_INSTANCE_INFO);
+    if (!request) return {-1, {}};
     EngineLink& link = *connection_;
     int32_t object_item = object;
     link.PutItem(ITEM_INT32, &object_item);
@@ -691,20 +663,19 @@ TaskResult<std::string> APLTaskRemote::get_instance_info(int object) {
     TaskResult<std::string> result;
     result.code = link.GetInt(0);
     result.value = text_or_empty(link.GetString(1)).substr(0, INSTANCE_INFO_LIMIT);
-    link.Unlock();
     return result;
 }
 
 ObjectSerial APLTaskRemote::get_object_serial(int object) {
     ObjectSerial serial;
-    if (!BeginIfSupported(REQ_GET_OBJECT_SERIAL)) return serial;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_OBJECT_SERIAL);
+    if (!request) return serial;
     EngineLink& link = *connection_;
     int32_t object_item = object;
     link.PutItem(ITEM_INT32, &object_item);
     link.Transact();
     serial.high = link.GetInt(0);
     serial.low = link.GetInt(1);
-    link.Unlock();
     return serial;
 }
 
@@ -716,7 +687,8 @@ std::optional<ArrayCopy> APLTaskRemote::list_members(int object) {
 }
 
 TaskResult<ChangeStamp> APLTaskRemote::get_timestamp(const char* name) {
-    if (!BeginIfSupported(REQ_GET_TIMESTAMP)) return {ERR_FILE_FAILURE_CODE, {}};
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_TIMESTAMP);
+    if (!request) return {ERR_FILE_FAILURE_CODE, {}};
     EngineLink& link = *connection_;
     link.PutItem(ITEM_STRING, name);
     link.Transact();
@@ -724,12 +696,12 @@ TaskResult<ChangeStamp> APLTaskRemote::get_timestamp(const char* name) {
     result.code = link.GetInt(0);
     result.value.time = link.GetInt(1);
     result.value.date = link.GetInt(2);
-    link.Unlock();
     return result;
 }
 
 TaskResult<DefinitionInfo> APLTaskRemote::get_definition_info(const char* name, bool with_value) {
-    if (!BeginIfSupported(REQ_GET_DEFINITION_INFO)) return {ERR_FILE_FAILURE_CODE, {}};
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_DEFINITION_INFO);
+    if (!request) return {ERR_FILE_FAILURE_CODE, {}};
     EngineLink& link = *connection_;
     int32_t with_item = with_value ? 1 : 0;
     link.PutItem(ITEM_STRING, name);
@@ -752,7 +724,6 @@ TaskResult<DefinitionInfo> APLTaskRemote::get_definition_info(const char* name, 
         if (with_value)
             if (const uint8_t* record = link.GetArray(11)) info.value = copy_record(record);
     }
-    link.Unlock();
     return result;
 }
 
@@ -763,20 +734,21 @@ int APLTaskRemote::get_profile_status() {
 
 int APLTaskRemote::control_profiler(int action, int clock) {
     profiling_state = action;
-    if (!BeginIfSupported(REQ_PROFILE_CONTROL)) return ERR_DOMAIN_CODE;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_PROFILE_CONTROL);
+    if (!request) return ERR_DOMAIN_CODE;
     EngineLink& link = *connection_;
     int32_t items[2] = {action, clock};
     link.PutItem(ITEM_INT32, &items[0]);
     link.PutItem(ITEM_INT32, &items[1]);
     link.Transact();
     int result = link.GetInt(0);
-    link.Unlock();
     return result;
 }
 
 ProfileTotals APLTaskRemote::get_profile_totals() {
     ProfileTotals totals;
-    if (!BeginIfSupported(REQ_GET_PROFILE_TOTALS)) return totals;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_PROFILE_TOTALS);
+    if (!request) return totals;
     EngineLink& link = *connection_;
     link.Transact();
     totals.selected_clock = link.GetInt(0);
@@ -784,13 +756,13 @@ ProfileTotals APLTaskRemote::get_profile_totals() {
         totals.pairs[i].ns_per_unit = link.GetInt64(1 + 2 * i);
         totals.pairs[i].resolution = link.GetInt64(2 + 2 * i);
     }
-    link.Unlock();
     return totals;
 }
 
 ProfileState APLTaskRemote::get_profile_state() {
     ProfileState state;
-    if (!BeginIfSupported(REQ_GET_PROFILE_STATE)) return state;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_PROFILE_STATE);
+    if (!request) return state;
     EngineLink& link = *connection_;
     link.Transact();
     state.nodes = link.GetInt(0);
@@ -800,7 +772,6 @@ ProfileState APLTaskRemote::get_profile_state() {
     state.sequence = link.GetInt(4);
     state.date = link.GetInt(5);
     state.time_of_day = link.GetInt(6);
-    link.Unlock();
     return state;
 }
 
@@ -808,7 +779,8 @@ ProfileState APLTaskRemote::get_profile_state() {
 // ints (parent, first child, next sibling and the two definition stamps), then the lines'
 // seven totals each.
 std::optional<ProfileEntry> APLTaskRemote::get_profile_entry(int node) {
-    if (!BeginIfSupported(REQ_GET_PROFILE_ENTRY)) return std::nullopt;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_GET_PROFILE_ENTRY);
+    if (!request) return std::nullopt;
     EngineLink& link = *connection_;
     int32_t node_item = node;
     link.PutItem(ITEM_INT32, &node_item);
@@ -831,24 +803,23 @@ std::optional<ProfileEntry> APLTaskRemote::get_profile_entry(int node) {
         entry.definition_stamps[1] = link.GetInt(19);
         for (int i = 0; i < 7 * std::max(lines, 0); ++i) entry.line_totals.push_back(link.GetInt64(20 + unsigned(i)));
     }
-    link.Unlock();
     return found;
 }
 
 void APLTaskRemote::set_retain_white_space(bool retain) {
-    if (!BeginIfSupported(REQ_SET_RETAIN_WHITE_SPACE)) return;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_SET_RETAIN_WHITE_SPACE);
+    if (!request) return;
     int32_t retain_item = retain ? 1 : 0;
     connection_->PutItem(ITEM_INT32, &retain_item);
     connection_->Transact();
-    connection_->Unlock();
 }
 
 bool APLTaskRemote::poll_r_events() {
-    if (!BeginIfSupported(REQ_POLL_R_EVENTS)) return false;
+    LinkRequest request = LinkRequest::IfSupported(*connection_, REQ_POLL_R_EVENTS);
+    if (!request) return false;
     EngineLink& link = *connection_;
     link.Transact();
     bool served = !link.ReplyRefused() && link.GetInt(0) != 0;
-    link.Unlock();
     return served;
 }
 

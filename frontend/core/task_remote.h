@@ -216,8 +216,6 @@ public:
 
 private:
     int RunSession(const char* workspace);
-    // Begins a request when the peer knows the code; false otherwise.
-    bool BeginIfSupported(uint16_t code);
     // An exchange of one request with at most one argument: its reply
     // unread, its int 0, its record 0 (in place).
     void PlainRequest(uint16_t code, uint32_t kind, const void* argument);

@@ -294,6 +294,21 @@ TEST(FrontEndLinkTest, ALargeMessageHasABufferOfItsOwnForOneMessage) {
     link.Unlock();
 }
 
+// A failure inside a request's scope closes the link and releases its
+// lock: the next request fails at once instead of waiting for the lock.
+TEST(FrontEndLinkTest, AFailedRequestClosesTheLinkAndReleasesItsLock) {
+    ScriptedPeer peer;
+    EngineLink link;
+    auto c = peer.accept(link);
+    c.reset();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_TRUE(fails_the_link(link, [&] {
+            kovawin::LinkRequest request(link, REQ_NOP);
+            link.Transact();
+        })) << attempt;
+    }
+}
+
 TEST(FrontEndLinkTest, BareAttentionsAheadOfAReplyAreCarriedOntoIt) {
     ScriptedPeer peer;
     EngineLink link;
