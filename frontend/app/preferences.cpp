@@ -362,3 +362,25 @@ void WritePreferenceFile(PreferenceState& state) {
     out.close();
     if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }
+
+std::string R::*const LIBRARY_FIELDS[10] = {&R::library0, &R::library1, &R::library2, &R::library3, &R::library4,
+                                            &R::library5, &R::library6, &R::library7, &R::library8, &R::library9};
+
+std::string MountTableText(const PreferenceRecord& prefs, int max_path) {
+    size_t slot = size_t(std::max(max_path, 0));
+    std::string table;
+    for (auto library : LIBRARY_FIELDS) {
+        const std::string& folder = prefs.*library;
+        // Cut after max_path - 1 characters, counting the lead bytes of
+        // UTF-8 sequences, then pad with blanks to max_path characters.
+        size_t characters = 0, end = 0;
+        for (; end < folder.size(); ++end) {
+            if ((uint8_t(folder[end]) & 0xC0) == 0x80) continue;
+            if (characters == (slot ? slot - 1 : 0)) break;
+            ++characters;
+        }
+        table.append(folder, 0, end);
+        table.append(slot - characters, ' ');
+    }
+    return table;
+}

@@ -113,5 +113,12 @@ void CheckPreferences(PreferenceState& state = Prefs);
 // Writes the preferences that changed since they were loaded or last written.
 void WritePreferenceFile(PreferenceState& state = Prefs);
 
+// The ten library folders of the mount table, in its order.
+extern std::string PreferenceRecord::*const LIBRARY_FIELDS[10];
+// The mount table an interpreter is sent when the library folders change:
+// libraries 0 to 9, each cut to `max_path` - 1 characters and padded with
+// blanks to `max_path` characters, in host (UTF-8) text.
+std::string MountTableText(const PreferenceRecord& prefs, int max_path);
+
 // The row's value as it is written to the file ("True", "0xff", "1134", text).
 std::string PreferenceValueText(const PreferenceResource& row, const PreferenceRecord& record);

@@ -256,15 +256,6 @@ std::optional<int32_t> ReadPortText(const QString& text) {
     return int32_t(port);
 }
 
-namespace {
-
-// The ten library folders of the mount table, in its order.
-std::string R::* const LIBRARY_FIELDS[10] = {&R::library0, &R::library1, &R::library2, &R::library3,
-                                             &R::library4, &R::library5, &R::library6, &R::library7,
-                                             &R::library8, &R::library9};
-
-}  // namespace
-
 PreferenceEffects ComparePreferences(const PreferenceRecord& before, const PreferenceRecord& after,
                                      bool keymap_changed) {
     PreferenceEffects effects;
@@ -281,19 +272,6 @@ PreferenceEffects ComparePreferences(const PreferenceRecord& before, const Prefe
     effects.keyboard_maps = keymap_changed || before.std_keymap != after.std_keymap ||
                             before.unified_keymap != after.unified_keymap;
     return effects;
-}
-
-std::string MountTableText(const PreferenceRecord& prefs, int max_path) {
-    std::string table;
-    for (auto library : LIBRARY_FIELDS) {
-        QString folder = QString::fromStdString(prefs.*library);
-        QList<uint> characters = folder.toUcs4();
-        if (characters.size() > max_path - 1) characters.resize(std::max(max_path - 1, 0));
-        QString slot = QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), characters.size());
-        slot = slot.leftJustified(max_path, u' ');
-        table += slot.toStdString();
-    }
-    return table;
 }
 
 // --- construction ---------------------------------------------------------

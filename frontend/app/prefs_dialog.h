@@ -62,10 +62,6 @@ struct PreferenceEffects {
 };
 PreferenceEffects ComparePreferences(const PreferenceRecord& before, const PreferenceRecord& after,
                                      bool keymap_changed);
-// The mount table an interpreter is sent when the library folders change:
-// libraries 0 to 9, each cut to `max_path` - 1 characters and padded with
-// blanks to `max_path` characters, in host (UTF-8) text.
-std::string MountTableText(const PreferenceRecord& prefs, int max_path);
 
 class TAPLPreferencesDialog : public TOKBottomDlg {
     Q_OBJECT

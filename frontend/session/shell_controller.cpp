@@ -2,7 +2,6 @@
 #include "frontend/session/shell_controller.h"
 
 #include "frontend/app/preferences.h"
-#include "frontend/app/prefs_dialog.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/clipboard_exchange.h"
