@@ -34,6 +34,14 @@ void encode_packaged_trailer(const PackagedWorkspaceTrailer& trailer, uint8_t* o
 
 bool is_package_magic(const uint8_t* last_four) { return get32(last_four) == PACKAGE_MAGIC; }
 
+bool decode_packaged_trailer(const uint8_t* in, PackagedWorkspaceTrailer& trailer) {
+    if (!is_package_magic(in + MAGIC_FIELD)) return false;
+    trailer.workspace_kb = get32(in + SIZE_FIELD);
+    trailer.image_offset = get32(in + OFFSET_FIELD);
+    trailer.image_length = get32(in + LENGTH_FIELD);
+    return true;
+}
+
 PackageCheck check_packaged_file(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return PackageCheck::UNREADABLE;

@@ -29,6 +29,10 @@ void encode_packaged_trailer(const PackagedWorkspaceTrailer& trailer, uint8_t* o
 // Whether four bytes hold the magic.
 bool is_package_magic(const uint8_t* last_four);
 
+// Reads the 32 bytes of a trailer: false when its last four bytes are not
+// the magic.
+bool decode_packaged_trailer(const uint8_t* in, PackagedWorkspaceTrailer& trailer);
+
 // The launcher's test of a program file: only the magic in its last four
 // bytes counts.  A file shorter than four bytes is not packaged.
 enum class PackageCheck { PACKAGED, NOT_PACKAGED, UNREADABLE };

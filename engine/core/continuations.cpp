@@ -205,6 +205,7 @@ void append_shape(ResultShape& shape, uint64_t b, Workspace* ws) {
 // Bits of the axis loops' form field; the axis is in the bits above them.
 constexpr uint64_t FORM_WINDOWED = 1;
 constexpr uint64_t FORM_REVERSED = 2;
+constexpr uint64_t FORM_CUMULATIVE = 4;
 constexpr unsigned FORM_AXIS_SHIFT = 8;
 
 ResultShape loop_result_shape(uint64_t k, Workspace* ws) {
@@ -384,6 +385,27 @@ FoldStart cell_start(uint64_t k, uint64_t r, Workspace* ws) {
     return {r, r / field(k, CR_AXIS_STRIDE, ws) % field(k, CR_AXIS_LENGTH, ws)};
 }
 
+// Pushes a copy of result j, complete, as an argument of its own.
+void push_result_copy(uint64_t k, uint64_t j, Workspace* ws) {
+    uint64_t bytes = block_size(ws, result_block(k, j, ws)) - BLOCK_HEADER_BYTES;
+    uint64_t value_word = push_new_block_item(bytes, ws);
+    std::memcpy(ws_ptr(ws, ws_u64(ws, value_word) + BLOCK_DATA), ws_ptr(ws, result_block(k, j, ws) + BLOCK_DATA), bytes);
+    StackItem& it = top_item(ws);
+    it.tag = TAG_OWNS | CLASS_ARRAY;
+    it.subtag = 0;
+}
+
+// Result r of a cumulative scan past the first along its axis: the result
+// before it, f element r.
+int push_cumulative_step(uint64_t k, uint64_t r, Workspace* ws) {
+    push_scratch_item(k, ws);
+    push_array_element(field(k, CR_RIGHT_CURSOR + SC_SLOT, ws), r, ws);
+    push_loop_function(k, ws);
+    push_result_copy(k, r - field(k, CR_AXIS_STRIDE, ws), ws);
+    field(k, CR_APPLICATIONS_LEFT, ws) = 0;
+    return STATE_APPLY_DYADIC;
+}
+
 // Starts the results from the current position on, each with its first
 // element over a new continuation pointer; a result that is that element
 // alone is complete at once.
@@ -393,6 +415,8 @@ int next_fold(uint64_t k, Workspace* ws) {
         if (r == field(k, CR_COUNT, ws)) return finish_element_loop(k, ws);
         FoldStart start = field(k, CR_CONTINUATION_KIND, ws) == CK_SCAN_CELLS ? cell_start(k, r, ws)
                                                                              : window_start(k, r, ws);
+        if (start.applications != 0 && (field(k, CR_AXIS_FORM, ws) & FORM_CUMULATIVE))
+            return push_cumulative_step(k, r, ws);
         push_scratch_item(k, ws);
         push_array_element(field(k, CR_RIGHT_CURSOR + SC_SLOT, ws), start.first, ws);
         if (start.applications != 0) {
@@ -421,7 +445,7 @@ int start_axis_loop(uint64_t kind, uint64_t results, const AxisLoop& loop, Works
     field(k, CR_AXIS_STRIDE, ws) = loop.stride;
     field(k, CR_WINDOW, ws) = loop.window;
     field(k, CR_AXIS_FORM, ws) = (loop.windowed ? FORM_WINDOWED : 0) | (loop.reversed ? FORM_REVERSED : 0) |
-                                 uint64_t(loop.axis) << FORM_AXIS_SHIFT;
+                                 (loop.cumulative ? FORM_CUMULATIVE : 0) | uint64_t(loop.axis) << FORM_AXIS_SHIFT;
     return next_fold(k, ws);
 }
 

@@ -125,6 +125,7 @@ struct AxisLoop {
     uint64_t window;     // elements per reduction, 1 to L (L for f/)
     bool windowed;       // n-wise: the axis stays, with L − n + 1 windows
     bool reversed;       // each window is reduced from its first element
+    bool cumulative;     // a scan whose operand is associative (below)
 };
 
 // Reduce and scan through the operand loop, for an operand that is not a
@@ -134,6 +135,10 @@ struct AxisLoop {
 // reversed): acc ← x[k] f acc; a scan's result j is the reduction of the
 // elements 0 to j along the axis.  The argument holds at least one element
 // and the window at least one.  Return state 0, or 2 with the result.
+// A cumulative scan (an associative scalar primitive on a nested argument)
+// makes result j as result j−1 f x[j], one application each, so that its
+// time grows with the argument and not with its square; an associative
+// function gives the same items either way, as the simple scans have them.
 int start_reduce_loop(const AxisLoop& loop, Workspace* ws);
 int start_scan_loop(const AxisLoop& loop, Workspace* ws);
 

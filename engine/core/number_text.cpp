@@ -3,8 +3,9 @@
 // The digits of a double come from its exact decimal expansion (a double is
 // m × 2^e, so its expansion is finite: at most 767 significant digits), made
 // with a small base-10^9 integer.  Rounding to p digits is exact: a value
-// half-way or more to the next p-digit number rounds up (away from zero,
-// the sign being written apart), anything below half-way rounds down.
+// more than half-way to the next p-digit number rounds up (away from zero,
+// the sign being written apart); one exactly half-way, or below, rounds
+// down, so 0.125 at two digits shows 0.12.
 #include "engine/core/number_text.h"
 
 #include <algorithm>
@@ -123,7 +124,9 @@ RoundedDigits round_digits(const DecimalDigits& d, int p) {
     RoundedDigits r{};
     r.position = d.position;
     for (int i = 0; i < p; ++i) r.digit[i] = i < d.count ? d.digit[i] : 0;
-    bool up = d.count > p && d.digit[p] >= 5;
+    // Trailing zeros are trimmed, so a 5 that is not the last digit has a
+    // non-zero digit somewhere after it.
+    bool up = d.count > p && (d.digit[p] > 5 || (d.digit[p] == 5 && d.count > p + 1));
     if (up) {
         int i = p - 1;
         while (i >= 0 && r.digit[i] == 9) r.digit[i--] = 0;

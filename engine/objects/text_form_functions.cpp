@@ -42,10 +42,8 @@ constexpr const char* NO_PATH_NAME = "Can't form pathname";
 constexpr const char* CREATE_FAILED = "Problem creating file";
 constexpr const char* SHORT_WRITE = "Wrong number of bytes returned in write loop";
 constexpr const char* NOT_IN_WORKSPACE = "Could not create text form of array - valid only for local APL task";
-constexpr const char* TOO_LARGE = "Array is too large to export";
 constexpr const char* NO_ROOM_TO_FORMAT = "Not enough free workspace to format array";
 constexpr const char* NOT_SHOWN_AS_TEXT = "Array holds items that cannot be shown as text";
-constexpr uint64_t LARGEST_TEXT_FORM = 0x7FFFFFFF;
 // Files on the front end's machine travel in pieces of this size; a new
 // one is made with these permissions.
 constexpr uint64_t FRONT_END_PIECE = 1044480;
@@ -255,7 +253,6 @@ textforms::DisplayFormatter held_array_formatter(Workspace* ws) {
 
 int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws) {
     FormStatus s = textforms::text_form_from_array(ArrayImage(block), form, held_array_formatter(ws), text);
-    if (s.ok() && text.size() > LARGEST_TEXT_FORM) s = FormStatus::fail(textforms::FORM_SYSTEM_LIMIT, TOO_LARGE);
     if (!s.ok()) text.clear();
     message = s.message;
     return int(s.code);

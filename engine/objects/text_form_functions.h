@@ -36,7 +36,7 @@ textforms::DisplayFormatter workspace_display_formatter(Workspace* ws);
 // (request 1055): 0, or an error code with its message (host text).  What
 // the form shows as the session shows it (the plain texts, items of the
 // other forms) is shown from a temporary copy in the workspace, which is
-// dropped again.  A text beyond 2,147,483,647 bytes is SYSTEM LIMIT.
+// dropped again.  The size a reply may carry is the server's to check.
 int array_text_form(const uint8_t* block, int form, std::string& message, std::vector<uint8_t>& text, Workspace* ws);
 
 // The text form of the array block `b`, raising any failure with its

@@ -1325,7 +1325,9 @@ int reduce_or_scan(uint64_t record, uint8_t form, uint64_t window, bool reversed
     if (!operand_is_scalar_primitive(record, ws) || cursor_type(ws, RIGHT_CURSOR_POS) == TYPE_NESTED) {
         // The operand loop applies the operand through the executor; it
         // needs an argument with elements and windows with elements.
-        AxisLoop loop{unsigned(red.axis), red.length, red.stride, red.window, red.nwise, red.reversed};
+        bool cumulative = scan && operand_is_scalar_primitive(record, ws) &&
+                          (primitive_flags_table[descriptor_index(ws, operand)] & EF_ASSOCIATIVE);
+        AxisLoop loop{unsigned(red.axis), red.length, red.stride, red.window, red.nwise, red.reversed, cumulative};
         bool empty = cursor_at(ws, RIGHT_CURSOR_POS).count == 0;
         if (scan) {
             if (!empty) return start_scan_loop(loop, ws);

@@ -56,6 +56,11 @@ FrontEndLink::~FrontEndLink() {
 
 void FrontEndLink::fail(std::string reason) { throw LinkFailure{this, std::move(reason)}; }
 
+void FrontEndLink::item_fault(const char* reason) {
+    if (serving_request) throw RequestError{ERR_NONCE};
+    fail(reason);
+}
+
 void FrontEndLink::size_send_buffer(uint32_t size) {
     if (size > send_capacity) {
         large_send_.reset();
@@ -190,6 +195,7 @@ void FrontEndLink::bind_callback(LinkCallback entry, void* context) {
 
 void FrontEndLink::take_message(uint8_t* message) {
     if (const char* fault = check_message_items(message, message_total(message))) fail(fault);
+    serving_request = false;
     receive_buffer = message;
     receive_capacity = uint32_t(message_total(message));
     peer_level = message[HEADER_LEVEL];
@@ -216,6 +222,7 @@ void FrontEndLink::receive_message() {
         default_receive_ = new_buffer(MESSAGE_BUFFER_BYTES);
         if (!default_receive_) fail(NO_BUFFER);
     }
+    serving_request = false;
     large_receive_.reset();
     receive_buffer = default_receive_.get();
     receive_capacity = MESSAGE_BUFFER_BYTES;
@@ -253,7 +260,7 @@ uint8_t* FrontEndLink::next_message() {
 
 MessageItem FrontEndLink::item(unsigned n) {
     if (!receive_buffer) fail(NO_MESSAGE);
-    if (n >= read_message_header(receive_buffer).item_count) fail(ITEM_MISSING);
+    if (n >= read_message_header(receive_buffer).item_count) item_fault(ITEM_MISSING);
     return message_item(receive_buffer, n);
 }
 
@@ -264,34 +271,34 @@ unsigned FrontEndLink::item_count() {
 
 int32_t FrontEndLink::get_int_item(unsigned n) {
     MessageItem it = item(n);
-    if (it.kind != ITEM_INT32 && it.kind != ITEM_OFFSET) fail(ITEM_WRONG_KIND);
+    if (it.kind != ITEM_INT32 && it.kind != ITEM_OFFSET) item_fault(ITEM_WRONG_KIND);
     return int32_t(load_le32(it.data));
 }
 
 double FrontEndLink::get_float_item() {
     MessageItem it = item(0);
-    if (it.kind != ITEM_FLOAT64) fail(ITEM_WRONG_KIND);
+    if (it.kind != ITEM_FLOAT64) item_fault(ITEM_WRONG_KIND);
     return std::bit_cast<double>(load_le64(it.data));
 }
 
 const char* FrontEndLink::get_string_item(unsigned n) {
     MessageItem it = item(n);
     if (it.kind == ITEM_ABSENT) return nullptr;
-    if (it.kind != ITEM_STRING) fail(ITEM_WRONG_KIND);
+    if (it.kind != ITEM_STRING) item_fault(ITEM_WRONG_KIND);
     return reinterpret_cast<const char*>(it.data);
 }
 
 uint8_t* FrontEndLink::get_record_item() {
     MessageItem it = item(1);
     if (it.kind == ITEM_ABSENT) return nullptr;
-    if (it.kind != ITEM_ARRAY) fail(ITEM_WRONG_KIND);
+    if (it.kind != ITEM_ARRAY) item_fault(ITEM_WRONG_KIND);
     return it.data;
 }
 
 int FrontEndLink::record_item_to_array(uint8_t* destination, uint64_t room) {
     MessageItem it = item(1);
     if (it.kind == ITEM_ABSENT) return ERR_VALUE;
-    if (it.kind != ITEM_ARRAY) fail(ITEM_WRONG_KIND);
+    if (it.kind != ITEM_ARRAY) item_fault(ITEM_WRONG_KIND);
     return record_to_array(it.data, it.data_bytes, destination, room);
 }
 

@@ -15,6 +15,11 @@
 // - Every fault (a socket error, a closed connection, a malformed message,
 //   an item that does not fit or is not of the kind asked for) is thrown as
 //   a LinkFailure; the link is then unusable and the task process ends.
+//   The one exception is a request of the front end that lacks an item its
+//   code requires or has one of another kind: the message itself was read
+//   whole, so the link is sound, and while serving_request is set such an
+//   item is thrown as a RequestError (NONCE ERROR) that answers the request
+//   and lets the session go on.
 #pragma once
 
 #include <atomic>
@@ -97,8 +102,13 @@ public:
     void* callback_context = nullptr;
     std::atomic<bool> attention_flag{false};
     uint32_t peer_level = 0;
+    // Set while the message received is a request being served; receiving
+    // any message (a reply to the engine's own request) clears it.
+    bool serving_request = false;
 
 private:
+    // A missing item or one of the wrong kind: see serving_request.
+    [[noreturn]] void item_fault(const char* reason);
     [[noreturn]] void fail(std::string reason);
     void read_exactly(uint8_t* into, uint64_t bytes);
     void write_all(const uint8_t* from, uint64_t bytes);

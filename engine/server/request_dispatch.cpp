@@ -20,6 +20,7 @@
 namespace {
 
 constexpr const char* CONSOLE_ERROR = "KOVA Error: %s\r\n";
+constexpr const char* TEXT_FORM_TOO_LARGE = "Array is to large to pass to front-end";
 constexpr const char* REQUEST_TABLE_FAULT = "The request table serves a code twice or outside its range";
 constexpr int END_STATUS_LINK_FAILED = 1;
 constexpr int STOP_LINES_FAILED = -1;
@@ -308,6 +309,10 @@ void serve_array_text_form(APLTaskServer& task) {
     int code = task.link.record_item_to_array(block.data(), block.size()) != 0 ? int(ERR_FILE_IO)
                : task.ws                                                      ? array_text_form(block.data(), form, message, text, task.ws)
                                                                               : int(ERR_NONCE);
+    if (code == 0 && text.size() > REPLY_VALUE_LIMIT) {
+        code = ERR_SYSTEM_LIMIT;
+        message = TEXT_FORM_TOO_LARGE;
+    }
     int32_t code_item = code;
     task.link.begin_reply(reply_size_for(message.size() + text.size()));
     task.link.put_item(ITEM_INT32, &code_item);
@@ -502,9 +507,26 @@ const RequestTable& request_table() {
 
 void dispatch_request(APLTaskServer& task, uint8_t* message) {
     uint16_t code = read_message_header(message).code;
-    if (code < REQ_FIRST || code > REQ_LAST) reply_not_served(task);
-    else serve_guarded(task, request_table()[code - REQ_FIRST]);
+    if (code < REQ_FIRST || code > REQ_LAST) {
+        reply_not_served(task);
+    } else {
+        task.link.serving_request = true;
+        serve_guarded(task, request_table()[code - REQ_FIRST]);
+        task.link.serving_request = false;
+    }
     mark_reply_as_value(task);
+}
+
+bool read_awaited_request(APLTaskServer& task, const std::function<void()>& read) {
+    task.link.serving_request = true;
+    try {
+        read();
+    } catch (const RequestError&) {
+        reply_not_served(task);
+        return false;
+    }
+    task.link.serving_request = false;
+    return true;
 }
 
 void serve_front_end(APLTaskServer& task) {

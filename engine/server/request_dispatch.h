@@ -25,6 +25,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "common/message_format.h"
@@ -64,8 +65,15 @@ bool build_request_table(std::span<const RequestFamily> families, RequestTable& 
 // The table of this engine, built at the first request.
 const RequestTable& request_table();
 
-// Answers the request `message` (the link's received message).
+// Answers the request `message` (the link's received message).  A request
+// that lacks an item its code requires, or has one of another kind, is
+// answered as unserved and the session goes on.
 void dispatch_request(APLTaskServer& task, uint8_t* message);
+
+// Reads the items of a request that a wait takes for itself (1004, 1037,
+// 1064) through `read`; when one is missing or of another kind the request
+// is answered as unserved and false returned, and the wait goes on.
+bool read_awaited_request(APLTaskServer& task, const std::function<void()>& read);
 
 // Serves the front end for ever: receive a message, dispatch it.  A link
 // failure, an operation the task does not implement, or any other fault

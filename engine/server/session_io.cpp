@@ -183,34 +183,37 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     batch_output.clear();
     batch_output_bytes = 0;
     exchange_engine_request(*this);
-    uint8_t* message = link.next_message();
-    while (read_message_header(message).code != REQ_INPUT_LINE) {
-        dispatch_request(*this, message);
-        message = link.next_message();
-    }
-    flags = uint32_t(link.get_int_item(0));
-    auto take = [this](unsigned item) {
-        const char* text = link.get_string_item(item);
-        std::string_view typed = text ? text : "";
-        return std::vector<uint8_t>(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_READ_LIMIT));
-    };
-    // Each line is one string item, followed by its width when the lines
-    // come with widths.
-    unsigned step = (flags & uint32_t(INPUT_LINE_WIDTHS)) ? 2 : 1;
-    auto width_of = [this, step](unsigned item) { return step == 2 ? link.get_int_item(item + 1) : 0; };
-    line = take(1);
-    width = width_of(1);
-    if (flags & uint32_t(INPUT_LINE_BATCH)) {
-        flags = 0;
-        batch_lines.clear();
-        batch_widths.clear();
-        for (unsigned item = 1 + step; item + step <= link.item_count(); item += step) {
-            batch_lines.push_back(take(item));
-            batch_widths.push_back(width_of(item));
+    uint8_t* message;
+    auto take_items = [&] {
+        flags = uint32_t(link.get_int_item(0));
+        auto take = [this](unsigned item) {
+            const char* text = link.get_string_item(item);
+            std::string_view typed = text ? text : "";
+            return std::vector<uint8_t>(typed.begin(), typed.begin() + std::min(typed.size(), INPUT_LINE_READ_LIMIT));
+        };
+        // Each line is one string item, followed by its width when the lines
+        // come with widths.
+        unsigned step = (flags & uint32_t(INPUT_LINE_WIDTHS)) ? 2 : 1;
+        auto width_of = [this, step](unsigned item) { return step == 2 ? link.get_int_item(item + 1) : 0; };
+        line = take(1);
+        width = width_of(1);
+        if (flags & uint32_t(INPUT_LINE_BATCH)) {
+            flags = 0;
+            batch_lines.clear();
+            batch_widths.clear();
+            for (unsigned item = 1 + step; item + step <= link.item_count(); item += step) {
+                batch_lines.push_back(take(item));
+                batch_widths.push_back(width_of(item));
+            }
+            batch_next = 0;
+            batch_running = true;
+            batch_output.assign(1, {});
         }
-        batch_next = 0;
-        batch_running = true;
-        batch_output.assign(1, {});
+    };
+    for (;;) {
+        message = link.next_message();
+        if (read_message_header(message).code != REQ_INPUT_LINE) dispatch_request(*this, message);
+        else if (read_awaited_request(*this, take_items)) break;
     }
     flags &= ~uint32_t(INPUT_LINE_WIDTHS);
     use_line_width(width);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include "engine/runtime/task_area.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/commands.h"
+#include "engine/workspace/packaging.h"
+#include "platform/host_system.h"
 
 namespace {
 
@@ -173,9 +176,20 @@ namespace {
 // The silent load that starts a session named with a workspace.
 constexpr std::string_view START_LOAD_COMMAND = ")SLOAD ";
 
-// The session's start workspace: none, or the load of its file; ends the
-// process with status 1 when the file cannot be read.
+// The load line of a start workspace, the file name quoted.
+StartWorkspace start_load(const std::string& file) {
+    std::string line(START_LOAD_COMMAND);
+    line += '\'';
+    for (char c : file) line.append(c == '\'' ? 2 : 1, c);
+    line += '\'';
+    return StartWorkspace{true, utf8_to_apl(line)};
+}
+
+// The session's start workspace: in packaged mode the packaged image, named
+// after the program; else none, or the load of its file; ends the process
+// with status 1 when the file cannot be read.
 StartWorkspace start_workspace(const Preferences& prefs) {
+    if (packaged_mode()) return start_load(std::filesystem::path(own_program_path()).filename().string());
     if (!names_start_workspace(prefs.loadws)) return {};
     std::string file = readable_start_workspace(prefs.loadws);
     if (file.empty()) {
@@ -186,11 +200,7 @@ StartWorkspace start_workspace(const Preferences& prefs) {
         write_all(STDOUT_FD, message.data(), message.size());
         std::exit(1);
     }
-    std::string line(START_LOAD_COMMAND);
-    line += '\'';
-    for (char c : file) line.append(c == '\'' ? 2 : 1, c);
-    line += '\'';
-    return StartWorkspace{true, utf8_to_apl(line)};
+    return start_load(file);
 }
 
 }  // namespace
@@ -200,7 +210,10 @@ void run_terminal_session(const Preferences& prefs) {
     task.print_width = prefs.quad_pw;
     set_current_task(&task);
     catch_interrupt_signal(task.attention_pending);
-    task.ws = allocate_session_workspace(uint64_t(std::max(prefs.wssize, 0)));
+    // A packaged application brings the workspace size it was packaged with.
+    PackagedWorkspaceTrailer packaged;
+    bool sized = packaged_mode(&packaged) && packaged.workspace_kb > 0;
+    task.ws = allocate_session_workspace(sized ? packaged.workspace_kb : uint64_t(std::max(prefs.wssize, 0)));
     if (!task.ws) {
         report_out_of_memory(WORKSPACE_MEMORY);
         std::exit(1);

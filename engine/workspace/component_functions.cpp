@@ -28,6 +28,7 @@
 #include "engine/runtime/stack.h"
 #include "engine/sysfns/argument_routines.h"
 #include "engine/sysfns/form_results.h"
+#include "engine/sysfns/sysfn_results.h"
 #include "engine/workspace/component_files.h"
 #include "engine/workspace/file_ties.h"
 #include "engine/workspace/front_end_files.h"
@@ -533,7 +534,7 @@ int quad_funtie(Workspace* ws) {
     }
     if (component_tie_table())
         for (int64_t t : ties) untie(t);
-    push_empty(ws);
+    new_result_array(TYPE_BOOL, {0, 0}, ws);
     return STATE_FUNCTION_RESULT;
 }
 

@@ -2,10 +2,12 @@
 #include "engine/workspace/packaging.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "engine/runtime/arrays.h"
@@ -13,11 +15,60 @@
 #include "engine/runtime/heap.h"
 #include "engine/workspace/command_line.h"
 #include "engine/workspace/workspace_files.h"
+#include "engine/workspace/workspace_save.h"
 #include "platform/config_store.h"
 
 namespace {
 
 constexpr size_t COPY_PIECE = size_t(1) << 20;
+// This program's own file, also when it has been renamed or removed.
+constexpr const char* OWN_PROGRAM_FILE = "/proc/self/exe";
+
+// The packaged image of this program's own file, looked up once.
+struct PackagedImage {
+    bool present = false;
+    PackagedWorkspaceTrailer trailer;
+    std::vector<uint8_t> bytes;
+};
+
+bool read_at(int fd, uint8_t* into, uint64_t n, uint64_t offset) {
+    while (n > 0) {
+        ssize_t r = ::pread(fd, into, size_t(std::min<uint64_t>(n, COPY_PIECE)), off_t(offset));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        into += r;
+        n -= uint64_t(r);
+        offset += uint64_t(r);
+    }
+    return true;
+}
+
+// The trailer must name an image that lies wholly before it.
+PackagedImage load_packaged_image() {
+    PackagedImage image;
+    int fd = ::open(OWN_PROGRAM_FILE, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return image;
+    struct stat st;
+    uint8_t trailer[PACKAGE_TRAILER_BYTES];
+    bool found = ::fstat(fd, &st) == 0 && uint64_t(st.st_size) >= PACKAGE_TRAILER_BYTES &&
+                 read_at(fd, trailer, sizeof trailer, uint64_t(st.st_size) - PACKAGE_TRAILER_BYTES) &&
+                 decode_packaged_trailer(trailer, image.trailer) &&
+                 uint64_t(image.trailer.image_offset) + image.trailer.image_length <=
+                     uint64_t(st.st_size) - PACKAGE_TRAILER_BYTES;
+    if (found) {
+        image.bytes.resize(image.trailer.image_length);
+        found = read_at(fd, image.bytes.data(), image.bytes.size(), image.trailer.image_offset);
+    }
+    ::close(fd);
+    image.present = found;
+    if (!found) image.bytes = std::vector<uint8_t>();
+    return image;
+}
+
+const PackagedImage& packaged_image() {
+    static const PackagedImage image = load_packaged_image();
+    return image;
+}
 
 bool write_all(int fd, const uint8_t* data, uint64_t n) {
     while (n > 0) {
@@ -61,6 +112,8 @@ uint32_t application_kilobytes(Workspace* ws) {
 int package_workspace_as_application(const std::string& target, Workspace* ws) {
     int64_t stub = copy_stub(target);
     if (stub < 0) return ERR_LOGICAL_UNIT_NOT_FOUND;
+    // Stamped as a save stamps it, so that the loader takes the image.
+    stamp_workspace_image(ws);
     close_all_spare_item_room(ws);
     compact_heap_fully(ws);
     compact_heap_now(ws);
@@ -78,4 +131,29 @@ int package_workspace_as_application(const std::string& target, Workspace* ws) {
         return ERR_FILE_IO;
     }
     return 0;
+}
+
+int read_packaged_workspace(uint8_t* buffer, uint64_t count) {
+    const PackagedImage& image = packaged_image();
+    if (!image.present) return ERR_FILE_IO;
+    std::memcpy(buffer, image.bytes.data(), size_t(std::min<uint64_t>(count, image.bytes.size())));
+    return 0;
+}
+
+bool packaged_mode(PackagedWorkspaceTrailer* trailer) {
+    const PackagedImage& image = packaged_image();
+    if (image.present && trailer) *trailer = image.trailer;
+    return image.present;
+}
+
+int workspace_size_of(const FilePlace& place, uint64_t& size) {
+    if (!packaged_mode()) return file_size_of(place, size);
+    size = packaged_image().bytes.size();
+    return FILE_OK;
+}
+
+int read_workspace_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
+    if (!packaged_mode()) return read_file_start(place, buffer, length);
+    if (length > packaged_image().bytes.size()) return FILE_SHORT;
+    return read_packaged_workspace(buffer, length) == 0 ? FILE_OK : FILE_FAILED;
 }

@@ -18,6 +18,7 @@
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/command_line.h"
 #include "engine/workspace/front_end_files.h"
+#include "engine/workspace/packaging.h"
 #include "engine/workspace/temporary_files.h"
 
 namespace {
@@ -222,7 +223,7 @@ void report_file_error(Workspace* ws) {
 
 int read_workspace_header(const FilePlace& place, uint8_t (&header)[IMAGE_PROBE_BYTES]) {
     std::memset(header, 0, sizeof header);
-    int status = read_file_start(place, header, IMAGE_PROBE_BYTES);
+    int status = read_workspace_start(place, header, IMAGE_PROBE_BYTES);
     if (status == FILE_SHORT) return FILE_NOT_WORKSPACE;
     if (status != FILE_OK) return status;
     return header_is_workspace(header) ? FILE_OK : FILE_NOT_WORKSPACE;

@@ -21,6 +21,7 @@
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/conversion.h"
 #include "engine/workspace/identification.h"
+#include "engine/workspace/packaging.h"
 #include "engine/workspace/workspace_files.h"
 #include "engine/workspace/workspace_image.h"
 
@@ -127,7 +128,7 @@ void adopt_task_settings(const CommandCopy& command, Workspace* ws) {
 
 Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
     uint64_t length = 0;
-    if (file_size_of(place, length) != FILE_OK) {
+    if (workspace_size_of(place, length) != FILE_OK) {
         report_file_error(ws);
         return nullptr;
     }
@@ -141,7 +142,7 @@ Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
         print_message_line(TOO_LARGE, ws);
         return nullptr;
     }
-    int read = read_file_start(place, ws_base(image), length);
+    int read = read_workspace_start(place, ws_base(image), length);
     if (read != FILE_OK) {
         free_workspace_image(image);
         if (read == FILE_SHORT) print_message_line("IO ERROR: the file ended early", ws);

@@ -34,13 +34,7 @@ int save_workspace_file(bool name_shown, uint16_t flags, const FilePlace& place,
         print_message_line(NOT_WITH_OPEN_CLASS, ws);
         return COMMAND_REJECTED;
     }
-    stamp_current_time(ws);
-    ws_store<uint64_t>(ws, WORKSPACE_SIZE_POS, task_area(ws).memory_end);
-    ws_store<uint16_t>(ws, IMAGE_VERSION_POS, IMAGE_VERSION);
-    ws_store<uint16_t>(ws, IMAGE_MARK_POS, IMAGE_BYTE_ORDER_MARK);
-    uint8_t letter = ws->object_table != 0 ? LETTERS_64_OBJECTS : LETTERS_64_PLAIN;
-    ws_store<uint8_t>(ws, IMAGE_LETTERS_POS, letter);
-    ws_store<uint8_t>(ws, IMAGE_LETTERS_POS + 1, letter);
+    stamp_workspace_image(ws);
     if (write_workspace_image(place, ws) != FILE_OK) {
         report_file_error(ws);
         return COMMAND_REJECTED;
@@ -77,6 +71,16 @@ bool is_path_name(const uint8_t* name, unsigned n) {
 }
 
 }  // namespace
+
+void stamp_workspace_image(Workspace* ws) {
+    stamp_current_time(ws);
+    ws_store<uint64_t>(ws, WORKSPACE_SIZE_POS, task_area(ws).memory_end);
+    ws_store<uint16_t>(ws, IMAGE_VERSION_POS, IMAGE_VERSION);
+    ws_store<uint16_t>(ws, IMAGE_MARK_POS, IMAGE_BYTE_ORDER_MARK);
+    uint8_t letter = ws->object_table != 0 ? LETTERS_64_OBJECTS : LETTERS_64_PLAIN;
+    ws_store<uint8_t>(ws, IMAGE_LETTERS_POS, letter);
+    ws_store<uint8_t>(ws, IMAGE_LETTERS_POS + 1, letter);
+}
 
 int write_workspace_image(const FilePlace& place, Workspace* ws) {
     close_all_spare_item_room(ws);

@@ -20,6 +20,10 @@
 #include "engine/workspace/commands.h"
 #include "engine/workspace/workspace_files.h"
 
+// Marks the record as a saved image of this engine: the save time, the
+// workspace size, the version, the byte-order mark and the format letters.
+void stamp_workspace_image(Workspace* ws);
+
 // Writes the image to `place`: FILE_OK or FILE_FAILED (nothing printed).
 int write_workspace_image(const FilePlace& place, Workspace* ws);
 

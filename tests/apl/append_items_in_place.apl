@@ -141,14 +141,12 @@ g1 g2 g3 g4 g5
       'room' ⎕FCREATE 1 ⋄ A ⎕FAPPEND 1 ⋄ ⎕FUNTIE 1
 
 1
-
       )LOAD GROWN
 ~SAVED  [-0-9/.:]+ [-0-9/.:]+
       A←⎕WA
       'room' ⎕FTIE 1 ⋄ A=⎕FREAD 1 1 ⋄ ⎕FUNTIE 1
 
 1
-
       H←SLOW 200 ⋄ G≡H ⋄ SAME G ⋄ (4 ⎕AT 'G')≡4 ⎕AT 'H'
 1
 1 1 1
@@ -168,5 +166,4 @@ g1 g2 g3 g4 g5
       X←⎕FREAD 1 1 ⋄ (4 ⎕AT 'X')≡4 ⎕AT 'G'
 1
       ⎕FUNTIE 1
-
       

@@ -24,7 +24,6 @@ DOMAIN ERROR
 |      (1 4⍴1)⎕FSTAC T
 |             ^
       ⎕FUNTIE T
-
       ⍝ ⎕FWRITE: 0 appends, a number replaces, a fraction inserts after its whole part
       T←'w' ⎕FCREATE 0
       'a' ⎕FWRITE T 0
@@ -48,5 +47,4 @@ UNAUTHORIZED FILE ACCESS
 |      'x' ⎕FWRITE T 1 7
 |          ^
       ⎕FUNTIE T
-
       

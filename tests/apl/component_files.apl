@@ -105,8 +105,11 @@ FILE ALLOCATION EXCEEDED
 book
       'copy' ⎕FDUP 1
 
-      ⎕FUNTIE 1
-
+      ⍝ ⎕FUNTIE gives a 0-by-0 Boolean matrix, whether the ties were known or not
+      R←⎕FUNTIE 1 77 ⋄ (⍴R),⎕DR R
+0 0 1
+      R←⎕FUNTIE ⍬ ⋄ (⍴R),⎕DR R
+0 0 1
       'copy' ⎕FSTIE 5
 
       ⎕FREAD 5 4
@@ -168,7 +171,6 @@ DATA DAMAGED
       ⎕FREAD T 3
 3
       ⎕FUNTIE T
-
       ⍝ the master directory damaged: the tie is refused and not made
       ⍴⎕HOST 'printf ''X'' | dd of=f.aqf bs=1 seek=0 conv=notrunc 2>/dev/null'
 0

@@ -6,12 +6,12 @@ CLEAR WS
 1
       2 0 9223372036854775807⍴⊂'ab'
 
-      ⍝ A number half-way at the ⎕PP digit rounds away from zero
+      ⍝ A number exactly half-way at the ⎕PP digit keeps that digit
       ⎕PP←3
       123.5 ¯123.5 0.125 123.4
-124 ¯124 0.125 123
+123 ¯123 0.125 123
       ⍕123.5
-124
+123
       ⎕PP←10
       ⍝ No number of a nested display is split at the print width
       ⎕PW←42

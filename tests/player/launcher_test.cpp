@@ -3,6 +3,7 @@
 // asks for a missing one, the order in which it frees them; and a workspace
 // packaged by the engine behind the real launcher, started as a program.
 // Message boxes are real Qt message boxes, caught by the launcher's hook.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/char_tables.h"
 #include "common/packaged_workspace.h"
+#include "engine/core/immediate.h"
+#include "engine/core/tokeniser.h"
 #include "engine/workspace/packaging.h"
 #include "player/launcher.h"
 #include "workspace_fixture.h"
@@ -241,10 +246,39 @@ protected:
         char pattern[] = "/tmp/kova-packaged-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+        fs::create_directories(folder / "install" / PACKAGE_STUB_FOLDER);
+        fs::copy_file(KOVA_PLAYER_PROGRAM, folder / "install" / PACKAGE_STUB_FOLDER / PACKAGE_STUB_NAME);
+        ::setenv("KOVA_PATH", (folder / "install").c_str(), 1);
     }
     void TearDown() override {
         fs::remove_all(folder);
         WorkspaceTest::TearDown();
+    }
+
+    // Runs the packaged program `app` in the test's folder with only the
+    // settings given (the runtime libraries of the fixture folder
+    // `libraries`), its input empty and its output into `out`; its exit
+    // status, or -1 when it did not exit.
+    int run_program(const fs::path& app, const std::string& libraries, std::vector<std::string> settings,
+                    const fs::path& out) {
+        settings.push_back("LD_LIBRARY_PATH=" + FIXTURES + "/" + libraries);
+        settings.push_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& setting : settings) envp.push_back(setting.data());
+        envp.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = ::open("/dev/null", O_RDONLY);
+            int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || to < 0 || ::dup2(in, 0) < 0 || ::dup2(to, 1) < 0) _exit(126);
+            if (::chdir(folder.c_str()) != 0) _exit(126);
+            char* const argv[] = {const_cast<char*>(app.c_str()), nullptr};
+            ::execve(app.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
     }
 
     KeptVariable kept_path{"KOVA_PATH"};
@@ -252,32 +286,37 @@ protected:
 };
 
 TEST_F(PackagedProgramTest, StartsTheRuntimeFromItsOwnFile) {
-    fs::create_directories(folder / "install" / PACKAGE_STUB_FOLDER);
-    fs::copy_file(KOVA_PLAYER_PROGRAM, folder / "install" / PACKAGE_STUB_FOLDER / PACKAGE_STUB_NAME);
-    ::setenv("KOVA_PATH", (folder / "install").c_str(), 1);
     fs::path app = folder / "app";
     ASSERT_EQ(package_workspace_as_application(app.string(), ws), 0);
     ASSERT_EQ(check_packaged_file(app.string()), PackageCheck::PACKAGED);
 
     fs::path record = folder / "record";
-    std::string library_path = "LD_LIBRARY_PATH=" + FIXTURES + "/installed/bin";
-    std::string record_setting = "KOVA_TEST_PLAYER_RECORD=" + record.string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        char* const argv[] = {const_cast<char*>(app.c_str()), nullptr};
-        char* const envp[] = {const_cast<char*>(library_path.c_str()), const_cast<char*>(record_setting.c_str()),
-                              const_cast<char*>("QT_QPA_PLATFORM=offscreen"), nullptr};
-        ::execve(app.c_str(), argv, envp);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(run_program(app, "installed/bin", {"KOVA_TEST_PLAYER_RECORD=" + record.string()}, folder / "out"), 0);
     Lines lines;
     std::ifstream in(record);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     EXPECT_EQ(lines, (Lines{"support start", "support freed", "runtime freed"}));
+}
+
+// The same program with the engine as its support library: the engine
+// runs in packaged mode, finds the workspace in the file it runs from,
+// whatever that file is named, and runs its latent expression.
+TEST_F(PackagedProgramTest, RunsItsWorkspaceInTheEngineFromItsOwnFile) {
+    for (const char* line : {"F←'PACKAGED ',⍕2+3", "⎕LX←'F'"}) {
+        std::vector<uint8_t> apl = utf8_to_apl(line);
+        ASSERT_EQ(tokenise_line(apl.data(), apl.size(), ws), TOKENISE_READY) << line;
+        ws->error_code = 0;
+        run_line_record(ws);
+        ASSERT_EQ(ws->error_code, 0u) << line;
+    }
+    fs::path app = folder / "my app";
+    ASSERT_EQ(package_workspace_as_application(app.string(), ws), 0);
+
+    fs::path out = folder / "out";
+    EXPECT_EQ(run_program(app, "engine/bin", {"HOME=" + folder.string(), "XDG_CONFIG_HOME=" + folder.string()}, out), 0);
+    std::ifstream in(out);
+    std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(shown, "PACKAGED 5\n      \n") << "the start-up load is silent";
 }
 
 }  // namespace

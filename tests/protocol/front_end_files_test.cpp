@@ -145,7 +145,7 @@ TEST(FrontEndFiles, ComponentFilesLieOnTheFrontEndsMachine) {
     region.l_len = 1;
     EXPECT_NE(::fcntl(probe, F_OFD_SETLK, &region), 0);
 
-    EXPECT_EQ(s.run("⎕FUNTIE 1"), "\r");
+    EXPECT_EQ(s.run("⎕FUNTIE 1"), "") << "an empty matrix shows no line";
     EXPECT_TRUE(s.served(ENG_NFILE_CLOSE));
     EXPECT_EQ(::fcntl(probe, F_OFD_SETLK, &region), 0) << "untied, the lock is given back";
     region.l_type = F_UNLCK;

@@ -546,6 +546,56 @@ TEST(SessionTest, DefinitionsFromTheEditorsTexts) {
     EXPECT_EQ(refused.items.at(0).as_int(), ERR_FILE_IO) << "numbers are no text";
 }
 
+// While the engine waits for a line, a request that lacks an item its code
+// requires or holds one of another kind (the line itself among them) is
+// answered as an unserved code is; the wait and the session go on.
+TEST(SessionTest, MalformedRequestsInTheInputWaitAreAnsweredAndTheSessionGoesOn) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("X←7");
+    struct Case {
+        uint16_t code;
+        std::vector<protocol::Item> items;
+    };
+    std::vector<Case> cases = {
+        {REQ_GET_VALUE_DISPLAY, {}},
+        {REQ_SET_VALUE, {}},
+        {REQ_SET_MEMBER_VALUE, {}},
+        {REQ_CREATE_CLASS, {}},
+        {REQ_GET_VALUE_BY_NAME, {protocol::int_item(1)}},
+        {REQ_INPUT_LINE, {}},
+        {REQ_INPUT_LINE, {protocol::string_item(apl_text("X←8"))}},
+        {REQ_INPUT_LINE, {protocol::int_item(RESUME_RUN)}},
+        {REQ_SET_EDIT_RESULT, {protocol::string_item("7")}},
+        {999, {}},
+    };
+    for (const Case& k : cases) {
+        Message m = s.c.request(k.code, k.items);
+        EXPECT_EQ(m.code, REPLY_VALUE) << k.code;
+        EXPECT_EQ(m.value, uint32_t(ERR_NONCE)) << k.code;
+        EXPECT_EQ(m.item_count, 0) << k.code;
+    }
+    EXPECT_EQ(s.run("X+1"), "8\r      ") << "no malformed line was run";
+}
+
+// A text form larger than a reply may carry is refused with SYSTEM LIMIT
+// and its message; the session goes on.
+TEST(SessionTest, ATextFormTooLargeForAReplyIsRefused) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    s.run("B←6000000⍴1 0");
+    Message b = s.c.request(REQ_GET_VALUE_BY_NAME, {protocol::string_item("B")});
+    ASSERT_EQ(b.items.at(1).kind, uint32_t(ITEM_ARRAY));
+    Message t = s.c.request(REQ_ARRAY_TEXT_FORM, {protocol::int_item(1), protocol::array_item(b.items[1].data)});
+    ASSERT_EQ(t.item_count, 3);
+    EXPECT_EQ(t.items[0].as_int(), ERR_SYSTEM_LIMIT);
+    EXPECT_EQ(t.items[1].as_string(), "Array is to large to pass to front-end");
+    EXPECT_EQ(t.items[2].kind, uint32_t(ITEM_ABSENT));
+    EXPECT_EQ(s.run("⍴B"), "6000000\r      ");
+}
+
 // The front end asks for text forms of arrays it holds (its clipboard
 // formats, the array editor's files and printing): the code, the message
 // and the text, just after a hole was made below a name.

@@ -221,8 +221,6 @@ TEST(TaskProcessTest, MalformedMessagesEndTheTaskCleanly) {
         {"string without NUL", unterminated, "NUL"},
         {"bad nested offsets", bad_offsets, "element record"},
         {"attention with a body", protocol::encode_message(REQ_ATTENTION, {protocol::int_item(1)}), "attention with a body"},
-        {"a required item missing", protocol::encode_message(REQ_SET_WS_SIZE, {}), "lacks an item"},
-        {"an item of the wrong kind", protocol::encode_message(REQ_SET_WS_SIZE, {protocol::int_item(5)}), "not of the kind"},
     };
     for (const Case& k : cases) {
         TaskSide task;
@@ -233,6 +231,39 @@ TEST(TaskProcessTest, MalformedMessagesEndTheTaskCleanly) {
         EXPECT_EQ(console.rfind("KOVA Error: ", 0), 0u) << k.what << ": " << console;
         EXPECT_NE(console.find(k.fault), std::string::npos) << k.what << ": " << console;
     }
+}
+
+// A request read whole but lacking an item its code requires, or holding
+// one of another kind, is answered as an unserved code is, and the task
+// serves on: the front end's fault must not end the session.
+TEST(TaskProcessTest, RequestsWithMissingOrWrongItemsAreAnsweredNonceError) {
+    TaskSide task;
+    ProtocolClient& c = *task.client;
+    struct Case {
+        uint16_t code;
+        std::vector<protocol::Item> items;
+    };
+    std::vector<Case> cases = {
+        {REQ_SET_WS_SIZE, {}},
+        {REQ_SET_WS_SIZE, {protocol::int_item(5)}},
+        {REQ_SET_PRINT_WIDTH, {protocol::string_item("100")}},
+        {REQ_GET_TEXT_BLOCK, {protocol::int_item(0), protocol::int_item(1)}},
+        {REQ_LOOKUP_NAME, {protocol::int_item(1)}},
+        {REQ_SET_STOP_LINE, {protocol::string_item("F"), protocol::int_item(1)}},
+        {REQ_SET_EDIT_RESULT, {}},
+        {REQ_ARRAY_TEXT_FORM, {protocol::int_item(1)}},
+        {REQ_GET_VALUE_DISPLAY, {}},
+        {REQ_SET_VALUE, {}},
+        {REQ_SET_MEMBER_VALUE, {}},
+        {REQ_CREATE_CLASS, {}},
+        {REQ_SET_VALUE, {protocol::string_item("X"), protocol::int_item(1)}},
+    };
+    for (const Case& k : cases) {
+        expect_nonce_reply(c.request(k.code, k.items), k.code);
+        EXPECT_EQ(c.request(REQ_GET_MAX_PATH).items.at(0).as_int(), 260) << k.code << ": the task still serves";
+    }
+    c.request(REQ_SET_PRINT_WIDTH, {protocol::int_item(100)});
+    EXPECT_EQ(c.request(REQ_GET_PRINT_WIDTH).items.at(0).as_int(), 100);
 }
 
 TEST(TaskProcessTest, AHeaderCutShortEndsTheTaskWhenTheClientCloses) {
