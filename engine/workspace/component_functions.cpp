@@ -12,11 +12,13 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "common/char_tables.h"
+#include "common/crc32c.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/upper_routines.h"
@@ -471,12 +473,16 @@ AccessMatrix access_matrix_argument(uint64_t cursor, uint32_t columns, Workspace
 
 void push_component_value(const ComponentFile& f, uint32_t k, Workspace* ws) {
     uint8_t first[CF_BLOCK_BYTES];
-    uint64_t length = component_data_length(f, k, first);
+    std::optional<uint32_t> check;
+    uint64_t length = component_data_length(f, k, first, &check);
     // The stored block's own header is not taken: a new block gets its
     // data, which are checked before they become an array.
     uint64_t slot = push_new_block_item(length - BLOCK_HEADER_BYTES, ws);
     uint64_t b = ws_u64(ws, slot);
-    read_component_data(f, k, ws_ptr(ws, b) + BLOCK_DATA, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    uint8_t* data = ws_ptr(ws, b) + BLOCK_DATA;
+    read_component_data(f, k, data, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    if (check && crc32c(crc32c(0, first, BLOCK_HEADER_BYTES), data, length - BLOCK_HEADER_BYTES) != *check)
+        throw FileFault{ERR_DATA_DAMAGED};
     if (check_array_block(ws, b, block_size(ws, b))) throw FileFault{ERR_DATA_DAMAGED};
     StackItem& it = top_item(ws);
     it.tag = TAG_OWNS | CLASS_ARRAY;

@@ -174,12 +174,13 @@ int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
     return status;
 }
 
-int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t length, const uint8_t* tail,
-                     uint64_t tail_length) {
+int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces) {
     if (place.on_front_end) {
-        if (tail_length == 0) return front_end_status(front_end_files.request_save_file(place.path.c_str(), data, length));
-        std::vector<uint8_t> whole(data, data + length);
-        whole.insert(whole.end(), tail, tail + tail_length);
+        if (pieces.size() == 1)
+            return front_end_status(front_end_files.request_save_file(place.path.c_str(), pieces.begin()->data,
+                                                                      pieces.begin()->length));
+        std::vector<uint8_t> whole;
+        for (const FilePiece& piece : pieces) whole.insert(whole.end(), piece.data, piece.data + piece.length);
         return front_end_status(front_end_files.request_save_file(place.path.c_str(), whole.data(), whole.size()));
     }
     int fd = open_temporary(place.path);
@@ -188,8 +189,9 @@ int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t lengt
         return FILE_FAILED;
     }
     remember_open_stream(fd);
-    int status = write_fully(fd, data, length);
-    if (status == FILE_OK) status = write_fully(fd, tail, tail_length);
+    int status = FILE_OK;
+    for (const FilePiece& piece : pieces)
+        if (status == FILE_OK) status = write_fully(fd, piece.data, piece.length);
     if (status == FILE_OK && ::fsync(fd) != 0) {
         set_error_from_errno(errno);
         status = FILE_FAILED;

@@ -6,6 +6,10 @@
 // Invariants:
 // - The heap is compacted first, so the image holds no holes and no name
 //   block above the heap top.
+// - The workspace is checked as the loader checks an image before anything
+//   is written: a save never leaves a file its own loader refuses.
+// - The image is followed by its check (workspace_image.h), which the
+//   loader verifies.
 // - The workspace stays active and unchanged by a save apart from the save
 //   time, the header fields, the lock marker and (for a new name) the
 //   identification; the operand stack is back in place whether or not the
@@ -20,7 +24,8 @@
 #include "engine/workspace/commands.h"
 #include "engine/workspace/workspace_files.h"
 
-// Writes the image to `place`: FILE_OK or FILE_FAILED (nothing printed).
+// Writes the compacted workspace's image and its check to `place`:
+// FILE_OK or FILE_FAILED (nothing printed).
 int write_workspace_image(const FilePlace& place, Workspace* ws);
 
 int cmd_save(const CommandCall& call, Workspace* ws);
