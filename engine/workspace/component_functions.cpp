@@ -35,6 +35,7 @@
 #include "engine/workspace/front_end_files.h"
 #include "engine/workspace/temporary_files.h"
 #include "engine/workspace/workspace_image.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -410,17 +411,18 @@ void write_copy(const ComponentFile& f, const FilePlace& place, bool duplicate) 
         }
         return;
     }
-    int fd = open_temporary(place.path);
+    std::string path;
+    int fd = resolve_replaced_file(place.path, path) ? open_temporary(path) : -1;
     if (fd < 0) fail_with_errno(errno);
     BlockFile file{fd, false};
     try {
         copy_component_structure(f, file, duplicate);
         sync_block_file(file);
     } catch (const FileFault&) {
-        discard_temporary(fd, place.path);
+        discard_temporary(fd, path);
         throw;
     }
-    if (!commit_temporary(fd, place.path)) fail_with_errno(errno);
+    if (!commit_temporary(fd, path)) fail_with_errno(errno);
 }
 
 namespace {

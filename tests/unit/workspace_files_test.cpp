@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include "engine/core/object_hooks.h"
 #include "engine/runtime/line_record.h"
 #include "common/array_record.h"
+#include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/temporary_files.h"
@@ -416,6 +419,53 @@ TEST_F(WorkspaceFilesTest, AChangedByteIsRefusedByTheCheck) {
         EXPECT_NE(text.find("WS DAMAGED"), std::string::npos) << "byte " << at << "\n" << text;
         EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
     }
+}
+
+// A save through a symbolic link replaces the file the link names, beside
+// it, and keeps the link; a path that names a FIFO or a device is refused
+// with the host's reason and nothing is replaced (a rename would replace
+// the node itself, and a write to a FIFO waits for a reader).
+TEST_F(WorkspaceFilesTest, SavesThroughLinksAndToNodesThatAreNotFiles) {
+    fs::create_directories(folder / "real");
+    fs::path real = folder / "real" / "w.aws", link = folder / "link.aws";
+    run_lines({"X←1", ")WSID " + real.string(), ")SAVE"});
+    fs::create_symlink("real/w.aws", link);
+    run_lines({"X←2", ")WSID " + link.string(), ")SAVE", ")CLEAR"});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(folder / "real" / "w.aws~"));
+    EXPECT_NE(run_lines({")LOAD " + real.string(), "X"}).find("\n2\n"), std::string::npos);
+
+    fs::path fifo = folder / "fifo", device = folder / "device";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<fs::path> nodes{fifo};
+    if (::geteuid() == 0 && ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) nodes.push_back(device);
+    for (const fs::path& node : nodes) {
+        fs::file_type type = fs::symlink_status(node).type();
+        for (const char* command : {")SAVE ", ")OUT ", ")WSID "}) {
+            std::string line = std::string(command) + node.string();
+            std::string text = run_lines({")CLEAR", "X←3", line, ")SAVE"});
+            EXPECT_NE(text.find("IO ERROR: Invalid argument\n"), std::string::npos) << line << "\n" << text;
+            EXPECT_EQ(fs::symlink_status(node).type(), type) << line;
+            EXPECT_FALSE(fs::exists(node.string() + "~")) << line;
+        }
+    }
+}
+
+// The default library holds the user's work: the folders made for it are
+// the user's alone, whatever the umask.
+TEST_F(WorkspaceFilesTest, TheDefaultLibraryIsMadeForTheUserAlone) {
+    if (!engine_start_up.prefs.library10.empty()) GTEST_SKIP() << "a library folder is configured";
+    fs::path data = folder / "data";
+    std::string old_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    mode_t old_mask = ::umask(022);
+    std::vector<uint8_t> library = library_folder(0);
+    ::umask(old_mask);
+    if (old_data.empty()) ::unsetenv("XDG_DATA_HOME");
+    else ::setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+    EXPECT_EQ(apl_to_utf8(library.data() + 1, library.size() - 1), (data / "kova" / "ws").string() + "/");
+    for (const fs::path& made : {data, data / "kova", data / "kova" / "ws"})
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
 }
 
 // A save killed while it writes leaves the old file whole and loadable: the
