@@ -1,8 +1,13 @@
-// CRC-32C by the processor's instruction or by eight tables.
+// CRC-32C by the processor's carry-less multiply and CRC instructions, or
+// by eight tables.
 #include "common/crc32c.h"
 
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -39,6 +44,7 @@ uint32_t table_crc(uint32_t crc, const uint8_t* p, size_t n) {
     return crc;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
 // The product of two polynomials modulo the CRC's, in the reflected order
 // of the register.
 constexpr uint32_t multiply_modulo(uint32_t a, uint32_t b) {
@@ -50,39 +56,23 @@ constexpr uint32_t multiply_modulo(uint32_t a, uint32_t b) {
     return product;
 }
 
-// Three lanes of this many bytes run at once, since the instruction takes
-// three cycles but a new one may start every cycle.
-constexpr size_t LANE_BYTES = 4096;
-
-// x to the power 8 × LANE_BYTES: multiplying a register by it moves it past
-// a lane of zero bytes.
-constexpr uint32_t lane_shift() {
+// x to the power n modulo the CRC's polynomial, in the register's order.
+constexpr uint32_t x_power(unsigned n) {
     uint32_t power = 1u << 31;  // 1
-    uint32_t x8 = 1u << 23;     // x^8
-    for (size_t i = 0; i < LANE_BYTES; ++i) power = multiply_modulo(power, x8);
+    for (unsigned i = 0; i < n; ++i) power = multiply_modulo(power, 1u << 30);
     return power;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The carry-less multipliers that move a 64-bit half of a 128-bit lane
+// `bits` further on: the earlier half (the lane's low quadword, of higher
+// degree) by x^(bits+32), the later by x^(bits-32); each shifted by one for
+// the reflected order of the product.
+constexpr uint64_t fold_multiplier(unsigned power) { return uint64_t(x_power(power)) << 1; }
+constexpr uint64_t FOLD_512_EARLY = fold_multiplier(512 + 32), FOLD_512_LATE = fold_multiplier(512 - 32);
+constexpr uint64_t FOLD_128_EARLY = fold_multiplier(128 + 32), FOLD_128_LATE = fold_multiplier(128 - 32);
+
 __attribute__((target("sse4.2"))) uint32_t instruction_crc(uint32_t crc, const uint8_t* p, size_t n) {
-    static constexpr uint32_t SHIFT = lane_shift();
     uint64_t c = crc;
-    while (n >= 3 * LANE_BYTES) {
-        uint64_t c1 = 0, c2 = 0;
-        for (size_t i = 0; i < LANE_BYTES; i += 8) {
-            uint64_t w0, w1, w2;
-            std::memcpy(&w0, p + i, 8);
-            std::memcpy(&w1, p + LANE_BYTES + i, 8);
-            std::memcpy(&w2, p + 2 * LANE_BYTES + i, 8);
-            c = __builtin_ia32_crc32di(c, w0);
-            c1 = __builtin_ia32_crc32di(c1, w1);
-            c2 = __builtin_ia32_crc32di(c2, w2);
-        }
-        uint32_t joined = multiply_modulo(SHIFT, uint32_t(c)) ^ uint32_t(c1);
-        c = multiply_modulo(SHIFT, joined) ^ uint32_t(c2);
-        p += 3 * LANE_BYTES;
-        n -= 3 * LANE_BYTES;
-    }
     while (n >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
@@ -95,8 +85,53 @@ __attribute__((target("sse4.2"))) uint32_t instruction_crc(uint32_t crc, const u
     return c32;
 }
 
+// Folds a 128-bit lane `x` over the distance the multipliers `k` move it.
+__attribute__((target("sse4.2,pclmul"))) inline __m128i fold(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x10), _mm_clmulepi64_si128(x, k, 0x01));
+}
+
+// Long runs: four lanes folded forward 64 bytes at a time by carry-less
+// multiplication, which the processor does faster than its CRC
+// instruction, then folded into one; the CRC instruction takes the lane
+// left (whose CRC from zero is that of everything folded into it) and the
+// tail.
+__attribute__((target("sse4.2,pclmul"))) uint32_t folding_crc(uint32_t crc, const uint8_t* p, size_t n) {
+    if (n < 128) return instruction_crc(crc, p, n);
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i by_four = _mm_set_epi64x(int64_t(FOLD_512_EARLY), int64_t(FOLD_512_LATE));
+    const __m128i by_one = _mm_set_epi64x(int64_t(FOLD_128_EARLY), int64_t(FOLD_128_LATE));
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x0 = _mm_xor_si128(fold(x0, by_four), load(p));
+        x1 = _mm_xor_si128(fold(x1, by_four), load(p + 16));
+        x2 = _mm_xor_si128(fold(x2, by_four), load(p + 32));
+        x3 = _mm_xor_si128(fold(x3, by_four), load(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    x1 = _mm_xor_si128(fold(x0, by_one), x1);
+    x2 = _mm_xor_si128(fold(x1, by_one), x2);
+    x3 = _mm_xor_si128(fold(x2, by_one), x3);
+    while (n >= 16) {
+        x3 = _mm_xor_si128(fold(x3, by_one), load(p));
+        p += 16;
+        n -= 16;
+    }
+    uint8_t lane[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), x3);
+    return instruction_crc(instruction_crc(0, lane, sizeof lane), p, n);
+}
+
 bool has_instruction() {
     static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+}
+
+bool has_carry_less_multiply() {
+    static const bool has = __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("pclmul");
     return has;
 }
 #endif
@@ -109,6 +144,7 @@ uint32_t crc32c_portable(uint32_t crc, const void* data, size_t length) {
 
 uint32_t crc32c(uint32_t crc, const void* data, size_t length) {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (has_carry_less_multiply()) return ~folding_crc(~crc, static_cast<const uint8_t*>(data), length);
     if (has_instruction()) return ~instruction_crc(~crc, static_cast<const uint8_t*>(data), length);
 #endif
     return crc32c_portable(crc, data, length);

@@ -1,9 +1,10 @@
 // CRC-32C (the Castagnoli polynomial), the check that the saved files keep
 // of their contents.
 //
-// The processor's own instruction computes it where it has one (SSE 4.2 on
-// x86-64, chosen when the program loads); elsewhere a table does, a word at
-// a time.  Both give the same value for the same bytes.
+// The processor computes it where it can (on x86-64 with SSE 4.2, long runs
+// folded by its carry-less multiply and the rest by its CRC instruction,
+// chosen when the program first asks); elsewhere tables do, a word at a
+// time.  Both give the same value for the same bytes.
 #pragma once
 
 #include <cstddef>
