@@ -3,7 +3,10 @@
 // 10,000 components of about 1 KB, and 100 components of 10 MB.  And a
 // million appends of a small value to one file, the last thousand timed
 // beside the first thousand (ratio = last ÷ first; appending costs the
-// same whatever the file's size when it is near 1).
+// same whatever the file's size when it is near 1).  And the check each
+// component's header keeps of its array, computed for 100,000 components
+// of about 1 KB, beside appending them and beside reading them (ratio = the
+// share of each the check takes).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "common/crc32c.h"
 #include "engine/workspace/file_ties.h"
 
 namespace {
@@ -26,6 +30,7 @@ constexpr uint64_t SMALL_BYTES = 1024;
 constexpr int SMALL_COUNT = 10000;
 constexpr uint64_t LARGE_BYTES = uint64_t(10) << 20;
 constexpr int LARGE_COUNT = 100;
+constexpr int CHECKED_COUNT = 100000;
 
 constexpr int GROWTH_APPENDS = 1000000;
 constexpr int GROWTH_TIMED = 1000;
@@ -69,6 +74,13 @@ public:
         for (int i = 0; i < count_; ++i) benchmark::DoNotOptimize(::write(fd, piece_.data(), bytes_));
         ::close(fd);
     }
+    // The checks of `count` components: a write computes one of each array,
+    // a read one more.
+    void checks() {
+        uint32_t crc = 0;
+        for (int i = 0; i < count_; ++i) crc ^= crc32c(0, piece_.data(), bytes_);
+        benchmark::DoNotOptimize(crc);
+    }
     void plain_read() {
         int fd = ::open((folder_ + "/plain").c_str(), O_RDONLY);
         for (int i = 0; i < count_; ++i) benchmark::DoNotOptimize(::read(fd, piece_.data(), bytes_));
@@ -105,6 +117,21 @@ void BM_ComponentReadBesideRead(benchmark::State& state) {
         state, 0, [&] { session.engine_read(); }, [&] { session.plain_read(); });
 }
 BENCHMARK(BM_ComponentReadBesideRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ComponentChecksBesideAppends(benchmark::State& state) {
+    ComponentSession session(SMALL_CHARACTERS, SMALL_BYTES, CHECKED_COUNT);
+    compare_with_plain(
+        state, 0, [&] { session.checks(); }, [&] { session.engine_append(); });
+}
+BENCHMARK(BM_ComponentChecksBesideAppends)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ComponentChecksBesideReads(benchmark::State& state) {
+    ComponentSession session(SMALL_CHARACTERS, SMALL_BYTES, CHECKED_COUNT);
+    session.engine_append();
+    compare_with_plain(
+        state, 0, [&] { session.checks(); }, [&] { session.engine_read(); });
+}
+BENCHMARK(BM_ComponentChecksBesideReads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A shared tie, which locks the file and checks it for changes at every
 // operation: the last 1,000 of 1,000,000 appends against the first 1,000.

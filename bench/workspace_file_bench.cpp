@@ -1,7 +1,10 @@
 // Saving and loading a workspace that holds 100 MB of arrays, each beside
 // `cp` of the same file (ratio = engine ÷ cp).  A save also makes its file
 // durable (written to a temporary, flushed to the disk and renamed over the
-// old one), which `cp` does not.
+// old one), which `cp` does not.  And the check that a save writes after
+// the image and a load verifies, computed over the same image, beside the
+// whole save and the whole load (ratio = the share of each the check
+// takes).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 
 #include "bench_support.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/workspace_image.h"
 
 namespace {
 
@@ -29,6 +33,11 @@ public:
     ~FileSession() { std::filesystem::remove_all(folder_); }
 
     std::string path() const { return folder_ + "/BIG"; }
+    // The check of the workspace's image as a save computes it.
+    uint32_t image_check() {
+        return ::image_check_of(ws_base(ws_), ws_->heap_top, ws_ptr(ws_, ws_->stack_top), ws_->stack_base - ws_->stack_top)
+            .crc;
+    }
     std::string copy_command() const { return "cp " + path() + " " + folder_ + "/COPY"; }
 
     // Runs a command that may replace the workspace.
@@ -61,5 +70,22 @@ void BM_LoadBesideCopy(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(std::system(session.copy_command().c_str())); });
 }
 BENCHMARK(BM_LoadBesideCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CheckBesideSave(benchmark::State& state) {
+    FileSession session;
+    session.command(")SSAVE");
+    compare_with_plain(
+        state, 0, [&] { benchmark::DoNotOptimize(session.image_check()); }, [&] { session.command(")SSAVE"); });
+}
+BENCHMARK(BM_CheckBesideSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CheckBesideLoad(benchmark::State& state) {
+    FileSession session;
+    session.command(")SSAVE");
+    compare_with_plain(
+        state, 0, [&] { benchmark::DoNotOptimize(session.image_check()); },
+        [&] { session.command(")SLOAD " + session.path()); });
+}
+BENCHMARK(BM_CheckBesideLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

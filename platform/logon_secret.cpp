@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "platform/keyed_hash.h"
+#include "platform/user_files.h"
 
 namespace {
 
 constexpr mode_t SECRET_MODE = 0600;
-constexpr mode_t FOLDER_MODE = 0700;
 constexpr mode_t OTHERS_BITS = S_IRWXG | S_IRWXO;
 constexpr size_t READ_LIMIT = 4 * LOGON_SECRET_LENGTH;
 constexpr const char* HEX_DIGITS = "0123456789abcdef";
@@ -52,15 +52,6 @@ bool is_secret(std::string_view text) {
     if (text.size() != LOGON_SECRET_LENGTH) return false;
     for (char c : text)
         if (!std::strchr(HEX_DIGITS, c) || c == 0) return false;
-    return true;
-}
-
-// Makes the missing folders of `path`'s folder, each for the user alone.
-bool make_folders(const std::string& path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), FOLDER_MODE) != 0 && errno != EEXIST) return false;
-    }
     return true;
 }
 
@@ -103,7 +94,8 @@ SecretStatus read_logon_secret(const std::string& path, std::string& secret) {
 SecretStatus make_logon_secret(const std::string& path, std::string& secret) {
     SecretStatus status = read_logon_secret(path, secret);
     if (status != SecretStatus::Missing) return status;
-    if (!make_folders(path)) {
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_private_folders(path.substr(0, slash))) {
         last_failure = errno;
         return SecretStatus::Failed;
     }

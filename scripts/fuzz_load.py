@@ -8,7 +8,9 @@ function; then flips bits of the file, one bit a copy, and has the engine
 load each copy and type a few lines after it (the state indicator, the name
 lists, the values, calls of the functions and methods, a closing brace as
 if a class definition were open, a branch out, a fresh value, a save of the
-loaded workspace and a clear).  The engine must refuse a copy with a message
+loaded workspace and a clear).  The copies leave out the check that a save
+writes after the image, which would refuse every one of them before the
+loader's other checks are reached.  The engine must refuse a copy with a message
 or load it and go on: no crash, no hang, no SYSTEM ERROR, no sanitizer
 report.
 
@@ -34,6 +36,7 @@ ENGINE_OPTIONS = ['-preferences', '/dev/null', '-xrm', '*library10: .', '-stdin'
 WSSIZE_KB = '2048'
 BATCH_TIMEOUT = 120
 SINGLE_TIMEOUT = 20
+CHECK_MARK = b'CRCK'
 SANITIZER_MARKS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'SUMMARY: UndefinedBehavior')
 
 MAKE_LINES = r"""
@@ -130,7 +133,17 @@ def make_base(engine, folder):
     if 'SAVED' not in out or 'WS DAMAGED' in out or 'shape with 4' not in out:
         sys.exit('the base workspace does not load back:\n' + out)
     with open(path, 'rb') as f:
-        return f.read()
+        return without_check(f.read())
+
+
+def without_check(image):
+    """The image without the check a save writes after it, so that a flipped
+    bit meets the loader's checks of the structure rather than the check
+    (a file without one loads as before)."""
+    if len(image) >= 16 and image[-16:-12] == CHECK_MARK and \
+            int.from_bytes(image[-8:], 'little') == len(image) - 16:
+        return image[:-16]
+    return image
 
 
 def damaged(base, bit):

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "common/apl_chars.h"
@@ -17,6 +16,7 @@
 #include "engine/workspace/command_line.h"
 #include "platform/config_store.h"
 #include "platform/folder_search.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ std::vector<uint8_t> engine_workspace_folder() {
     const std::string& configured = engine_start_up.prefs.library10;
     std::string folder = configured.empty() ? default_library_folder() : configured;
     if (folder == default_library_folder()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        make_private_folders(folder);
     }
     std::vector<uint8_t> apl = utf8_to_apl(folder);
     apl.insert(apl.begin(), APL_DOWN_ARROW);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/crc32c.h"
 #include "common/message_format.h"
 #include "engine/runtime/errors.h"
 #include "engine/workspace/block_files.h"
@@ -22,6 +23,7 @@ constexpr uint32_t MAGIC_FILES = word_of("FTAB");
 constexpr uint32_t MAGIC_DIRECTORY = word_of("RDIR");
 constexpr uint32_t MAGIC_COMPONENT = word_of("COMP");
 constexpr uint32_t MAGIC_MATRIX = word_of("AMAT");
+constexpr uint32_t MAGIC_CHECK = word_of("CRCK");
 
 constexpr uint32_t MASTER_BLOCK = 0;
 constexpr uint32_t QUEUE_BLOCK = 1;
@@ -467,9 +469,11 @@ void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&heade
     write_words(f, component_block(f, k), header, CF_BLOCK_WORDS);
 }
 
-uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES]) {
+uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES],
+                               std::optional<uint32_t>* check) {
     uint32_t header[CF_BLOCK_WORDS];
     read_component_header(f, k, header);
+    if (check) *check = header[COMP_CHECK_MARK] == MAGIC_CHECK ? std::optional<uint32_t>(header[COMP_CHECK]) : std::nullopt;
     read_block_bytes(f.fd, first_block, CF_BLOCK_BYTES, (uint64_t(component_block(f, k)) + 1) * CF_BLOCK_BYTES);
     uint64_t length;
     std::memcpy(&length, first_block + ARRAY_LENGTH_FIELD, sizeof length);
@@ -515,6 +519,8 @@ void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t
     }
     header[COMP_HOLDER] = old_header[COMP_HOLDER];
     header[COMP_HOLD_MODE] = old_header[COMP_HOLD_MODE];
+    header[COMP_CHECK_MARK] = MAGIC_CHECK;
+    header[COMP_CHECK] = crc32c(0, data, length);
     // The data first, its last partial block padded, then the header.
     uint64_t at = (uint64_t(first) + 1) * CF_BLOCK_BYTES;
     uint64_t whole = length / CF_BLOCK_BYTES * CF_BLOCK_BYTES;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ enum ComponentWord : uint32_t {
     COMP_MAGIC = 0, COMP_BLOCKS = 1, COMP_FILE = 2, COMP_WRITTEN_AS = 3, COMP_WRITER = 4, COMP_DATE = 5,
     COMP_TIME = 6, COMP_BYTES = 7, COMP_NUMBER = 8, COMP_HOLDER = 9, COMP_HOLD_MODE = 10, COMP_ZERO = 11,
     COMP_BYTES_HIGH = 12, COMP_BYTES_LOW = 13,
+    // Words the format leaves unused, in which a write keeps the CRC-32C of
+    // the component's array block under a mark; a component written before
+    // there was one has no mark and is read unchecked.
+    COMP_CHECK_MARK = 14, COMP_CHECK = 15,
 };
 
 // File table fields (word index in the first file-table block).
@@ -159,8 +164,10 @@ void read_component_header(const ComponentFile& f, uint32_t k, uint32_t (&header
 // Writes component k's header back (after a change of its hold fields).
 void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&header)[CF_BLOCK_WORDS]);
 // The length of the array block stored as component k, checked against its
-// run; `first_block` receives its data's first 256 bytes.
-uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES]);
+// run; `first_block` receives its data's first 256 bytes and `check`, when
+// given, the CRC-32C the header keeps of the block (none when unmarked).
+uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES],
+                               std::optional<uint32_t>* check = nullptr);
 // Reads `length` bytes of component k's data from byte `from` into `out`.
 void read_component_data(const ComponentFile& f, uint32_t k, uint8_t* out, uint64_t from, uint64_t length);
 // Removes component k; `from_front` raises the dropped count.

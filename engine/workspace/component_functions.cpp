@@ -12,11 +12,13 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "common/char_tables.h"
+#include "common/crc32c.h"
 #include "engine/core/executor.h"
 #include "engine/core/interrupts.h"
 #include "engine/core/upper_routines.h"
@@ -34,6 +36,7 @@
 #include "engine/workspace/front_end_files.h"
 #include "engine/workspace/temporary_files.h"
 #include "engine/workspace/workspace_image.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -409,17 +412,18 @@ void write_copy(const ComponentFile& f, const FilePlace& place, bool duplicate) 
         }
         return;
     }
-    int fd = open_temporary(place.path);
+    std::string path;
+    int fd = resolve_replaced_file(place.path, path) ? open_temporary(path) : -1;
     if (fd < 0) fail_with_errno(errno);
     BlockFile file{fd, false};
     try {
         copy_component_structure(f, file, duplicate);
         sync_block_file(file);
     } catch (const FileFault&) {
-        discard_temporary(fd, place.path);
+        discard_temporary(fd, path);
         throw;
     }
-    if (!commit_temporary(fd, place.path)) fail_with_errno(errno);
+    if (!commit_temporary(fd, path)) fail_with_errno(errno);
 }
 
 namespace {
@@ -472,12 +476,16 @@ AccessMatrix access_matrix_argument(uint64_t cursor, uint32_t columns, Workspace
 
 void push_component_value(const ComponentFile& f, uint32_t k, Workspace* ws) {
     uint8_t first[CF_BLOCK_BYTES];
-    uint64_t length = component_data_length(f, k, first);
+    std::optional<uint32_t> check;
+    uint64_t length = component_data_length(f, k, first, &check);
     // The stored block's own header is not taken: a new block gets its
     // data, which are checked before they become an array.
     uint64_t slot = push_new_block_item(length - BLOCK_HEADER_BYTES, ws);
     uint64_t b = ws_u64(ws, slot);
-    read_component_data(f, k, ws_ptr(ws, b) + BLOCK_DATA, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    uint8_t* data = ws_ptr(ws, b) + BLOCK_DATA;
+    read_component_data(f, k, data, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    if (check && crc32c(crc32c(0, first, BLOCK_HEADER_BYTES), data, length - BLOCK_HEADER_BYTES) != *check)
+        throw FileFault{ERR_DATA_DAMAGED};
     if (check_array_block(ws, b, block_size(ws, b))) throw FileFault{ERR_DATA_DAMAGED};
     StackItem& it = top_item(ws);
     it.tag = TAG_OWNS | CLASS_ARRAY;

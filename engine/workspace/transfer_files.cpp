@@ -209,7 +209,7 @@ int transfer_out(const CommandCall& call, bool everything, Workspace* ws) {
         file.insert(file.end(), records.begin(), records.end());
     }
     report_names(NOT_COPIED_TEXT, not_copied, ws);
-    if (write_whole_file(place, file.data(), file.size()) != FILE_OK) {
+    if (write_whole_file(place, {{file.data(), file.size()}}) != FILE_OK) {
         report_file_error(ws);
         return COMMAND_REJECTED;
     }

@@ -20,6 +20,7 @@
 #include "engine/workspace/front_end_files.h"
 #include "engine/workspace/packaging.h"
 #include "engine/workspace/temporary_files.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -110,11 +111,22 @@ int write_fully(int fd, const uint8_t* data, uint64_t length) {
     return FILE_OK;
 }
 
+// Opens a regular file for reading.  Anything else is refused before a
+// read can wait on it (a FIFO without a writer, a terminal).
 int open_for_reading(const std::string& path, int& fd) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return FILE_OK;
-    set_error_from_errno(errno);
-    return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        set_error_from_errno(errno);
+        return errno == ENOENT ? FILE_NOT_FOUND : FILE_FAILED;
+    }
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error == 0 && ::fcntl(fd, F_SETFL, 0) != 0) error = errno;
+    if (error == 0) return FILE_OK;
+    ::close(fd);
+    fd = -1;
+    set_error_from_errno(error);
+    return FILE_FAILED;
 }
 
 bool header_is_workspace(const uint8_t* h) {
@@ -175,32 +187,35 @@ int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
     return status;
 }
 
-int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t length, const uint8_t* tail,
-                     uint64_t tail_length) {
+int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces) {
     if (place.on_front_end) {
-        if (tail_length == 0) return front_end_status(front_end_files.request_save_file(place.path.c_str(), data, length));
-        std::vector<uint8_t> whole(data, data + length);
-        whole.insert(whole.end(), tail, tail + tail_length);
+        if (pieces.size() == 1)
+            return front_end_status(front_end_files.request_save_file(place.path.c_str(), pieces.begin()->data,
+                                                                      pieces.begin()->length));
+        std::vector<uint8_t> whole;
+        for (const FilePiece& piece : pieces) whole.insert(whole.end(), piece.data, piece.data + piece.length);
         return front_end_status(front_end_files.request_save_file(place.path.c_str(), whole.data(), whole.size()));
     }
-    int fd = open_temporary(place.path);
+    std::string path;
+    int fd = resolve_replaced_file(place.path, path) ? open_temporary(path) : -1;
     if (fd < 0) {
         set_error_from_errno(errno);
         return FILE_FAILED;
     }
     remember_open_stream(fd);
-    int status = write_fully(fd, data, length);
-    if (status == FILE_OK) status = write_fully(fd, tail, tail_length);
+    int status = FILE_OK;
+    for (const FilePiece& piece : pieces)
+        if (status == FILE_OK) status = write_fully(fd, piece.data, piece.length);
     if (status == FILE_OK && ::fsync(fd) != 0) {
         set_error_from_errno(errno);
         status = FILE_FAILED;
     }
     forget_open_stream();
     if (status != FILE_OK) {
-        discard_temporary(fd, place.path);
+        discard_temporary(fd, path);
         return status;
     }
-    if (!commit_temporary(fd, place.path)) {
+    if (!commit_temporary(fd, path)) {
         set_error_from_errno(errno);
         return FILE_FAILED;
     }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,14 @@ int file_size_of(const FilePlace& place, uint64_t& size);
 // Reads the first `length` bytes: FILE_OK, FILE_NOT_FOUND, FILE_FAILED, or
 // FILE_SHORT when the file ended first.
 int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length);
-// Writes a whole file through its temporary: the `length` bytes at `data`
-// followed by the `tail_length` bytes at `tail`.  FILE_OK or FILE_FAILED.
-int write_whole_file(const FilePlace& place, const uint8_t* data, uint64_t length, const uint8_t* tail = nullptr,
-                     uint64_t tail_length = 0);
+// A piece of a file written whole.
+struct FilePiece {
+    const uint8_t* data;
+    uint64_t length;
+};
+// Writes a whole file through its temporary: the pieces one after the
+// other.  FILE_OK or FILE_FAILED.
+int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces);
 // FILE_OK, FILE_NOT_FOUND or FILE_FAILED.
 int delete_ws_family_file(const FilePlace& place);
 

@@ -5,14 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "common/crc32c.h"
 #include "engine/core/calls.h"
 #include "engine/core/derived.h"
+#include "engine/core/display.h"
+#include "engine/core/executor.h"
 #include "engine/core/function_record.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/object_records.h"
 #include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
 #include "engine/primitives/enclose.h"
+#include "engine/primitives/selective_assignment.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
@@ -371,7 +375,6 @@ ImageFault check_items(Workspace* ws, const HeapMap& map, uint64_t from, uint64_
 // the stack's end word; each frame's fields stay inside the stack.
 ImageFault check_state_indicator(Workspace* ws, const Bounds& b, const HeapMap& map) {
     uint64_t end = b.stack_base - STACK_END_WORD;
-    if (ws_load<uint64_t>(ws, end) != 0) return "the operand stack has no end word";
     uint64_t link = ws->si_top;
     uint64_t previous = 0;
     uint64_t items = b.stack_top;
@@ -495,6 +498,32 @@ ImageFault check_object_table(Workspace* ws, const HeapMap& map) {
     return nullptr;
 }
 
+// Flag bytes of the record and the bits a save never leaves in them: bits
+// no routine defines, and bits that only a running listing, error report,
+// display, selective assignment or scratch allocation sets, each clearing
+// or restoring them before a command can run.  One left set would steer
+// the loaded session: its results diverted from it, values stored through
+// a pick, new arrays made in scratch space.
+struct FlagByteRule {
+    uint64_t position;
+    uint8_t never_saved;
+};
+
+constexpr uint8_t AUX_DEFINED = AUX_PICK_STORE | AUX_CUSTOM_MESSAGE | AUX_CONTROL_AS_BLANKS | AUX_COMPACT_GAPS |
+                                AUX_REPORTING_COMMAND | AUX_LINE_WAITING;
+constexpr FlagByteRule FLAG_BYTE_RULES[] = {
+    {OUTPUT_FLAGS_POS, OF_TO_BUFFER | OF_TARGET_LINE | OF_COUNT_ONLY},
+    {OUTPUT_FLAGS_2_POS, uint8_t(~OF2_KEEP_LINE_OPEN)},
+    {AUX_FLAGS_POS, uint8_t(~AUX_DEFINED | AUX_PICK_STORE | AUX_CONTROL_AS_BLANKS)},
+    {ALLOC_FLAGS_POS, AF_SCRATCH},
+};
+
+ImageFault check_flag_bytes(Workspace* ws) {
+    for (const FlagByteRule& rule : FLAG_BYTE_RULES)
+        if (ws_ref<uint8_t>(ws, rule.position) & rule.never_saved) return "a flag of a running operation is set";
+    return nullptr;
+}
+
 // The record's own references.
 ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
     if (!owns_its_block(ws, map, ERROR_INFO_POS) || !owns_its_block(ws, map, offsetof(Workspace, current_line)))
@@ -522,7 +551,7 @@ ImageFault check_record(Workspace* ws, const Bounds& b, const HeapMap& map) {
         if (ws_load<uint64_t>(ws, pos) != 0) return "a class definition is open";
     if (pending_method_token(ws) != 0 || ws_load<uint64_t>(ws, PENDING_METHOD_VALUE_POS) != 0)
         return "a method call is pending";
-    return nullptr;
+    return check_flag_bytes(ws);
 }
 
 // Marks a block free without reading its contents (a line's tokens are
@@ -573,6 +602,45 @@ void clear_transient_fields(Workspace* ws, const HeapMap& map) {
     ws->poll_countdown = CLEAR_POLL_INTERVAL;
 }
 
+// The record's sizes and positions against the file's length, before any
+// of them is followed.
+ImageFault check_record_bounds(Workspace* ws, uint64_t file_length) {
+    if (file_length < sizeof(Workspace) + SYSVAR_ENTRY_COUNT * 32) return "the file is too short";
+    uint64_t count = ws->symbol_count;
+    if (count == 0 || count > SYMBOL_COUNT_LIMIT || count != uint64_t(SYMBOL_BUCKETS) * ws->bucket_size)
+        return "the symbol table size is out of range";
+    uint64_t heap_top = ws->heap_top;
+    if (heap_top < heap_start(ws) || heap_top > file_length) return "the heap top lies outside the file";
+    uint64_t stack_bytes = file_length - heap_top;
+    if (ws->stack_top > ws->stack_base || ws->stack_base - ws->stack_top != stack_bytes)
+        return "the operand stack does not match the file's length";
+    if (stack_bytes < STACK_END_WORD || stack_bytes % 8 != 0) return "the operand stack has no end word";
+    if (ws->si_top < ws->stack_top || ws->si_top > ws->stack_base - STACK_END_WORD)
+        return "the state indicator lies outside the operand stack";
+    return nullptr;
+}
+
+Bounds record_bounds(Workspace* ws) {
+    Bounds b{};
+    b.heap_start = heap_start(ws);
+    b.symbol_end = USER_SYMBOL_POS + 32 * uint64_t(ws->symbol_count);
+    b.heap_top = ws->heap_top;
+    b.stack_top = ws->stack_top;
+    b.stack_base = ws->stack_base;
+    return b;
+}
+
+// Every structure of an image whose operand stack lies at its place.
+ImageFault check_structures(Workspace* ws, const Bounds& b, HeapMap& map, uint64_t& freed, uint64_t& first_hole) {
+    if (ImageFault f = map_heap(ws, b, map, freed, first_hole)) return f;
+    if (ImageFault f = check_owners(ws, b, map)) return f;
+    if (ImageFault f = check_symbols(ws, b, map)) return f;
+    if (ImageFault f = check_values(ws, map)) return f;
+    if (ImageFault f = check_line_chains(ws, map)) return f;
+    if (ImageFault f = check_state_indicator(ws, b, map)) return f;
+    return check_record(ws, b, map);
+}
+
 }  // namespace
 
 uint64_t image_stack_end_needed(const Workspace* image, uint64_t file_length) {
@@ -583,21 +651,9 @@ uint64_t image_stack_end_needed(const Workspace* image, uint64_t file_length) {
 }
 
 ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t memory_size) {
-    if (file_length < sizeof(Workspace) + SYSVAR_ENTRY_COUNT * 32) return "the file is too short";
-    uint64_t count = ws->symbol_count;
-    if (count == 0 || count > SYMBOL_COUNT_LIMIT || count != uint64_t(SYMBOL_BUCKETS) * ws->bucket_size)
-        return "the symbol table size is out of range";
-    Bounds b{};
-    b.heap_start = heap_start(ws);
-    b.symbol_end = USER_SYMBOL_POS + 32 * count;
-    b.heap_top = ws->heap_top;
-    if (b.heap_top < b.heap_start || b.heap_top > file_length) return "the heap top lies outside the file";
-    uint64_t stack_bytes = file_length - b.heap_top;
-    if (ws->stack_top > ws->stack_base || ws->stack_base - ws->stack_top != stack_bytes)
-        return "the operand stack does not match the file's length";
-    if (stack_bytes < STACK_END_WORD || stack_bytes % 8 != 0) return "the operand stack has no end word";
-    if (ws->si_top < ws->stack_top || ws->si_top > ws->stack_base - STACK_END_WORD)
-        return "the state indicator lies outside the operand stack";
+    if (ImageFault f = check_record_bounds(ws, file_length)) return f;
+    uint64_t stack_bytes = file_length - ws->heap_top;
+    Bounds b = record_bounds(ws);
 
     // The stack goes back to its offsets, or to the end of memory when it
     // holds only its end word.
@@ -615,13 +671,7 @@ ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t 
 
     HeapMap map;
     uint64_t freed = 0, first_hole = 0;
-    if (ImageFault f = map_heap(ws, b, map, freed, first_hole)) return f;
-    if (ImageFault f = check_owners(ws, b, map)) return f;
-    if (ImageFault f = check_symbols(ws, b, map)) return f;
-    if (ImageFault f = check_values(ws, map)) return f;
-    if (ImageFault f = check_line_chains(ws, map)) return f;
-    if (ImageFault f = check_state_indicator(ws, b, map)) return f;
-    if (ImageFault f = check_record(ws, b, map)) return f;
+    if (ImageFault f = check_structures(ws, b, map, freed, first_hole)) return f;
     ws->freed_bytes = freed;
     ws->first_hole = first_hole;
     forget_freed_block_lists(ws);
@@ -632,4 +682,26 @@ ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t 
     return nullptr;
 }
 
+ImageFault check_workspace_before_save(Workspace* ws) {
+    if (ws->stack_top > ws->stack_base) return "the operand stack does not match the file's length";
+    if (ImageFault f = check_record_bounds(ws, ws->heap_top + (ws->stack_base - ws->stack_top))) return f;
+    HeapMap map;
+    uint64_t freed = 0, first_hole = 0;
+    return check_structures(ws, record_bounds(ws), map, freed, first_hole);
+}
+
 ImageFault check_array_block(Workspace* ws, uint64_t blk, uint64_t size) { return check_array(ws, blk, size); }
+
+ImageCheck image_check_of(const uint8_t* record, uint64_t record_length, const uint8_t* stack, uint64_t stack_length) {
+    uint32_t crc = crc32c(crc32c(0, record, record_length), stack, stack_length);
+    return ImageCheck{IMAGE_CHECK_MARK, crc, record_length + stack_length};
+}
+
+ImageFault take_image_check(const uint8_t* file, uint64_t& length) {
+    if (length < sizeof(ImageCheck)) return nullptr;
+    ImageCheck check;
+    std::memcpy(&check, file + length - sizeof check, sizeof check);
+    if (check.mark != IMAGE_CHECK_MARK || check.length != length - sizeof check) return nullptr;
+    length -= sizeof check;
+    return crc32c(0, file, length) == check.crc ? nullptr : "the image does not match its checksum";
+}

@@ -19,6 +19,25 @@
 // Why an image is refused, or null when it is sound.
 using ImageFault = const char*;
 
+// The check a save writes after the image: a mark, the CRC-32C of every
+// byte before it and the count of those bytes.  A file that ends in
+// anything else is an image without a check (written before there was
+// one), which loads as it always did.
+struct ImageCheck {
+    uint32_t mark;
+    uint32_t crc;
+    uint64_t length;
+};
+static_assert(sizeof(ImageCheck) == 16);
+inline constexpr uint32_t IMAGE_CHECK_MARK = 0x4B435243;  // "CRCK" read as bytes
+
+// The check of an image written as `record_length` bytes at `record`
+// followed by `stack_length` bytes at `stack`.
+ImageCheck image_check_of(const uint8_t* record, uint64_t record_length, const uint8_t* stack, uint64_t stack_length);
+// Takes the check off a file of `length` bytes at `file`: `length` becomes
+// the image's; a fault when the bytes do not match their check.
+ImageFault take_image_check(const uint8_t* file, uint64_t& length);
+
 // The stack end the image needs in memory: the saved stack base when the
 // operand stack holds more than its end word (it stays at its offsets),
 // else 0 (it may go to the end of any memory).  Reads only the record,
@@ -31,6 +50,10 @@ uint64_t image_stack_end_needed(const Workspace* image, uint64_t file_length);
 // structure and clears the writer's transient fields.  On a fault the
 // memory holds garbage and must be thrown away.
 ImageFault settle_workspace_image(Workspace* ws, uint64_t file_length, uint64_t memory_size);
+
+// Checks the active workspace as the loader will check its image, so that
+// a save never writes a file its own loader refuses.  Reads only.
+ImageFault check_workspace_before_save(Workspace* ws);
 
 // Checks an array block of `size` bytes at `blk` (read from outside, such
 // as a component file): its header, shape and data lie inside the block,

@@ -150,6 +150,11 @@ Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
         return nullptr;
     }
 
+    if (ImageFault fault = take_image_check(ws_base(image), length)) {
+        free_workspace_image(image);
+        print_message_line((std::string(DAMAGED) + fault).c_str(), ws);
+        return nullptr;
+    }
     ConversionResult converted = convert_workspace_format(image, length, memory);
     if (converted.refused) {
         free_workspace_image(image);

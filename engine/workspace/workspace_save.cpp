@@ -2,6 +2,7 @@
 #include "engine/workspace/workspace_save.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/char_tables.h"
@@ -12,12 +13,14 @@
 #include "engine/runtime/task_area.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/identification.h"
+#include "engine/workspace/workspace_image.h"
 
 namespace {
 
 constexpr const char* NOT_SAVED_THIS_WS_IS = "NOT SAVED, THIS WS IS ";
 constexpr const char* NOT_SAVED_WS_LOCKED = "NOT SAVED, WS LOCKED";
 constexpr const char* NOT_WITH_OPEN_CLASS = "NOT WITH OPEN CLASS DEFINITION";
+constexpr const char* NOT_SAVED_DAMAGED = "NOT SAVED, WS DAMAGED: ";
 // The workspace CONTINUE saves, in library 0.
 constexpr const char* CONTINUE_NAME = "CONTINUE";
 
@@ -35,6 +38,15 @@ int save_workspace_file(bool name_shown, uint16_t flags, const FilePlace& place,
         return COMMAND_REJECTED;
     }
     stamp_workspace_image(ws);
+    close_all_spare_item_room(ws);
+    compact_heap_fully(ws);
+    compact_heap_now(ws);
+    // A workspace its own loader would refuse stays unsaved: the old file
+    // is worth more than an image that cannot be loaded.
+    if (ImageFault fault = check_workspace_before_save(ws)) {
+        print_message_line((std::string(NOT_SAVED_DAMAGED) + fault).c_str(), ws);
+        return COMMAND_REJECTED;
+    }
     if (write_workspace_image(place, ws) != FILE_OK) {
         report_file_error(ws);
         return COMMAND_REJECTED;
@@ -83,13 +95,15 @@ void stamp_workspace_image(Workspace* ws) {
 }
 
 int write_workspace_image(const FilePlace& place, Workspace* ws) {
-    close_all_spare_item_room(ws);
-    compact_heap_fully(ws);
-    compact_heap_now(ws);
-    // The stack area follows the heap in the file; it is written from its
-    // place, so the workspace is never touched by the write.
-    return write_whole_file(place, ws_base(ws), ws->heap_top, ws_ptr(ws, ws->stack_top),
-                            ws->stack_base - ws->stack_top);
+    // The stack area follows the heap in the file, then the check of both;
+    // each is written from its place, so the workspace is never touched by
+    // the write.
+    const uint8_t* stack = ws_ptr(ws, ws->stack_top);
+    uint64_t stack_bytes = ws->stack_base - ws->stack_top;
+    ImageCheck check = image_check_of(ws_base(ws), ws->heap_top, stack, stack_bytes);
+    return write_whole_file(place, {{ws_base(ws), ws->heap_top},
+                                    {stack, stack_bytes},
+                                    {reinterpret_cast<const uint8_t*>(&check), sizeof check}});
 }
 
 int cmd_save(const CommandCall& call, Workspace* ws) {

@@ -6,6 +6,10 @@
 // Invariants:
 // - The heap is compacted first, so the image holds no holes and no name
 //   block above the heap top.
+// - The workspace is checked as the loader checks an image before anything
+//   is written: a save never leaves a file its own loader refuses.
+// - The image is followed by its check (workspace_image.h), which the
+//   loader verifies.
 // - The workspace stays active and unchanged by a save apart from the save
 //   time, the header fields, the lock marker and (for a new name) the
 //   identification; the operand stack is back in place whether or not the
@@ -24,7 +28,8 @@
 // workspace size, the version, the byte-order mark and the format letters.
 void stamp_workspace_image(Workspace* ws);
 
-// Writes the image to `place`: FILE_OK or FILE_FAILED (nothing printed).
+// Writes the compacted workspace's image and its check to `place`:
+// FILE_OK or FILE_FAILED (nothing printed).
 int write_workspace_image(const FilePlace& place, Workspace* ws);
 
 int cmd_save(const CommandCall& call, Workspace* ws);

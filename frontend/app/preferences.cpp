@@ -1,8 +1,6 @@
 // The front end's preference table, command line and preference file.
 #include "frontend/app/preferences.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "common/char_tables.h"
 #include "common/preference_syntax.h"
 #include "platform/config_store.h"
+#include "platform/user_files.h"
 
 PreferenceState Prefs;
 
@@ -127,14 +126,11 @@ bool parse_option(const std::vector<std::string>& arguments, size_t& i, Preferen
     return false;
 }
 
+// Makes the folder of `path` for the user alone when it is missing.
 void ensure_folder_of(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || slash == 0) return;
-    std::string folder = path.substr(0, slash);
-    for (size_t at = folder.find('/', 1); ; at = folder.find('/', at + 1)) {
-        ::mkdir(folder.substr(0, at).c_str(), 0755);
-        if (at == std::string::npos) break;
-    }
+    make_private_folders(path.substr(0, slash));
 }
 
 // The name of a "*name: value" line, or empty for any other line.
@@ -335,8 +331,12 @@ std::string PreferenceValueText(const PreferenceResource& row, const PreferenceR
 }
 
 void WritePreferenceFile(PreferenceState& state) {
-    const std::string& path = state.preference_file;
-    if (path.empty()) return;
+    if (state.preference_file.empty()) return;
+    // Through a symbolic link the file it names is rewritten and the link
+    // kept; a path that names no regular file (a device, a FIFO) is never
+    // rewritten, since the rename would replace the node itself.
+    std::string path;
+    if (!resolve_replaced_file(state.preference_file, path)) return;
     // The temporary file is the path with its last character made "~"; a
     // path that already ends in "~" gets one more, so that the two differ.
     std::string temporary = path;

@@ -4,7 +4,6 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "frontend/app/file_services.h"
 #include "frontend/app/keyboard_tables.h"
@@ -15,6 +14,7 @@
 #include "frontend/session/debugwin.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/watchwin.h"
+#include "platform/user_files.h"
 
 namespace kovawin {
 
@@ -209,8 +209,7 @@ void APLShell::StartSession(int kb) {
 void APLShell::OpenDesktopFiles() {
     if (!DesktopFile && !Prefs.desktop_file.empty()) DesktopFile = std::make_unique<IniFile>(Prefs.desktop_file);
     if (!AppDataFile && !Prefs.appdata_folder.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(Prefs.appdata_folder, ignored);
+        make_private_folders(Prefs.appdata_folder);
         AppDataFile = std::make_unique<IniFile>(Prefs.appdata_folder + "/" + APPDATA_FILE_NAME);
     }
 }

@@ -246,7 +246,7 @@ AXIS ERROR
 1  2  3  4
 5  6  7  8
 9 10 11 12
-      ⍝ A saved workspace whose words for the records an application holds while it runs are not zero (written there after the save): the load empties them
+      ⍝ A saved workspace whose words for the records an application holds while it runs are not zero (written there after the save, in an image without the check that would refuse the change): the load empties them
       )CLEAR
 CLEAR WS
       ∇Z←(F OP)X
@@ -254,7 +254,7 @@ CLEAR WS
 [2] ∇
       )SAVE ./HELD
 ~[-0-9/.:]+ [-0-9/.:]+
-      )HOST printf '\050\043\000\000\000\000\000\000' | dd of=HELD bs=1 seek=5144 conv=notrunc 2>/dev/null
+      )HOST truncate -s -16 HELD && printf '\050\043\000\000\000\000\000\000' | dd of=HELD bs=1 seek=5144 conv=notrunc 2>/dev/null
 
       )LOAD ./HELD
 ~SAVED  [-0-9/.:]+ [-0-9/.:]+
@@ -266,7 +266,7 @@ OP[1] Z←F X
 |        ^
       )SAVE ./HELD
 ~[-0-9/.:]+ [-0-9/.:]+
-      )HOST printf '\050\043\000\000\000\000\000\000' | dd of=HELD bs=1 seek=5152 conv=notrunc 2>/dev/null
+      )HOST truncate -s -16 HELD && printf '\050\043\000\000\000\000\000\000' | dd of=HELD bs=1 seek=5152 conv=notrunc 2>/dev/null
 
       )LOAD ./HELD
 ~SAVED  [-0-9/.:]+ [-0-9/.:]+

@@ -3,6 +3,7 @@
 #include "frontend/app/preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,50 @@ TEST(PreferenceFileWriting, StartsANewFileWithItsHeader) {
     std::string text = read_file(state.preference_file);
     EXPECT_TRUE(text.starts_with("! Preference file for Kova\n! Created ")) << text;
     EXPECT_TRUE(text.ends_with("\n\n*host: far\n")) << text;
+}
+
+// The folders made for the file hold the user's settings: theirs alone,
+// while the file keeps the umask's mode.
+TEST(PreferenceFileWriting, MakesItsFoldersForTheUserAlone) {
+    TempFolder folder;
+    PreferenceState state = load(folder, "", {});
+    state.preference_file = (folder.path / "made" / "kova" / "preferences").string();
+    state.values.host = "far";
+    mode_t old_mask = ::umask(022);
+    WritePreferenceFile(state);
+    ::umask(old_mask);
+    for (const char* made : {"made", "made/kova"})
+        EXPECT_EQ(fs::status(folder.path / made).permissions(), fs::perms::owner_all) << made;
+    EXPECT_EQ(fs::status(state.preference_file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A preference path that is a symbolic link keeps the link: the file it
+// names is rewritten, its temporary beside it.  One that names no regular
+// file is never rewritten.
+TEST(PreferenceFileWriting, ThroughALinkTheFileItNamesIsRewritten) {
+    TempFolder folder;
+    fs::create_directories(folder.path / "real");
+    write_file(folder.path / "real" / "prefs", "*port: 1200\n");
+    fs::create_symlink("real/prefs", folder.path / "preferences");
+    PreferenceState state = load(folder, "", {});
+    state.values.port = 1300;
+    WritePreferenceFile(state);
+    EXPECT_TRUE(fs::is_symlink(folder.path / "preferences"));
+    EXPECT_EQ(read_file(folder.path / "real" / "prefs"), "*port: 1300\n");
+    EXPECT_FALSE(fs::exists(folder.path / "real" / "prefs~"));
+    EXPECT_FALSE(fs::exists(folder.path / "preference~"));
+
+    fs::path fifo = folder.path / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("fifo", folder.path / "to_fifo");
+    for (const fs::path& path : {fifo, folder.path / "to_fifo"}) {
+        state.preference_file = path.string();
+        state.values.port = 1400;
+        WritePreferenceFile(state);
+        EXPECT_TRUE(fs::is_fifo(fifo)) << path;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 4) << path;
+    }
 }
 
 TEST(PreferenceFileWriting, NothingWithoutAPath) {

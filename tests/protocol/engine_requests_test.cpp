@@ -313,7 +313,7 @@ TEST(EngineRequestsTest, WorkspaceFilesOnTheFrontEndsMachine) {
     uint64_t size = 0;
     t.start([&] {
         FilePlace place = place_of("↑/home/u/W");
-        saved = write_whole_file(place, head.data(), head.size(), tail.data(), tail.size());
+        saved = write_whole_file(place, {{head.data(), head.size()}, {tail.data(), tail.size()}});
         sized = file_size_of(place, size);
         read = read_file_start(place, read_back.data(), read_back.size());
         deleted = delete_ws_family_file(place);

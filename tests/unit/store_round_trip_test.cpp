@@ -13,8 +13,9 @@
 //   (integers beyond 32 bits travel as floats there), and ⎕NAPPEND and
 //   ⎕NREPLACE then ⎕NREAD for the conversion codes that hold each simple
 //   vector.
-// The workspace loader's and the component reader's damage checks run
-// against the writers' own output on every value.
+// The workspace loader's and the component reader's damage checks, and the
+// checksums the writers keep of what they write, run against the writers'
+// own output on every value.
 //
 // KOVA_ROUND_TRIP_SEED and KOVA_ROUND_TRIP_VALUES choose another seed and
 // count for hand runs; a failure names the seed, the value's expression and

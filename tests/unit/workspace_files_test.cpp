@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,16 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "common/crc32c.h"
 #include "common/message_format.h"
 #include "engine/core/calls.h"
 #include "engine/core/object_hooks.h"
 #include "engine/runtime/line_record.h"
 #include "common/array_record.h"
+#include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/command_line.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/temporary_files.h"
 #include "engine/workspace/workspace_files.h"
+#include "engine/workspace/workspace_image.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -64,6 +69,16 @@ std::vector<uint64_t> image_blocks(const Bytes& image) {
         at += get<uint64_t>(image, at + BLOCK_SIZE) + 8;
     }
     return blocks;
+}
+
+// An image as written before saves kept a check of it: the bytes without
+// the check that ends them (unchanged when they end in none).
+Bytes without_check(Bytes image) {
+    ImageCheck check{};
+    if (image.size() < sizeof check) return image;
+    std::memcpy(&check, image.data() + image.size() - sizeof check, sizeof check);
+    if (check.mark == IMAGE_CHECK_MARK && check.length == image.size() - sizeof check) image.resize(check.length);
+    return image;
 }
 
 // The first encoded line of an image.
@@ -105,10 +120,16 @@ public:
     }
 
 public:
-    std::string load_damaged(const Bytes& image) {
+    // Loads the image without its check, so that the loader's checks of
+    // the structure meet the damage.
+    std::string load_damaged(const Bytes& image) { return load_image(without_check(image)); }
+
+    std::string load_image(const Bytes& image, const std::string& after = "") {
         fs::path p = folder / "DAMAGED";
         write_bytes(p, image);
-        return run_lines({"Q←42", ")LOAD " + p.string(), "Q"});
+        std::vector<std::string> lines{"Q←42", ")LOAD " + p.string(), "Q"};
+        if (!after.empty()) lines.push_back(after);
+        return run_lines(lines);
     }
 
     fs::path folder, saved;
@@ -219,8 +240,10 @@ TEST_F(WorkspaceFilesTest, DamagedImagesLeaveTheActiveWorkspaceUntouched) {
     }
 }
 
-// The file is the record up to the heap top, then the operand stack, with
-// the header and identification where readers of the format look.
+// The file is the record up to the heap top, then the operand stack, then
+// the check of both (its mark "CRCK", the CRC-32C of the bytes before it and
+// their count), with the header and identification where readers of the
+// format look.
 TEST_F(WorkspaceFilesTest, TheFileLayout) {
     fs::path p = folder / "AVERYVERYVERYLONGNAME";
     run_lines({"X←1", ")WSID " + p.string(), ")SAVE"});
@@ -234,7 +257,11 @@ TEST_F(WorkspaceFilesTest, TheFileLayout) {
     EXPECT_EQ(image[25] & LOCK_MARKER_BIT, LOCK_MARKER_BIT) << "SAVE without a name marks the lock";
     uint64_t heap_top = get<uint64_t>(image, 712);
     uint64_t stack = get<uint64_t>(image, 552) - get<uint64_t>(image, 632);
-    EXPECT_EQ(image.size(), heap_top + stack);
+    ASSERT_EQ(image.size(), heap_top + stack + 16);
+    EXPECT_EQ(std::string(image.begin() + int64_t(heap_top + stack), image.begin() + int64_t(heap_top + stack + 4)),
+              "CRCK");
+    EXPECT_EQ(get<uint32_t>(image, heap_top + stack + 4), crc32c_portable(0, image.data(), heap_top + stack));
+    EXPECT_EQ(get<uint64_t>(image, heap_top + stack + 8), heap_top + stack);
     EXPECT_EQ(apl_to_utf8(image.data() + 5305, image[5304]), p.string());
     EXPECT_EQ(get<uint32_t>(image, 564) / 10000 >= 1, true) << "a save date";
 }
@@ -323,6 +350,124 @@ TEST_F(WorkspaceFilesTest, TheSavedImageLoadsBack) {
     EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
 }
 
+// Record fields that only a running operation sets, all ones: the output
+// counters and flags (which once muted every result of the session) and
+// the flag byte beside the step mode (which once hid a class from ⎕NC and
+// made the next save unloadable).  Refused by the check a save keeps and,
+// in an image without one, by the record's own checks; the session goes on
+// as it was.
+TEST_F(WorkspaceFilesTest, RecordFieldsOfARunningOperationAreRefused) {
+    fs::path p = folder / "CLASSES";
+    run_lines({"∇K {", "V←1", "}", "A←⍳5", ")WSID " + p.string(), ")SAVE", ")CLEAR"});
+    Bytes image = read_bytes(p);
+    struct Damage {
+        const char* what;
+        uint64_t at;
+        uint64_t bytes;
+    };
+    const Damage damages[] = {
+        {"output counters and flags", OUTPUT_LINE_COUNT_POS, 8},
+        {"auxiliary flags", AUX_FLAGS_POS, 1},
+    };
+    for (const Damage& d : damages) {
+        Bytes damaged = image;
+        std::memset(damaged.data() + d.at, 0xFF, d.bytes);
+        for (bool checked : {true, false}) {
+            std::string text = load_image(checked ? damaged : without_check(damaged), "1+1");
+            std::string expected = checked ? "WS DAMAGED: the image does not match its checksum\n"
+                                           : "WS DAMAGED: a flag of a running operation is set\n";
+            EXPECT_NE(text.find(expected), std::string::npos) << d.what << "\n" << text;
+            EXPECT_EQ(text.find("SAVED"), std::string::npos) << d.what << "\n" << text;
+            EXPECT_NE(text.find("\n42\n"), std::string::npos) << d.what << ": the workspace changed\n" << text;
+            EXPECT_NE(text.find("1+1\n2\n"), std::string::npos) << d.what << ": the session is muted\n" << text;
+        }
+    }
+    // Undamaged, with its check or without one, the image loads whole.
+    for (const Bytes& whole : {image, without_check(image)}) {
+        std::string text = load_image(whole, "⎕NC 'K'");
+        EXPECT_NE(text.find("SAVED"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n9\n"), std::string::npos) << text;
+    }
+}
+
+// A save checks the workspace as its loader would and writes nothing the
+// loader would refuse: the old file stays, and no new one is made.
+TEST_F(WorkspaceFilesTest, ASaveNeverWritesAnImageItsLoaderRefuses) {
+    fs::path other = folder / "OTHER";
+    run_lines({")LOAD " + saved.string()});
+    ws->aux_flags |= 0x80;
+    std::string text = run_lines({")SAVE", ")SAVE " + other.string(), "A"});
+    ws->aux_flags &= 0x7F;
+    EXPECT_NE(text.find("NOT SAVED, WS DAMAGED: a flag of a running operation is set\n"), std::string::npos) << text;
+    EXPECT_EQ(read_bytes(saved), good);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_NE(text.find("1 2 3 4 5 6 7 8 9 10"), std::string::npos) << text;
+    text = run_lines({")SAVE " + other.string()});
+    EXPECT_TRUE(fs::exists(other)) << text;
+}
+
+// Every byte of an image is under its check: a byte changed anywhere, the
+// check's own bytes included, is refused, and the active workspace stays.
+TEST_F(WorkspaceFilesTest, AChangedByteIsRefusedByTheCheck) {
+    const uint64_t size = good.size();
+    const uint64_t places[] = {7, AUX_FLAGS_POS, SYSVAR_TABLE_POS + 40, size / 2, size - 40, size - 17,
+                               size - 16, size - 12, size - 8, size - 1};
+    for (uint64_t at : places) {
+        Bytes image = good;
+        image[at] ^= 0x10;
+        std::string text = load_image(image);
+        EXPECT_NE(text.find("WS DAMAGED"), std::string::npos) << "byte " << at << "\n" << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
+    }
+}
+
+// A save through a symbolic link replaces the file the link names, beside
+// it, and keeps the link; a path that names a FIFO or a device is refused
+// with the host's reason and nothing is replaced (a rename would replace
+// the node itself, and a write to a FIFO waits for a reader).
+TEST_F(WorkspaceFilesTest, SavesThroughLinksAndToNodesThatAreNotFiles) {
+    fs::create_directories(folder / "real");
+    fs::path real = folder / "real" / "w.aws", link = folder / "link.aws";
+    run_lines({"X←1", ")WSID " + real.string(), ")SAVE"});
+    fs::create_symlink("real/w.aws", link);
+    run_lines({"X←2", ")WSID " + link.string(), ")SAVE", ")CLEAR"});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(folder / "real" / "w.aws~"));
+    EXPECT_NE(run_lines({")LOAD " + real.string(), "X"}).find("\n2\n"), std::string::npos);
+
+    fs::path fifo = folder / "fifo", device = folder / "device";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<fs::path> nodes{fifo};
+    if (::geteuid() == 0 && ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) nodes.push_back(device);
+    for (const fs::path& node : nodes) {
+        fs::file_type type = fs::symlink_status(node).type();
+        for (const char* command : {")SAVE ", ")OUT ", ")WSID "}) {
+            std::string line = std::string(command) + node.string();
+            std::string text = run_lines({")CLEAR", "X←3", line, ")SAVE"});
+            EXPECT_NE(text.find("IO ERROR: Invalid argument\n"), std::string::npos) << line << "\n" << text;
+            EXPECT_EQ(fs::symlink_status(node).type(), type) << line;
+            EXPECT_FALSE(fs::exists(node.string() + "~")) << line;
+        }
+    }
+}
+
+// The default library holds the user's work: the folders made for it are
+// the user's alone, whatever the umask.
+TEST_F(WorkspaceFilesTest, TheDefaultLibraryIsMadeForTheUserAlone) {
+    if (!engine_start_up.prefs.library10.empty()) GTEST_SKIP() << "a library folder is configured";
+    fs::path data = folder / "data";
+    std::string old_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    mode_t old_mask = ::umask(022);
+    std::vector<uint8_t> library = library_folder(0);
+    ::umask(old_mask);
+    if (old_data.empty()) ::unsetenv("XDG_DATA_HOME");
+    else ::setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+    EXPECT_EQ(apl_to_utf8(library.data() + 1, library.size() - 1), (data / "kova" / "ws").string() + "/");
+    for (const fs::path& made : {data, data / "kova", data / "kova" / "ws"})
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+}
+
 // A save killed while it writes leaves the old file whole and loadable: the
 // new image goes to a temporary first and only a rename replaces the old.
 // The writer is killed part way by the file-size limit, so the kill falls
@@ -338,7 +483,7 @@ TEST_F(WorkspaceFilesTest, ASaveKilledWhileWritingLeavesTheOldFileWhole) {
         setrlimit(RLIMIT_CORE, &no_core);
         setrlimit(RLIMIT_FSIZE, &one_megabyte);
         void* data = mmap(nullptr, big, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        write_whole_file(place, static_cast<const uint8_t*>(data), big);
+        write_whole_file(place, {{static_cast<const uint8_t*>(data), big}});
         _exit(0);
     }
     int status = 0;
@@ -488,7 +633,7 @@ TEST(TemporaryFilesTest, OnlyATemporaryNobodyWritesIsRemoved) {
     FilePlace place;
     place.path = path;
     const uint8_t other[] = {'o', 't', 'h', 'e', 'r'};
-    EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_FAILED);
+    EXPECT_EQ(write_whole_file(place, {{other, sizeof other}}), FILE_FAILED);
     EXPECT_EQ(read_bytes(temporary), (Bytes{'l', 'i', 'v', 'e'}));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(commit_temporary(writer, path));
@@ -497,14 +642,14 @@ TEST(TemporaryFilesTest, OnlyATemporaryNobodyWritesIsRemoved) {
 
     // The next save goes through a temporary of its own, whatever was left.
     write_bytes(temporary, Bytes{});
-    EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_OK);
+    EXPECT_EQ(write_whole_file(place, {{other, sizeof other}}), FILE_OK);
     EXPECT_EQ(read_bytes(path), Bytes(other, other + sizeof other));
     EXPECT_FALSE(fs::exists(temporary));
 
     // A re-save keeps the mode the file was given, whatever the umask.
     for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        EXPECT_EQ(write_whole_file(place, other, sizeof other), FILE_OK);
+        EXPECT_EQ(write_whole_file(place, {{other, sizeof other}}), FILE_OK);
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
