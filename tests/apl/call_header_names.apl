@@ -40,6 +40,8 @@ H[1] R←N÷0
       )SIS
 H[1]
 R←N÷0
+|   ^
+*       H 1
       )RESET
       ⎕FX 'R←H M;N' 'R←M+1'
 H
