@@ -49,7 +49,7 @@ CALLER[1]
 F2
       F3←'a value'
       )SAVE COPYSRC
-NOT SAVED, THIS WS IS CLEAR WS
+~[-0-9/.:]+ [-0-9/.:]+
       )CLEAR
 CLEAR WS
       ⎕FX 'R←F2 N' 'R←N÷0'
