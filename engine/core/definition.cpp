@@ -901,6 +901,9 @@ int finish_function_definition(Workspace* ws) {
     } else if (flags & DEF_ON_SI) {
         report_si_damage(token, ws);
     }
+    // The stopped line's error position was a position in the line as it
+    // ran, which the new definition may have changed.
+    if (flags & DEF_EXECUTING) ws->error_statement = 0;
 
     uint64_t position = definition_function(ws);
     // A native function edited without its declaration on its first line

@@ -13,6 +13,13 @@ TOTAL
       )SI
 TOTAL[3] *
 SHOW[1]
+      ⍝ the stopped line is listed as it now reads, the old error position gone with it
+      )SIS
+TOTAL[3]
+R←R+I÷I+3
+SHOW[1]
+'total: ',⍕TOTAL 5
+*       SHOW
       →⎕LC
 total: ¯0.8035714286
       )SI
