@@ -8,7 +8,8 @@ control structures, labels, traps (:Try over several lines and on one
 line, ⎕ERX, ⎕EA, ⎕EC, ⍎), recursion that runs out of room or of uses,
 evaluated input, functions defined and edited with the ∇ editor and ⎕FX
 while suspended, a class whose method is suspended and then redefined,
-and the system commands )RESET, )SIC, )GROUP, )ERASE, )SAVE and )LOAD
+the names of functions that may be suspended shadowed by an argument, a
+local, a label or a method, and the system commands )RESET, )SIC, )GROUP, )ERASE, )SAVE and )LOAD
 (on the session's own folder).  A session fails on a signal or a status
 other than 0, SYSTEM ERROR, a cleared workspace, a sanitizer's report, no
 end within the time limit (a hang), or WORK lost at the end.  Failing
@@ -59,15 +60,20 @@ FUNCTIONS = [
     ["R←(FN MOP) N", "R←FN¨N"],
     ["R←A DY N", "R←A+N", "R←R÷A-1"],
     ["R←INP", "R←⎕"],
+    # Another function's name shadowed while it may be suspended: by an
+    # argument, a local and a label.
+    ["R←SHA IFS", "R←IFS÷0"],
+    ["R←SHL;TRY", "TRY←7", "R←TRY÷0"],
+    ["R←SHB", "IFS:R←1÷0"],
 ]
 
-NAMES = ['IFS', 'TRY', 'TRY1', 'TRX', 'FOR', 'WHL', 'LB', 'ERX', 'REC', 'DEEP', 'FILL', 'OP', 'MOP', 'DY', 'INP']
+NAMES = ['IFS', 'TRY', 'TRY1', 'TRX', 'FOR', 'WHL', 'LB', 'ERX', 'REC', 'DEEP', 'FILL', 'OP', 'MOP', 'DY', 'INP', 'SHA', 'SHL', 'SHB']
 
 CALLS = [
     "IFS 1", "IFS 0", "TRY '1÷0'", "TRY 'Z'", "TRY '→'", "TRY1 0", "TRY1 2", "TRX 'Z'", "TRX '1'",
     "FOR 5", "FOR 2", "WHL 4", "LB 1", "LB 0", "ERX 0", "ERX 2", "REC 1", "DEEP 30", "DEEP 2000",
     "FILL 0.3", "FILL 0.9", "FILL 2", "+ OP - 3", "÷ OP × 0", "IFS OP IFS 0", "- MOP 1 2 3",
-    "IFS MOP 1 0", "2 DY 3", "1 DY 1", "INP",
+    "IFS MOP 1 0", "2 DY 3", "1 DY 1", "INP", "SHA 3", "SHL", "SHB",
 ]
 
 PRIMITIVES = [
@@ -97,8 +103,10 @@ EDITOR_COMMANDS = [")SIC", ")RESET", ")RESET 1", ")SI", ")GROUP GR IFS X", ")GRP
 CLASS_LINES = [
     ["∇Sh {", "∇R←Area", "R←1÷0", "∇", "}"],
     ["∇Sh {", "∇R←Area", "R←2", "∇", "∇R←Side", "R←Area", "∇", "}"],
+    # a method with a function's name
+    ["∇Sh {", "∇R←IFS N", "R←N÷0", "∇", "}"],
 ]
-CLASS_USES = ["(⎕NEW 'Sh').Area", "O←⎕NEW 'Sh'", "O.Area", "O.Side", "(⎕NEW 'Sh').Side"]
+CLASS_USES = ["(⎕NEW 'Sh').Area", "O←⎕NEW 'Sh'", "O.Area", "O.Side", "(⎕NEW 'Sh').Side", "O.IFS 1"]
 
 
 quote = fuzz_si.quote

@@ -306,10 +306,9 @@ void for_each_si_level(Workspace* ws, F f) {
 
 bool level_is_suspended(const SiLevel& level) { return level.state_flags & SF_IMMEDIATE; }
 
-// Checks the uses of the function at `position` on the state indicator
-// before it is edited: every level running it must be suspended (unless
-// overflow is tolerated); marks the definition flags.  False on a pendent
-// use.
+// Marks the definition flags for the levels that run the function at
+// `position` under its name; false when one of them is not suspended
+// (pendent, or the running level), unless overflow is tolerated.
 bool check_si_for_editing(uint64_t position, Workspace* ws) {
     uint16_t token = symbol_token(position);
     bool ok = true;
@@ -322,14 +321,12 @@ bool check_si_for_editing(uint64_t position, Workspace* ws) {
     return ok;
 }
 
-// Fixing from text may not replace a running or pendent function, unless a
-// level has localised its name since.
-bool name_free_of_si(uint64_t position, Workspace* ws) {
-    uint16_t token = symbol_token(position);
+// Fixing from text may replace a suspended function, as the editor may,
+// but not a running or pendent one, unless a level has localised its name
+// since: the text then defines the local name.
+bool check_si_for_fixing(uint64_t position, Workspace* ws) {
     if (symbol_at(ws, position).name_class & NC_SHADOWED) return true;
-    bool running = false;
-    for_each_si_level(ws, [&](const SiLevel& level) { running |= level.function_token == token; });
-    return !running;
+    return check_si_for_editing(position, ws);
 }
 
 // The label records of the newest frame: the localisation records after its
@@ -372,6 +369,31 @@ bool labels_still_match(uint64_t h, bool& moved, Workspace* ws) {
         }
     }
     return next == records.size();
+}
+
+// Whether the control-structure slots of the edited function, header `h`,
+// are records of the newest frame: a function fixed with structures
+// nested deeper than the frame was made for cannot run in it.
+bool control_slots_fit(uint64_t h, Workspace* ws) {
+    int deepest = function_deepest_slot(ws, h);
+    if (deepest < 0) return true;
+    uint64_t frame = newest_si_frame(ws);
+    unsigned slots = unsigned(deepest) + 1;
+    unsigned below_slots = HEADER_SLOTS + function_local_count(ws, h) + unsigned(function_label_count(ws, h));
+    if (frame == 0 || frame_record_count(ws, frame) < below_slots + slots) return false;
+    for (unsigned s = 0; s < slots; ++s)
+        if (ws_load<uint8_t>(ws, control_slot_record(ws, frame, s) + LREC_KIND) != LREC_CONTROL) return false;
+    return true;
+}
+
+// Whether two header records read alike, token by token.
+bool same_header(uint64_t a, uint64_t b, Workspace* ws) {
+    if (a == 0 || b == 0) return false;
+    std::vector<HeaderToken> x = header_tokens(a, ws);
+    std::vector<HeaderToken> y = header_tokens(b, ws);
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const HeaderToken& p, const HeaderToken& q) {
+        return p.last == q.last && p.name == q.name;
+    });
 }
 
 // ------------------------------------------------------------ the header
@@ -450,9 +472,12 @@ void replace_header(LineWriter& w, const HeaderForm& form, Workspace* ws) {
 void fix_header_from_text(LineWriter& w, const HeaderForm& form, Workspace* ws) {
     uint64_t position = token_position(form.names.function);
     uint8_t cls = symbol_class(position, ws);
-    if (!(cls == NC_UNDEFINED || is_defined_function_class(cls)) || !name_free_of_si(position, ws))
+    if (!(cls == NC_UNDEFINED || is_defined_function_class(cls)) || !check_si_for_fixing(position, ws))
         defn_error(w, 0, ws);
     uint64_t old = cls == NC_UNDEFINED ? 0 : symbol_at(ws, position).value;
+    // The suspended level resumes only under the header it was called with.
+    if ((ws->definition_flags & DEF_EXECUTING) && !same_header(old, ws->line_under_construction, ws))
+        ws->definition_flags |= DEF_HEADER_REPLACED;
     symbol_at(ws, position).value = 0;
     // The definition replaced is kept until the whole text is fixed, so
     // that a text that fails leaves it as it was.
@@ -823,12 +848,18 @@ void store_fix_time(Workspace* ws) {
     ws_store<uint32_t>(ws, h + field + 4, date);
 }
 
+void print_si_damage(Workspace* ws) {
+    end_line_if_started(ws);
+    for (const char* c = SI_DAMAGE_MESSAGE; *c; ++c) print_char(unicode_to_apl(uint8_t(*c)), ws);
+    print_newline(ws);
+}
+
 bool report_si_damage(uint16_t function_token, Workspace* ws) {
-    if (!(ws->state_flags & SF_OVERFLOW_TOLERATED)) {
-        end_line_if_started(ws);
-        for (const char* c = SI_DAMAGE_MESSAGE; *c; ++c) print_char(unicode_to_apl(uint8_t(*c)), ws);
-        print_newline(ws);
-    }
+    if (!(ws->state_flags & SF_OVERFLOW_TOLERATED)) print_si_damage(ws);
+    return mark_si_damage(function_token, ws);
+}
+
+bool mark_si_damage(uint16_t function_token, Workspace* ws) {
     bool marked = false;
     for_each_si_level(ws, [&](const SiLevel& level) {
         if (level.function_token != function_token) return;
@@ -861,7 +892,7 @@ int finish_function_definition(Workspace* ws) {
         report_si_damage(token, ws);
     } else if (flags & DEF_EXECUTING) {
         bool moved;
-        if (!labels_still_match(h, moved, ws)) {
+        if (!labels_still_match(h, moved, ws) || !control_slots_fit(h, ws)) {
             ws->line_number = -1;
             report_si_damage(token, ws);
         } else if (moved) {
@@ -870,6 +901,9 @@ int finish_function_definition(Workspace* ws) {
     } else if (flags & DEF_ON_SI) {
         report_si_damage(token, ws);
     }
+    // The stopped line's error position was a position in the line as it
+    // ran, which the new definition may have changed.
+    if (flags & DEF_EXECUTING) ws->error_statement = 0;
 
     uint64_t position = definition_function(ws);
     // A native function edited without its declaration on its first line
@@ -1012,6 +1046,12 @@ uint64_t end_fix_from_text(bool accepted, Workspace* ws) {
     return position;
 }
 
-bool function_running_on_si(uint64_t position, Workspace* ws) {
-    return is_defined_function_class(symbol_class(position, ws)) && !name_free_of_si(position, ws);
+void cancel_open_definition(Workspace* ws) { close_definition(ws); }
+
+bool function_pendent_on_si(uint64_t position, Workspace* ws) {
+    if (!is_defined_function_class(symbol_class(position, ws))) return false;
+    uint16_t flags = ws->definition_flags;
+    bool refused = !check_si_for_fixing(position, ws);
+    ws->definition_flags = flags;
+    return refused;
 }

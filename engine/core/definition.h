@@ -107,6 +107,14 @@ void compute_control_depth(uint64_t header, Workspace* ws);
 // state-indicator level running the function as damaged (line number −1);
 // answers whether any was marked.
 bool report_si_damage(uint16_t function_token, Workspace* ws);
+// The two halves, for a command that replaces or erases several functions
+// and reports the damage once.
+void print_si_damage(Workspace* ws);
+bool mark_si_damage(uint16_t function_token, Workspace* ws);
+
+// Closes the definition open in the line editor without finishing it: the
+// function it defines is being erased.
+void cancel_open_definition(Workspace* ws);
 
 // Writes the clock's two words after the header, growing the record by 8
 // bytes when the field does not fit.
@@ -118,9 +126,9 @@ void store_fix_time(Workspace* ws);
 // function's symbol position; otherwise it drops what was defined, gives a
 // definition the header replaced back to its name, and gives 0.
 // Whether the symbol at `position` names a defined function that a level
-// of the state indicator runs (pending or suspended) under that name, so
-// that fixing it from text is refused.
-bool function_running_on_si(uint64_t position, Workspace* ws);
+// of the state indicator runs under that name without being suspended
+// (pendent, or running), so that fixing it from text is refused.
+bool function_pendent_on_si(uint64_t position, Workspace* ws);
 
 void begin_fix_from_text(Workspace* ws);
 uint64_t end_fix_from_text(bool accepted, Workspace* ws);

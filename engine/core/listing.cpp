@@ -9,6 +9,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "common/error_codes.h"
 #include "engine/core/calls.h"
 #include "engine/core/function_record.h"
 #include "engine/core/number_text.h"
@@ -323,15 +324,43 @@ void print_si_prefix_unless(Workspace* ws) {
         print_si_line_prefix(ws);
 }
 
-void list_line_for_report(Workspace* ws) {
+namespace {
+
+// The line a function was about to start when an interrupt was taken
+// between its lines, before its copy was made; 0 at any other time.
+uint64_t line_interrupted_before_start(Workspace* ws) {
+    constexpr uint16_t NOT_FUNCTION_LINE = SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT;
+    if (ws->error_code != ERR_INTERRUPT || (ws->state_flags & NOT_FUNCTION_LINE) || ws->line_number < 1 ||
+        ws->current_function == 0)
+        return 0;
+    uint8_t cls = ws_load<uint8_t>(ws, ws->current_function + LREC_CLASS);
+    if (!is_defined_function_class(uint8_t(cls & ~NC_SHADOWED))) return 0;
+    return function_line_record(ws, running_function_header(ws), uint64_t(ws->line_number));
+}
+
+}  // namespace
+
+bool list_line_for_report(Workspace* ws) {
     ws->caret_column = 0;
     uint64_t line = ws->current_line;
-    if (line == 0) return;
+    uint32_t mark = ws->tokens_read;
+    if (line == 0) {
+        line = line_interrupted_before_start(ws);
+        mark = 0;
+    }
+    if (line == 0) return false;
+    bool function_line = !(ws->state_flags & SF_IMMEDIATE);
+    uint16_t start = 0;
     while_listing(ws, [&] {
         print_si_prefix_unless(ws);
-        if (!(ws->state_flags & SF_IMMEDIATE)) indent_for_level(line, ws);
-        list_statements(line, ws->tokens_read, ws);
+        if (function_line) indent_for_level(line, ws);
+        start = ws->column;
+        list_statements(line, mark, ws);
     });
+    // An interrupt that stopped a function where its line starts, before
+    // the line or as it starts again, marks the line's start.
+    if (ws->caret_column == 0 && function_line && ws->error_code == ERR_INTERRUPT) ws->caret_column = start;
+    return true;
 }
 
 bool printed_text(Workspace* ws, const std::function<void()>& print, std::string& text) {

@@ -58,8 +58,11 @@ void print_si_prefix_unless(Workspace* ws);
 // Lists the line being executed after its prefix, for the error report,
 // without ending the output line; `caret_column` is left at the column of
 // the token where execution stopped (0 when it stopped at none).  Lines of
-// a running function are indented by their control level.
-void list_line_for_report(Workspace* ws);
+// a running function are indented by their control level.  An interrupt
+// taken as a function's next line was about to start lists that line; one
+// that stopped a function's line at no token marks the line's start.
+// False when there is no line to list.
+bool list_line_for_report(Workspace* ws);
 
 // Runs `print` with session output going to the free workspace above the
 // heap, and gives what it printed (APL code).  False when it did not fit.

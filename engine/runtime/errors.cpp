@@ -94,9 +94,7 @@ void print_report_lines(uint32_t code, uint32_t message_length, const uint8_t* m
         above.print_utf8(error_message(code), ws);
         above.print_newline(ws);
     }
-    ws->caret_column = 0;
-    if (ws->current_line == 0) return;
-    above.list_current_line(ws);
+    if (!above.list_current_line(ws)) return;
     above.print_newline(ws);
     if ((ws->state_flags & SF_EXECUTING) && ws->caret_column != 0) {
         for (unsigned i = 0; i < ws->caret_column; ++i) print_char(APL_BLANK, ws);

@@ -135,8 +135,9 @@ struct ErrorRoutines {
     void (*print_utf8)(std::string_view text, Workspace* ws);
     void (*print_newline)(Workspace* ws);
     void (*end_line_if_started)(Workspace* ws);
-    // Lists the line in hand for the report and sets the caret column.
-    void (*list_current_line)(Workspace* ws);
+    // Lists the line in hand for the report and sets the caret column;
+    // false when there is none.
+    bool (*list_current_line)(Workspace* ws);
     // ⎕EA or ⎕EC takes the error in its text; does not return.
     void (*execute_trap)(Workspace* ws);
     // Leaves one level of executed text; leaves all of it, suspending the

@@ -34,7 +34,7 @@ constexpr int DEFINE_FUNCTION_TOO = 3;
 constexpr int DEFINE_MEMBER_MATRIX = 4;
 // Codes besides the error codes: a mode or a name that cannot be taken.
 constexpr int DEFINE_REFUSED = 12;
-// A function that the state indicator runs cannot be replaced.
+// A function that the state indicator runs, pendent, cannot be replaced.
 constexpr int FIX_ON_SI = 12;
 // Room kept free beyond a matrix the front end defines.
 constexpr uint64_t DEFINE_MARGIN = 1024;
@@ -75,8 +75,8 @@ bool block_lines(const uint8_t* block, std::vector<FixLine>& lines) {
 }
 
 // Whether the signature of a header line (up to its locals or comment)
-// names a defined function that the state indicator runs: such a header is
-// refused because the function is pending or suspended.
+// names a defined function that the state indicator runs without its being
+// suspended: such a header is refused because the function is pendent.
 bool header_names_running_function(const std::vector<uint8_t>& header, Workspace* ws) {
     auto in_name = [](uint8_t c) {
         return is_name_letter(c) || is_digit_char(c) || c == APL_UNDERSCORE || c == APL_HIGH_MINUS;
@@ -93,7 +93,7 @@ bool header_names_running_function(const std::vector<uint8_t>& header, Workspace
         CommandCursor t{header.data() + from, at - from};
         uint64_t slot = 0;
         unsigned length = 0;
-        if (scan_name(t, slot, length, ws) == SCAN_NAME_FOUND && function_running_on_si(slot, ws)) return true;
+        if (scan_name(t, slot, length, ws) == SCAN_NAME_FOUND && function_pendent_on_si(slot, ws)) return true;
     }
     return false;
 }

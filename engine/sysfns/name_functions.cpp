@@ -231,10 +231,15 @@ bool function_on_state_indicator(uint64_t rel, Workspace* ws) {
 }
 
 bool expunge_name(uint64_t rel, Workspace* ws) {
+    if (is_defined_function_class(symbol_at(ws, rel).name_class & CLASS_MASK) && function_on_state_indicator(rel, ws))
+        return false;
+    return expunge_name_in_use(rel, ws);
+}
+
+bool expunge_name_in_use(uint64_t rel, Workspace* ws) {
     SymbolEntry& e = symbol_at(ws, rel);
     uint8_t cls = e.name_class & CLASS_MASK;
     bool function = is_defined_function_class(cls);
-    if (function && function_on_state_indicator(rel, ws)) return false;
     if (!function && cls != NC_VARIABLE && cls != NC_SHARED_VARIABLE && cls != NC_OBJECT_REFERENCE) return false;
     uint64_t value = e.value;
     bool shadowed = e.name_class & NC_SHADOWED;

@@ -43,6 +43,9 @@ std::vector<std::vector<uint8_t>> right_argument_names(Workspace* ws);
 // Erases the symbol at `rel`: true when it was erased.  Undefined names,
 // labels, system names and functions on the state indicator stay.
 bool expunge_name(uint64_t rel, Workspace* ws);
+// The same for a function that the state indicator runs too: its levels
+// are the caller's to mark as damaged.
+bool expunge_name_in_use(uint64_t rel, Workspace* ws);
 
 // True when the function of the symbol at `rel` is running or suspended.
 bool function_on_state_indicator(uint64_t rel, Workspace* ws);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/definition.h"
 #include "engine/core/function_record.h"
 #include "engine/core/listing.h"
 #include "engine/core/names.h"
@@ -170,13 +171,18 @@ private:
 };
 
 // Empties the active entry `rel` for a new object; false when it holds a
-// function the state indicator is running.
-bool make_room(uint64_t rel, bool for_function, Workspace* ws) {
+// function that a level of the state indicator runs without being
+// suspended.  A suspended function that a value replaces goes, its levels
+// marked as damaged (`damaged` set); one that a function replaces is fixed
+// over in place, as the definition's rules for the state indicator say.
+bool make_room(uint64_t rel, bool for_function, bool& damaged, Workspace* ws) {
     uint8_t cls = symbol_at(ws, rel).name_class & CLASS_BITS;
     if (is_defined_function_class(cls)) {
-        if (function_on_state_indicator(rel, ws)) return false;
-        // Fixing replaces a function in place.
-        return for_function || expunge_name(rel, ws);
+        if (function_pendent_on_si(rel, ws)) return false;
+        if (for_function) return true;
+        if (!(symbol_at(ws, rel).name_class & NC_SHADOWED) && function_on_state_indicator(rel, ws))
+            damaged |= mark_si_damage(symbol_token(rel), ws);
+        return expunge_name_in_use(rel, ws);
     }
     if (cls == NC_GROUP) drop_value(rel, ws);
     else if (cls == NC_VARIABLE || cls == NC_SHARED_VARIABLE) expunge_name(rel, ws);
@@ -227,7 +233,9 @@ std::vector<const CopyRecord*> definition_order(const std::vector<CopyRecord>& r
 }
 
 // Defines the records in the active workspace; the names left alone.
-std::vector<NameText> define_records(const std::vector<CopyRecord>& records, bool protect, Workspace* ws) {
+// `damaged` is set when a suspended function was erased for a value.
+std::vector<NameText> define_records(const std::vector<CopyRecord>& records, bool protect, bool& damaged,
+                                     Workspace* ws) {
     std::vector<NameText> not_copied;
     for (const CopyRecord* each : definition_order(records)) {
         const CopyRecord& record = *each;
@@ -240,7 +248,7 @@ std::vector<NameText> define_records(const std::vector<CopyRecord>& records, boo
             else class_routines.copy_class_from_packed(record.packed, ws);
             continue;
         }
-        if ((protect && in_use) || !make_room(rel, function, ws)) {
+        if ((protect && in_use) || !make_room(rel, function, damaged, ws)) {
             not_copied.push_back(record.name);
             continue;
         }
@@ -297,9 +305,11 @@ int copy_objects(const CommandCall& call, bool everything, bool protect, Workspa
         print_newline(ws);
     }
     report_names(NOT_FOUND_TEXT, taken.missing, ws);
-    std::vector<NameText> not_copied = define_records(taken.records, protect, ws);
+    bool damaged = false;
+    std::vector<NameText> not_copied = define_records(taken.records, protect, damaged, ws);
     not_copied.insert(not_copied.begin(), taken.refused.begin(), taken.refused.end());
     report_names(NOT_COPIED_TEXT, not_copied, ws);
+    if (damaged) print_si_damage(ws);
     return COMMAND_DONE;
 }
 

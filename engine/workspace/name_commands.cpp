@@ -190,19 +190,25 @@ bool is_open_definition(uint64_t rel, Workspace* ws) {
 }
 
 // Erases the object of one entry (a group's members first); false when it
-// stays because the state indicator or the open definition uses it.
-bool erase_entry(uint64_t rel, Workspace* ws) {
+// stays because a level of the state indicator runs it without being
+// suspended.  A suspended function goes, its levels marked as damaged
+// (`damaged` set); one open in the line editor has its definition
+// cancelled.
+bool erase_entry(uint64_t rel, bool& damaged, Workspace* ws) {
     uint8_t cls = symbol_at(ws, rel).name_class & CLASS_BITS;
     if (is_defined_function_class(cls)) {
-        if (is_open_definition(rel, ws)) return false;
-        return expunge_name(rel, ws);
+        if (function_pendent_on_si(rel, ws)) return false;
+        if (is_open_definition(rel, ws)) cancel_open_definition(ws);
+        if (!(symbol_at(ws, rel).name_class & NC_SHADOWED) && function_on_state_indicator(rel, ws))
+            damaged |= mark_si_damage(symbol_token(rel), ws);
+        return expunge_name_in_use(rel, ws);
     }
     if (cls == NC_GROUP) {
         for (const NameText& member : group_members(symbol_at(ws, rel).value, ws)) {
             uint64_t m;
             if (!find_symbol(member, m, ws) || m == rel) continue;
             uint8_t mc = symbol_at(ws, m).name_class & CLASS_BITS;
-            if (mc != NC_GROUP && class_holds_object(mc)) erase_entry(m, ws);
+            if (mc != NC_GROUP && class_holds_object(mc)) erase_entry(m, damaged, ws);
         }
         drop_value(rel, ws);
         return true;
@@ -415,12 +421,14 @@ int cmd_erase(const CommandCall& call, Workspace* ws) {
     // A member named twice is gone the second time.
     for (const ClassMember& m : members) class_routines.erase_class_member(m.number, m.token, ws);
     std::vector<NameText> kept;
+    bool damaged = false;
     for (uint64_t rel : found) {
         if (!class_holds_object(symbol_at(ws, rel).name_class)) continue;  // a group's member, erased already
         NameText name = name_of_entry(rel, ws);
-        if (!erase_entry(rel, ws)) kept.push_back(std::move(name));
+        if (!erase_entry(rel, damaged, ws)) kept.push_back(std::move(name));
     }
     report_names(NOT_ERASED_TEXT, kept, ws);
+    if (damaged) print_si_damage(ws);
     return COMMAND_DONE;
 }
 

@@ -4,6 +4,7 @@
 #include "common/apl_chars.h"
 #include "engine/core/calls.h"
 #include "engine/core/execute.h"
+#include "engine/core/function_record.h"
 #include "engine/core/listing.h"
 #include "engine/core/number_text.h"
 #include "engine/core/session_output.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr unsigned TAB_STOP = 8;
 constexpr uint8_t APL_STAR = 80;
+constexpr unsigned PENDING_TEXT_INDENT = 7;
 constexpr uint16_t LEVEL_HIDDEN = SF_EXECUTING_TEXT | SF_EVALUATED_INPUT;
 
 // One level: its function, line and state as the record or a frame keeps
@@ -73,27 +75,32 @@ void print_local_names(uint64_t frame, Workspace* ws) {
     }
 }
 
-// The line record of line n of the function whose entry (or localisation
-// record) is `function`: the header's chain of lines, n steps on.
-uint64_t function_line(uint64_t function, int32_t n, Workspace* ws) {
-    if (function == 0 || n < 1) return 0;
-    uint64_t line = ws_load<uint64_t>(ws, function + 8);
-    for (int32_t i = 0; i < n && line != 0; ++i) line = ws_load<uint64_t>(ws, line + LR_NEXT_LINE);
-    return line;
+// The header record a level runs: the meaning its function's name had at
+// that level.  A name localised since (as a newer level's argument, local or
+// label, or a method's name given to the method) keeps that meaning in the
+// oldest newer frame that localised it; one a function localised itself is
+// its own record.  0 when the name no longer holds a function there.
+uint64_t level_header(const SILevel& level, Workspace* ws) {
+    uint64_t meaning = level.function;
+    if (meaning == 0) return 0;
+    if (meaning < ws->stack_top) {
+        uint16_t token = function_token(level.function, level.token, ws);
+        for (uint64_t frame = newest_si_frame(ws); frame != 0 && frame != level.frame;
+             frame = older_si_frame(frame, ws)) {
+            unsigned count = frame_record_count(ws, frame);
+            for (unsigned i = 0; i < count; ++i) {
+                uint64_t record = frame_record(frame, i);
+                if (ws_load<uint8_t>(ws, record + LREC_KIND) == LREC_NAME &&
+                    ws_load<uint16_t>(ws, record + LREC_TOKEN) == token)
+                    meaning = record;
+            }
+        }
+    }
+    if (!is_defined_function_class(uint8_t(ws_load<uint8_t>(ws, meaning + LREC_CLASS) & ~NC_SHADOWED))) return 0;
+    return ws_load<uint64_t>(ws, meaning + LREC_VALUE);
 }
 
-void print_level_line(const SILevel& level, Workspace* ws) {
-    // A suspended level's line in hand is the session's; its own line is
-    // found in the function.
-    bool suspended = level.state_flags & SF_IMMEDIATE;
-    uint64_t line = suspended ? 0 : level.line;
-    uint32_t mark = level.tokens_read;
-    if (line == 0) {
-        line = function_line(level.function, level.line_number, ws);
-        mark = 0;
-    }
-    if (line == 0) return;
-    end_line_if_started(ws);
+void print_marked_line(uint64_t line, uint32_t mark, Workspace* ws) {
     ws->caret_column = 0;
     list_function_line(line, mark, false, ws);
     if (ws->caret_column != 0) {
@@ -101,6 +108,32 @@ void print_level_line(const SILevel& level, Workspace* ws) {
         print_utf8("^", ws);
         print_newline(ws);
     }
+}
+
+// A level's line: a pendent level's is the copy its frame keeps, so that a
+// function redefined since shows the line as it ran; a suspended level's
+// copy is gone, and its line is read from the definition it runs.  Only
+// the newest level's error position is known.
+void print_level_line(const SILevel& level, bool newest, Workspace* ws) {
+    bool suspended = level.state_flags & SF_IMMEDIATE;
+    uint64_t line = suspended ? 0 : level.line;
+    if (line == 0 && level.line_number >= 1) {
+        uint64_t header = level_header(level, ws);
+        if (header != 0) line = function_line_record(ws, header, uint64_t(level.line_number));
+    }
+    if (line == 0) return;
+    end_line_if_started(ws);
+    print_marked_line(line, newest && suspended ? ws->error_statement : 0, ws);
+}
+
+// The text a level was executing when it called the level above it: the
+// line typed at the session, or executed or evaluated text.
+void print_pending_text(const SILevel& level, Workspace* ws) {
+    if (level.line == 0) return;
+    end_line_if_started(ws);
+    print_char(APL_STAR, ws);
+    for (unsigned i = 0; i < PENDING_TEXT_INDENT; ++i) print_blank(ws);
+    print_marked_line(level.line, 0, ws);
 }
 
 SILevel level_of_frame(uint64_t frame, uint64_t locals, Workspace* ws) {
@@ -126,21 +159,29 @@ void display_state_indicator(uint64_t levels, unsigned mode, Workspace* ws) {
     if (levels == 0 || ws->current_function == 0 || state_indicator_empty(ws)) return;
     SILevel level{ws->current_function, ws->current_function_token, ws->line_number, ws->state_flags,
                   ws->current_line,     ws->tokens_read,            newest_si_frame(ws)};
+    bool with_lines = mode & SI_WITH_LINES;
     uint64_t shown = 0;
-    for (;;) {
-        if (!(level.state_flags & LEVEL_HIDDEN)) {
-            bool star = (level.state_flags & SF_IMMEDIATE) && !(mode & 2);
+    for (bool newest = true;; newest = false) {
+        bool hidden = level.state_flags & LEVEL_HIDDEN;
+        // The newest level's text in hand is the command's own.
+        if (with_lines && !newest && (hidden || (level.state_flags & SF_IMMEDIATE))) print_pending_text(level, ws);
+        if (!hidden) {
+            bool star = (level.state_flags & SF_IMMEDIATE) && !(mode & SI_NO_STAR);
             print_heading(level, star, ws);
             if (mode & SI_NAMES) print_local_names(level.frame, ws);
             end_line_if_started(ws);
-            if (mode & 4) print_level_line(level, ws);
+            if (with_lines) print_level_line(level, newest, ws);
             if (++shown == levels) return;
         }
         uint64_t frame = level.frame;
         if (frame == 0) return;
         uint64_t older = older_si_frame(frame, ws);
         level = level_of_frame(frame, older, ws);
-        if (level.function == 0) return;
+        if (level.function == 0) {
+            // The session line that made the oldest call.
+            if (with_lines) print_pending_text(level, ws);
+            return;
+        }
     }
 }
 

@@ -18,6 +18,8 @@ enum SIDisplayMode : unsigned {
     SI_NAMES = 1,   // the local names of each level after its heading
     SI_LINES = 6,   // each level's line, with a caret at the error position
 };
+inline constexpr unsigned SI_NO_STAR = 2;     // bit of SI_LINES: no star on suspended levels
+inline constexpr unsigned SI_WITH_LINES = 4;  // bit of SI_LINES: the lines and the pending texts
 
 // Prints at most `levels` levels in `mode`.
 void display_state_indicator(uint64_t levels, unsigned mode, Workspace* ws);

@@ -28,7 +28,7 @@ ODD
 1 1 0 0
       ⎕NC 3 1⍴'NMT'
 0 0 0
-      ⍝ A suspended function cannot be fixed anew; once cleared it can
+      ⍝ A suspended function fixed with other header names damages its level; the next call takes the new names
       ⎕FX 'R←H N' 'R←N÷0'
 H
       H 1
@@ -36,13 +36,12 @@ DOMAIN ERROR
 H[1] R←N÷0
 |        ^
       ⎕FX 'R←H M;N' 'R←M+1'
-1
-      )SIS
-H[1]
-R←N÷0
-      )RESET
-      ⎕FX 'R←H M;N' 'R←M+1'
+SI DAMAGE
 H
+      )SIS
+H[¯1]
+*       H 1
+      )RESET
       H 1
 2
       ⍝ A function that tries to expunge itself keeps running

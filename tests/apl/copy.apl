@@ -86,7 +86,7 @@ CLEAR WS
 NOT COPIED: B
       B
 0
-      ⍝ a running function is not replaced
+      ⍝ a suspended function is replaced; with another header its level is damaged
       )CLEAR
 CLEAR WS
       ∇INC
@@ -98,10 +98,10 @@ INC[1] ⎕←÷0
 |         ^
       )COPY SRC INC
 ~SAVED  [-0-9/.:]+ [-0-9/.:]+
-NOT COPIED: INC
+SI DAMAGE
+      )SI
+INC[¯1] *
       )SIC
-      )COPY SRC INC
-~SAVED  [-0-9/.:]+ [-0-9/.:]+
       INC 1
 2
       ⍝ a damaged file is refused and changes nothing

@@ -88,7 +88,7 @@ ONE
 2
       G 4
 5
-      ⍝ A function on the state indicator cannot be replaced
+      ⍝ A suspended function is replaced in place and goes on with its new line
       ∇S
 [1] 1÷0
 [2] ∇
@@ -97,10 +97,9 @@ DOMAIN ERROR
 S[1] 1÷0
 |      ^
       ⎕FX 'S' '2+2'
-1
-      →
-      ⎕FX 'S' '2+2'
 S
+      →⎕LC
+4
       S
 4
       ⍝ Argument errors

@@ -38,7 +38,7 @@ F
 6
       A B X Y
 ga gb gx gy
-      ⍝ A suspended function is fixed anew only once cleared, then called with its new names
+      ⍝ A suspended function fixed anew with other names damages its level, and is then called with its new names
       ⎕FX 'R←H N;P' 'P←N' 'R←P÷0'
 H
       H 4
@@ -46,10 +46,9 @@ DOMAIN ERROR
 H[2] R←P÷0
 |        ^
       ⎕FX 'R←H M;Q' 'Q←M' 'R←Q×2'
-1
-      )RESET
-      ⎕FX 'R←H M;Q' 'Q←M' 'R←Q×2'
+SI DAMAGE
 H
+      )RESET
       H 3
 6
       ⍝ A function a called function tries to fix anew while it runs

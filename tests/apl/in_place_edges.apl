@@ -127,7 +127,7 @@ abc
 4 5 6  4 5 6
       X←1 ⋄ Y←2 ⋄ X+X←Y
 4
-      ⍝ A looping function suspended is neither fixed anew nor expunged; it resumes as it was, and once it has ended the new lines run
+      ⍝ A looping function suspended is fixed anew but not expunged; it resumes in its loop with the new lines
       ∇R←LOOP N;I
 [1] R←0 ⋄ I←0
 [2] :While I<N
@@ -141,17 +141,11 @@ DOMAIN ERROR
 LOOP[5]   :If I=3 ⋄ ÷0 ⋄ :EndIf
 |                    ^
       ⎕FX 'R←LOOP N;I' 'R←0 ⋄ I←0' ':While I<N' 'R←R+I×100' 'I←I+1' ':EndWhile'
-1
+LOOP
       ⎕EX 'LOOP'
 0
       →⎕LC
-DOMAIN ERROR
-LOOP[5]   :If I=3 ⋄ ÷0 ⋄ :EndIf
-|                    ^
-      →⎕LC+1
-10
-      ⎕FX 'R←LOOP N;I' 'R←0 ⋄ I←0' ':While I<N' 'R←R+I×100' 'I←I+1' ':EndWhile'
-LOOP
+703
       LOOP 5
 1000
       )SI

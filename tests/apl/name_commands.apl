@@ -63,7 +63,7 @@ L       LONGVARIABLENAME        V
 DOMAIN ERROR
       )ERASE (NOSUCH)
 VALUE ERROR
-      ⍝ a suspended function stays: the state indicator still runs its lines
+      ⍝ a suspended function goes, its level damaged
       ∇H
 [1] 1÷0
 [2] ∇
@@ -72,11 +72,12 @@ DOMAIN ERROR
 H[1] 1÷0
 |      ^
       )ERASE H L
-NOT ERASED: H
+SI DAMAGE
       )NMS
-H.3     LONGVARIABLENAME.2      N.2     OP.4    V.2
+LONGVARIABLENAME.2      N.2     OP.4    V.2
       )SIC
       )ERASE H
+NOT FOUND: H
       )FNS
       ⍝ a group may be made again, or removed by giving it no members
       )GROUP H N L

@@ -376,7 +376,8 @@ protected:
     }
 
     // An endless loop, typed and then interrupted by an attention while the
-    // engine runs it.
+    // engine runs it: the report shows the function's line, as an error's
+    // does, and a caret under it.
     void expect_attention_stops_a_running_loop() {
         run("⎕FX 'LOOP' ':While 1' ':EndWhile'");
         int prompts = 0, lines = 0;
@@ -394,7 +395,12 @@ protected:
         task->set_attention(1);
         ASSERT_TRUE(log.wait([&](SessionLog& s) { return s.prompts > prompts; })) << "the loop was not interrupted";
         std::lock_guard lock(log.mutex);
-        EXPECT_NE(shown(log.output).find("INTERRUPT"), std::string::npos) << shown(log.output);
+        std::string report = shown(log.output);
+        EXPECT_NE(report.find("INTERRUPT"), std::string::npos) << report;
+        size_t line = report.find("LOOP[");
+        ASSERT_NE(line, std::string::npos) << report;
+        size_t caret_line = report.find_first_not_of("\r\n", report.find_first_of("\r\n", line));
+        EXPECT_EQ(report.find_first_not_of(' ', caret_line), report.find('^', caret_line)) << report;
     }
 
     // The first prompt came from a 64-bit engine; typed lines are answered.

@@ -311,19 +311,22 @@ TEST_F(DebugSession, ADamagedStateIndicatorCannotBeResumed) {
 
 // The stopped function is edited in the debugger itself: a refresh at a
 // prompt keeps the edit (the function's time stamp has not moved).  Resume
-// asks to fix it first; the interpreter refuses to replace a function on
-// the state indicator, so the refusal is shown, nothing is submitted and
-// the edit stays.  Resuming without the fix runs the function as it is.
+// asks to fix it first; resuming without the fix runs the function as it
+// is and drops the edit; with the fix, the stopped line runs as corrected
+// and the calls run to their end.
 TEST_F(DebugSession, ResumeOffersToFixTheEditedFunction) {
     editor_boxes.ask = record_box;
     ASSERT_TRUE(RunTo("F", "H[2]"));
     TAPLDebugWin* debugger = Debugger();
     ASSERT_FALSE(debugger->Contents->isReadOnly());
     EXPECT_EQ(debugger->WindowKind, KIND_DEBUGGER);
-    QTextCursor line2(debugger->Contents->document()->findBlockByNumber(2));
-    line2.movePosition(QTextCursor::EndOfBlock);
-    line2.deletePreviousChar();
-    line2.insertText("1");
+    auto correct = [&] {
+        QTextCursor line2(Debugger()->Contents->document()->findBlockByNumber(2));
+        line2.movePosition(QTextCursor::EndOfBlock);
+        line2.deletePreviousChar();
+        line2.insertText("1");
+    };
+    correct();
     ASSERT_TRUE(debugger->GetModified());
     session.Type("1+1");
     ASSERT_TRUE(WaitForTop("H[2]"));
@@ -333,16 +336,6 @@ TEST_F(DebugSession, ResumeOffersToFixTheEditedFunction) {
     EXPECT_EQ(debugger->Contents->GetLine(2, 100), "B÷1") << "a refresh kept the edit";
     EXPECT_TRUE(debugger->GetModified());
 
-    std::string before = session.task->input_line;
-    answer = QMessageBox::Yes;
-    debugger->BtnRun->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, WAIT_MS)) << Seen();
-    EXPECT_EQ(boxes[0], QString(RESUME_EDIT_WARNING).arg("H"));
-    EXPECT_TRUE(boxes[1].startsWith("Cannot fix object")) << boxes[1].toStdString();
-    EXPECT_EQ(session.task->input_line, before) << "a failed fix resumes nothing";
-    EXPECT_TRUE(debugger->GetModified());
-    EXPECT_FALSE(debugger->ResumePending);
-
     answer = QMessageBox::No;
     debugger->BtnStep->click();
     EXPECT_EQ(session.task->input_line, AplOfUnicode(QStringLiteral("→2")));
@@ -350,6 +343,20 @@ TEST_F(DebugSession, ResumeOffersToFixTheEditedFunction) {
     // The given-up edit goes: the function is shown as it runs.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Debugger()->Contents->GetLine(2, 100) == "B÷0"; }, WAIT_MS));
     EXPECT_FALSE(Debugger()->GetModified());
+
+    correct();
+    boxes.clear();
+    answer = QMessageBox::Yes;
+    Debugger()->BtnRun->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Ready() && Debugger() && Stack() == QStringList{NO_SI_ENTRY}; }, WAIT_MS)) << Seen();
+    ASSERT_EQ(boxes.size(), 1) << Seen();
+    EXPECT_EQ(boxes[0], QString(RESUME_EDIT_WARNING).arg("H"));
+    EXPECT_EQ(session.task->input_line, AplOfUnicode(QStringLiteral("→2")));
+    EXPECT_GE(session.window->Contents->toPlainText().indexOf("\n2\n"), 0) << Seen();
+    session.Type("B");
+    ASSERT_TRUE(WaitForPrompt());
+    EXPECT_GE(session.window->Contents->toPlainText().lastIndexOf("\n4\n"), 0) << Seen();
 }
 
 // A change of the stopped function elsewhere (the line editor may change a

@@ -604,23 +604,38 @@ TEST_F(EditorSession, ShrinkToText) {
     EXPECT_GE(editor->Contents->viewport()->width(), editor->Contents->GetTextExtent().width());
 }
 
-// Fixing a function that is suspended on the state indicator is refused
-// with the state indicator's message at the header; the workspace keeps
-// the function as it was.
-TEST_F(EditorSession, SuspendedFunctionIsNotReplaced) {
+// A function suspended on the state indicator is fixed in place and goes
+// on with its new line from →⎕LC; the function pendent under it cannot be
+// replaced, and the refusal is shown with the state indicator's message
+// at the header.
+TEST_F(EditorSession, SuspendedFunctionIsFixedAndResumes) {
     Run("⎕FX 'S' 'X←1' '÷0' '⎕←X'");
+    Run("⎕FX 'P' 'S' '⎕←''P ends'''");
     // The error suspends S without asking about the debugger.
     int action = std::exchange(Prefs.values.function_error_action, 0);
-    Run("S");
+    Run("P");
     Prefs.values.function_error_action = action;
-    TAPLEditWin* editor = Open("S");
-    ASSERT_NE(editor, nullptr);
-    ReplaceLine(editor, 1, "X←3");
-    EXPECT_NE(Fix(editor), 0);
+
+    TAPLEditWin* pendent = Open("P");
+    ASSERT_NE(pendent, nullptr);
+    ReplaceLine(pendent, 2, "⎕←'P changed'");
+    EXPECT_NE(Fix(pendent), 0);
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), "Cannot fix object - Function is on )SI stack or invalid line 0");
-    EXPECT_TRUE(editor->GetModified());
-    Run(")SIC");
+    EXPECT_TRUE(pendent->GetModified());
+    boxes.clear();
+
+    TAPLEditWin* editor = Open("S");
+    ASSERT_NE(editor, nullptr);
+    ReplaceLine(editor, 2, "X←X+1");
+    EXPECT_EQ(Fix(editor), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_FALSE(editor->GetModified());
+    Run("→⎕LC");
+    QStringList lines = session.window->Contents->toPlainText().split(u'\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "2");
+    EXPECT_EQ(lines[lines.size() - 2], "P ends");
     Run("⎕CR 'S'");
     EXPECT_EQ(LastOutput(), "⎕←X");
 }

@@ -28,7 +28,8 @@ void PrintTo(const EndlessLine& c, std::ostream* os) { *os << c.name; }
 class InterruptTest : public ::testing::TestWithParam<EndlessLine> {};
 
 // The line starts (its echo is seen), SIGINT arrives, INTERRUPT is reported
-// and the session goes on with the workspace.
+// and the session goes on with the workspace.  A function it stops is
+// reported as an error suspends it: its name, the line and a caret.
 TEST_P(InterruptTest, SigintStopsTheLine) {
     const EndlessLine& c = GetParam();
     TerminalSession s;
@@ -38,7 +39,15 @@ TEST_P(InterruptTest, SigintStopsTheLine) {
     s.type(c.line);
     s.wait_for("      " + std::string(c.line) + "\n");
     s.interrupt();
-    EXPECT_NE(s.wait_for("INTERRUPT").find("INTERRUPT"), std::string::npos);
+    EXPECT_NE(s.wait_for("INTERRUPT\n").find("INTERRUPT"), std::string::npos);
+    if (!c.definition.empty()) {
+        std::string report = s.wait_for("^\n");
+        EXPECT_TRUE(report.starts_with(std::string(c.line) + "[")) << report;
+        size_t caret = report.find('^');
+        size_t line_end = report.find('\n');
+        ASSERT_NE(line_end, std::string::npos) << report;
+        EXPECT_EQ(report.find('\n', line_end + 1), caret + 1) << "the caret on the line after: " << report;
+    }
     s.type("KEPT");
     std::string after = s.wait_for("      KEPT\n42\n");
     EXPECT_TRUE(after.ends_with("      KEPT\n42\n")) << "the session goes on with its workspace: " << after;
