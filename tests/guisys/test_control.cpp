@@ -12,6 +12,9 @@ class TestControl : public QWidget {
     Q_PROPERTY(int Count READ Count WRITE SetCount)
     Q_PROPERTY(double Ratio READ Ratio)
     Q_PROPERTY(QByteArray Document READ Document WRITE SetDocument USER true)
+    // What the control browser shows of a member.
+    Q_CLASSINFO("Text", "The text shown in the middle")
+    Q_CLASSINFO("Repeat", "The text so many times over")
 
 public:
     explicit TestControl(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
