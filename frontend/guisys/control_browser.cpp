@@ -254,6 +254,7 @@ void TAPLControlBrowser::ShowAutomationClass(const QString& progid) {
     if (!info->classId.empty()) {
         LabelCLSIDHeader->setEnabled(true);
         EditCLSID->setText(QString::fromStdString(info->classId));
+        EditCLSID->setCursorPosition(0);
     }
     // A class whose members cannot be read (its library or server is not
     // there) has nothing to show.
