@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTableView>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -628,6 +630,42 @@ TEST_F(ControlSession, HostedControlFromAplLines) { Run("control.apl"); }
 TEST_F(ControlSession, ContainerFromAplLines) {
     Run("container.apl");
     EXPECT_EQ(Read("note.ktd"), "saved back");
+}
+
+// The object-properties dialog shows the document's type, size, link
+// source and its control's properties: cancelled it answers 0 and changes
+// nothing; confirmed with "display as icon" it answers 1 and the document
+// is shown as an icon.  With KOVA_PROPERTIES_PICTURE set, a picture of the
+// dialog is saved there.
+TEST_F(ControlSession, ObjectPropertiesDialog) {
+    kova_gui_test::KeptDialogRunner restore;
+    int shown = 0;
+    QStringList rows;
+    RunGuiDialog = [&](QDialog& d) {
+        ++shown;
+        if (auto* table = d.findChild<QTableView*>())
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                rows << table->model()->index(r, 0).data().toString() + "=" +
+                            table->model()->index(r, 1).data().toString();
+        if (shown == 1) {
+            if (const char* picture = std::getenv("KOVA_PROPERTIES_PICTURE")) {
+                d.show();
+                QTest::qWait(300);
+                d.grab().save(QString::fromLocal8Bit(picture));
+            }
+            d.reject();
+            return;
+        }
+        auto* icon = d.findChild<QCheckBox*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->text(), "&Display as icon");
+        icon->setChecked(true);
+        d.accept();
+    };
+    Run("properties.apl");
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(rows.contains("Text=hello from a file")) << rows.join(", ").toStdString();
+    EXPECT_TRUE(rows.contains("Document=17 bytes")) << rows.join(", ").toStdString();
 }
 
 // An empty ProgID or file offers the registered document controls in the

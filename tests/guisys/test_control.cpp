@@ -2,6 +2,7 @@
 // verbs and signals, and a document (its text as bytes), drawn so that a
 // picture shows its state.
 #include <QPainter>
+#include <QToolBar>
 #include <QWidget>
 
 #include "frontend/guisys/control_plugin.h"
@@ -61,14 +62,23 @@ private:
     int count_ = 0;
 };
 
-class TestControlFactory : public QObject, public kovawin::ControlFactory {
+// The control's tool bar, shown by a container while the control is active
+// there: its two verbs.
+class TestControlFactory : public QObject, public kovawin::ControlFactory, public kovawin::ControlToolBars {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID KOVA_CONTROL_FACTORY_IID)
-    Q_INTERFACES(kovawin::ControlFactory)
+    Q_INTERFACES(kovawin::ControlFactory kovawin::ControlToolBars)
 
 public:
     const QMetaObject* ControlClass() const override { return &TestControl::staticMetaObject; }
     QWidget* CreateControl(QWidget* parent) override { return new TestControl(parent); }
+    QWidget* CreateToolBar(QWidget* control, QWidget* parent) override {
+        auto* bar = new QToolBar(parent);
+        auto* test = static_cast<TestControl*>(control);
+        bar->addAction("Ping", test, &TestControl::Ping);
+        bar->addAction("Reset", test, &TestControl::Reset);
+        return bar;
+    }
 };
 
 #include "test_control.moc"
