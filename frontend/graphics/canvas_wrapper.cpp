@@ -70,8 +70,17 @@ void MCanvasWrapper::RoundRect(int x1, int y1, int x2, int y2, int corner_width,
     Each([&](DrawCanvas& c) { c.RoundRect(x1, y1, x2, y2, corner_width, corner_height); });
 }
 
+// Screen text turns with its font alone; SVG text with the text angle,
+// which a later font without an angle leaves as it was.
 void MCanvasWrapper::TextOut(int x, int y, const std::string& text) {
-    Each([&](DrawCanvas& c) { c.TextOutAngle(x, y, text, text_angle_); });
+    if (canvas_) {
+        Sync(canvas_);
+        canvas_->TextOutAngle(x, y, text, font.escapement);
+    }
+    if (svg_) {
+        Sync(svg_);
+        svg_->TextOutAngle(x, y, text, text_angle_);
+    }
 }
 
 void MCanvasWrapper::TextOutAngle(int x, int y, const std::string& text, int angle) {

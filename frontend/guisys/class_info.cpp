@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 
 #include "frontend/guisys/control_plugin.h"
 #include "frontend/guisys/gui_names.h"
@@ -191,9 +193,48 @@ constexpr uint8_t INVOKE_METHOD = 1;
 
 }  // namespace
 
+std::string VarTypeName(uint16_t type) {
+    static const std::pair<int, const char*> names[] = {
+        {1, "null"},       {2, "short"},    {3, "long"},     {4, "real"},      {5, "double"},     {6, "currency"},
+        {7, "date"},       {8, "string"},   {9, "object"},   {10, "error"},    {11, "bool"},      {12, "variant"},
+        {14, "variant"},   {16, "byte"},    {17, "uchar"},   {18, "ushort"},   {19, "ulong"},     {20, "int8"},
+        {21, "uint8"},     {22, "int"},     {23, "uint"},    {24, "void"},     {25, "hresult"},   {27, "safearray"},
+        {28, "carray"},    {29, "userdef"}, {30, "lpstr"},   {31, "lpwstr"},   {36, "record"},    {64, "filetime"},
+        {65, "blob"},      {66, "stream"},  {67, "storage"}, {68, "streamedobj"}, {69, "storedobj"}, {70, "blobobj"},
+        {71, "cf"},        {72, "clsid"},
+    };
+    int low = type & 0xFF;
+    for (const auto& [code, name] : names)
+        if (code == low) return name;
+    char unknown[16];
+    std::snprintf(unknown, sizeof unknown, "?0x%x", low);
+    return unknown;
+}
+
+std::string PropertySyntax(const DescribeItem& property) {
+    return VarTypeName(property.varType) + std::string(size_t(std::max(property.indirection, 0)), '*');
+}
+
+std::string FunctionSyntax(const DescribeFunction& function, bool directions) {
+    static const char* const direction_names[] = {"", "[In]", "[Out]", "[InOut]", ""};
+    std::string line;
+    if (function.result) line += VarTypeName(function.result->varType) + " ";
+    if (function.memberName) line += std::string(function.memberName) + " (";
+    for (const DescribeItem* p = function.params; p; p = p->next) {
+        if (p != function.params) line += ", ";
+        line += VarTypeName(p->varType) + " " + std::string(size_t(std::max(p->indirection, 0)), '*') +
+                (p->memberName ? p->memberName : "");
+        if (directions && p->direction < std::size(direction_names)) line += direction_names[p->direction];
+    }
+    return line + ")";
+}
+
 MDescribeControlOCX::MDescribeControlOCX(const std::string& progid) : MDescribeControl(progid) {
     AutomationEntry entry;
     if (!FindAutomationClass(progid, entry)) return;
+    classId = entry.ClassId().toStdString();
+    description_ = entry.description.toStdString();
+    if (!description_.empty()) description = description_.c_str();
     if (entry.IsControl()) {
         ControlFactory* factory = LoadControlFactory(entry);
         if (!factory) return;
@@ -240,6 +281,8 @@ int MDescribeControlOCX::GetPropertyInfo(int index, DescribeItem** item) {
     const AutomationMember& p = info_.properties[size_t(index)];
     itemName_ = p.name.toStdString();
     item_.memberName = itemName_.c_str();
+    itemDoc_ = p.doc.toStdString();
+    item_.docString = itemDoc_.empty() ? nullptr : itemDoc_.c_str();
     item_.varType = VarTypeOf(p.signature);
     return DESCRIBE_OK;
 }
@@ -253,6 +296,7 @@ int MDescribeControlOCX::Function(const std::vector<AutomationMember>& list, int
     if (index < 0 || size_t(index) >= list.size()) return DESCRIBE_END;
     const AutomationMember& m = list[size_t(index)];
     record.memberName = texts.emplace_back(m.name.toStdString()).c_str();
+    if (!m.doc.isEmpty()) record.docString = texts.emplace_back(m.doc.toStdString()).c_str();
     record.memberId = index + 1;
     record.invokeKind = INVOKE_METHOD;
     DescribeItem& result = items.emplace_back();

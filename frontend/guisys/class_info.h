@@ -90,6 +90,15 @@ public:
     uint32_t helpContext = 0;
 };
 
+// The name of an automation value type ("long", "string"...): by its low
+// eight bits, "?0x.." for a type without a name.
+std::string VarTypeName(uint16_t type);
+// The syntax lines the control browser shows: a property's type with a
+// "*" per level of indirection; a method's or event's result type, name
+// and parameters, a method's with their directions ("[In]"...).
+std::string PropertySyntax(const DescribeItem& property);
+std::string FunctionSyntax(const DescribeFunction& function, bool directions);
+
 class MDescribeControlBuiltIn : public MDescribeControl {
 public:
     // A GUI class name in any case; a name that is no class describes
@@ -136,13 +145,18 @@ public:
     // (an array's flag is not kept).
     static uint16_t VarTypeOf(const QString& signature);
 
+    // The registered class's identifier ("{...}"); empty when the ProgID
+    // is not registered.
+    std::string classId;
+
 private:
     int Function(const std::vector<AutomationMember>& list, int index, DescribeFunction& record,
                  std::deque<DescribeItem>& items, std::deque<std::string>& texts);
 
     AutomationTypeInfo info_;
+    std::string description_;
     DescribeItem item_;
-    std::string itemName_;
+    std::string itemName_, itemDoc_;
     DescribeFunction method_, event_;
     std::deque<DescribeItem> methodItems_, eventItems_;
     std::deque<std::string> methodTexts_, eventTexts_;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 #include "frontend/app/context_help.h"
 #include "frontend/guisys/control_preview.h"
@@ -245,12 +246,27 @@ void TAPLControlBrowser::TreeViewControlsChange(const QModelIndex& node) {
 
 // An automation object's members under the names APL code gives them.
 void TAPLControlBrowser::ShowAutomationClass(const QString& progid) {
-    classInfo = std::make_unique<MDescribeControlOCX>(progid.toStdString());
+    auto info = std::make_unique<MDescribeControlOCX>(progid.toStdString());
     PageControl1->setTabVisible(PAGE_ARRAY_PROPERTIES, false);
     PageControl1->setTabVisible(PAGE_CONSTANTS, false);
-    LabelNameHeader->setEnabled(true);
     LabelProgIDHeader->setEnabled(true);
     EditProgID->setText(progid);
+    if (!info->classId.empty()) {
+        LabelCLSIDHeader->setEnabled(true);
+        EditCLSID->setText(QString::fromStdString(info->classId));
+        EditCLSID->setCursorPosition(0);
+    }
+    // A class whose members cannot be read (its library or server is not
+    // there) has nothing to show.
+    if (info->kind != DESCRIBE_AUTOMATION) {
+        EditControlDesc->setText(QString::fromLatin1(NO_DETAILS_TEXT));
+        LabelItemSyntax->setText(QString::fromLatin1(NO_SYNTAX_TEXT));
+        return;
+    }
+    classInfo = std::move(info);
+    LabelNameHeader->setEnabled(true);
+    LabelDescHeader->setEnabled(true);
+    if (classInfo->description) EditControlDesc->setText(QString::fromUtf8(classInfo->description));
     FillLists();
     ChooseFirstEntries();
 }
@@ -268,24 +284,34 @@ void TAPLControlBrowser::ChooseFirstEntries() {
 }
 
 // The lists of the class's members, each in order of their texts (case
-// counting); an automation object's with their prefixes.
+// counting); an automation object's with their prefixes.  Each row keeps
+// the index of its member for the entry's details.
 void TAPLControlBrowser::FillLists() {
     bool automation = classInfo->kind == DESCRIBE_AUTOMATION;
     QString property = automation ? "x" : "", method = automation ? "X" : "", event = automation ? "onX" : "";
-    QStringList properties, methods, events;
+    using Rows = std::vector<std::pair<QString, int>>;
+    Rows properties, methods, events;
     DescribeItem* item = nullptr;
     for (int i = 0; classInfo->GetPropertyInfo(i, &item) == DESCRIBE_OK; ++i)
-        if (item->memberName) properties << property + QString::fromLatin1(item->memberName);
+        if (item->memberName) properties.emplace_back(property + QString::fromLatin1(item->memberName), i);
     DescribeFunction* function = nullptr;
     for (int i = 0; classInfo->GetMethodInfo(i, &function) == DESCRIBE_OK; ++i)
-        if (!function->hidden && function->memberName) methods << method + QString::fromLatin1(function->memberName);
+        if (!function->hidden && function->memberName)
+            methods.emplace_back(method + QString::fromLatin1(function->memberName), i);
     for (int i = 0; classInfo->GetEventInfo(i, &function) == DESCRIBE_OK; ++i)
-        if (!function->hidden && function->memberName) events << event + QString::fromLatin1(function->memberName);
-    const std::pair<QStringListModel*, QStringList*> pages[] = {
-        {Properties, &properties}, {Methods, &methods}, {Events, &events}};
-    for (auto [entries, names] : pages) {
-        std::stable_sort(names->begin(), names->end());
-        entries->setStringList(*names);
+        if (!function->hidden && function->memberName)
+            events.emplace_back(event + QString::fromLatin1(function->memberName), i);
+    const std::tuple<QStringListModel*, Rows*, std::vector<int>*> pages[] = {
+        {Properties, &properties, &propertyIndex_}, {Methods, &methods, &methodIndex_}, {Events, &events, &eventIndex_}};
+    for (auto [entries, rows, index] : pages) {
+        std::stable_sort(rows->begin(), rows->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList names;
+        index->clear();
+        for (const auto& [name, i] : *rows) {
+            names << name;
+            index->push_back(i);
+        }
+        entries->setStringList(names);
     }
 }
 
@@ -295,7 +321,39 @@ void TAPLControlBrowser::ShowEntry(QListView* list, const char* format) {
     const QModelIndex chosen = list->currentIndex();
     if (!chosen.isValid() || !classInfo) return;
     LabelItemName->setText(QString::fromLatin1(format).arg(chosen.data().toString()));
-    LabelItemDesc->setText(QString::fromLatin1(SEE_HELP_TEXT));
+    if (classInfo->kind == DESCRIBE_AUTOMATION) ShowAutomationEntry(list);
+    else LabelItemDesc->setText(QString::fromLatin1(SEE_HELP_TEXT));
+}
+
+// The member is asked for again by its index; one that no longer answers
+// leaves the lines empty.
+void TAPLControlBrowser::ShowAutomationEntry(QListView* list) {
+    const int row = list->currentIndex().row();
+    auto index_of = [row](const std::vector<int>& rows) { return row < int(rows.size()) ? rows[size_t(row)] : -1; };
+    std::string syntax;
+    const char* doc = nullptr;
+    if (list == ListBoxProperties) {
+        DescribeItem* item = nullptr;
+        if (classInfo->GetPropertyInfo(index_of(propertyIndex_), &item) != DESCRIBE_OK) {
+            LabelItemName->clear();
+            return;
+        }
+        syntax = PropertySyntax(*item);
+        doc = item->docString;
+    } else {
+        const bool method = list == ListBoxMethods;
+        DescribeFunction* function = nullptr;
+        int rc = method ? classInfo->GetMethodInfo(index_of(methodIndex_), &function)
+                        : classInfo->GetEventInfo(index_of(eventIndex_), &function);
+        if (rc != DESCRIBE_OK) {
+            LabelItemName->clear();
+            return;
+        }
+        syntax = FunctionSyntax(*function, method);
+        doc = function->docString;
+    }
+    LabelItemSyntax->setText(QString::fromStdString(syntax));
+    if (doc) LabelItemDesc->setText(QString::fromUtf8(doc));
 }
 
 void TAPLControlBrowser::ListBoxPropertiesClick() { ShowEntry(ListBoxProperties, "%1 property"); }

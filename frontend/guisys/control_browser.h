@@ -14,6 +14,7 @@
 #include <QPersistentModelIndex>
 
 #include <memory>
+#include <vector>
 
 #include "frontend/guisys/class_info.h"
 #include "frontend/session/baseshellwin.h"
@@ -96,8 +97,12 @@ private:
     // properties' shown.
     void ChooseFirstEntries();
     void ShowEntry(QListView* list, const char* format);
+    // The syntax line and documentation of a registered class's entry.
+    void ShowAutomationEntry(QListView* list);
 
     bool choosing_ = false;  // the entries' current rows are being set
+    // The member index of each row of the properties, methods and events.
+    std::vector<int> propertyIndex_, methodIndex_, eventIndex_;
 };
 
 // Shows the shell's browser, made on first use.

@@ -32,3 +32,21 @@ public:
 
 #define KOVA_CONTROL_FACTORY_IID "org.kova.ControlFactory/1"
 Q_DECLARE_INTERFACE(kovawin::ControlFactory, KOVA_CONTROL_FACTORY_IID)
+
+namespace kovawin {
+
+// What a control may offer beside: the same root object implements it
+// (Q_INTERFACES) when the control has a tool bar of its own, which an OLE
+// container shows at the top of its window while the control is active
+// there (with its own interface, document state 5).
+class ControlToolBars {
+public:
+    virtual ~ControlToolBars() = default;
+    // A new tool bar acting on `control`, a child of `parent`; null for none.
+    virtual QWidget* CreateToolBar(QWidget* control, QWidget* parent) = 0;
+};
+
+}  // namespace kovawin
+
+#define KOVA_CONTROL_TOOLBARS_IID "org.kova.ControlToolBars/1"
+Q_DECLARE_INTERFACE(kovawin::ControlToolBars, KOVA_CONTROL_TOOLBARS_IID)

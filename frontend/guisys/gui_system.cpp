@@ -243,6 +243,24 @@ int set_member(QwiObj* object, int member, const uint8_t* value) {
     return rc;
 }
 
+// One member of a name/value list: a hosted control and an automation
+// object also take their own members by name, as when set alone.
+int set_named(QwiObj* object, const std::string& name, const uint8_t* value) {
+    int member = PropertyNameToId(name);
+    if (member == USER_PROPERTY_ID) return object->SetUserProperty(name, value);
+    if (member != MEMBER_NEW && member != MEMBER_CREATE && member != MEMBER_SET && member != MEMBER_DELETE) {
+        if (QwiOLE* hosted = AsHostedObject(object)) {
+            int rc = hosted->SetPropertyByName(member, value, name);
+            if (rc == OK && member >= 0 && member < PROPERTY_FLAG_COUNT) object->setFlags[size_t(member)] = 1;
+            return rc;
+        }
+        if (QwiOLEClient* automation = AsAutomationObject(object))
+            return automation->SetAutomationProperty(member, value, name);
+    }
+    if (member == NO_MEMBER) return DOMAIN;
+    return set_member(object, member, value);
+}
+
 // Name/value pairs from item `first` of a nested vector.
 int apply_pairs(QwiObj* object, const uint8_t* value, uint32_t first) {
     uint32_t n = element_count_of(value);
@@ -257,10 +275,7 @@ int apply_pairs(QwiObj* object, const uint8_t* value, uint32_t first) {
             object->HookEvent(event);
             continue;
         }
-        int member = PropertyNameToId(name);
-        if (member == NO_MEMBER) return DOMAIN;
-        int rc = member == USER_PROPERTY_ID ? object->SetUserProperty(name, item) : set_member(object, member, item);
-        if (rc != OK) return rc;
+        if (int rc = set_named(object, name, item)) return rc;
     }
     return OK;
 }
@@ -475,11 +490,8 @@ int SetPropertyList(QwiObj* object, const uint8_t* value) {
     for (uint32_t i = 0; i < n; i += 2) {
         std::string name;
         if (int rc = name_of_item(nested_item(value, i), name)) return rc;
-        int member = PropertyNameToId(name);
-        if (member == NO_MEMBER || i + 1 >= n) return DOMAIN;
-        const uint8_t* item = nested_item(value, i + 1);
-        int rc = member == USER_PROPERTY_ID ? object->SetUserProperty(name, item) : set_member(object, member, item);
-        if (rc != OK) return rc;
+        if (i + 1 >= n) return DOMAIN;
+        if (int rc = set_named(object, name, nested_item(value, i + 1))) return rc;
     }
     return OK;
 }
@@ -611,9 +623,9 @@ int GuiGetProperty(APLTask& task, const std::string& first, const std::string& r
     system->tooLarge = false;
     system->neededSize = 0;
     if (member.empty()) {
-        // A name given with no member must name an object: the pending
-        // result belongs to a method of that object.
-        if (!first.empty() && !FindGuiObject(system, first, rest)) return NO_OBJECT;
+        // The engine reads the pending result after every set under the
+        // name it was given, which a rename has just made stale: the name
+        // is not looked up.
         std::lock_guard guard(system->lock);
         if (!system->hasPendingResult) return MakeEmptyMatrix(area);
         if (system->pendingResult.size() >= size) {
@@ -780,8 +792,10 @@ int ServeGuiEventRequest(APLTask& task, int sub_code, int a, int, uint8_t* area,
         }
         case QUEUE_CURRENT_NAME: {
             std::lock_guard guard(system->lock);
-            const char* name = system->currentEventObject ? EventIdToName(system->currentEvent.eventId) : nullptr;
-            return MakeCharVectorFromAnsi(area, name ? name : "", size);
+            // An object's own events (a hosted control's) are named by it.
+            std::string name =
+                system->currentEventObject ? system->currentEventObject->EventIdToName(system->currentEvent.eventId) : "";
+            return MakeCharVectorFromAnsi(area, name.c_str(), size);
         }
         default: return NOT_SUPPORTED;
     }

@@ -57,6 +57,14 @@ public:
         QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             switch (status) {
                 case QMediaPlayer::LoadedMedia:
+                    // A file that opened as a container holding neither
+                    // picture nor sound (random bytes taken for one) plays
+                    // nothing.
+                    if (!player_.hasVideo() && !player_.hasAudio()) {
+                        loaded_ = false;
+                        emit Failed();
+                        break;
+                    }
                     if (!loaded_) {
                         loaded_ = true;
                         emit Loaded();

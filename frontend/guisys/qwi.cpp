@@ -34,8 +34,6 @@ using namespace kovawin::result_codes;
 // Member and event ids.
 using namespace kovawin::gui_ids;
 
-// Names the interpreter gives its own objects; APL code cannot rename them.
-constexpr char INTERPRETER_NAME_PREFIX[] = "sysobj_";
 constexpr uint32_t EVENT_NAME_LIMIT = 255;
 constexpr uint32_t FONT_NAME_LIMIT = 255;
 constexpr uint32_t FONT_ITEMS = 4;
@@ -171,6 +169,12 @@ void QwiObj::Open() {
 }
 
 void QwiObj::Trigger(int eventId) { FireEvent(eventId); }
+
+bool IsInterpreterObjectName(const std::string& name) {
+    QString text = UnicodeOfApl(name);
+    return text.startsWith(QLatin1String(INTERPRETER_NAME_PREFIX)) ||
+           text.startsWith(QLatin1String(INTERPRETER_WINDOW_PREFIX));
+}
 
 // An object with no task is driven by no engine: the front end's own.
 bool QwiObj::ServesFileMember() const { return !task || kovawin::ServesHostRequests(*task); }
@@ -410,9 +414,7 @@ int event_names(QwiObj& object, int, uint8_t* area, uint32_t size) {
 }
 
 int set_name(QwiObj& object, const uint8_t* value) {
-    if (object.classId == CLASS_SYSTEM ||
-        UnicodeOfApl(object.name).startsWith(QLatin1String(INTERPRETER_NAME_PREFIX)))
-        return DOMAIN;
+    if (object.classId == CLASS_SYSTEM || IsInterpreterObjectName(object.name)) return DOMAIN;
     char buffer[OBJECT_NAME_LIMIT + 1];
     if (int rc = ArrayToRawString(value, buffer, OBJECT_NAME_LIMIT)) return rc;
     std::lock_guard guard(object.System()->lock);
@@ -442,7 +444,7 @@ int trigger_named(QwiObj& object, const uint8_t* value) {
         c = char(uint8_t(c) & 0x7F);
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     }
-    int id = kovawin::EventNameToId(event);
+    int id = object.EventNameToId(event);
     if (id == NO_EVENT) return DOMAIN;
     object.Trigger(id);
     return OK;

@@ -69,6 +69,13 @@ inline constexpr int SCALE_MILLIMETRES = 6;
 inline constexpr int32_t COLOUR_PARENT = -1;
 inline constexpr int32_t COLOUR_DEFAULT = -2;
 
+// Names the interpreter gives the objects it makes itself: its system
+// objects, and the windows it names (whose captions it numbers).  APL
+// code cannot rename such an object, or its references would break.
+inline constexpr char INTERPRETER_NAME_PREFIX[] = "sysobj_";
+inline constexpr char INTERPRETER_WINDOW_PREFIX[] = "SYSOBJ-";
+bool IsInterpreterObjectName(const std::string& name);
+
 // A user property: a name that begins with the delta, and its value.
 struct UserProperty {
     std::string name;

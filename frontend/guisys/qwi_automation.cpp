@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QTextStream>
 #include <QThread>
+#include <QUuid>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <atomic>
@@ -100,6 +101,7 @@ bool read_entry(const QString& file, AutomationEntry& entry) {
         else if (key == "path") entry.path = value;
         else if (key == "interface") entry.interface = value;
         else if (key == "bus") entry.systemBus = value.toLower() == SYSTEM_BUS;
+        else if (key == "description") entry.description = value;
         else if (key == "plugin") entry.plugin = QFileInfo(file).dir().filePath(value);
         else if (key == "filetype")
             for (const QString& type : value.split(',', Qt::SkipEmptyParts))
@@ -183,22 +185,41 @@ bool FindAutomationClass(const std::string& progid, AutomationEntry& entry) {
 
 namespace {
 
-std::vector<std::string> list_classes(bool controls, bool documents) {
-    std::vector<std::string> progids;
+std::vector<AutomationEntry> list_classes(bool controls, bool documents) {
+    std::vector<AutomationEntry> classes;
     for (const AutomationEntry& e : all_entries()) {
         if (e.IsControl() != controls || (documents && e.fileTypes.isEmpty())) continue;
         bool seen = false;
-        for (const std::string& p : progids) seen = seen || same_name(QString::fromStdString(p), e.progid);
-        if (!seen) progids.push_back(e.progid);
+        for (const AutomationEntry& c : classes) seen = seen || same_name(QString::fromStdString(c.progid), e.progid);
+        if (!seen) classes.push_back(e);
     }
+    return classes;
+}
+
+std::vector<std::string> progids_of(const std::vector<AutomationEntry>& classes) {
+    std::vector<std::string> progids;
+    for (const AutomationEntry& e : classes) progids.push_back(e.progid);
     return progids;
 }
 
+// The namespace of the class identifiers made from ProgIDs.
+const QUuid CLASS_ID_NAMESPACE(QStringLiteral("{6b0d3c52-7a1e-5f4c-9e2b-4b6f76615f31}"));
+
 }  // namespace
 
-std::vector<std::string> ListAutomationClasses() { return list_classes(false, false); }
+QString AutomationEntry::ClassId() const {
+    return QUuid::createUuidV5(CLASS_ID_NAMESPACE, QString::fromStdString(progid).toLower())
+        .toString(QUuid::WithBraces)
+        .toUpper();
+}
 
-std::vector<std::string> ListControlClasses(bool documents) { return list_classes(true, documents); }
+std::vector<AutomationEntry> AutomationClassEntries() { return list_classes(false, false); }
+
+std::vector<AutomationEntry> ControlClassEntries(bool documents) { return list_classes(true, documents); }
+
+std::vector<std::string> ListAutomationClasses() { return progids_of(AutomationClassEntries()); }
+
+std::vector<std::string> ListControlClasses(bool documents) { return progids_of(ControlClassEntries(documents)); }
 
 bool FindDocumentClass(const QString& file, AutomationEntry& entry) {
     QString type = QFileInfo(file).suffix().toLower();
@@ -382,6 +403,10 @@ bool own_method(const QMetaMethod& m) {
 
 void ReadMetaObject(const QMetaObject& meta, AutomationTypeInfo& info) {
     info = AutomationTypeInfo{};
+    auto doc_of = [&meta](const QString& name) {
+        int entry = meta.indexOfClassInfo(name.toLatin1().constData());
+        return entry < 0 ? QString() : QString::fromUtf8(meta.classInfo(entry).value());
+    };
     for (int p = QWidget::staticMetaObject.propertyCount(); p < meta.propertyCount(); ++p) {
         QMetaProperty property = meta.property(p);
         AutomationMember m;
@@ -389,6 +414,7 @@ void ReadMetaObject(const QMetaObject& meta, AutomationTypeInfo& info) {
         m.signature = signature_of(property.typeId());
         m.writable = property.isWritable();
         m.index = p;
+        m.doc = doc_of(m.name);
         info.properties.push_back(m);
     }
     for (int i = QWidget::staticMetaObject.methodCount(); i < meta.methodCount(); ++i) {
@@ -397,6 +423,7 @@ void ReadMetaObject(const QMetaObject& meta, AutomationTypeInfo& info) {
         AutomationMember m;
         m.name = QString::fromLatin1(method.name());
         m.index = i;
+        m.doc = doc_of(m.name);
         if (method.returnType() != QMetaType::Void) m.signature = signature_of(method.returnType());
         QList<QByteArray> names = method.parameterNames();
         for (int a = 0; a < method.parameterCount(); ++a)

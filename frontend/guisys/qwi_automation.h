@@ -6,8 +6,8 @@
 // ':'), else the folder "automation" of the user's configuration folder
 // and of the installation.  A file holds lines "progid=Kova.TestServer",
 // "service=org.example.Server", "path=/Server", "interface=org.example.Server"
-// (the interface whose members come first) and "bus=system" for an object
-// on the system bus ('#' starts a comment).  A ProgID "session:SERVICE/PATH"
+// (the interface whose members come first), "bus=system" for an object
+// on the system bus and "description=TEXT" ('#' starts a comment).  A ProgID "session:SERVICE/PATH"
 // or "system:SERVICE/PATH" names an object on that bus directly (without
 // "/PATH" the path is the service's name with its dots as slashes).  A
 // control plug-in is described instead by "progid=..." and "plugin=LIBRARY"
@@ -77,7 +77,12 @@ struct AutomationEntry {
     QString plugin;
     // The document types (file extensions, lower case) a control shows.
     QStringList fileTypes;
+    // What the class is, in words ("description=" line); may be empty.
+    QString description;
     bool IsControl() const { return !plugin.isEmpty(); }
+    // The class identifier, in braces: a name-based UUID of the ProgID (in
+    // lower case, as ProgIDs are compared), the same on every machine.
+    QString ClassId() const;
 };
 
 // The entry of a ProgID (compared regardless of case); false when no
@@ -88,6 +93,9 @@ bool FindAutomationClass(const std::string& progid, AutomationEntry& entry);
 // once, in the order of the folders.
 std::vector<std::string> ListAutomationClasses();
 std::vector<std::string> ListControlClasses(bool documents);
+// The same classes with their entries.
+std::vector<AutomationEntry> AutomationClassEntries();
+std::vector<AutomationEntry> ControlClassEntries(bool documents);
 // The control registered for the type (extension) of a document file.
 bool FindDocumentClass(const QString& file, AutomationEntry& entry);
 
@@ -117,6 +125,9 @@ struct AutomationMember {
     // A control's member: the index of its property or method in the
     // control's meta-object.
     int index = -1;
+    // What the member does, in words; a control gives it with a class
+    // information entry of the member's name (Q_CLASSINFO).
+    QString doc;
 };
 
 // The members of an object, from its introspection data.

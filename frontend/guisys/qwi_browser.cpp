@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/guisys/gui_values.h"
@@ -47,6 +49,12 @@ void run_web_engine_as_root() {
 // The schemes whose requests go to the network: refused while offline.
 bool network_scheme(const QString& scheme) {
     static const QStringList schemes = {"http", "https", "ws", "wss", "ftp"};
+    return schemes.contains(scheme.toLower());
+}
+
+// Schemes whose content is the page's own, reaching nothing outside it.
+bool in_page_scheme(const QString& scheme) {
+    static const QStringList schemes = {"data", "blob", "about"};
     return schemes.contains(scheme.toLower());
 }
 
@@ -84,13 +92,19 @@ QWidget* new_view(QwiObj* parent) {
 
 namespace kovawin {
 
-// Refuses the page's network requests while `offline` is set.
+// Refuses the page's network requests while `offline` is set, and for an
+// engine that may not read this machine's files every request that is
+// neither the network's nor the page's own (a file, a resource of the
+// program), so that no page it loads reaches them either.
 class BrowserOffline : public QWebEngineUrlRequestInterceptor {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (offline && network_scheme(info.requestUrl().scheme())) info.block(true);
+        QString scheme = info.requestUrl().scheme();
+        bool network = network_scheme(scheme);
+        if ((offline && network) || (!localFiles && !network && !in_page_scheme(scheme))) info.block(true);
     }
-    bool offline = false;
+    std::atomic<bool> offline = false;
+    std::atomic<bool> localFiles = false;
 };
 
 }  // namespace kovawin
@@ -193,7 +207,7 @@ const QwiMemberTable& QwiBrowser::Members() {
                  return ControlTextResult(o, o.view_->page()->url().toString(), area, size);
              }},
             {MEMBER_OFFLINE, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.offline_->offline; }),
+             BooleanGetter<M>([](M& o) { return o.offline_->offline.load(); }),
              BooleanSetter<M>([](M& o, bool on) { o.offline_->offline = on; })},
             // Busy, can go back, can go forward.
             {MEMBER_STATUS, MemberType::Integer,
@@ -225,6 +239,8 @@ const QwiMemberTable& QwiBrowser::Members() {
                  if (int rc = ReadControlText(value, text, URL_LIMIT)) return rc;
                  QUrl url = QUrl::fromUserInput(text.trimmed());
                  if (!url.isValid()) return DOMAIN;
+                 o.offline_->localFiles = o.ServesFileMember();
+                 if (!o.offline_->localFiles && !network_scheme(url.scheme())) return NO_MEMORY;
                  o.view_->load(url);
                  o.busy_ = true;
                  return OK;

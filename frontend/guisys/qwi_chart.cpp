@@ -500,8 +500,9 @@ int QwiChart::Convert(int member, const uint8_t* value) {
         result[0] = chart_->YToPixel(yx[0]) / y;
         result[1] = chart_->XToPixel(yx[1]) / x;
     } else {
-        result[0] = chart_->PixelToY(int(std::lround(yx[0] * y)));
-        result[1] = chart_->PixelToX(int(std::lround(yx[1] * x)));
+        // Whole pixels, the fraction dropped.
+        result[0] = chart_->PixelToY(int(std::trunc(yx[0] * y)));
+        result[1] = chart_->PixelToX(int(std::trunc(yx[1] * x)));
     }
     chart_->using_alternate_scale = false;
     set_pending(*this, ArrayValue::Floats({result[0], result[1]}));
@@ -607,15 +608,17 @@ const QwiMemberTable& QwiChart::Members() {
                  if (rc == OK) o.chart_->update_off = !on;
                  return repainted(o, rc);
              }},
-            // The chart's own colours: black on white unless given.
+            // The pair is the object's, read back through the base; the
+            // chart draws black on white where neither it nor a parent
+            // gives a colour.
             {M_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
-                 ChartColour fore = 0, back = 0;
-                 int rc = parse_colour_pair(value, fore, back);
+                 if (!value) return DOMAIN;
+                 int32_t fore = 0, back = 0;
+                 int rc = o.SetColours(value, fore, back);
                  if (rc == OK) {
-                     o.chart_->foreground = fore == CHART_DEFAULT_COLOUR || fore < 0 ? 0 : fore;
-                     o.chart_->background =
-                         back == CHART_DEFAULT_COLOUR || back == CHART_TRANSPARENT ? 0xFFFFFF : back;
+                     o.chart_->foreground = fore < 0 ? 0 : fore;
+                     o.chart_->background = back < 0 ? 0xFFFFFF : back;
                  }
                  return repainted(o, rc);
              }},

@@ -1,10 +1,13 @@
 // The Movie (see qwi_movie.h).
 #include "frontend/guisys/qwi_movie.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -28,6 +31,8 @@ using namespace kovawin::gui_ids;
 
 constexpr int STYLE_LOOP = 2;
 constexpr int NOT_READY = -1;
+// How long opening a file waits for the device to say whether it plays it.
+constexpr int MOVIE_OPEN_WAIT_MS = 10000;
 constexpr int AT_START = 0;
 constexpr int PART_WAY = 1;
 constexpr int AT_END = 2;
@@ -146,9 +151,6 @@ int QwiMovie::OpenFile(const uint8_t* value) {
 }
 
 int QwiMovie::OpenPath(const QString& name) {
-    // The device opens the file in the background: a file that cannot be
-    // read is refused here, one the device cannot play is found later
-    // and leaves the movie not ready.
     // As with a file that does not open, what was open before is closed.
     QFileInfo info(name);
     if (!info.isFile() || !info.isReadable()) {
@@ -159,9 +161,28 @@ int QwiMovie::OpenPath(const QString& name) {
     }
     fileName_ = name;
     stoppedByUser = false;
-    device_->Open(name);
+    // The device opens the file in the background; the set waits, with the
+    // program's events running, until it knows whether it can play it (a
+    // file it is still opening after the wait counts as opened).
+    QPointer<MovieDevice> device = device_.get();
+    QEventLoop wait;
+    bool failed = false, settled = false;
+    auto settle = [&](bool failure) {
+        failed = failure;
+        settled = true;
+        wait.quit();
+    };
+    QObject::connect(device, &MovieDevice::Loaded, &wait, [&] { settle(false); });
+    QObject::connect(device, &MovieDevice::Failed, &wait, [&] { settle(true); });
+    device->Open(name);
+    if (!settled) {
+        QTimer::singleShot(MOVIE_OPEN_WAIT_MS, &wait, &QEventLoop::quit);
+        QObject::connect(device, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (!device) return NO_OBJECT;
     PlaceBar();
-    return OK;
+    return failed ? NO_MEMORY : OK;
 }
 
 int QwiMovie::Playing() const {

@@ -2,15 +2,27 @@
 #include "frontend/guisys/qwi_ole.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QFrame>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMetaProperty>
 #include <QMimeData>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <cstring>
 
 #include "frontend/core/array_values.h"
@@ -29,12 +41,16 @@ using namespace kovawin::result_codes;
 
 using namespace kovawin::gui_ids;
 
-// The standard verbs: show the control, and its property pages.
+// The standard verbs: show the control, open it in a window of its own,
+// close that window, and its property pages.
 constexpr int VERB_SHOW = -1;
+constexpr int VERB_OPEN = -2;
+constexpr int VERB_HIDE = -3;
 constexpr int VERB_PROPERTIES = -7;
 
 constexpr int STYLE_LINK = 1;
 constexpr int STYLE_IN_PLACE = 2;
+constexpr int STYLE_ICONIC = 4;
 
 constexpr int SIZE_CLIP = 0;
 constexpr int SIZE_CENTER = 1;
@@ -45,7 +61,9 @@ constexpr int SIZE_AUTOSIZE = 4;
 constexpr int DOC_EMPTY = 0;
 constexpr int DOC_LOADED = 1;
 constexpr int DOC_RUNNING = 2;
+constexpr int DOC_OPEN = 3;
 constexpr int DOC_ACTIVE = 4;
+constexpr int DOC_UI_ACTIVE = 5;
 
 // The longest file name or ProgID taken.
 constexpr uint32_t NAME_LIMIT = 259;
@@ -57,6 +75,19 @@ constexpr uint32_t CONTENTS_ROOM = 32;
 
 constexpr const char* INSERT_OBJECT_CAPTION = "Insert Object";
 constexpr const char* INSERT_OBJECT_LABEL = "Object type:";
+constexpr const char* PROPERTIES_CAPTION = "Object Properties";
+constexpr const char* PROPERTIES_TYPE = "Object type:";
+constexpr const char* PROPERTIES_SIZE = "Size:";
+constexpr const char* PROPERTIES_SIZE_TEXT = "%1 x %2 pixels";
+constexpr const char* PROPERTIES_LINK = "Link source:";
+constexpr const char* PROPERTIES_EMBEDDED = "(embedded)";
+constexpr const char* PROPERTIES_ICON = "&Display as icon";
+constexpr const char* PROPERTIES_ICON_NAME = "displayAsIcon";
+constexpr const char* PROPERTIES_HEADERS[] = {"Property", "Value"};
+constexpr const char* PLACEHOLDER_TEXT = "The object is open in another window";
+constexpr const char* DOCUMENT_BYTES = "%1 bytes";
+// How far from the container's corner its document's own window opens.
+constexpr int OPEN_WINDOW_OFFSET = 24;
 
 // The names of a list of members, as a nested vector of character vectors
 // (an empty character vector when there are none).
@@ -120,6 +151,9 @@ public:
             owner_->FireResize();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             owner_->DoubleClicked();
+        } else if (event->type() == QEvent::Close) {
+            // Only the control's window of its own is a window watched.
+            owner_->CloseOpenWindow();
         }
         return false;
     }
@@ -259,11 +293,19 @@ QwiOLEContainer::QwiOLEContainer(APLTask* owner, const std::string& object_name,
 QwiOLEContainer::~QwiOLEContainer() {
     QObject::disconnect(focusConnection_);
     if (frame_) frame_->removeEventFilter(watcher_.get());
+    delete toolBar_;
+    // The control's own window has no parent: it goes with the control.
+    if (openWindow_) {
+        openWindow_->removeEventFilter(watcher_.get());
+        delete openWindow_;
+        hosted_ = nullptr;
+    }
     if (hosted_) hosted_->removeEventFilter(watcher_.get());
 }
 
 int QwiOLEContainer::DocState() const {
-    if (active_) return DOC_ACTIVE;
+    if (openWindow_) return DOC_OPEN;
+    if (active_) return toolBar_ ? DOC_UI_ACTIVE : DOC_ACTIVE;
     if (hosted_) return DOC_RUNNING;
     return loaded_ ? DOC_LOADED : DOC_EMPTY;
 }
@@ -292,14 +334,14 @@ bool QwiOLEContainer::ShowDocument(const AutomationEntry& entry, const QByteArra
     baseline_ = document;
     modified_ = false;
     hosted_->installEventFilter(watcher_.get());
-    hosted_->show();
-    Place();
+    ShowIconic(false);
     return true;
 }
 
 bool QwiOLEContainer::Modified() const { return HasObject() && (modified_ || Document() != baseline_); }
 
 void QwiOLEContainer::CloseDocument() {
+    CloseOpenWindow();
     if (active_) ControlExit();
     if (!hosted_) return;
     stored_ = Document();
@@ -316,10 +358,42 @@ void QwiOLEContainer::CloseDocument() {
     delete hosted_;
     hosted_ = nullptr;
     loaded_ = true;
+    if (icon_) icon_->hide();
+}
+
+// The document shown as an icon: the standard file picture over its name.
+void QwiOLEContainer::ShowIconic(bool on) {
+    iconic_ = on;
+    // An icon is not active in place.
+    if (on && active_ && !openWindow_) ControlExit();
+    if (on && !icon_) {
+        auto* icon = new QToolButton(frame_);
+        icon->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        icon->setAutoRaise(true);
+        icon->setFocusPolicy(Qt::NoFocus);
+        icon->setIcon(frame_->style()->standardIcon(QStyle::SP_FileIcon));
+        icon->setIconSize(QSize(32, 32));
+        icon->installEventFilter(watcher_.get());
+        icon_ = icon;
+    }
+    if (icon_) {
+        QString name = linkedFile_.isEmpty() ? documentName_ : QFileInfo(linkedFile_).fileName();
+        static_cast<QToolButton*>(icon_)->setText(name);
+        icon_->setVisible(on && hosted_ && !openWindow_);
+    }
+    if (hosted_ && !openWindow_) hosted_->setVisible(!on);
+    Place();
 }
 
 void QwiOLEContainer::Place() {
-    if (!hosted_) return;
+    if (placeholder_ && openWindow_) placeholder_->setGeometry(frame_->contentsRect());
+    if (icon_ && icon_->isVisibleTo(frame_)) {
+        QSize hint = icon_->sizeHint();
+        QRect area = frame_->contentsRect();
+        icon_->setGeometry(QRect(area.topLeft() + QPoint((area.width() - hint.width()) / 2,
+                                                         (area.height() - hint.height()) / 2), hint));
+    }
+    if (!hosted_ || openWindow_ || iconic_) return;
     QSize area = frame_->contentsRect().size(), hint = hosted_->sizeHint();
     if (!hint.isValid()) hint = area;
     QPoint origin = frame_->contentsRect().topLeft();
@@ -349,21 +423,145 @@ void QwiOLEContainer::Place() {
 void QwiOLEContainer::FireResize() { FireEvent(EVENT_RESIZE, frame_->width(), frame_->height()); }
 
 void QwiOLEContainer::DoubleClicked() {
-    if (autoActivate_ == 2 && !active_) Activate();
+    // An icon opens on a double click whatever the activation.
+    if ((autoActivate_ == 2 || iconic_) && !active_) Activate();
 }
 
 void QwiOLEContainer::ControlEnter() {
     if (!hosted_ || active_) return;
     active_ = true;
     bridge.ConnectControl(hosted_, QString::fromStdString(entry_.progid).toLower().toStdString());
+    if (!openWindow_) MergeToolBar();
     FireEvent(EVENT_FOCUS);
 }
 
 void QwiOLEContainer::ControlExit() {
     if (!active_) return;
     active_ = false;
+    RemoveToolBar();
     bridge.Disconnect();
     FireEvent(EVENT_UNFOCUS);
+}
+
+// The bar lies over the top of the container's window while the control
+// is active there.
+void QwiOLEContainer::MergeToolBar() {
+    if (toolBar_ || !hosted_) return;
+    auto* root = dynamic_cast<QObject*>(LoadControlFactory(entry_));
+    auto* bars = root ? qobject_cast<ControlToolBars*>(root) : nullptr;
+    QWidget* top = frame_->window();
+    QWidget* bar = bars && top ? bars->CreateToolBar(hosted_, top) : nullptr;
+    if (!bar) return;
+    bar->setGeometry(0, 0, top->width(), bar->sizeHint().height());
+    bar->raise();
+    bar->show();
+    toolBar_ = bar;
+}
+
+void QwiOLEContainer::RemoveToolBar() {
+    if (toolBar_) toolBar_->deleteLater();
+    toolBar_ = nullptr;
+}
+
+// The control moves into a window of its own; a hatched placeholder stands
+// in the container until that window closes.
+void QwiOLEContainer::OpenWindow() {
+    if (!hosted_) return;
+    if (openWindow_) {
+        openWindow_->raise();
+        openWindow_->activateWindow();
+        return;
+    }
+    if (active_) ControlExit();
+    if (!placeholder_) {
+        placeholder_ = new QLabel(QString::fromLatin1(PLACEHOLDER_TEXT), frame_);
+        placeholder_->setAlignment(Qt::AlignCenter);
+        placeholder_->setWordWrap(true);
+        placeholder_->setAutoFillBackground(true);
+        QPalette hatched = placeholder_->palette();
+        hatched.setBrush(QPalette::Window, QBrush(Qt::darkGray, Qt::BDiagPattern));
+        placeholder_->setPalette(hatched);
+    }
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(QString::fromStdString(entry_.progid) + " - " + documentName_);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QSize size = hosted_->size().expandedTo(hosted_->sizeHint());
+    layout->addWidget(hosted_);
+    hosted_->show();
+    if (icon_) icon_->hide();
+    window->resize(size);
+    // Beside the container, so that the placeholder stays in sight.
+    window->move(frame_->mapToGlobal(QPoint(frame_->width(), frame_->height())) + QPoint(OPEN_WINDOW_OFFSET, OPEN_WINDOW_OFFSET));
+    window->installEventFilter(watcher_.get());
+    openWindow_ = window;
+    placeholder_->show();
+    placeholder_->raise();
+    Place();
+    window->show();
+    hosted_->setFocus(Qt::OtherFocusReason);
+    ControlEnter();
+}
+
+void QwiOLEContainer::CloseOpenWindow() {
+    if (!openWindow_) return;
+    QWidget* window = openWindow_;
+    openWindow_ = nullptr;
+    window->removeEventFilter(watcher_.get());
+    if (active_) ControlExit();
+    if (hosted_) hosted_->setParent(frame_);
+    if (placeholder_) placeholder_->hide();
+    window->deleteLater();
+    ShowIconic(iconic_);
+}
+
+// The object's type, size, link source and properties; "display as icon"
+// is taken when the dialog is confirmed.
+int QwiOLEContainer::ShowProperties() {
+    auto* dialog = new QDialog;
+    dialog->setWindowTitle(QString::fromLatin1(PROPERTIES_CAPTION));
+    auto* form = new QFormLayout;
+    form->addRow(QString::fromLatin1(PROPERTIES_TYPE), new QLabel(QString::fromStdString(entry_.progid)));
+    QSize size = hosted_ ? hosted_->size() : frame_->contentsRect().size();
+    form->addRow(QString::fromLatin1(PROPERTIES_SIZE),
+                 new QLabel(QString::fromLatin1(PROPERTIES_SIZE_TEXT).arg(size.width()).arg(size.height())));
+    form->addRow(QString::fromLatin1(PROPERTIES_LINK),
+                 new QLabel(linked_ ? linkedFile_ : QString::fromLatin1(PROPERTIES_EMBEDDED)));
+    auto* asIcon = new QCheckBox(QString::fromLatin1(PROPERTIES_ICON));
+    asIcon->setObjectName(QString::fromLatin1(PROPERTIES_ICON_NAME));
+    asIcon->setChecked(iconic_);
+    form->addRow(asIcon);
+    auto* values = new QStandardItemModel(0, 2, dialog);
+    values->setHorizontalHeaderLabels({QString::fromLatin1(PROPERTIES_HEADERS[0]),
+                                       QString::fromLatin1(PROPERTIES_HEADERS[1])});
+    for (const AutomationMember& p : classInfo_.properties) {
+        QVariant value = hosted_ && p.index >= 0 ? hosted_->metaObject()->property(p.index).read(hosted_) : QVariant();
+        QString text = value.typeId() == QMetaType::QByteArray
+                           ? QString::fromLatin1(DOCUMENT_BYTES).arg(value.toByteArray().size())
+                           : value.toString();
+        values->appendRow({new QStandardItem(p.name), new QStandardItem(text)});
+    }
+    auto* table = new QTableView;
+    table->setModel(values);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* column = new QVBoxLayout(dialog);
+    column->addLayout(form);
+    column->addWidget(table, 1);
+    column->addWidget(buttons);
+    return properties_.Show(System(), dialog, [this](QDialog& finished, int result) {
+        if (result != QDialog::Accepted) return 0;
+        auto* icon = finished.findChild<QCheckBox*>(QString::fromLatin1(PROPERTIES_ICON_NAME));
+        if (icon && icon->isChecked() != iconic_) {
+            iconicFlag_ = icon->isChecked();
+            ShowIconic(iconicFlag_);
+        }
+        return 1;
+    });
 }
 
 namespace {
@@ -383,6 +581,11 @@ void deactivate_others(QwiObj* object, QwiOLEContainer* keep) {
 // not have the keyboard's focus.
 void QwiOLEContainer::Activate() {
     if (!hosted_) return;
+    // An icon, or a control not allowed in place, opens in its own window.
+    if (iconic_ || !allowInPlace_ || openWindow_) {
+        OpenWindow();
+        return;
+    }
     if (window) deactivate_others(window, this);
     if (QWidget* top = frame_->window(); top && !top->isVisible()) top->show();
     hosted_->setFocus(Qt::OtherFocusReason);
@@ -410,6 +613,8 @@ int QwiOLEContainer::ChooseObject() {
             !ShowDocument(entry, QByteArray()))
             return OK;
         linked_ = false;
+        linkedFile_.clear();
+        documentName_ = chosen;
         if (activateOnCreation_) Activate();
         return OK;
     });
@@ -430,6 +635,8 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
             !entry.IsControl() || !ShowDocument(entry, bytes.mid(line + 1)))
             return NO_MEMORY;
         linked_ = false;
+        linkedFile_.clear();
+        documentName_ = QString::fromStdString(entry.progid);
         made = true;
     } else {
         char text[NAME_LIMIT + 1];
@@ -444,14 +651,18 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
             if (FindDocumentClass(path, entry) && file.open(QIODevice::ReadOnly) && ShowDocument(entry, file.readAll())) {
                 linked_ = linkFlag_;
                 linkedFile_ = linked_ ? path : QString();
+                documentName_ = QFileInfo(path).fileName();
+                ShowIconic(iconicFlag_);
                 made = true;
             }
         } else if (FindAutomationClass(text, entry) && entry.IsControl() && ShowDocument(entry, QByteArray())) {
             linked_ = false;
+            linkedFile_.clear();
+            documentName_ = QString::fromStdString(entry.progid);
             made = true;
         }
     }
-    if (made && activateOnCreation_) Activate();
+    if (made && activateOnCreation_ && !iconic_) Activate();
     return OK;
 }
 
@@ -470,11 +681,14 @@ const QwiMemberTable& QwiOLEContainer::Members() {
             {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* out, uint32_t) {
                  return MakeIntegerScalar(out, ((o.HasObject() ? o.linked_ : o.linkFlag_) ? STYLE_LINK : 0) |
-                                                   (o.allowInPlace_ ? STYLE_IN_PLACE : 0));
+                                                   (o.allowInPlace_ ? STYLE_IN_PLACE : 0) |
+                                                   ((o.HasObject() ? o.iconic_ : o.iconicFlag_) ? STYLE_ICONIC : 0));
              },
              IntegerSetter<M>([](M& o, int32_t n) {
                  o.linkFlag_ = n & STYLE_LINK;
                  o.allowInPlace_ = n & STYLE_IN_PLACE;
+                 o.iconicFlag_ = n & STYLE_ICONIC;
+                 if (o.HasObject()) o.ShowIconic(o.iconicFlag_);
              })},
             {MEMBER_FILE, MemberType::Text,
              [](M& o, int, uint8_t* out, uint32_t size) {
@@ -536,9 +750,10 @@ const QwiMemberTable& QwiOLEContainer::Members() {
             // Read through the bridge: the active document's control, or
             // empty while no document is active.
             {MEMBER_PROGID, MemberType::Text, nullptr, new_object},
-            // There are no object-property pages to confirm.
             {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
-             BooleanGetter<M>([](M&) { return false; })},
+             [](M& o, int, uint8_t* out, uint32_t) {
+                 return o.HasObject() ? o.ShowProperties() : MakeBooleanScalar(out, false);
+             }},
             {MEMBER_CLOSEDOCUMENT, MemberType::Any,
              [](M& o, int, uint8_t* out, uint32_t) {
                  o.CloseDocument();
@@ -549,6 +764,14 @@ const QwiMemberTable& QwiOLEContainer::Members() {
                  if (!o.hosted_) return OK;
                  if (n == VERB_SHOW) {
                      o.Activate();
+                     return OK;
+                 }
+                 if (n == VERB_OPEN) {
+                     o.OpenWindow();
+                     return OK;
+                 }
+                 if (n == VERB_HIDE) {
+                     o.CloseOpenWindow();
                      return OK;
                  }
                  if (n < 0 || size_t(n) >= o.classInfo_.verbs.size()) return DOMAIN;

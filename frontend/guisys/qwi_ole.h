@@ -15,14 +15,21 @@
 // which names its control); an empty name, ProgID or contents offers the
 // registered document controls to choose from.  "docstate" is 0 empty, 1 loaded (closed by
 // "closedocument": the bytes kept, no control), 2 running (the control
-// shows it), 4 active (the control has the focus: its own members are
-// reached through the bridge only then).  Activation follows
-// "autoactivate": on creation (1), manual (0: verbs only), on focus (2),
-// on double click (3).
+// shows it), 3 open (the control in a window of its own, the container
+// showing a hatched placeholder), 4 active (the control has the focus: its
+// own members are reached through the bridge only then), 5 active with
+// its own interface (the control's tool bar shown at the top of the
+// container's window, for a control that offers one: ControlToolBars).
+// Activation follows "autoactivate": on creation (1), manual (0: verbs
+// only), on focus (2), on double click (3); a document shown as an icon
+// ("style" bit 4, for "file"), or one not allowed in place ("style" bit 2
+// clear), opens in its own window instead.  "showproperties" shows the
+// object-properties dialog.
 #pragma once
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -32,6 +39,7 @@
 #include "frontend/guisys/qwi_visbase.h"
 
 class QFrame;
+class QLabel;
 
 namespace kovawin {
 
@@ -85,6 +93,8 @@ public:
     void ControlExit();
     // Places the control in the frame as "sizemode" says.
     void Place();
+    // The control's window of its own was closed: the control comes back.
+    void CloseOpenWindow();
     void FireResize();
     void DoubleClicked();
 
@@ -102,6 +112,16 @@ private:
     // Offers the registered document controls to choose a new object from.
     int ChooseObject();
     void Activate();
+    // Shows the document as an icon, or as the control.
+    void ShowIconic(bool on);
+    // Moves the control into a window of its own (document state 3).
+    void OpenWindow();
+    // The control's tool bar in the window while it is active, if it has one.
+    void MergeToolBar();
+    void RemoveToolBar();
+    // The object-properties dialog: DIALOG_SHOWN; its answer is whether it
+    // was confirmed.
+    int ShowProperties();
 
     QFrame* frame_ = nullptr;
     QWidget* hosted_ = nullptr;
@@ -118,13 +138,25 @@ private:
     bool modified_ = false;
     bool linked_ = false;
     QString linkedFile_;
+    // What the icon and the own window are captioned with: the file's
+    // name, or the control's ProgID.
+    QString documentName_;
     bool activateOnCreation_ = true;
     bool linkFlag_ = false;
+    // "style" bit 4, and whether the document is shown as an icon now.
+    bool iconicFlag_ = false;
+    bool iconic_ = false;
+    QWidget* icon_ = nullptr;
+    // Stands in the frame while the control is in its own window.
+    QLabel* placeholder_ = nullptr;
+    QPointer<QWidget> openWindow_;
+    QPointer<QWidget> toolBar_;
     bool allowInPlace_ = true;
     // 0 manual, 1 on focus, 2 on double click.
     int autoActivate_ = 2;
     int sizeMode_ = 0;
     OpenedDialog chooser_;
+    OpenedDialog properties_;
 };
 
 // The object as a hosted control or container, or null.

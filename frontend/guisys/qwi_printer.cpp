@@ -149,6 +149,8 @@ void QwiPrinter::Destroy() {
 
 int QwiPrinter::StartJob(bool clip) {
     if (opened) return OK;
+    // A job on the PDF printer writes a file of this machine.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !ServesFileMember()) return NO_MEMORY;
     if (!AcquirePrintLock()) return PRINTER_BUSY;
     printer_->setCopyCount(copies);
     printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

@@ -38,6 +38,7 @@
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/guisys/qwi_apl_task.h"
+#include "frontend/guisys/qwi_automation.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/qwi_visbase.h"
 #include "frontend/session/aplshell.h"
@@ -183,10 +184,17 @@ int set_unicode(const uint8_t* value) {
     return OK;
 }
 
-// Nothing is registered as an ActiveX control, automation server or
-// insertable document on this platform: an empty listing.
-int class_listing(uint8_t* area, uint32_t size) {
-    return WriteRecord(NestedMatrixRecord({}, 0, CLASS_LISTING_COLUMNS), area, size);
+// Registered classes, a row each: description, class identifier, ProgID
+// and an empty text.
+int class_listing(const std::vector<AutomationEntry>& classes, uint8_t* area, uint32_t size) {
+    std::vector<Record> items;
+    for (const AutomationEntry& entry : classes) {
+        items.push_back(CharRecord(AplOfUnicode(entry.description)));
+        items.push_back(CharRecord(AplOfUnicode(entry.ClassId())));
+        items.push_back(CharRecord(AplOfUnicode(QString::fromStdString(entry.progid))));
+        items.push_back(CharRecord(""));
+    }
+    return WriteRecord(NestedMatrixRecord(items, uint32_t(classes.size()), CLASS_LISTING_COLUMNS), area, size);
 }
 
 // The version of the running kernel: its first two numbers.
@@ -466,11 +474,11 @@ const QwiMemberTable& QwiSystem::Members() {
                      area, remote ? AplOfUnicode(QString::fromStdString(remote->Host())).c_str() : "", size);
              }},
             {MEMBER_XCLASSES, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(area, size); }},
+             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(ControlClassEntries(false), area, size); }},
             {MEMBER_OLECLASSES, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(area, size); }},
+             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(AutomationClassEntries(), area, size); }},
             {MEMBER_OLEDOCTYPES, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(area, size); }},
+             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(ControlClassEntries(true), area, size); }},
             {MEMBER_FONTS, MemberType::Nested,
              [](M&, int, uint8_t* area, uint32_t size) { return names_result(QFontDatabase::families(), area, size); }},
             {MEMBER_PRINTERS, MemberType::Any,

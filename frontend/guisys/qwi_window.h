@@ -18,7 +18,6 @@ class QTimer;
 class QwiImageList;
 
 // Captions of windows that the interpreter names itself.
-inline constexpr char INTERPRETER_WINDOW_PREFIX[] = "SYSOBJ-";
 inline constexpr int INTERPRETER_WINDOW_CAPTIONS = 99;
 
 // Border styles of the "border" member.

@@ -15,6 +15,10 @@ namespace {
 
 constexpr const char* user_agent = "Mozilla/3.0 (compatible; Kova)";
 constexpr long redirect_limit = 20;
+// The client speaks HTTP alone: any other scheme curl knows (file, ftp,
+// smb...) would reach files or services that an HTTP request never may,
+// neither asked for nor on a redirect.
+constexpr const char* http_protocols = "http,https";
 
 std::string crlf_to_cr(std::string_view text) {
   std::string out;
@@ -49,7 +53,10 @@ void MHTTPClient::make_handle() {
   if (handle_) curl_easy_cleanup(handle_);
   handle_ = curl_easy_init();
   connected_ = false;
-  if (handle_ && allowCookies_) curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "");
+  if (!handle_) return;
+  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, http_protocols);
+  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, http_protocols);
+  if (allowCookies_) curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "");
 }
 
 void MHTTPClient::set_style(int style) {

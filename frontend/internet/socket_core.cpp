@@ -79,8 +79,9 @@ int MSocket::listen(int& result) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
+  // Every local address: a server is there for other machines to reach.
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
   bool ok = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            ::inet_pton(AF_INET, bindAddress.c_str(), &address.sin_addr) == 1 &&
             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   if (ok) {
     socklen_t length = sizeof address;

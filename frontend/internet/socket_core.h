@@ -61,8 +61,6 @@ class MSocket {
   int port = 0;
   int lastSocketError = 0;
   int timeout = -1;  // ms; negative waits without limit
-  // The local address `listen` binds: loopback unless the program names another.
-  std::string bindAddress = "127.0.0.1";
 
   int listen(int& result);
   int accept(int& result);

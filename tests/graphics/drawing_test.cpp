@@ -428,6 +428,48 @@ TEST(DrawExport, GetBitmapIsRowsByColumns) {
     EXPECT_EQ(m.numbers[50 * 200 + 150], 0xFFFFFF);
 }
 
+// A font with an angle turns screen text; a later font without one turns
+// it back, while the SVG output keeps the last angle given.  The ink's
+// bounding box is taller than wide for turned text, whatever the font.
+TEST(DrawPixels, ScreenTextTurnsWithItsFontAlone) {
+    application();
+    const V turned = cmd_items("font", {text("Arial"), num(20), num(0), text("d"), num(900)});
+    const V plain = cmd_items("font", {text("Arial"), num(20)});
+    const struct {
+        const char* name;
+        std::vector<V> fonts;
+        bool tall;
+        bool svgTurned;
+    } cases[] = {
+        {"plain", {plain}, false, false},
+        {"turned", {turned}, true, true},
+        {"turned then plain", {turned, plain}, false, true},
+        {"plain then turned", {plain, turned}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        d.owner.size = QSize(300, 300);
+        for (const V& font : c.fonts) ASSERT_EQ(d.run(font), 0);
+        ASSERT_EQ(d.run(cmd_items("text", {text("WWWWWW"), num(150), num(150)})), 0);
+        ASSERT_EQ(d.run(V::Chars(apl("getbitmap"))), 0);
+        V m = DecodeArray(d.draw.TakeResult().data());
+        ASSERT_EQ(m.shape, (std::vector<uint32_t>{300, 300}));
+        int top = 300, bottom = -1, left = 300, right = -1;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (m.numbers[size_t(y) * 300 + size_t(x)] != 0xFFFFFF) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(bottom, 0) << "no ink";
+        EXPECT_EQ(bottom - top > right - left, c.tall) << top << " " << bottom << " " << left << " " << right;
+        EXPECT_EQ(d.elements().find("rotate(-90.0)") != std::string::npos, c.svgTurned) << d.elements();
+    }
+}
+
 // The record types of an enhanced metafile, in order; empty when its
 // records do not chain to its end.
 std::vector<uint32_t> emf_records(const QByteArray& emf) {

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTableView>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QAction>
 #include <QDBusArgument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -576,7 +580,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QFile file(folder.filePath("control.automation"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("# the tests' control\nprogid=Kova.TestControl\nplugin=" TEST_CONTROL_PLUGIN "\nfiletype=ktd\n");
+        file.write("# the tests' control\nprogid=Kova.TestControl\ndescription=The tests' control\nplugin=" TEST_CONTROL_PLUGIN
+                   "\nfiletype=ktd\n");
         file.close();
         // A control whose library is not there.
         QFile gone(folder.filePath("gone.automation"));
@@ -625,6 +630,42 @@ TEST_F(ControlSession, HostedControlFromAplLines) { Run("control.apl"); }
 TEST_F(ControlSession, ContainerFromAplLines) {
     Run("container.apl");
     EXPECT_EQ(Read("note.ktd"), "saved back");
+}
+
+// The object-properties dialog shows the document's type, size, link
+// source and its control's properties: cancelled it answers 0 and changes
+// nothing; confirmed with "display as icon" it answers 1 and the document
+// is shown as an icon.  With KOVA_PROPERTIES_PICTURE set, a picture of the
+// dialog is saved there.
+TEST_F(ControlSession, ObjectPropertiesDialog) {
+    kova_gui_test::KeptDialogRunner restore;
+    int shown = 0;
+    QStringList rows;
+    RunGuiDialog = [&](QDialog& d) {
+        ++shown;
+        if (auto* table = d.findChild<QTableView*>())
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                rows << table->model()->index(r, 0).data().toString() + "=" +
+                            table->model()->index(r, 1).data().toString();
+        if (shown == 1) {
+            if (const char* picture = std::getenv("KOVA_PROPERTIES_PICTURE")) {
+                d.show();
+                QTest::qWait(300);
+                d.grab().save(QString::fromLocal8Bit(picture));
+            }
+            d.reject();
+            return;
+        }
+        auto* icon = d.findChild<QCheckBox*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->text(), "&Display as icon");
+        icon->setChecked(true);
+        d.accept();
+    };
+    Run("properties.apl");
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(rows.contains("Text=hello from a file")) << rows.join(", ").toStdString();
+    EXPECT_TRUE(rows.contains("Document=17 bytes")) << rows.join(", ").toStdString();
 }
 
 // An empty ProgID or file offers the registered document controls in the
@@ -687,6 +728,47 @@ TEST_F(ControlSession, ControlClassInformation) {
     ASSERT_EQ(browser.Methods->rowCount(), 4);
     EXPECT_EQ(browser.Methods->stringList().value(0), "XAdd");
     EXPECT_EQ(browser.Events->stringList().value(1), "onXPinged");
+    EXPECT_EQ(browser.EditControlDesc->text(), "The tests' control");
+    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F-]{36}\\}$").match(browser.EditCLSID->text()).hasMatch())
+        << browser.EditCLSID->text().toStdString();
+
+    // Each entry's syntax line, and its documentation where the control
+    // gives one.
+    const struct {
+        QListView* list;
+        int page;
+        const char* entry;
+        const char* name;
+        const char* syntax;
+        const char* doc;
+    } entries[] = {
+        {browser.ListBoxProperties, 0, "xText", "xText property", "string", "The text shown in the middle"},
+        {browser.ListBoxProperties, 0, "xRatio", "xRatio property", "double", ""},
+        {browser.ListBoxMethods, 2, "XRepeat", "XRepeat method", "string Repeat (string text[In], long times[In])",
+         "The text so many times over"},
+        {browser.ListBoxMethods, 2, "XPing", "XPing method", "void Ping ()", ""},
+        {browser.ListBoxEvents, 3, "onXChanged", "onXChanged event", "void Changed (string text, long count)", ""},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        browser.PageControl1->setCurrentIndex(e.page);
+        auto* model = static_cast<QStringListModel*>(e.list->model());
+        e.list->setCurrentIndex(model->index(int(model->stringList().indexOf(e.entry)), 0));
+        EXPECT_EQ(browser.LabelItemName->text(), e.name);
+        EXPECT_EQ(browser.LabelItemSyntax->text(), e.syntax);
+        EXPECT_EQ(browser.LabelItemDesc->text(), e.doc);
+    }
+    // A control whose library is not there has no details.
+    const QModelIndexList missing =
+        browser.ControlClasses->match(browser.ControlClasses->index(0, 0), Qt::DisplayRole, "Kova.GoneControl", -1,
+                                      Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(missing.size(), 1);
+    browser.TreeViewControls->setCurrentIndex(missing[0]);
+    EXPECT_EQ(browser.EditControlDesc->text(), NO_DETAILS_TEXT);
+    EXPECT_EQ(browser.LabelItemSyntax->text(), NO_SYNTAX_TEXT);
+    EXPECT_EQ(browser.Methods->rowCount(), 0);
+    browser.TreeViewControls->setCurrentIndex(found[0]);
+    browser.PageControl1->setCurrentIndex(0);
 
     // The preview shows one of the controls in a window of its own; the
     // control has no about box, so the About item is off.

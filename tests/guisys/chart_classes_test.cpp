@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +192,11 @@ TEST_F(ChartClasses, ColoursFontsTicksAndMargins) {
     EXPECT_EQ(set(*chart, "colourgrid", ArrayValue::Ints({0, 0, 255})), 0);
     EXPECT_EQ(get(*chart, "colorgrid").numbers, std::vector<int32_t>{0xFF0000});
     EXPECT_EQ(set(*chart, "colourgrid", ArrayValue::Ints({0, 0, 256})), DOMAIN);
+    // The chart's own pair reads back as given and is what it draws in.
+    EXPECT_EQ(set(*chart, "colour", ArrayValue::Ints({255, 65535})), 0);
+    EXPECT_EQ(get(*chart, "colour").numbers, (std::vector<int32_t>{255, 65535}));
+    EXPECT_EQ(chart->Chart()->foreground, 255);
+    EXPECT_EQ(chart->Chart()->background, 65535);
 
     ASSERT_EQ(set(*chart, "fonttitle",
                   nested({text("Kova Mac"), ArrayValue::Float(0.05), ArrayValue::Int(1), text("greek")})),
@@ -353,6 +360,16 @@ TEST_F(ChartClasses, SvgConversionsAndSavedFiles) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_NEAR(values[0], 3, 0.1);
     EXPECT_NEAR(values[1], 1, 0.1);
+    // In pixels, a point's fraction of a pixel is dropped, not rounded.
+    ASSERT_EQ(set(*chart, "scale", ArrayValue::Int(5)), 0);
+    auto to_chart = [&](double y, double x) {
+        std::vector<uint8_t> at = EncodeArray(ArrayValue::Floats({y, x}));
+        EXPECT_EQ(chart->SetProperty(member_id("pointtochart"), at.data()), 0);
+        return pending(*chart).floats;
+    };
+    const double py = std::round(yx[0]), px = std::round(yx[1]);
+    EXPECT_EQ(to_chart(py + 0.75, px + 0.75), to_chart(py, px));
+    EXPECT_NE(to_chart(py + 1, px + 1), to_chart(py, px));
 
     QTemporaryDir dir;
     auto save = [&](const std::string& name, int kind) {

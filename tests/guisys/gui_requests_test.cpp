@@ -4,6 +4,7 @@
 // under the offscreen platform.
 #include <unistd.h>
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -485,6 +486,55 @@ TEST_F(GuiRequestsTest, AnEngineNotStartedHereHasNoFileReadOrWritten) {
     EXPECT_EQ(set("F", "R", "save", text_record(outside)), 0);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(outside)));
     EXPECT_EQ(set("F", "P", "file", text_record(picture)), 0);
+}
+
+// The members that reach this machine's files by a way of their own: an
+// HTTPClient asked for a file: address (which it never serves, to any
+// engine), a Printer printing to PDF (a file in the current folder, here
+// over one that is there already).  For an engine not started here each
+// is refused or fails, nothing is read back and no file is written; the
+// user's allowing it lets the printer write its file.
+TEST_F(GuiRequestsTest, FileReachingMembersAreRefusedToAnEngineNotStartedHere) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString kept = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const QString secret = folder.filePath(QStringLiteral("secret.txt"));
+    const QString printed = folder.filePath(QStringLiteral("x.pdf"));
+    for (const QString& file : {secret, printed}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private");
+    }
+    auto unchanged = [&] {
+        QFile f(printed);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "private";
+    };
+    ASSERT_EQ(make("H", "", {text_record("HTTPClient")}), 0);
+    ASSERT_EQ(make("P", "", {text_record("Printer"), text_record("caption"), text_record("x")}), 0);
+    constexpr int FILE_FAILURE = 68;
+
+    Prefs.values.allow_remote_host_access = 0;
+    const std::string address = "file://" + secret.toStdString();
+    for (const char* method : {"get", "post", "head"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(set("H", "", method, text_record(address)), 0);
+        Bytes answer;
+        ASSERT_EQ(get("H", "", "", &answer), 0);
+        EXPECT_EQ(std::string(answer.begin(), answer.end()).find(apl("private")), std::string::npos);
+        ASSERT_EQ(get("H", "", "status", &answer), 0);
+        EXPECT_EQ(ints_of(answer), (std::vector<int32_t>{0, -1}));
+    }
+    EXPECT_EQ(set("P", "", "print", text_record("hello")), FILE_FAILURE);
+    for (const char* job : {"open", "eject"}) EXPECT_EQ(get("P", "", job), FILE_FAILURE) << job;
+    EXPECT_EQ(get("P", "", "close"), 0);
+    EXPECT_TRUE(unchanged());
+
+    Prefs.values.allow_remote_host_access = 1;
+    EXPECT_EQ(set("P", "", "print", text_record("hello")), 0);
+    EXPECT_EQ(get("P", "", "close"), 0);
+    EXPECT_FALSE(unchanged()) << "printed once allowed";
+    QDir::setCurrent(kept);
 }
 
 // An Image's "load", "file", "overlay" and "save" with an empty name ask for the name

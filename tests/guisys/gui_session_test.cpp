@@ -42,6 +42,11 @@ protected:
 // once it is disabled: the queue is emptied and nothing more arrives.
 TEST_F(GuiSession, TimerTicksReachTheHandlerUntilStopped) { Run("timer.apl"); }
 
+// Renaming: a form's new name answers and the old one no longer does; an
+// object the interpreter named itself keeps its name, and its reference
+// goes on working.
+TEST_F(GuiSession, RenamesAndTheInterpretersOwnNames) { Run("names.apl"); }
+
 // A tree filled, searched, expanded, sorted, hit-tested and edited from
 // APL lines, and read back.
 TEST_F(GuiSession, TreeFromAplLines) { Run("tree.apl"); }

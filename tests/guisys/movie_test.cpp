@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -68,7 +69,9 @@ constexpr int WAIT_MS = 30000;
 using Numbers = std::vector<double>;
 
 // A media device that does what it is told at once and moves only when
-// the test moves it: a 2000 ms file with a 160 by 120 picture.
+// the test moves it: a 2000 ms file with a 160 by 120 picture, which it
+// says it has loaded (or, told so, that it cannot play) as soon as the
+// program's events run after the file is opened.
 class FakeDevice : public MovieDevice {
 public:
     static constexpr int64_t LENGTH = 2000;
@@ -80,6 +83,7 @@ public:
         opened.push_back(file);
         mode = Mode::NotReady;
         position = 0;
+        QTimer::singleShot(0, this, [this] { plays ? Load() : Fail(); });
     }
     Mode CurrentMode() const override { return mode; }
     int64_t Length() const override { return mode == Mode::NotReady ? 0 : LENGTH; }
@@ -108,6 +112,7 @@ public:
 
     Mode mode = Mode::NotReady;
     int64_t position = 0;
+    bool plays = true;
     // No size for a file of sound alone.
     QSize picture{160, 120};
     std::vector<QString> opened;
@@ -264,11 +269,7 @@ TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
     ASSERT_EQ(set_through_dialog(FILE_MEMBER, text("")), 0);
     EXPECT_EQ(fake_->opened, std::vector<QString>{path});
     EXPECT_EQ(file(), AplOfUnicode(path));
-    // Until the device has loaded the file, nothing plays.
-    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
-    EXPECT_EQ(numbers(PLAY), Numbers{-1});
-    EXPECT_EQ(numbers(RANGE), (Numbers{0, 0}));
-    fake_->Load();
+    // The set has waited for the device to load the file.
     EXPECT_EQ(numbers(RANGE), (Numbers{0, 2000}));
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
     RunGuiDialog = [](QDialog& dialog) { dialog.reject(); };
@@ -289,9 +290,10 @@ TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
     ASSERT_EQ(set(STYLE, ints({0})), 0);
     EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
 
-    // A file the device cannot play leaves the movie with nothing open.
-    ASSERT_EQ(set(FILE_MEMBER, path_record(path)), 0);
-    fake_->Fail();
+    // A file the device cannot play is refused and leaves the movie with
+    // nothing open.
+    fake_->plays = false;
+    EXPECT_EQ(set(FILE_MEMBER, path_record(path)), NO_MEMORY);
     EXPECT_EQ(file(), "");
     EXPECT_EQ(numbers(PLAYING), Numbers{-1});
     EXPECT_EQ(numbers(PLAY), Numbers{-1});
@@ -302,7 +304,6 @@ TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
 // raises onStop and stays there until rewound or moved.
 TEST_F(MovieTest, PlaysStopsRunsToTheEndAndRewinds) {
     ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    fake_->Load();
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
     EXPECT_EQ(numbers(PLAY), Numbers{1});
     EXPECT_EQ(numbers(PLAYING), Numbers{1});
@@ -346,7 +347,6 @@ TEST_F(MovieTest, PlaysStopsRunsToTheEndAndRewinds) {
 // method ends the loop.
 TEST_F(MovieTest, LoopRestartsUntilStopped) {
     ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    fake_->Load();
     ASSERT_EQ(set(STYLE, ints({2})), 0);
     EXPECT_FALSE(movie_->Bar()->isVisibleTo(form_->control));
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
@@ -369,7 +369,6 @@ TEST_F(MovieTest, LoopRestartsUntilStopped) {
 // "poster" goes back to the first frame without stopping.
 TEST_F(MovieTest, PreviewPlaysAndPosterShowsTheFirstFrame) {
     ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    fake_->Load();
     ASSERT_EQ(set(STYLE, ints({2})), 0);
     method(STOP);
     ASSERT_TRUE(movie_->stoppedByUser);
@@ -395,9 +394,8 @@ TEST_F(MovieTest, PreviewPlaysAndPosterShowsTheFirstFrame) {
 // bar stays where it was) and the file plays, stops and ends as a video.
 TEST_F(MovieTest, ASoundFileKeepsTheControlsSize) {
     ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
-    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
     fake_->picture = QSize();
-    fake_->Load();
+    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
     EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
     EXPECT_EQ(numbers(PLAY), Numbers{1});
@@ -410,7 +408,6 @@ TEST_F(MovieTest, ASoundFileKeepsTheControlsSize) {
 // The bar's buttons play, stop and rewind.
 TEST_F(MovieTest, TheBarPlaysStopsAndRewinds) {
     ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    fake_->Load();
     QList<QToolButton*> buttons = movie_->Bar()->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 3);
     buttons[0]->click();
@@ -421,6 +418,30 @@ TEST_F(MovieTest, TheBarPlaysStopsAndRewinds) {
     EXPECT_EQ(fake_->position, 800);
     buttons[2]->click();
     EXPECT_EQ(fake_->position, 0);
+}
+
+// Qt's media device refuses a file of bytes that are no media at all: the
+// set answers the file failure and nothing is open.
+TEST_F(MovieTest, ARealDeviceRefusesAFileItCannotPlay) {
+    MakeMovieDevice = realDevice_;
+    auto* movie = new QwiMovie(nullptr, apl("N"), form_);
+    movie_->nextSibling = movie;
+    QString bad = folder_.filePath("bad.avi");
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    uint32_t seed = 12345;
+    for (int i = 0; i < 65536; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out.putChar(char(seed >> 24));
+    }
+    out.close();
+    Bytes name = path_record(bad);
+    EXPECT_EQ(movie->SetProperty(FILE_MEMBER, name.data()), NO_MEMORY);
+    Bytes area(64);
+    ASSERT_EQ(movie->GetProperty(PLAYING, area.data(), uint32_t(area.size())), 0);
+    double playing = 0;
+    EXPECT_EQ(GetArrayFloat(area.data(), &playing, 0), 0);
+    EXPECT_EQ(playing, -1);
 }
 
 // A real video file on Qt's media device: it loads, takes its picture's
@@ -449,10 +470,8 @@ TEST_F(MovieTest, ARealVideoPlays) {
     EXPECT_EQ(numbers(POSITION), Numbers{range[1]});
     method(REWIND);
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
-    // Opening the same file again loads it again.
+    // Opening the same file again loads it again, before the set answers.
     ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
-    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
     EXPECT_EQ(numbers(PLAYING), Numbers{0});
 }
 

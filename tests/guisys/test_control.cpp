@@ -2,6 +2,7 @@
 // verbs and signals, and a document (its text as bytes), drawn so that a
 // picture shows its state.
 #include <QPainter>
+#include <QToolBar>
 #include <QWidget>
 
 #include "frontend/guisys/control_plugin.h"
@@ -12,6 +13,9 @@ class TestControl : public QWidget {
     Q_PROPERTY(int Count READ Count WRITE SetCount)
     Q_PROPERTY(double Ratio READ Ratio)
     Q_PROPERTY(QByteArray Document READ Document WRITE SetDocument USER true)
+    // What the control browser shows of a member.
+    Q_CLASSINFO("Text", "The text shown in the middle")
+    Q_CLASSINFO("Repeat", "The text so many times over")
 
 public:
     explicit TestControl(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
@@ -58,14 +62,23 @@ private:
     int count_ = 0;
 };
 
-class TestControlFactory : public QObject, public kovawin::ControlFactory {
+// The control's tool bar, shown by a container while the control is active
+// there: its two verbs.
+class TestControlFactory : public QObject, public kovawin::ControlFactory, public kovawin::ControlToolBars {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID KOVA_CONTROL_FACTORY_IID)
-    Q_INTERFACES(kovawin::ControlFactory)
+    Q_INTERFACES(kovawin::ControlFactory kovawin::ControlToolBars)
 
 public:
     const QMetaObject* ControlClass() const override { return &TestControl::staticMetaObject; }
     QWidget* CreateControl(QWidget* parent) override { return new TestControl(parent); }
+    QWidget* CreateToolBar(QWidget* control, QWidget* parent) override {
+        auto* bar = new QToolBar(parent);
+        auto* test = static_cast<TestControl*>(control);
+        bar->addAction("Ping", test, &TestControl::Ping);
+        bar->addAction("Reset", test, &TestControl::Reset);
+        return bar;
+    }
 };
 
 #include "test_control.moc"

@@ -3,6 +3,9 @@
 // credentials that stay with their host.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +92,29 @@ TEST_F(HttpTest, CredentialsNeverFollowARedirectToAnotherHost) {
   HttpResult away = client.get(base + "/away");
   EXPECT_EQ(away.code, 200);
   EXPECT_EQ(away.body, "none");
+}
+
+// Only HTTP is spoken: an address or a redirect of any other scheme that
+// curl knows fails as a request that reached nothing, its content unread.
+TEST_F(HttpTest, SchemesOtherThanHttpAreRefused) {
+  char file_name[] = "/tmp/kova_http_fileXXXXXX";
+  int fd = mkstemp(file_name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "private", 7), 7);
+  close(fd);
+  const std::string addresses[] = {std::string("file://") + file_name, "ftp://127.0.0.1:1/x",
+                                   "dict://127.0.0.1:1/x", "gopher://127.0.0.1:1/x", base + "/to-file"};
+  MHTTPClient client;
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    for (HttpResult result : {client.get(address), client.post(address + "?a=1"), client.head(address)}) {
+      EXPECT_EQ(result.code, -1);
+      EXPECT_EQ(result.body.find("private"), std::string::npos);
+    }
+    EXPECT_EQ(client.lastHttpError(), -1);
+    EXPECT_EQ(client.url(), "");
+  }
+  unlink(file_name);
 }
 
 TEST(Http, ARefusedConnectionAnswersMinusOne) {

@@ -57,6 +57,9 @@ inline LoopbackServer::Conversation http_conversation(std::vector<HttpRequest>& 
         // The connection closes so that the one-at-a-time server takes
         // the client's next one.
         extra = "Location: http://localhost:" + std::to_string(port) + "/auth\r\nConnection: close\r\n";
+      } else if (p == "/to-file") {
+        status = "302 Found";
+        extra = "Location: file:///etc/passwd\r\n";
       } else if (p == "/auth") {
         body = request.headers.count("authorization") ? request.headers["authorization"] : "none";
       } else if (p == "/echo-cookie") {

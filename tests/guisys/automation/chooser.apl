@@ -5,7 +5,7 @@
 0
       'F.D' ⎕WI 'file' ''
       'F.D' ⎕WI 'docstate'
-4
+5
       'F.D' ⎕WI 'progid'
 kova.testcontrol
       ⍴'F.D' ⎕WI 'xText'

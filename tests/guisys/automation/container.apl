@@ -25,7 +25,7 @@ DOMAIN ERROR
       'F.D' ⎕WI 'sizemode' 3
       'F.D' ⎕WI 'file' 'note.ktd'
       'F.D' ⎕WI 'docstate'
-4
+5
       'F.D' ⎕WI 'progid'
 kova.testcontrol
       'F.D' ⎕WI 'xText'
@@ -45,7 +45,7 @@ Ping Reset
       'F.E' ⎕WI 'New' 'OLEContainer'
       'F.E' ⎕WI 'contents' C
       'F.E' ⎕WI 'docstate'
-4
+5
       'F.D' ⎕WI 'docstate'
 2
       ⍴'F.D' ⎕WI 'progid'
@@ -85,6 +85,34 @@ note.ktd
 1
       'F.D' ⎕WI 'file' 'other.xyz'
       'F.D' ⎕WI 'docstate'
+1
+      'F.I' ⎕WI 'New' 'OLEContainer' ('style' 6)
+      'F.I' ⎕WI 'style'
+6
+      'F.I' ⎕WI 'file' 'note.ktd'
+      'F.I' ⎕WI 'docstate'
+2
+      'F.I' ⎕WI 'style'
+6
+      'F.I' ⎕WI 'doverb' ¯1
+      'F.I' ⎕WI 'docstate'
+3
+      'F.I' ⎕WI 'xText'
+saved back
+      'F.I' ⎕WI 'doverb' ¯3
+      'F.I' ⎕WI 'docstate'
+2
+      'F.I' ⎕WI 'style' 2
+      'F.I' ⎕WI 'style'
+2
+      'F.I' ⎕WI 'doverb' ¯1
+      'F.I' ⎕WI 'docstate'
+5
+      'F.I' ⎕WI 'doverb' ¯2
+      'F.I' ⎕WI 'docstate'
+3
+      'F.I' ⎕WI 'closedocument'
+      'F.I' ⎕WI 'docstate'
 1
       'F' ⎕WI 'Delete'
       

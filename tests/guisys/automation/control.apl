@@ -79,5 +79,39 @@ DOMAIN ERROR
 VALUE ERROR
 |      'F.C' ⎕WI 'valueof' 'x'
 |            ^
+      'F.E' ⎕WI 'New' 'Kova.TestControl' ('xText' 'hi') ('size' 10 30) ('xCount' 3)
+      'F.E' ⎕WI 'xText'
+hi
+      'F.E' ⎕WI 'xCount'
+3
+      'F.E' ⎕WI 'set' ('xText' 'yo')
+      'F.E' ⎕WI 'xText'
+yo
+      'F.E' ⎕WI 'set' ('xCount' 4) ('size' 12 30)
+      ('F.E' ⎕WI 'xCount') ('F.E' ⎕WI 'size')
+4  12 30
+      'F.E' ⎕WI 'set' ('xNoSuch' 1)
+VALUE ERROR
+|      'F.E' ⎕WI 'set'('xNoSuch' 1)
+|            ^
+      'F.E' ⎕WI 'trigger' 'onXNoSuch'
+DOMAIN ERROR
+|      'F.E' ⎕WI 'trigger' 'onXNoSuch'
+|            ^
+      X←'#' ⎕WI 'xclasses'
+      ⍴X
+2 4
+      ⊃X[1;3]
+Kova.TestControl
+      ⊃X[2;3]
+Kova.GoneControl
+      ⊃X[1;1]
+The tests' control
+      ∊⍴¨X[;2 4]
+38 0 38 0
+      ↑('#' ⎕WI 'oledoctypes')[;3]
+Kova.TestControl
+      ⍴'#' ⎕WI 'oleclasses'
+0 4
       'F' ⎕WI 'Delete'
       

@@ -81,5 +81,22 @@ E←⎕WARG ⋄ V←⎕EV
 hello 1
       V[2]
 ¯1
+      N←0
+      'A' ⎕WI 'onXChanged' 'N←N+1'
+      'A' ⎕WI 'trigger' 'onXChanged'
+      ⎕WE 30
+      N
+1
       'A' ⎕WI 'Delete'
+      ⎕WI 'B' 'New' 'Kova.TestServer' ('xColour' 'green') ('data' 7)
+      ('B' ⎕WI 'xColour') ('B' ⎕WI 'data')
+green 7
+      'B' ⎕WI 'set' ('xColour' 'pink')
+      'B' ⎕WI 'xColour'
+pink
+      'B' ⎕WI 'set' ('xColour' 5)
+DOMAIN ERROR
+|      'B' ⎕WI 'set'('xColour' 5)
+|          ^
+      'B' ⎕WI 'Delete'
       

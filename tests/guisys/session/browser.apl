@@ -77,4 +77,20 @@ http://127.0.0.1:{PORT}/popup.html
       ⎕WE 60
       2⊃¨E
 42 42 42 41 41 42 42
+      'F.B' ⎕WI 'load' 'file:///etc/hostname'
+FILE I/O ERROR
+|      'F.B' ⎕WI 'load' 'file:///etc/hostname'
+|            ^
+      'F.B' ⎕WI 'load' '/etc/hostname'
+FILE I/O ERROR
+|      'F.B' ⎕WI 'load' '/etc/hostname'
+|            ^
+      'F.B' ⎕WI 'url'
+http://127.0.0.1:{PORT}/page.html
+      'F.W' ⎕WI 'New' 'Browser' ('where' 0 0 4 4) ('xZoomFactor' 2)
+      'F.W' ⎕WI 'xZoomFactor'
+2
+      'F.W' ⎕WI 'set' ('xZoomFactor' 0.5)
+      'F.W' ⎕WI 'xZoomFactor'
+0.5
       
