@@ -81,6 +81,9 @@ struct ObjectRoutines {
     // The rows of the class named `name` (APL characters) into `rows`, as
     // ⎕CR gives them; false when the name is no class.
     bool (*class_text_rows)(const std::vector<uint8_t>& name, std::vector<std::vector<uint8_t>>& rows, Workspace* ws);
+    // The token of the name of object n's class (n itself for a class);
+    // 0 when it has none.
+    uint16_t (*class_name_token)(uint64_t n, Workspace* ws);
 };
 
 extern ObjectRoutines object_routines;

@@ -443,6 +443,11 @@ uint64_t class_of_object(uint64_t record, Workspace* ws) {
     return c != 0 && ws_load<uint32_t>(ws, c + OR_NAME) != 0 ? c : 0;
 }
 
+uint16_t class_name_token(uint64_t n, Workspace* ws) {
+    uint64_t c = class_of_object(lookup_object(n, ws), ws);
+    return c != 0 ? symbol_token(uint64_t(ws_load<uint32_t>(ws, c + OR_NAME))) : 0;
+}
+
 uint64_t parent_class(uint64_t class_record, Workspace* ws) {
     return lookup_object(ws_load<uint64_t>(ws, class_record + OR_LINK), ws);
 }

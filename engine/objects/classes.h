@@ -36,6 +36,9 @@ uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws)
 // The class of an object: itself for a class, an instance's class (0 when
 // it is gone); the next class up the chain: a class's parent.
 uint64_t class_of_object(uint64_t record, Workspace* ws);
+// The token of the name of object n's class (n itself for a class); 0 for
+// an object of no named class.
+uint16_t class_name_token(uint64_t n, Workspace* ws);
 uint64_t parent_class(uint64_t class_record, Workspace* ws);
 // Gives the class `class_record` the parent `parent_record` (0: none): false,
 // changing nothing, when the parent is the class or one of its descendants.

@@ -314,6 +314,7 @@ bool register_object_routines() {
     object_routines.outside_method_call = outside_method_call;
     object_routines.call_native_function = call_native_function;
     object_routines.class_text_rows = class_text_rows;
+    object_routines.class_name_token = class_name_token;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);
     install_external_routines(ExternalRoutines{
