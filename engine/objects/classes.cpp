@@ -12,6 +12,7 @@
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/member_table.h"
 #include "engine/objects/object_model.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -446,6 +447,26 @@ uint64_t class_of_object(uint64_t record, Workspace* ws) {
 uint16_t class_name_token(uint64_t n, Workspace* ws) {
     uint64_t c = class_of_object(lookup_object(n, ws), ws);
     return c != 0 ? symbol_token(uint64_t(ws_load<uint32_t>(ws, c + OR_NAME))) : 0;
+}
+
+uint64_t object_of_name(uint64_t rel, Workspace* ws) {
+    const SymbolEntry& s = symbol_at(ws, rel);
+    uint8_t cls = s.name_class & 0x7F;
+    if ((cls != NC_OBJECT_REFERENCE && cls != NC_VARIABLE) || s.value == 0) return 0;
+    int64_t n = single_reference(s.value, false, ws);
+    return n > 0 ? uint64_t(n) : 0;
+}
+
+int member_name_class(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t c = class_of_object(lookup_object(n, ws), ws);
+    if (c == 0) return -1;
+    uint64_t owner;
+    uint64_t e = find_class_member(token, c, owner, ws);
+    if (e == 0) return MEMBER_NOT_FOUND;
+    uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    if (is_field_kind(kind)) return MEMBER_ROW_FIELD;
+    if (is_operator_class(kind)) return MEMBER_ROW_OPERATOR;
+    return token_position(token) == ws_load<uint32_t>(ws, owner + OR_NAME) ? MEMBER_ROW_CONSTRUCTOR : MEMBER_ROW_METHOD;
 }
 
 uint64_t parent_class(uint64_t class_record, Workspace* ws) {

@@ -39,6 +39,10 @@ uint64_t class_of_object(uint64_t record, Workspace* ws);
 // The token of the name of object n's class (n itself for a class); 0 for
 // an object of no named class.
 uint16_t class_name_token(uint64_t n, Workspace* ws);
+// The class or single object the name at `rel` holds, and the name class
+// of a member of an object's class (see ObjectRoutines).
+uint64_t object_of_name(uint64_t rel, Workspace* ws);
+int member_name_class(uint64_t n, uint16_t token, Workspace* ws);
 uint64_t parent_class(uint64_t class_record, Workspace* ws);
 // Gives the class `class_record` the parent `parent_record` (0: none): false,
 // changing nothing, when the parent is the class or one of its descendants.

@@ -315,6 +315,8 @@ bool register_object_routines() {
     object_routines.call_native_function = call_native_function;
     object_routines.class_text_rows = class_text_rows;
     object_routines.class_name_token = class_name_token;
+    object_routines.object_of_name = object_of_name;
+    object_routines.member_name_class = member_name_class;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);
     install_external_routines(ExternalRoutines{
