@@ -497,6 +497,8 @@ namespace {
 
 constexpr const char* CLASS_NOT_FOUND = "Class not found";
 constexpr const char* CLASS_GONE = "Class has been deleted";
+constexpr const char* NO_REPARENT = "Architecture does not support reparent operation";
+constexpr const char* NO_RECLASS = "Architecture does not support reclass operation";
 constexpr uint64_t DS_VALUE_LIMIT = 50;
 
 void push_reference_list(const std::vector<uint64_t>& numbers, Workspace* ws) {
@@ -588,9 +590,11 @@ void push_instance_text(uint64_t n, Workspace* ws) {
     push_character_vector(text.data(), text.size(), ws);
 }
 
-// The class named by a class argument (a name or a reference): the class
-// record; messages for what is not an APL class.
-uint64_t class_argument(uint64_t b, Workspace* ws) {
+// The APL class that the value `b` names; a class of an outside
+// architecture, which keeps its classes itself, gives `unsupported`.
+uint64_t class_argument(uint64_t b, const char* unsupported, Workspace* ws) {
+    int64_t n = single_reference(b, false, ws);
+    if (n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws)) raise_error_with_detail(ERR_DOMAIN, unsupported, ws);
     uint64_t c = class_from_value(b, false, ws);
     if (c == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_NOT_FOUND, ws);
     if (ws_load<uint32_t>(ws, c + OR_NAME) == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_GONE, ws);
@@ -718,7 +722,7 @@ int quad_getclass_monadic(Workspace* ws) {
 }
 
 int quad_reparent_dyadic(Workspace* ws) {
-    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
+    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), NO_REPARENT, ws);
     uint64_t parent = class_from_value(item_value_block(ws->stack_top + 32, ws), false, ws);
     if (!set_class_parent(c, parent, ws)) domain_error(ws);
     push_integer_matrix(0, 0, nullptr, ws);
@@ -726,7 +730,7 @@ int quad_reparent_dyadic(Workspace* ws) {
 }
 
 int quad_reclass_dyadic(Workspace* ws) {
-    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
+    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), NO_RECLASS, ws);
     uint64_t cn = number_of(c, ws);
     uint32_t name = ws_load<uint32_t>(ws, c + OR_NAME);
     uint64_t b = item_value_block(ws->stack_top + 32, ws);
