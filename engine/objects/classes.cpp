@@ -31,9 +31,18 @@ constexpr uint8_t CHAR_LEFT_BRACE = token_character(TOKEN_LEFT_BRACE);
 constexpr uint8_t CHAR_RIGHT_BRACE = token_character(TOKEN_RIGHT_BRACE);
 constexpr uint8_t CHAR_ASSIGN = token_character(TOKEN_ASSIGN);
 
-// Bit of the object model's flag byte: a field line of a class definition
-// runs.
+// Bits of the object model's flag byte: a field line of a class definition
+// runs; the line made its field; the field takes the line's value; a field
+// without value is being declared.
 constexpr uint8_t OBJECT_FLAG_FIELD_LINE = 1u << 0;
+constexpr uint8_t OBJECT_FLAG_FIELD_NEW = 1u << 1;
+constexpr uint8_t OBJECT_FLAG_FIELD_STORE = 1u << 2;
+constexpr uint8_t OBJECT_FLAG_FIELD_DECLARE = 1u << 3;
+constexpr uint8_t OBJECT_FLAGS_FIELD = OBJECT_FLAG_FIELD_LINE | OBJECT_FLAG_FIELD_NEW | OBJECT_FLAG_FIELD_STORE |
+                                       OBJECT_FLAG_FIELD_DECLARE;
+constexpr const char* FIELD_NO_VALUE = "Class defn error: Expression did not yield valid result";
+constexpr const char* FIELD_NOT_STORED = "Class defn error: Error assigning data to property";
+constexpr const char* FIELD_NOT_DECLARED = "Class defn error: Error setting uninitialised property";
 // The result of a refused class-definition line.
 constexpr int CLASS_LINE_REFUSED = 12;
 // Longest "Not found in class:" line.
@@ -383,7 +392,9 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
     uint64_t n = class_number(defined_class(ws), ws);
     uint16_t token = symbol_token(symbol_of(name, ws));
     if (t.done()) {
+        object_flags(ws) |= OBJECT_FLAG_FIELD_DECLARE;
         set_class_field(n, token, 0, ws);
+        object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_DECLARE);
     } else {
         if (t.peek() != CHAR_ASSIGN) return refuse_line("Class defn error: Expecting assignment arrow after property name", ws);
         ++t.at;
@@ -393,7 +404,8 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
         }
         uint64_t owner;
         uint64_t e = find_class_member(token, lookup_object(n, ws), owner, ws);
-        if (e == 0 || owner != lookup_object(n, ws)) set_class_field(n, token, 0, ws);
+        bool made = e == 0 || owner != lookup_object(n, ws);
+        if (made) set_class_field(n, token, 0, ws);
         // The line runs as name←expression in the class's context; its
         // assignment sets the class-wide value.
         std::vector<uint8_t> line(name);
@@ -401,7 +413,8 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
         line.insert(line.end(), text + t.at, text + t.end);
         result = tokenise_line(line.data(), line.size(), ws);
         if (result == TOKENISE_READY) {
-            object_flags(ws) |= OBJECT_FLAG_FIELD_LINE;
+            object_flags(ws) |= uint8_t(OBJECT_FLAG_FIELD_LINE | (made ? OBJECT_FLAG_FIELD_NEW : 0));
+            ws_store<uint16_t>(ws, FIELD_LINE_TOKEN_POS, token);
             ws->current_class = n;
         }
     }
@@ -694,9 +707,36 @@ uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std:
 
 bool class_field_line_running(Workspace* ws) { return object_flags(ws) & OBJECT_FLAG_FIELD_LINE; }
 
+void store_class_field_of_line(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    object_flags(ws) |= OBJECT_FLAG_FIELD_STORE;
+    set_class_field(n, token, value_item, ws);
+    object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_STORE);
+}
+
+void class_field_line_failed(Workspace* ws) {
+    uint8_t flags = object_flags(ws);
+    if (flags & OBJECT_FLAG_FIELD_DECLARE) {
+        object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_DECLARE);
+        class_message(FIELD_NOT_DECLARED, ws);
+        ws->state_flags |= SF_REPORTING;
+        return;
+    }
+    // An error of the line's own expression (not of a function it calls,
+    // which is suspended as anywhere, nor of text it executes) is the
+    // line's failure: the field it would have made is not made.
+    if (!(flags & OBJECT_FLAG_FIELD_LINE) || !(ws->state_flags & SF_IMMEDIATE) ||
+        (ws->state_flags & SF_EXECUTING_TEXT))
+        return;
+    class_message(flags & OBJECT_FLAG_FIELD_STORE ? FIELD_NOT_STORED : FIELD_NO_VALUE, ws);
+    ws->state_flags |= SF_REPORTING;
+    uint64_t n = ws->current_class;
+    end_class_field_line(ws);
+    if (flags & OBJECT_FLAG_FIELD_NEW) erase_class_member(n, ws_load<uint16_t>(ws, FIELD_LINE_TOKEN_POS), ws);
+}
+
 void end_class_field_line(Workspace* ws) {
     if (!(object_flags(ws) & OBJECT_FLAG_FIELD_LINE)) return;
-    object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_LINE);
+    object_flags(ws) &= uint8_t(~OBJECT_FLAGS_FIELD);
     ws->current_class = 0;
 }
 

@@ -131,6 +131,12 @@ uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std:
 bool class_field_line_running(Workspace* ws);
 // The end of an immediate-execution line.
 void end_class_field_line(Workspace* ws);
+// A field line's assignment of its value to field `token` of class n.
+void store_class_field_of_line(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);
+// An error cleanup: an error of a field line's expression, or of its field's
+// store or declaration, is reported as the class definition's error in
+// place of the usual report, and the field the line made goes again.
+void class_field_line_failed(Workspace* ws);
 // n new instances with the class, own member values and display text of
 // instance `source` (its mixed-in objects are not copied, and no
 // constructor runs); their numbers go into the reference array held by the

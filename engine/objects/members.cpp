@@ -424,7 +424,7 @@ void take_member_value(Workspace* ws) {
 void assign_member(uint16_t token, uint64_t value_item, Workspace* ws) {
     check_item_value(value_item, ws);
     if (class_field_line_running(ws)) {
-        set_class_field(ws->current_class, token, value_item, ws);
+        store_class_field_of_line(ws->current_class, token, value_item, ws);
         return;
     }
     store_member(ws->current_class, token, value_item, false, ws);

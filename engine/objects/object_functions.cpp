@@ -319,6 +319,7 @@ bool register_object_routines() {
     object_routines.member_name_class = member_name_class;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);
+    add_error_cleanup(class_field_line_failed);
     install_external_routines(ExternalRoutines{
         reference_shared_variable,
         assign_shared_variable,
