@@ -107,8 +107,9 @@ bool qualified_name_class(const std::vector<uint8_t>& row, int& name_class, Work
     unsigned length;
     CommandCursor l{&*first, uint64_t(dot - first)};
     if (dot == first || scan_name(l, left, length, ws) != SCAN_NAME_FOUND) return false;
+    if (last == dot + 1) return false;
     CommandCursor r{&*(dot + 1), uint64_t(last - dot - 1)};
-    int found = last == dot + 1 ? SCAN_NAME_INVALID : scan_name(r, right, length, ws);
+    int found = scan_name(r, right, length, ws);
     if (found == SCAN_NAME_INVALID) return false;
     uint64_t n = object_routines.object_of_name(left, ws);
     // A member name that no symbol has is no member of any class.
