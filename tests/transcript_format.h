@@ -52,15 +52,8 @@ inline size_t editor_prompt_length(const std::string& line) {
     return i + 2;
 }
 
-// Reads a transcript file; exits with status 2 when it cannot be read.
-inline Transcript read_transcript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "cannot read " << path << "\n";
-        std::exit(2);
-    }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+// A transcript from the lines of its file.
+inline Transcript parse_transcript(const std::vector<std::string>& lines) {
     Transcript t;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -83,6 +76,22 @@ inline Transcript read_transcript(const std::string& path) {
     }
     return t;
 }
+
+// The lines of a transcript file; exits with status 2 when it cannot be
+// read.
+inline std::vector<std::string> read_transcript_lines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << path << "\n";
+        std::exit(2);
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Reads a transcript file; exits with status 2 when it cannot be read.
+inline Transcript read_transcript(const std::string& path) { return parse_transcript(read_transcript_lines(path)); }
 
 inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

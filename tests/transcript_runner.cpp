@@ -3,7 +3,7 @@
 // `kova64_server -stdin -stdout` and compares everything the session wrote
 // with the whole transcript.
 //
-//     kova_transcript_runner [--stress move|move-every|fail] SERVER TRANSCRIPT
+//     kova_transcript_runner [--stress move|move-every|fail | --methods] SERVER TRANSCRIPT
 //
 // Exit status 0 when the session wrote exactly the transcript and ended
 // with status 0; otherwise the first difference is shown and the status
@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "method_mirror.h"
 #include "transcript_format.h"
 
 namespace {
@@ -189,6 +190,34 @@ int run_plain(const std::string& server, const transcript::Transcript& t, const 
     return ok ? 0 : 1;
 }
 
+int run_methods(const std::string& server, const std::vector<std::string>& lines) {
+    int faults = 0;
+    for (method_mirror::Road road : {method_mirror::Road::class_definition, method_mirror::Road::from_names}) {
+        const char* what = road == method_mirror::Road::class_definition ? "class typed" : "class from names";
+        method_mirror::Mirror m = method_mirror::mirror_transcript(lines, road);
+        if (m.functions.empty()) {
+            std::cout << what << ": no function to run as a method\n";
+            continue;
+        }
+        std::filesystem::path folder = transcript::make_session_folder("kova-transcript");
+        int status = 0;
+        std::string output = run_server(std::filesystem::absolute(server).string(), m.transcript.input(), folder, status);
+        std::filesystem::remove_all(folder);
+        output = method_mirror::without_member_prefix(output);
+        bool ok = ended_well(status, what);
+        if (!transcript::matches(m.transcript, output)) {
+            std::cerr << what << ":\n";
+            transcript::show_difference(m.transcript, output);
+            ok = false;
+        }
+        std::cout << what << ": " << m.functions.size() << " functions run as methods:";
+        for (const std::string& name : m.functions) std::cout << " " << name;
+        std::cout << "\n";
+        if (!ok) ++faults;
+    }
+    return faults == 0 ? 0 : 1;
+}
+
 int run_failing(const std::string& server, const transcript::Transcript& t, const std::string& name) {
     // The allocations of the transcript as it stands, which must still
     // write it exactly when counted.
@@ -249,6 +278,8 @@ int run_failing(const std::string& server, const transcript::Transcript& t, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--methods") == 0)
+        return run_methods(argv[2], transcript::read_transcript_lines(argv[3]));
     std::string stress;
     if (argc == 5 && std::strcmp(argv[1], "--stress") == 0) {
         stress = argv[2];
@@ -256,7 +287,7 @@ int main(int argc, char** argv) {
         argc -= 2;
     }
     if (argc != 3 || (stress != "" && stress != "move" && stress != "move-every" && stress != "fail")) {
-        std::cerr << "usage: " << argv[0] << " [--stress move|move-every|fail] SERVER TRANSCRIPT\n";
+        std::cerr << "usage: " << argv[0] << " [--stress move|move-every|fail | --methods] SERVER TRANSCRIPT\n";
         return 2;
     }
     transcript::Transcript t = transcript::read_transcript(argv[2]);

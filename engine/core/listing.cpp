@@ -13,6 +13,7 @@
 #include "engine/core/calls.h"
 #include "engine/core/function_record.h"
 #include "engine/core/number_text.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
@@ -310,6 +311,12 @@ uint16_t running_function_token(Workspace* ws) {
 
 void print_si_line_prefix(Workspace* ws) {
     end_line_if_started(ws);
+    if (ws->current_class != 0 && object_routines.class_name_token) {
+        if (uint16_t token = object_routines.class_name_token(ws->current_class, ws)) {
+            print_name(token, ws);
+            print_char(APL_POINT, ws);
+        }
+    }
     print_name(running_function_token(ws), ws);
     print_char(APL_LEFT_BRACKET, ws);
     print_decimal(ws->line_number, ws);

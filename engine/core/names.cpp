@@ -31,6 +31,10 @@ constexpr const char* UNIT = "aplssyn";
 constexpr int LOC_STRAND_MOVE = 7534;
 constexpr int LOC_ELEMENT_MOVE = 12381;
 
+// Selections that a parenthesised target does not take.
+constexpr const char* SELECTIVE_DOT_TEXT = "Selective assignment with dot notation not yet supported";
+constexpr const char* SELECTIVE_PROPERTY_TEXT = "Selective assignment on properties not yet supported";
+
 constexpr uint64_t SYMBOL_VALUE_FIELD = offsetof(SymbolEntry, value);
 
 // Character input: the free bytes it leaves, and the most characters a line
@@ -321,6 +325,7 @@ int assign_names(unsigned n, Workspace* ws) {
 int assign_target_list(Workspace* ws) {
     item_value_block(ws->stack_top + 16, ws);
     unsigned count = 0;
+    bool dotted = false;
     for (;;) {
         exec_next_token(ws);
         switch (item_class(ws->result_register)) {
@@ -328,13 +333,23 @@ int assign_target_list(Workspace* ws) {
                 push_item(RESULT_REGISTER_POS, ws);
                 ++count;
                 continue;
-            case CLASS_DOT: return member_step(ws);
+            case CLASS_DOT:
+                // The object's name before the dot: the target is a member.
+                exec_next_token(ws);
+                if (item_class(ws->result_register) != CLASS_ARRAY || item_owns(ws->result_register)) domain_error(ws);
+                dotted = true;
+                continue;
             case CLASS_PRIMITIVE:
             case CLASS_RIGHT_BRACKET:
             case CLASS_SLASH:
                 if (count != 1) domain_error(ws);
+                if (dotted) raise_error_with_detail(ERR_DOMAIN, SELECTIVE_DOT_TEXT, ws);
+                if ((top_item(ws).subtag & SUBTAG_CLASS_MEMBER) && ws->current_class != 0)
+                    raise_error_with_detail(ERR_DOMAIN, SELECTIVE_PROPERTY_TEXT, ws);
                 return primitive_routines.begin_selective_assignment(ws);
-            case CLASS_LEFT_PAREN: break;
+            case CLASS_LEFT_PAREN:
+                if (dotted) syntax_error_invalid_item(ws);
+                break;
             case CLASS_EACH: nonce_error(ws);
             default: syntax_error_invalid_item(ws);
         }

@@ -81,6 +81,17 @@ struct ObjectRoutines {
     // The rows of the class named `name` (APL characters) into `rows`, as
     // ⎕CR gives them; false when the name is no class.
     bool (*class_text_rows)(const std::vector<uint8_t>& name, std::vector<std::vector<uint8_t>>& rows, Workspace* ws);
+    // The token of the name of object n's class (n itself for a class);
+    // 0 when it has none.
+    uint16_t (*class_name_token)(uint64_t n, Workspace* ws);
+    // The object that the name at `rel` holds: a class, or one object (a
+    // scalar or one-element reference); 0 for none.
+    uint64_t (*object_of_name)(uint64_t rel, Workspace* ws);
+    // The name class (⎕NC) of member `token` of object n's class: 3 a
+    // method, 4 an operator, 10 the constructor, 2 a field (with or without
+    // value), MEMBER_NOT_FOUND for no such member; −1 when n is no APL
+    // class or instance.
+    int (*member_name_class)(uint64_t n, uint16_t token, Workspace* ws);
 };
 
 extern ObjectRoutines object_routines;

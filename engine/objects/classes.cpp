@@ -12,6 +12,7 @@
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/tokeniser.h"
+#include "engine/objects/member_table.h"
 #include "engine/objects/object_model.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -30,9 +31,18 @@ constexpr uint8_t CHAR_LEFT_BRACE = token_character(TOKEN_LEFT_BRACE);
 constexpr uint8_t CHAR_RIGHT_BRACE = token_character(TOKEN_RIGHT_BRACE);
 constexpr uint8_t CHAR_ASSIGN = token_character(TOKEN_ASSIGN);
 
-// Bit of the object model's flag byte: a field line of a class definition
-// runs.
+// Bits of the object model's flag byte: a field line of a class definition
+// runs; the line made its field; the field takes the line's value; a field
+// without value is being declared.
 constexpr uint8_t OBJECT_FLAG_FIELD_LINE = 1u << 0;
+constexpr uint8_t OBJECT_FLAG_FIELD_NEW = 1u << 1;
+constexpr uint8_t OBJECT_FLAG_FIELD_STORE = 1u << 2;
+constexpr uint8_t OBJECT_FLAG_FIELD_DECLARE = 1u << 3;
+constexpr uint8_t OBJECT_FLAGS_FIELD = OBJECT_FLAG_FIELD_LINE | OBJECT_FLAG_FIELD_NEW | OBJECT_FLAG_FIELD_STORE |
+                                       OBJECT_FLAG_FIELD_DECLARE;
+constexpr const char* FIELD_NO_VALUE = "Class defn error: Expression did not yield valid result";
+constexpr const char* FIELD_NOT_STORED = "Class defn error: Error assigning data to property";
+constexpr const char* FIELD_NOT_DECLARED = "Class defn error: Error setting uninitialised property";
 // The result of a refused class-definition line.
 constexpr int CLASS_LINE_REFUSED = 12;
 // Longest "Not found in class:" line.
@@ -382,7 +392,9 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
     uint64_t n = class_number(defined_class(ws), ws);
     uint16_t token = symbol_token(symbol_of(name, ws));
     if (t.done()) {
+        object_flags(ws) |= OBJECT_FLAG_FIELD_DECLARE;
         set_class_field(n, token, 0, ws);
+        object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_DECLARE);
     } else {
         if (t.peek() != CHAR_ASSIGN) return refuse_line("Class defn error: Expecting assignment arrow after property name", ws);
         ++t.at;
@@ -392,7 +404,8 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
         }
         uint64_t owner;
         uint64_t e = find_class_member(token, lookup_object(n, ws), owner, ws);
-        if (e == 0 || owner != lookup_object(n, ws)) set_class_field(n, token, 0, ws);
+        bool made = e == 0 || owner != lookup_object(n, ws);
+        if (made) set_class_field(n, token, 0, ws);
         // The line runs as name←expression in the class's context; its
         // assignment sets the class-wide value.
         std::vector<uint8_t> line(name);
@@ -400,7 +413,8 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
         line.insert(line.end(), text + t.at, text + t.end);
         result = tokenise_line(line.data(), line.size(), ws);
         if (result == TOKENISE_READY) {
-            object_flags(ws) |= OBJECT_FLAG_FIELD_LINE;
+            object_flags(ws) |= uint8_t(OBJECT_FLAG_FIELD_LINE | (made ? OBJECT_FLAG_FIELD_NEW : 0));
+            ws_store<uint16_t>(ws, FIELD_LINE_TOKEN_POS, token);
             ws->current_class = n;
         }
     }
@@ -441,6 +455,31 @@ uint64_t class_of_object(uint64_t record, Workspace* ws) {
     if (is_class_record(ws, record)) return record;
     uint64_t c = lookup_object(ws_load<uint64_t>(ws, record + OR_CLASS), ws);
     return c != 0 && ws_load<uint32_t>(ws, c + OR_NAME) != 0 ? c : 0;
+}
+
+uint16_t class_name_token(uint64_t n, Workspace* ws) {
+    uint64_t c = class_of_object(lookup_object(n, ws), ws);
+    return c != 0 ? symbol_token(uint64_t(ws_load<uint32_t>(ws, c + OR_NAME))) : 0;
+}
+
+uint64_t object_of_name(uint64_t rel, Workspace* ws) {
+    const SymbolEntry& s = symbol_at(ws, rel);
+    uint8_t cls = s.name_class & 0x7F;
+    if ((cls != NC_OBJECT_REFERENCE && cls != NC_VARIABLE) || s.value == 0) return 0;
+    int64_t n = single_reference(s.value, false, ws);
+    return n > 0 ? uint64_t(n) : 0;
+}
+
+int member_name_class(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t c = class_of_object(lookup_object(n, ws), ws);
+    if (c == 0) return -1;
+    uint64_t owner;
+    uint64_t e = find_class_member(token, c, owner, ws);
+    if (e == 0) return MEMBER_NOT_FOUND;
+    uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    if (is_field_kind(kind)) return MEMBER_ROW_FIELD;
+    if (is_operator_class(kind)) return MEMBER_ROW_OPERATOR;
+    return token_position(token) == ws_load<uint32_t>(ws, owner + OR_NAME) ? MEMBER_ROW_CONSTRUCTOR : MEMBER_ROW_METHOD;
 }
 
 uint64_t parent_class(uint64_t class_record, Workspace* ws) {
@@ -668,9 +707,36 @@ uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std:
 
 bool class_field_line_running(Workspace* ws) { return object_flags(ws) & OBJECT_FLAG_FIELD_LINE; }
 
+void store_class_field_of_line(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws) {
+    object_flags(ws) |= OBJECT_FLAG_FIELD_STORE;
+    set_class_field(n, token, value_item, ws);
+    object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_STORE);
+}
+
+void class_field_line_failed(Workspace* ws) {
+    uint8_t flags = object_flags(ws);
+    if (flags & OBJECT_FLAG_FIELD_DECLARE) {
+        object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_DECLARE);
+        class_message(FIELD_NOT_DECLARED, ws);
+        ws->state_flags |= SF_REPORTING;
+        return;
+    }
+    // An error of the line's own expression (not of a function it calls,
+    // which is suspended as anywhere, nor of text it executes) is the
+    // line's failure: the field it would have made is not made.
+    if (!(flags & OBJECT_FLAG_FIELD_LINE) || !(ws->state_flags & SF_IMMEDIATE) ||
+        (ws->state_flags & SF_EXECUTING_TEXT))
+        return;
+    class_message(flags & OBJECT_FLAG_FIELD_STORE ? FIELD_NOT_STORED : FIELD_NO_VALUE, ws);
+    ws->state_flags |= SF_REPORTING;
+    uint64_t n = ws->current_class;
+    end_class_field_line(ws);
+    if (flags & OBJECT_FLAG_FIELD_NEW) erase_class_member(n, ws_load<uint16_t>(ws, FIELD_LINE_TOKEN_POS), ws);
+}
+
 void end_class_field_line(Workspace* ws) {
     if (!(object_flags(ws) & OBJECT_FLAG_FIELD_LINE)) return;
-    object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_LINE);
+    object_flags(ws) &= uint8_t(~OBJECT_FLAGS_FIELD);
     ws->current_class = 0;
 }
 

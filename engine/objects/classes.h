@@ -36,6 +36,13 @@ uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws)
 // The class of an object: itself for a class, an instance's class (0 when
 // it is gone); the next class up the chain: a class's parent.
 uint64_t class_of_object(uint64_t record, Workspace* ws);
+// The token of the name of object n's class (n itself for a class); 0 for
+// an object of no named class.
+uint16_t class_name_token(uint64_t n, Workspace* ws);
+// The class or single object the name at `rel` holds, and the name class
+// of a member of an object's class (see ObjectRoutines).
+uint64_t object_of_name(uint64_t rel, Workspace* ws);
+int member_name_class(uint64_t n, uint16_t token, Workspace* ws);
 uint64_t parent_class(uint64_t class_record, Workspace* ws);
 // Gives the class `class_record` the parent `parent_record` (0: none): false,
 // changing nothing, when the parent is the class or one of its descendants.
@@ -124,6 +131,12 @@ uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std:
 bool class_field_line_running(Workspace* ws);
 // The end of an immediate-execution line.
 void end_class_field_line(Workspace* ws);
+// A field line's assignment of its value to field `token` of class n.
+void store_class_field_of_line(uint64_t n, uint16_t token, uint64_t value_item, Workspace* ws);
+// An error cleanup: an error of a field line's expression, or of its field's
+// store or declaration, is reported as the class definition's error in
+// place of the usual report, and the field the line made goes again.
+void class_field_line_failed(Workspace* ws);
 // n new instances with the class, own member values and display text of
 // instance `source` (its mixed-in objects are not copied, and no
 // constructor runs); their numbers go into the reference array held by the

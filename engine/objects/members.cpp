@@ -140,6 +140,9 @@ void copy_method_into_name(uint64_t n, uint16_t token, uint64_t rel, Workspace* 
         for (unsigned i = 0; i < line; ++i) source = next_line_record(ws, source);
         std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, source + BLOCK_DATA), size - BLOCK_DATA);
         block_flags(ws, copy) = block_flags(ws, source);
+        // The line's control slot (the header's deepest slot) lies in the
+        // block header, which the copy of the data leaves out.
+        ws_store<uint16_t>(ws, copy + LR_NESTING, ws_load<uint16_t>(ws, source + LR_NESTING));
         set_next_line_record(ws, copy, 0);
         if (line == 0) {
             block_kind(ws, copy) = OWNER_SYMBOL;
@@ -421,7 +424,7 @@ void take_member_value(Workspace* ws) {
 void assign_member(uint16_t token, uint64_t value_item, Workspace* ws) {
     check_item_value(value_item, ws);
     if (class_field_line_running(ws)) {
-        set_class_field(ws->current_class, token, value_item, ws);
+        store_class_field_of_line(ws->current_class, token, value_item, ws);
         return;
     }
     store_member(ws->current_class, token, value_item, false, ws);

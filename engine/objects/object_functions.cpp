@@ -314,8 +314,12 @@ bool register_object_routines() {
     object_routines.outside_method_call = outside_method_call;
     object_routines.call_native_function = call_native_function;
     object_routines.class_text_rows = class_text_rows;
+    object_routines.class_name_token = class_name_token;
+    object_routines.object_of_name = object_of_name;
+    object_routines.member_name_class = member_name_class;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);
+    add_error_cleanup(class_field_line_failed);
     install_external_routines(ExternalRoutines{
         reference_shared_variable,
         assign_shared_variable,
@@ -494,6 +498,8 @@ namespace {
 
 constexpr const char* CLASS_NOT_FOUND = "Class not found";
 constexpr const char* CLASS_GONE = "Class has been deleted";
+constexpr const char* NO_REPARENT = "Architecture does not support reparent operation";
+constexpr const char* NO_RECLASS = "Architecture does not support reclass operation";
 constexpr uint64_t DS_VALUE_LIMIT = 50;
 
 void push_reference_list(const std::vector<uint64_t>& numbers, Workspace* ws) {
@@ -585,9 +591,11 @@ void push_instance_text(uint64_t n, Workspace* ws) {
     push_character_vector(text.data(), text.size(), ws);
 }
 
-// The class named by a class argument (a name or a reference): the class
-// record; messages for what is not an APL class.
-uint64_t class_argument(uint64_t b, Workspace* ws) {
+// The APL class that the value `b` names; a class of an outside
+// architecture, which keeps its classes itself, gives `unsupported`.
+uint64_t class_argument(uint64_t b, const char* unsupported, Workspace* ws) {
+    int64_t n = single_reference(b, false, ws);
+    if (n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws)) raise_error_with_detail(ERR_DOMAIN, unsupported, ws);
     uint64_t c = class_from_value(b, false, ws);
     if (c == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_NOT_FOUND, ws);
     if (ws_load<uint32_t>(ws, c + OR_NAME) == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_GONE, ws);
@@ -715,7 +723,7 @@ int quad_getclass_monadic(Workspace* ws) {
 }
 
 int quad_reparent_dyadic(Workspace* ws) {
-    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
+    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), NO_REPARENT, ws);
     uint64_t parent = class_from_value(item_value_block(ws->stack_top + 32, ws), false, ws);
     if (!set_class_parent(c, parent, ws)) domain_error(ws);
     push_integer_matrix(0, 0, nullptr, ws);
@@ -723,7 +731,7 @@ int quad_reparent_dyadic(Workspace* ws) {
 }
 
 int quad_reclass_dyadic(Workspace* ws) {
-    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), ws);
+    uint64_t c = class_argument(item_value_block(ws->stack_top, ws), NO_RECLASS, ws);
     uint64_t cn = number_of(c, ws);
     uint32_t name = ws_load<uint32_t>(ws, c + OR_NAME);
     uint64_t b = item_value_block(ws->stack_top + 32, ws);

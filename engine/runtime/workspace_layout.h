@@ -195,9 +195,11 @@ enum WorkspaceFieldUse : uint8_t {
        not yet entered: the name's previous value u64 (owner: this      \
        field), its class byte and its symbol token u16 (0: none); a     \
        name's meaning set aside while a method of the class being       \
-       defined is defined (object_hooks.h) */                           \
+       defined is defined (object_hooks.h); the symbol token u16 of     \
+       the field a running field line of the class assigns */           \
     F(DEFINED_CLASS_TOKEN, 5600, 2, IN_RECORD)                        \
     F(OBJECT_FLAGS, 5602, 1, IN_RECORD)                               \
+    F(FIELD_LINE_TOKEN, 5604, 2, IN_RECORD)                           \
     F(PENDING_METHOD_VALUE, 5608, 8, IN_RECORD)                       \
     F(PENDING_METHOD_CLASS, 5616, 1, IN_RECORD)                       \
     F(PENDING_METHOD_TOKEN, 5618, 2, IN_RECORD)                       \

@@ -7,6 +7,8 @@
 #include "engine/core/calls.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
+#include "engine/core/object_hooks.h"
+#include "engine/core/object_records.h"
 #include "engine/core/system_names.h"
 #include "engine/core/sysvars.h"
 #include "engine/core/tokeniser.h"
@@ -90,6 +92,31 @@ ResolvedName resolve_name(const std::vector<uint8_t>& row, Workspace* ws) {
     r.rel = slot;
     r.symbol_class = symbol_at(ws, slot).name_class & CLASS_MASK;
     return r;
+}
+
+// The name class of a text Name.Member (blanks around it allowed) through
+// the class or object that Name holds; nothing (false) when the text is no
+// such pair of names.
+bool qualified_name_class(const std::vector<uint8_t>& row, int& name_class, Workspace* ws) {
+    auto first = std::find_if_not(row.begin(), row.end(), is_blank);
+    auto last = std::find_if_not(row.rbegin(), row.rend(), is_blank).base();
+    auto dot = std::find(first, last, APL_POINT);
+    if (dot == last || std::find(dot + 1, last, APL_POINT) != last || !object_routines.object_of_name) return false;
+    uint64_t left;
+    uint64_t right;
+    unsigned length;
+    CommandCursor l{&*first, uint64_t(dot - first)};
+    if (dot == first || scan_name(l, left, length, ws) != SCAN_NAME_FOUND) return false;
+    if (last == dot + 1) return false;
+    CommandCursor r{&*(dot + 1), uint64_t(last - dot - 1)};
+    int found = scan_name(r, right, length, ws);
+    if (found == SCAN_NAME_INVALID) return false;
+    uint64_t n = object_routines.object_of_name(left, ws);
+    // A member name that no symbol has is no member of any class.
+    name_class = n == 0                     ? -1
+                 : found != SCAN_NAME_FOUND ? MEMBER_NOT_FOUND
+                                            : object_routines.member_name_class(n, symbol_token(right), ws);
+    return name_class >= 0;
 }
 
 bool is_function_or_operator(const ResolvedName& r) { return r.in_table && is_defined_function_class(r.symbol_class); }
@@ -267,7 +294,14 @@ int quad_nc_monadic(Workspace* ws) {
             continue;
         }
         ResolvedName r = resolve_name(name, ws);
-        classes.push_back(r.valid ? name_class_of_symbol_class(r.symbol_class) : invalid);
+        int qualified;
+        // Inside a class or instance its members come first.
+        int member = r.in_table && ws->current_class != 0 && object_routines.member_name_class
+                         ? object_routines.member_name_class(ws->current_class, symbol_token(r.rel), ws)
+                         : -1;
+        if (member > 0 && member != MEMBER_NOT_FOUND) classes.push_back(member);
+        else if (r.valid) classes.push_back(name_class_of_symbol_class(r.symbol_class));
+        else classes.push_back(qualified_name_class(name, qualified, ws) ? qualified : invalid);
     }
     push_integer_vector(classes.data(), classes.size(), ws);
     return STATE_FUNCTION_RESULT;

@@ -76,14 +76,14 @@ mine
       ⍝ a method takes a right argument or none; the bridge's failure is its own
       W.Dyadic
 VALENCE ERROR
-Dyadic[1] R←1 Add 2
-|              ^
+Walker.Dyadic[1] R←1 Add 2
+|                     ^
       )RESET
       W.Refused
 Counter refuses
 DOMAIN ERROR
-Refused[1] R←Fail 0
-|             ^
+Walker.Refused[1] R←Fail 0
+|                    ^
       )RESET
       ⍝ the mixed-in object's members are listed with the instance's own, each
       ⍝ under the name class of the list that holds it
@@ -125,16 +125,16 @@ Value
       W.Get
 Object no longer accessible
 DOMAIN ERROR
-Get[1] R←Value
-|         ^
+Walker.Get[1] R←Value
+|                ^
       )RESET
       ⍝ unmixed, they answer no more
       W.⎕UNMIX P
 1
       W.Get
 VALUE ERROR
-Get[1] R←Value
-|         ^
+Walker.Get[1] R←Value
+|                ^
       )RESET
       W.⎕NL 2
 Legs

@@ -314,4 +314,20 @@ DOMAIN ERROR
 CLEAR WS
       'testbridge' ⎕CALL 'Deletes'
 0 0
+      ⍝ an outside class keeps its own parent and instances
+      C←'testbridge' ⎕NEW 'Counter'
+      ∇K {
+{K}:
+      }
+      I←⎕NEW K
+      (↑⎕CLASS C) ⎕REPARENT K
+Architecture does not support reparent operation
+DOMAIN ERROR
+|      (↑⎕CLASS C)⎕REPARENT K
+|                 ^
+      (↑⎕CLASS C) ⎕RECLASS I
+Architecture does not support reclass operation
+DOMAIN ERROR
+|      (↑⎕CLASS C)⎕RECLASS I
+|                 ^
       

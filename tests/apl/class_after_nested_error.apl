@@ -40,8 +40,6 @@ LENGTH ERROR
       ∇CL11 {
 {CL11}:
       M←Q,⍳1
-VALUE ERROR
-|      M←Q,⍳1
-|        ^
+Class defn error: Expression did not yield valid result
 {CL11}:
       

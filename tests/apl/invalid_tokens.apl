@@ -114,7 +114,7 @@ caught
       O←⎕NEW 'K'
       O.M
 SYNTAX ERROR
-M[1] R←GR
-|       ^
+K.M[1] R←GR
+|         ^
       )RESET
       

@@ -84,8 +84,8 @@ global operator
       ⍝ an error inside a member operator suspends it; clearing the suspension gives the name back
       -C.BAD 3
 DOMAIN ERROR
-BAD[1] R←F X÷0
-|            ^
+Calc.BAD[1] R←F X÷0
+|                 ^
       )SI
 BAD[1] *
       →

@@ -96,8 +96,8 @@ VALUE ERROR
       D.Peek
 Cannot access private class member from outside the class
 DOMAIN ERROR
-Peek[1] R←Secret
-|          ^
+Duck.Peek[1] R←Secret
+|               ^
       )RESET
       D.Secret
 Cannot access private class member from outside the class

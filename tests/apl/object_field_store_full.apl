@@ -145,8 +145,8 @@ usable
       ⍝ a field read back by a method and by name
       READ
 WS FULL
-Get[1] R←Data
-|         ^
+Node.Get[1] R←Data
+|              ^
       )RESET
       ⍴⎕INSTANCES 'Node'
 2

@@ -17,8 +17,8 @@ CLEAR WS
       T←Make 400
       ⎕NEW 'Thing' 0
 DOMAIN ERROR
-Thing[1] Y←÷X
-|           ^
+Thing.Thing[1] Y←÷X
+|                 ^
       ⎕EX 'T'
 1
       W←⎕WA

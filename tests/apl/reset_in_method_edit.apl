@@ -9,8 +9,8 @@ CLEAR WS
       }
       (⎕NEW 'Sh').Area
 DOMAIN ERROR
-Area[1] R←1÷0
-|           ^
+Sh.Area[1] R←1÷0
+|              ^
       ⍝ The suspended method opened again in the class, then the levels cleared:
       ⍝ the open definition is finished before its frame goes
       ∇Sh {
