@@ -893,6 +893,8 @@ TEST_F(SessionWindow, ShellMessagesReachTheScrapbookOfTheShell) {
     editor_boxes.ask = [](QWidget*, const QString&, const QString&, int) { return int(QMessageBox::Ok); };
     TAPLScrapbook* book = TAPLScrapbook::Open(shell);
     editor_boxes.ask = nullptr;
+    // Ctrl+N tells every shell of the program.
+    shell->Link();
     EXPECT_EQ(book->StatusKB->text(), "KB: Uni APL");
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -909,6 +911,7 @@ TEST_F(SessionWindow, ShellMessagesReachTheScrapbookOfTheShell) {
     EXPECT_NE(book->Contents->font().pointSize(), TextWindowFont().pointSize());
     shell->SendShellMessage(KIND_SCRAPBOOK, SM_TEXT_FONT, 0, 0);
     EXPECT_EQ(book->Contents->font().pointSize(), TextWindowFont().pointSize());
+    shell->Unlink();
     delete book;
 }
 
