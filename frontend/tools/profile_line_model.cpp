@@ -31,7 +31,8 @@ QString ProfileColumnTitle(int column, bool short_titles) {
 }
 
 ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name, int view_width) {
-    ProfileColumnFit fit{widths};
+    ProfileColumnFit fit;
+    fit.widths = widths;
     std::array<int, PROFILE_COLUMN_COUNT> minimum;
     for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) minimum[size_t(i)] = PROFILE_COLUMNS[i].minimum;
     minimum[0] = widest_name + NAME_MARGIN;

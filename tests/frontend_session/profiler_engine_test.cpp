@@ -197,9 +197,12 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
         EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), "Max");
         EXPECT_EQ(model->headerData(7, Qt::Horizontal).toString(), "Min");
     }
+    // (A shown list stretches its last column to its edge.)
     for (int i = 1; i < PROFILE_COLUMN_COUNT; ++i) {
         EXPECT_GE(w->LineView->columnWidth(i), PROFILE_COLUMNS[i].minimum) << i;
-        EXPECT_EQ(w->FunctionView->columnWidth(i), w->LineView->columnWidth(i)) << i;
+        if (i < PROFILE_COLUMN_COUNT - 1) {
+            EXPECT_EQ(w->FunctionView->columnWidth(i), w->LineView->columnWidth(i)) << i;
+        }
     }
     int widest = 0;
     for (int r = 0; r < lines->rowCount(); ++r)
