@@ -202,7 +202,12 @@ void read_key(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
         reply_ints(link, {NO_SESSION_KEY});
         return;
     }
-    int32_t key = session_services.read_key(task);
+    std::optional<int> typed = session_services.read_key(task);
+    if (!typed) {
+        reply_ints(link, {NO_SESSION_KEY});
+        return;
+    }
+    int32_t key = *typed;
     task.attention_pending = 0;
     if (key != 0) key = AplOfChar(QChar(static_cast<char16_t>(key)));
     reply_ints(link, {key});
@@ -357,8 +362,8 @@ void session_output(APLTaskRemote& task, EngineLink& link, const MessageHeader&)
     if (session_services.session_output) {
         QString text = UnicodeOfHost(text_item(link, 0));
         bool overtype = link.GetInt(1) != 0;
-        session_services.session_output(task, text, overtype);
-        width = task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED);
+        if (session_services.session_output(task, text, overtype))
+            width = task.pending_print_width.exchange(PRINT_WIDTH_UNCHANGED);
     }
     reply_ints(link, {width});
 }

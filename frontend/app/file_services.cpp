@@ -204,7 +204,6 @@ int ListFolderAsMatrix(const std::string& folder, bool component_files, uint8_t*
     int result = 0;
     while (dirent* entry = ::readdir(directory)) {
         std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
         if (component_files) {
             if (!ends_with(name, COMPONENT_FILE_EXTENSION) || name.size() < SHORTEST_LISTED_NAME) continue;
             name.resize(name.size() - EXTENSION_LENGTH);
@@ -219,7 +218,6 @@ int ListFolderAsMatrix(const std::string& folder, bool component_files, uint8_t*
     }
     ::closedir(directory);
     if (result != 0) return result;
-    std::sort(names.begin(), names.end());
     size_t cells = names.size() * longest;
     if (cells > size / 2 || MATRIX_HEADER_BYTES + cells > size) return FULL;
 

@@ -72,15 +72,6 @@ constexpr quint32 X11_BREAK_KEYSYM = 0xFF6B;
 
 bool is_letter_key(uint16_t key) { return key >= 0x41 && key <= 0x5A; }
 
-// Index of a function-key text: F1-F15, Shift, Ctrl.
-int function_key_index(uint16_t key, Qt::KeyboardModifiers modifiers) {
-    if (key < VK_F1_KEY || key > VK_F15_KEY) return -1;
-    int n = key - VK_F1_KEY;
-    if (modifiers & Qt::ControlModifier) return n + 2 * FUNCTION_KEYS;
-    if (modifiers & Qt::ShiftModifier) return n + FUNCTION_KEYS;
-    return n;
-}
-
 TranslatedKey being_translated;
 
 void send_text(QObject* target, const QString& text, const QKeyEvent& pressed, uint16_t key) {
@@ -129,14 +120,25 @@ bool PlatformLayoutIsUnitedKingdom() {
     return locale.language() == QLocale::English && locale.territory() == QLocale::UnitedKingdom;
 }
 
-namespace {
-
-// A key that the APL keyboard turns into a character is taken before menus
-// and shortcuts see it (Alt+letter gives a symbol, not a menu).
-bool is_apl_key(const QKeyEvent& event, uint16_t key) {
-    return Prefs.values.apl_keyboard && !(event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
-           KeyToAplChar(key, ModifiersOf(event)) != 0;
+KeyAction TranslateKey(uint16_t key, Qt::KeyboardModifiers modifiers, bool caps_lock) {
+    const bool alt = modifiers & Qt::AltModifier, shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = (modifiers & Qt::ControlModifier) && !alt;
+    if (key >= VK_F1_KEY && key <= VK_F15_KEY) {
+        // Ctrl+Shift gives an index past the stored texts: such a key has
+        // none.
+        int index = key - VK_F1_KEY + (shift ? FUNCTION_KEYS : 0) + (ctrl ? 2 * FUNCTION_KEYS : 0);
+        if (index < FUNCTION_KEY_TEXTS && FunctionKeyText(index)) return {KeyAction::FUNCTION_TEXT, index, 0};
+    }
+    if (ctrl || (modifiers & Qt::MetaModifier) || !Prefs.values.apl_keyboard) return {};
+    // Alt alone belongs to the menus unless the user gave it the symbols.
+    if (alt && !(modifiers & Qt::ControlModifier) && !Prefs.values.alt_key_for_syms) return {};
+    if (key <= VK_SPACE_KEY) return {};
+    uint8_t symbol = KeyToAplChar(key, {shift, alt, caps_lock});
+    if (symbol == 0) return {};
+    return {KeyAction::SYMBOL, -1, symbol};
 }
+
+namespace {
 
 // Only a widget that takes typed text gets the APL keyboard's characters:
 // in a list, a button or a check box, Space, Return and Alt+letter keep
@@ -148,6 +150,12 @@ __attribute__((no_sanitize("vptr"))) bool takes_typed_text(QObject* target) {
     if (auto* view = qobject_cast<QAbstractItemView*>(target))
         return view->editTriggers().testFlag(QAbstractItemView::AnyKeyPressed);
     return static_cast<QWidget*>(target)->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+KeyAction translation_of(const QKeyEvent& event) {
+    uint16_t key = VirtualKeyOf(event);
+    if (key == 0) return {};
+    return TranslateKey(key, event.modifiers(), ModifiersOf(event).caps_lock);
 }
 
 }  // namespace
@@ -162,31 +170,28 @@ __attribute__((no_sanitize("vptr"))) bool AplKeyboardFilter::eventFilter(QObject
         // A function key that has a text types it, before any shortcut of
         // the key (F5, F10) is looked at.
         auto* key_event = static_cast<QKeyEvent*>(event);
-        uint16_t key = VirtualKeyOf(*key_event);
-        int macro = function_key_index(key, key_event->modifiers());
-        bool has_text = macro >= 0 && FunctionKeyText(macro);
-        if (!has_text && !is_apl_key(*key_event, key)) return false;
+        if (translation_of(*key_event).kind == KeyAction::KEEP) return false;
         event->accept();
         return true;
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key_event = static_cast<QKeyEvent*>(event);
-    uint16_t key = VirtualKeyOf(*key_event);
-    if (key == 0) return false;
-    int macro = function_key_index(key, key_event->modifiers());
-    if (macro >= 0) {
-        auto text = FunctionKeyText(macro);
+    const KeyAction action = translation_of(*key_event);
+    const uint16_t key = VirtualKeyOf(*key_event);
+    switch (action.kind) {
+    case KeyAction::KEEP: return false;
+    case KeyAction::FUNCTION_TEXT: {
+        // The engine's worker may clear the text between the two looks.
+        auto text = FunctionKeyText(action.function_key);
         if (!text) return false;
         QString typed;
         for (unsigned char c : *text) typed += QChar(apl_to_unicode(AnsiToApl(c)));
         send_text(target, typed, *key_event, key);
         return true;
     }
-    if (!is_apl_key(*key_event, key)) return false;
-    uint8_t c = KeyToAplChar(key, ModifiersOf(*key_event));
-    if (c == 0) return false;
-    send_text(target, QString(QChar(apl_to_unicode(c))), *key_event, key);
-    return true;
+    case KeyAction::SYMBOL: send_text(target, QString(QChar(apl_to_unicode(action.symbol))), *key_event, key); return true;
+    }
+    return false;
 }
 
 void InstallAplKeyboard() {

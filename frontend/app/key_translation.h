@@ -40,6 +40,18 @@ TranslatedKey KeyBeingTranslated();
 // Shift, Alt and Caps Lock of a key event.
 KeyModifiers ModifiersOf(const QKeyEvent& event);
 
+// What the APL keyboard makes of a key pressed with `modifiers` (Caps Lock
+// as `caps_lock`): the text of a function key, an APL character, or
+// nothing, when the key keeps its own meaning (a menu's Alt+letter, a
+// Ctrl shortcut).  Ctrl counts only without Alt: Ctrl+Alt is how AltGr
+// arrives, and types the Alt column.
+struct KeyAction {
+    enum Kind { KEEP, FUNCTION_TEXT, SYMBOL } kind = KEEP;
+    int function_key = -1;  // index of the function-key text
+    uint8_t symbol = 0;     // APL character
+};
+KeyAction TranslateKey(uint16_t key, Qt::KeyboardModifiers modifiers, bool caps_lock);
+
 // Whether the platform's keyboard layout is English (United Kingdom).
 bool PlatformLayoutIsUnitedKingdom();
 

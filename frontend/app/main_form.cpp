@@ -29,7 +29,6 @@ namespace {
 
 constexpr int SPLASH_MS = 3000;
 constexpr int SPLASH_WIDTH = 533, SPLASH_HEIGHT = 361;
-constexpr const char* APL_FONT_FAMILY = "DejaVu Sans Mono";
 constexpr int DIALOG_FONT_PIXELS = 12, TEXT_FONT_PIXELS = 15, STATUS_FONT_PIXELS = 11, TITLE_FONT_PIXELS = 12;
 constexpr int HIGH_RESOLUTION_DPI = 120;
 

@@ -32,6 +32,9 @@ APLTaskRemote* CreateTaskByPreferences(TAPLConnectDlg* connect_dialog, bool& sta
 // control's own word breaks.
 extern bool NoCustomWordBreak;
 
+// The face of the program's APL fonts (it covers every APL character).
+inline constexpr const char* APL_FONT_FAMILY = "DejaVu Sans Mono";
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:

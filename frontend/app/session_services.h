@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,13 +44,15 @@ struct SessionServices {
     // The task's shell and session window, made and shown with the banner
     // (which gives the workspace size the interpreter took, in KB).
     void (*open_session)(APLTask& task, int workspace_kb) = nullptr;
-    void (*session_output)(APLTask& task, const QString& text, bool overtype) = nullptr;
+    // False when the task has no session window (it was closed): the text
+    // is dropped.
+    bool (*session_output)(APLTask& task, const QString& text, bool overtype) = nullptr;
     void (*ready_for_input)(APLTask& task) = nullptr;
     void (*name_changed)(APLTask& task) = nullptr;
     void (*error_output)(APLTask& task, bool error) = nullptr;
     // The next typed key (a UTF-16 unit, a carriage return for Enter); 0 on
-    // an attention.
-    int (*read_key)(APLTask& task) = nullptr;
+    // an attention; none when the task has no session window.
+    std::optional<int> (*read_key)(APLTask& task) = nullptr;
     // The interpreter's session operations (engine requests 2006, 2007 and
     // 2008): an operation by its number, a caret move to a column and line,
     // and the caret's column and line with the columns and lines shown.

@@ -42,7 +42,6 @@ constexpr int CLASS_VARIABLE = 3;
 constexpr int CLASS_UNDEFINED = 15;
 constexpr int RESULT_NONE = -1;
 constexpr int MS_PER_SECOND = 1000;
-constexpr int YEAR_PIVOT = 70;
 
 constexpr int ERR_DOMAIN_CODE = 12;
 constexpr int ERR_LENGTH_CODE = 20;
@@ -83,7 +82,7 @@ DefinitionStamp LookupStamp(const DefinitionText& text) {
     int year = text.date % 100;
     stamp.day = uint16_t(text.date / 100 % 100);
     stamp.month = uint16_t(text.date / 10000);
-    stamp.year = uint16_t(year + (year < YEAR_PIVOT ? 2000 : 1900));
+    stamp.year = uint16_t(year + (year < TWO_DIGIT_YEAR_PIVOT ? 2000 : 1900));
     return stamp;
 }
 

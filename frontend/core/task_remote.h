@@ -62,8 +62,11 @@ struct DefinitionStamp {
 // The stamp of a lookup_name answer: zero when the kind is -1, the text
 // empty or the time 0; otherwise the time of day from milliseconds since
 // midnight and the date from month × 10,000 + day × 100 + two-digit year
-// (a year below 70 is of the 2000s, so 70 is 1970).
+// (a year below 71 is of the 2000s, so 70 is 2070 and 71 is 1971).
 DefinitionStamp LookupStamp(const DefinitionText& text);
+// Dates from the interpreter carry two-digit years: those below the pivot
+// are this century's, the rest the last's.
+inline constexpr int TWO_DIGIT_YEAR_PIVOT = 71;
 
 // Thrown by a task of the in-process interpreter whose library cannot be
 // loaded or bound, after the error box has said so.

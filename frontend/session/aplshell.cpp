@@ -12,7 +12,9 @@
 #include "frontend/session/baseshellwin.h"
 #include "frontend/app/function_keys.h"
 #include "frontend/session/debugwin.h"
+#include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/session/tool_windows.h"
 #include "frontend/session/watchwin.h"
 #include "platform/user_files.h"
 
@@ -172,6 +174,13 @@ void APLShell::SendShellMessage(int kind, int code, intptr_t argument1, intptr_t
         if (kind == KIND_NONE || w->WindowKind == kind) w->ShellMessage(code, argument1, argument2);
         w = following;
     }
+    // The two windows the whole program shares are in no shell's list: each
+    // hears the shell it serves.
+    TAPLScrapbook* scrapbook = TAPLScrapbook::Instance();
+    if (scrapbook && scrapbook->shell == this && (kind == KIND_NONE || scrapbook->WindowKind == kind))
+        scrapbook->ShellMessage(code, argument1, argument2);
+    if (code == SM_NAME_CHANGED && tool_windows.compare_setup_name_changed)
+        tool_windows.compare_setup_name_changed(task);
 }
 
 void APLShell::LoadKeyboardMaps() {

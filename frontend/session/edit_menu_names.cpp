@@ -70,13 +70,11 @@ SelectedName AskSelectedName(APLTask& task, const QString& name) {
 SelectedName QualifyMember(const QString& name, const MemberTable& members) {
     SelectedName out;
     if (name.contains(u'.')) return out;
-    for (const MemberRow& row : members) {
-        if (row.name != name) continue;
-        out.name = (row.className + u'.' + row.name).left(SELECTED_NAME_LIMIT);
-        out.menuClass = static_cast<MenuClass>(row.kind);
-        out.canEdit = true;
-        return out;
-    }
+    const MemberRow* row = FindMember(members, name);
+    if (!row) return out;
+    out.name = (row->className + u'.' + row->name).left(SELECTED_NAME_LIMIT);
+    out.menuClass = static_cast<MenuClass>(row->kind);
+    out.canEdit = true;
     return out;
 }
 

@@ -46,6 +46,7 @@ bool load_member_array(APLTask& task, EditorLoad& load, int dot, bool asArray) {
             if (info.ok() && info.value.kind != DEFINITION_KIND_MEMBER_VARIABLE) return false;
         }
         load.dottedName = true;
+        load.attributes = task.get_member_attributes(host.c_str());
         if (value) load.value = value->value;
     } else if (name_class == ITEM_CLASS_VARIABLE) {
         TaskResult<DefinitionInfo> info = task.get_definition_info(host.c_str(), false);

@@ -239,34 +239,7 @@ TAPLEditWin::TAPLEditWin(QWidget* owner) : TAPLShellText(owner) {
     addAction(EditIndentItem);
     connect(EditIndentItem, &QAction::triggered, this, &TAPLEditWin::CleanUpIndentation);
 
-    AttributesMenu = menuBar()->addMenu("&Attributes");
-    ScopeItem = AttributesMenu->addMenu("&Scope");
-    AccessItem = AttributesMenu->addMenu("&Access");
-    StorageItem = AttributesMenu->addMenu("S&torage");
-    struct AttributeItem {
-        QMenu* group;
-        QAction*& item;
-        const char* caption;
-        int bit;
-        bool set;
-    } items[] = {
-        {ScopeItem, PublicItem, "&Public", MEMBER_PRIVATE, false},
-        {ScopeItem, PrivateItem, "P&rivate", MEMBER_PRIVATE, true},
-        {AccessItem, ReadWriteItem, "Read/&Write", MEMBER_READONLY, false},
-        {AccessItem, ReadOnlyItem, "&Constant (read-only)", MEMBER_READONLY, true},
-        {StorageItem, InstanceItem, "&Instance (separate copies per instance)", MEMBER_SHARED, false},
-        {StorageItem, ClassWideItem, "&Class-wide (one copy for whole class)", MEMBER_SHARED, true},
-    };
-    for (AttributeItem& a : items) {
-        a.item = a.group->addAction(a.caption);
-        a.item->setCheckable(true);
-        QAction* item = a.item;
-        int bit = a.bit;
-        bool set = a.set;
-        connect(item, &QAction::triggered, this, [this, item, bit, set] { ChooseAttribute(item, bit, set); });
-    }
-    AttributesMenu->setEnabled(false);
-    connect(AttributesMenu, &QMenu::aboutToShow, this, &TAPLEditWin::AttributesMenuClick);
+    BuildAttributesMenu(this, [this] { AttributesMenuClick(); });
 
     connect(PopUp->EditPopLocaliseItem, &QAction::triggered, this, [this] {
         QString name = PopUp->Facts().name;
@@ -812,30 +785,8 @@ void TAPLEditWin::UnlocaliseName(const QString& name) {
 }
 
 void TAPLEditWin::AttributesMenuClick() {
-    bool scope = isClassMember && InterpreterReady();
-    ScopeItem->setEnabled(scope);
     // Access and storage belong to member variables only.
-    AccessItem->setEnabled(scope && WindowKind == KIND_VARIABLE_EDITOR);
-    StorageItem->setEnabled(scope && WindowKind == KIND_VARIABLE_EDITOR);
-    PrivateItem->setChecked(memberAttributes & MEMBER_PRIVATE);
-    PublicItem->setChecked(!(memberAttributes & MEMBER_PRIVATE));
-    ReadOnlyItem->setChecked(memberAttributes & MEMBER_READONLY);
-    ReadWriteItem->setChecked(!(memberAttributes & MEMBER_READONLY));
-    ClassWideItem->setChecked(memberAttributes & MEMBER_SHARED);
-    InstanceItem->setChecked(!(memberAttributes & MEMBER_SHARED));
-}
-
-// An item already checked changes nothing; another sets or clears its bit
-// and leaves the change for the next fix.
-void TAPLEditWin::ChooseAttribute(QAction* item, int bit, bool set) {
-    bool was = set ? (memberAttributes & bit) != 0 : (memberAttributes & bit) == 0;
-    if (was) {
-        item->setChecked(true);
-        return;
-    }
-    memberAttributes = set ? memberAttributes | bit : memberAttributes & ~bit;
-    attributesChanged = true;
-    AttributesMenuClick();
+    ShowAttributes(isClassMember && InterpreterReady(), WindowKind == KIND_VARIABLE_EDITOR);
 }
 
 void TAPLEditWin::EditMenuClick() {

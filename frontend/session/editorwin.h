@@ -30,6 +30,7 @@
 #include "frontend/session/baseshelltext.h"
 #include "frontend/session/editor_controller.h"
 #include "frontend/session/editor_text.h"
+#include "frontend/session/member_attributes_menu.h"
 #include "frontend/session/syntax_scanner.h"
 
 class QLabel;
@@ -134,7 +135,7 @@ private:
     int pressLine_ = -1;
 };
 
-class TAPLEditWin : public TAPLShellText {
+class TAPLEditWin : public TAPLShellText, public MemberAttributesMenu {
     Q_OBJECT
 public:
     explicit TAPLEditWin(QWidget* owner = nullptr);
@@ -165,10 +166,8 @@ public:
     void EditMenuClick() override;
     // A function, operator or method: a header, colours and breakpoints.
     bool HoldsDefinition() const { return objectKind == EDIT_FUNCTION || objectKind == EDIT_METHOD; }
-    // The Attributes menu as it opens, and an item chosen: `bit` set or
-    // cleared.
+    // The Attributes menu as it opens.
     void AttributesMenuClick();
-    void ChooseAttribute(QAction* item, int bit, bool set);
     // The margin's width for the number of lines.
     void SizeLineNumberMargin();
     // The label of a line ("[n]" or "n:").
@@ -192,17 +191,6 @@ public:
     QAction* SpecialCtrlBrowserItem;
     QAction* Closewindow;
     QAction* EditIndentItem;
-    // The attributes of a class member: scope, access and storage.
-    QMenu* AttributesMenu;
-    QMenu* ScopeItem;
-    QMenu* AccessItem;
-    QMenu* StorageItem;
-    QAction* PublicItem;
-    QAction* PrivateItem;
-    QAction* ReadWriteItem;
-    QAction* ReadOnlyItem;
-    QAction* InstanceItem;
-    QAction* ClassWideItem;
 
     QString objectName;
     int objectKind = EDIT_FUNCTION;
@@ -212,10 +200,6 @@ public:
     bool embedded = false;
     bool autoIndent = true;
     bool isClassMember = false;
-    // The member's attribute bits (MEMBER_PRIVATE, MEMBER_SHARED,
-    // MEMBER_READONLY), sent at the next fix when changed.
-    int memberAttributes = 0;
-    bool attributesChanged = false;
     MemberTable members;
     int errorLine = -1;  // the margin label a refused fix made red
     HeaderParts header;

@@ -79,15 +79,15 @@ void schedule_output(APLTask& task) {
 
 // On the worker: ordinary output joins the run before it; the GUI thread is
 // asked to show what gathers once, and again when a batch has gathered.
-void session_output(APLTask& task, const QString& text, bool overtype) {
+bool session_output(APLTask& task, const QString& text, bool overtype) {
     APLShell* shell = task.shell;
-    if (!shell) return;
+    if (!shell || !shell->sessionWindow) return false;
     bool post;
     {
         std::lock_guard<std::mutex> hold(shell->outputLock);
         if (shell->outputTarget || shell->discardOutput) {
             if (shell->outputTarget) shell->targetOutput += text;
-            return;
+            return true;
         }
         auto& runs = shell->pendingOutput;
         if (!overtype && !runs.empty() && !runs.back().overtype)
@@ -101,6 +101,7 @@ void session_output(APLTask& task, const QString& text, bool overtype) {
         shell->outputPosted = true;
     }
     if (post) QMetaObject::invokeMethod(qApp, [&task] { schedule_output(task); }, Qt::QueuedConnection);
+    return true;
 }
 
 // The error message of a stop: the characters of its record, a matrix's
@@ -241,9 +242,10 @@ void error_output(APLTask& task, bool error) {
     if (TAPLSessionWin* window = session_of(task)) window->SetErrorOutput(error);
 }
 
-int read_key(APLTask& task) {
+std::optional<int> read_key(APLTask& task) {
     TAPLSessionWin* window = session_of(task);
-    return window ? window->ReadInputChar() : 0;
+    if (!window) return std::nullopt;
+    return window->ReadInputChar();
 }
 
 void session_edit(APLTask& task, int operation) {

@@ -127,7 +127,8 @@ bool HasFunctionHeader(int windowKind) {
     return windowKind == KIND_FUNCTION_EDITOR || windowKind == KIND_SEARCH_RESULTS || windowKind == KIND_DEBUGGER;
 }
 
-NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind, int headerClass) {
+NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind, int headerClass,
+                       const std::optional<MemberRow>& member) {
     NameFacts f;
     f.name = clicked.name;
     if (clicked.name.isEmpty()) return f;
@@ -172,6 +173,14 @@ NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind
             }
             done = true;
         }
+    }
+    // Another member of the class: opened by its qualified name, never a
+    // local of this method.
+    if (!done && member && (header_window || windowKind == KIND_CLASS_EDITOR)) {
+        f.name = (member->className + u'.' + member->name).left(POPUP_NAME_LIMIT);
+        f.canShowProperties = f.canEdit = true;
+        local_kind = member->kind == MEMBER_KIND_PROPERTY ? SC_PROPERTY : SC_METHOD;
+        done = true;
     }
     if (!done) {
         f.item = task.find_name(host.c_str());
@@ -291,9 +300,12 @@ void APLShellPopUp::AnalyseClick(QPoint at, const std::function<void()>& ready) 
     QPointer<APLShellPopUp> self(this);
     int kind = window->WindowKind;
     int headerClass = HasFunctionHeader(kind) ? window->HeaderClassOf(clicked.name, HEADER_CLASS_NONE) : HEADER_CLASS_NONE;
+    std::optional<MemberRow> member;
+    if (const MemberTable* members = window->NameMembers())
+        if (const MemberRow* row = FindMember(*members, clicked.name)) member = *row;
     ClickedName asked = clicked;
-    window->shellController.PostErrand([asked, kind, headerClass, self, mine, ready, help](APLTask& task) {
-        NameFacts answer = AskAboutName(task, asked, kind, headerClass);
+    window->shellController.PostErrand([asked, kind, headerClass, member, self, mine, ready, help](APLTask& task) {
+        NameFacts answer = AskAboutName(task, asked, kind, headerClass, member);
         answer.hasHelp = help;
         PostToGuiThread([answer, self, mine, ready] {
             if (!self || self->serial != mine) return;

@@ -21,6 +21,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "frontend/session/syntax_scanner.h"
 
 class QAction;
 class QMenu;
@@ -68,9 +71,11 @@ inline constexpr int HEADER_CLASS_NONE = 15;
 
 // On the task's worker, at the prompt: the facts of a name clicked in a
 // window of `windowKind`; in an editor, `headerClass` is what the
-// window's function header says of the name (`HeaderClassOf`).
+// window's function header says of the name (`HeaderClassOf`), and
+// `member` the member of that name of the class the window edits, which
+// the name then stands for.
 NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind,
-                       int headerClass = HEADER_CLASS_NONE);
+                       int headerClass = HEADER_CLASS_NONE, const std::optional<MemberRow>& member = {});
 // Whether a window of the kind has a function header and breakpoint
 // markers (function editor, search results, debugger).
 bool HasFunctionHeader(int windowKind);

@@ -105,12 +105,9 @@ int ClassifyName(const QString& text, int from, ScanToken& token, const NameClas
         int e = i + 1;
         while (e < n && e - i < SCAN_NAME_LIMIT && name_char(text[e])) ++e;
         QString name = text.mid(i, e - i);
-        if (members) {
-            for (const MemberRow& row : *members)
-                if (row.name == name) {
-                    token.tokenClass = row.kind == MEMBER_KIND_PROPERTY ? SC_PROPERTY : SC_METHOD;
-                    return done(e);
-                }
+        if (const MemberRow* row = members ? FindMember(*members, name) : nullptr) {
+            token.tokenClass = row->kind == MEMBER_KIND_PROPERTY ? SC_PROPERTY : SC_METHOD;
+            return done(e);
         }
         int nameClass = names ? names->ClassOf(name) : -1;
         if (nameClass < 0) {
@@ -224,6 +221,12 @@ MemberTable MemberTableOfRecord(const ArrayCopy& record) {
         if (!row.name.isEmpty()) table.push_back(row);
     }
     return table;
+}
+
+const MemberRow* FindMember(const MemberTable& members, const QString& name) {
+    for (const MemberRow& row : members)
+        if (row.name == name) return &row;
+    return nullptr;
 }
 
 std::vector<ScanToken> ScanLine(const QString& text, const NameClassCache* names, const MemberTable* members) {

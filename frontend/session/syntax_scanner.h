@@ -79,6 +79,9 @@ using MemberTable = std::vector<MemberRow>;
 // record of six columns: name, defining class, kind, flags, read-only,
 // description); empty for any other record.
 MemberTable MemberTableOfRecord(const std::vector<uint8_t>& record);
+// The first member of that name (same characters, same case); null when
+// there is none.
+const MemberRow* FindMember(const MemberTable& members, const QString& name);
 
 // The end of the member name after the dot at `at` ("." and a letter), or
 // -1 when no member access starts there.

@@ -27,6 +27,9 @@ struct ToolWindows {
     // Shows the compare tool's setup dialog for a session's task (null for
     // none).
     void (*show_compare_setup)(APLTask* task) = nullptr;
+    // A session's workspace name changed: the compare tool's setup dialog,
+    // when open for that task, shows the new name.
+    void (*compare_setup_name_changed)(APLTask* task) = nullptr;
     // Asks whether to start profiling a task; `started` gets the
     // profiler's status once it runs.
     void (*show_profiler_setup)(APLTask& task, QWidget* owner, std::function<void(int status)> started) = nullptr;

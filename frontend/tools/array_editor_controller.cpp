@@ -19,9 +19,11 @@ void ArrayEditorController::SendValue(const ArrayTarget& target, Record record, 
     fixPending_ = true;
     Ask<int>(
         [name = HostOfUnicode(target.name), member = target.member, instance = target.instance,
-         record = std::move(record)](APLTask& task) {
-            return member ? task.set_member_value(name.c_str(), instance, record.data())
-                          : task.set_value(name.c_str(), record.data());
+         attributes = target.attributes, record = std::move(record)](APLTask& task) {
+            int code = member ? task.set_member_value(name.c_str(), instance, record.data())
+                              : task.set_value(name.c_str(), record.data());
+            if (code == 0 && attributes >= 0) code = task.set_member_attributes(name.c_str(), attributes);
+            return code;
         },
         [this, answer = std::move(answer)](const int& code) {
             fixPending_ = false;

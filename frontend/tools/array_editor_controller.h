@@ -24,6 +24,9 @@ struct ArrayTarget {
     QString name;
     bool member = false;
     int instance = 0;
+    // A class member's attribute bits, set once the value is taken; -1
+    // leaves them.
+    int attributes = -1;
 };
 
 class ArrayEditorController : public TaskController {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -303,7 +305,12 @@ TAPLCompareSetupDialog::TAPLCompareSetupDialog(QWidget* owner)
                                                           EditDestinationVariable, EditSourceClass, EditDestinationClass,
                                                           LabelCurrentWorkspace})
         field->setFont(QFont("DejaVu Sans Mono"));
-    for (QLineEdit* field : {EditSourceWorkspace, EditSourceFile, EditDestinationFile}) field->setMaxLength(FILE_NAME_LIMIT);
+    // The file fields take files dropped on them, as their Choose buttons
+    // give them.
+    for (QLineEdit* field : {EditSourceWorkspace, EditSourceFile, EditDestinationFile}) {
+        field->setMaxLength(FILE_NAME_LIMIT);
+        field->installEventFilter(this);
+    }
 
     GroupBoxOptions = new QGroupBox("Function Compare Options");
     auto* options = new QVBoxLayout(GroupBoxOptions);
@@ -347,6 +354,22 @@ void TAPLCompareSetupDialog::PageChanged(int page) {
 void TAPLCompareSetupDialog::UpdateCompareButton() {
     const CompareRequest request = Request();
     OKBtn->setEnabled(CompareSetupController::CompareEnabled(request.page, request.source, request.destination));
+}
+
+bool TAPLCompareSetupDialog::eventFilter(QObject* target, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(target);
+    if (!field || (event->type() != QEvent::DragEnter && event->type() != QEvent::Drop))
+        return QDialog::eventFilter(target, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QList<QUrl> urls = drop->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return QDialog::eventFilter(target, event);
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) FilesDropped(field, urls);
+    return true;
+}
+
+void TAPLCompareSetupDialog::FilesDropped(QLineEdit* field, const QList<QUrl>& files) {
+    field->setText(files.first().toLocalFile());
 }
 
 void TAPLCompareSetupDialog::UpdateTitle() { LabelCurrentWorkspace->setText(controller_->SessionTitle()); }
@@ -412,10 +435,15 @@ CompareRequest TAPLCompareSetupDialog::Request() const {
     return request;
 }
 
-TAPLCompareSetupDialog* CompareSetupDialog() {
-    static QPointer<TAPLCompareSetupDialog> dialog;
-    if (!dialog) dialog = new TAPLCompareSetupDialog;
-    return dialog;
+namespace {
+QPointer<TAPLCompareSetupDialog> the_setup_dialog;
 }
+
+TAPLCompareSetupDialog* CompareSetupDialog() {
+    if (!the_setup_dialog) the_setup_dialog = new TAPLCompareSetupDialog;
+    return the_setup_dialog;
+}
+
+TAPLCompareSetupDialog* ExistingCompareSetupDialog() { return the_setup_dialog; }
 
 }  // namespace kovawin

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QUrl>
 
 #include <functional>
 
@@ -76,6 +78,8 @@ public:
     // Fills the field from the chooser of the kind (0 functions, 1 text
     // variables, 2 classes), shown modally.
     void ChooseAPLItemClick(QLineEdit* field, int kind);
+    // Files dropped on a file or workspace field: the first one's name.
+    void FilesDropped(QLineEdit* field, const QList<QUrl>& files);
     CompareSetupController* Controller() const { return controller_; }
 
     QTabWidget* PageControl1;
@@ -101,6 +105,9 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override;
+
 private:
     void PageChanged(int page);
     void ChooseTextFile(QLineEdit* field);
@@ -110,5 +117,7 @@ private:
 
 // The program's one setup dialog, made on first use.
 TAPLCompareSetupDialog* CompareSetupDialog();
+// The dialog when it has been made, else null.
+TAPLCompareSetupDialog* ExistingCompareSetupDialog();
 
 }  // namespace kovawin

@@ -721,11 +721,14 @@ void TAPLGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
     }
     StoreTextIntoEditArray();
     array.Compact();
-    const ArrayTarget target{objectName, DottedName || InstanceMember || EditingInstance, InstanceHandle};
+    // Attributes chosen in the menu go with the value.
+    const ArrayTarget target{objectName, DottedName || InstanceMember || EditingInstance, InstanceHandle,
+                             ClassMember() && attributesChanged ? memberAttributes : -1};
     Controller->SendValue(target, array.ToRecord(), [this, done](int code) {
         if (code == 0) {
             UndoList.FreeUndoList();
             SetArrayChanged(false);
+            attributesChanged = false;
             noValue = false;
             ShowEditArray();
             if (shell) shell->SendShellMessage(ALL_WINDOW_KINDS, SM_FIXED, 0, reinterpret_cast<intptr_t>(this));
@@ -751,7 +754,7 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
         QPointer<TAPLGeneralEditWin> self(this);
         // An instance's member is asked about without its class.
         const QString asked = EditingInstance ? objectName.mid(objectName.indexOf(u'.') + 1) : objectName;
-        if (!ConfirmCloseWithChanges(this, event, Controller->DecideClose(arrayChanged, engineWaits),
+        if (!ConfirmCloseWithChanges(this, event, Controller->DecideClose(arrayChanged || attributesChanged, engineWaits),
                                      QString(ARRAY_CLOSE_SAVE_QUESTION).arg(asked), asked, [self] {
                                          self->FixInWorkspace([self](int code) {
                                              if (self && code == 0) self->close();
@@ -860,6 +863,8 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     opened->DottedName = load.dottedName;
     opened->InstanceMember = load.instanceHandle != 0;
     opened->InstanceHandle = load.instanceHandle;
+    opened->memberAttributes = load.attributes;
+    opened->AttributesMenu->setEnabled(opened->ClassMember());
     result = opened->OpenArray(name, load.value, load.indexOrigin, shell);
     if (result != EDIT_OPENED) return nullptr;
     // The window belongs to the session window from here on.

@@ -22,6 +22,7 @@
 #include "common/apl_task.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/find_dialog.h"
+#include "frontend/session/member_attributes_menu.h"
 #include "frontend/tools/array_editor_controller.h"
 #include "frontend/tools/edit_array.h"
 
@@ -155,7 +156,7 @@ private:
 // character dropped at each step, at most ten steps.
 QString ShortenNumberText(const QString& text, int width, const QFontMetrics& metrics);
 
-class TAPLGeneralEditWin : public TAPLShellWindow, public FindTarget {
+class TAPLGeneralEditWin : public TAPLShellWindow, public FindTarget, public MemberAttributesMenu {
     Q_OBJECT
 public:
     explicit TAPLGeneralEditWin(QWidget* owner = nullptr);
@@ -186,6 +187,11 @@ public:
     void ShellMessage(int code, intptr_t argument1, intptr_t argument2) override;
     bool InterpreterReady() const;
     void SetArrayChanged(bool changed) { arrayChanged = changed; }
+    // The Attributes menu as it opens: a member of a class (not of an
+    // instance) may change its scope, access and storage while the
+    // interpreter is idle.
+    void AttributesMenuClick();
+    bool ClassMember() const { return DottedName && !InstanceMember && !EditingInstance; }
 
     EditArray array;
     QString objectName;

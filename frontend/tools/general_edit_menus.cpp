@@ -117,9 +117,13 @@ void TAPLGeneralEditWin::BuildMenus() {
         });
     }
 
+    // Last on the bar, as in the function editor.
+    BuildAttributesMenu(this, [this] { AttributesMenuClick(); });
     connect(WindowMenu, &QMenu::aboutToShow, this, &TAPLGeneralEditWin::WindowMenuElementState);
     BuildToolsAndHelpMenus();
 }
+
+void TAPLGeneralEditWin::AttributesMenuClick() { ShowAttributes(ClassMember() && InterpreterReady(), true); }
 
 void TAPLGeneralEditWin::BuildToolsAndHelpMenus() {
     OptionsMenu = new QMenu("&Tools", this);

@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "frontend/core/task_remote.h"
+
 namespace kovawin {
 
 namespace {
 
 constexpr uint64_t NO_MINIMUM = UINT64_MAX;
-constexpr int DATE_YEAR_PIVOT = 70;
 
 struct UnitStep {
     double below;
@@ -224,7 +225,7 @@ void ProfileData::Load(const ProfileState& state, const std::vector<ProfileEntry
     header.year = state.date % 100;
     header.day = state.date / 100 % 100;
     header.month = state.date / 10000;
-    header.year += header.year <= DATE_YEAR_PIVOT ? 2000 : 1900;
+    header.year += header.year < TWO_DIGIT_YEAR_PIVOT ? 2000 : 1900;
     if (nodes.empty()) return;
     std::vector<ProfileRecord*> records;
     for (const ProfileEntry& n : nodes) {

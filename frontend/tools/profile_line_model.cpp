@@ -1,15 +1,57 @@
 #include "frontend/tools/profile_line_model.h"
 
+#include <algorithm>
+
 #include "frontend/app/unicode_text.h"
 #include "frontend/tools/profiler_controller.h"
 
 namespace kovawin {
 
 const ProfileColumn PROFILE_COLUMNS[PROFILE_COLUMN_COUNT] = {
-    {"Name", 250, SORT_BY_NAME},      {"Text", 150, PROFILE_NO_KEY}, {"Count", 80, PT_COUNT},
-    {"Self Only", 150, PT_SELF},      {"Self+Children", 150, PT_SELF_CHILDREN},
-    {"Average Self", 100, PT_AVERAGE}, {"Maximum", 90, PT_MAXIMUM}, {"Minimum", 90, PT_MINIMUM},
+    {"Name", 250, SORT_BY_NAME, 50, nullptr},
+    {"Text", 150, PROFILE_NO_KEY, 50, nullptr},
+    {"Count", 80, PT_COUNT, 70, nullptr},
+    {"Self Only", 150, PT_SELF, 130, nullptr},
+    {"Self+Children", 150, PT_SELF_CHILDREN, 130, nullptr},
+    {"Average Self", 100, PT_AVERAGE, 70, "Av. Self"},
+    {"Maximum", 90, PT_MAXIMUM, 70, "Max"},
+    {"Minimum", 90, PT_MINIMUM, 70, "Min"},
 };
+
+namespace {
+// Room the list keeps beside its columns (the scroll bar and frame).
+constexpr int LIST_MARGIN = 25;
+constexpr int NAME_MARGIN = 80;
+constexpr int NARROWING_STEPS = 20;
+}  // namespace
+
+QString ProfileColumnTitle(int column, bool short_titles) {
+    const ProfileColumn& c = PROFILE_COLUMNS[column];
+    return QString(short_titles && c.short_title ? c.short_title : c.title);
+}
+
+ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name, int view_width) {
+    ProfileColumnFit fit;
+    fit.widths = widths;
+    std::array<int, PROFILE_COLUMN_COUNT> minimum;
+    for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) minimum[size_t(i)] = PROFILE_COLUMNS[i].minimum;
+    minimum[0] = widest_name + NAME_MARGIN;
+    if (fit.widths[0] > minimum[0]) {
+        fit.widths[1] += fit.widths[0] - minimum[0];
+        fit.widths[0] = minimum[0];
+    }
+    auto sum = [&fit] {
+        int total = 0;
+        for (int w : fit.widths) total += w;
+        return total;
+    };
+    const int room = view_width - LIST_MARGIN;
+    if (sum() <= room) return fit;
+    fit.short_titles = true;
+    for (int step = 0; step < NARROWING_STEPS && sum() > room; ++step)
+        for (size_t i = 0; i < fit.widths.size(); ++i) fit.widths[i] = std::max(minimum[i], fit.widths[i] * 9 / 10);
+    return fit;
+}
 
 QString ProfileLineCaption(const ProfileRecord& f, uint32_t line) {
     return UnicodeOfHost(f.name) + QString("[%1]").arg(line + 1);
@@ -50,9 +92,14 @@ QVariant ProfileLineModel::data(const QModelIndex& index, int role) const {
     return ProfileTimeCell(profile_->data.Scale(), ref->Times(), column);
 }
 
+void ProfileLineModel::SetShortTitles(bool short_titles) {
+    short_titles_ = short_titles;
+    emit headerDataChanged(Qt::Horizontal, 0, PROFILE_COLUMN_COUNT - 1);
+}
+
 QVariant ProfileLineModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= PROFILE_COLUMN_COUNT) return {};
-    if (role == Qt::DisplayRole) return QString(PROFILE_COLUMNS[section].title);
+    if (role == Qt::DisplayRole) return ProfileColumnTitle(section, short_titles_);
     if (role == Qt::TextAlignmentRole && section >= PROFILE_FIRST_NUMBER_COLUMN)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};

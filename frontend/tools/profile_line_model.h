@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 #include "frontend/tools/profile_data.h"
@@ -15,14 +16,28 @@ namespace kovawin {
 
 struct LoadedProfile;
 
-// The columns of the profiler's lists: title, width and sort key.
+// The columns of the profiler's lists: title, width, sort key, the
+// narrowest the columns are fitted to, and the title of a narrowed list.
 struct ProfileColumn {
     const char* title;
     int width;
     int key;
+    int minimum;
+    const char* short_title;
 };
 inline constexpr int PROFILE_COLUMN_COUNT = 8;
 extern const ProfileColumn PROFILE_COLUMNS[PROFILE_COLUMN_COUNT];
+QString ProfileColumnTitle(int column, bool short_titles);
+
+// The columns fitted to a list `view_width` wide whose widest Name is
+// `widest_name` wide: Name as wide as its names need (Text takes what it
+// gives up); when they do not fit, short titles and every column narrowed
+// by a tenth at a time, at most 20 times, never below its minimum.
+struct ProfileColumnFit {
+    std::array<int, PROFILE_COLUMN_COUNT> widths;
+    bool short_titles = false;
+};
+ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name, int view_width);
 // The columns from this one on hold numbers (right-aligned).
 inline constexpr int PROFILE_FIRST_NUMBER_COLUMN = 2;
 
@@ -46,9 +61,11 @@ public:
     void Refresh();
     const ProfileRowRef* RefAt(int row) const;
     int RowOf(const ProfileRowRef& ref) const;
+    void SetShortTitles(bool short_titles);
 
 private:
     const LoadedProfile* profile_ = nullptr;
+    bool short_titles_ = false;
 };
 
 }  // namespace kovawin

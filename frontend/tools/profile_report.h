@@ -16,6 +16,7 @@ namespace kovawin {
 inline constexpr int REPORT_SUMMARY = 0;
 inline constexpr int REPORT_DETAILED = 1;
 inline constexpr const char* PROFILE_TITLE = "Kova Performance Profile %d: %s";
+inline constexpr const char* PROFILE_NO_MEMORY_TEXT = "Insufficient memory to display profile information";
 
 // What the report takes from outside the profile: texts as they are shown
 // (Unicode), and the text of a function line ("" when there is none).

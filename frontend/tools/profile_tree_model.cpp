@@ -53,9 +53,14 @@ QVariant ProfileTreeModel::data(const QModelIndex& index, int role) const {
     return index.column() < cells.size() ? cells[index.column()] : QString();
 }
 
+void ProfileTreeModel::SetShortTitles(bool short_titles) {
+    short_titles_ = short_titles;
+    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+}
+
 QVariant ProfileTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (columns_ != PROFILE_COLUMN_COUNT || orientation != Qt::Horizontal || section < 0 || section >= columns_) return {};
-    if (role == Qt::DisplayRole) return QString(PROFILE_COLUMNS[section].title);
+    if (role == Qt::DisplayRole) return ProfileColumnTitle(section, short_titles_);
     if (role == Qt::TextAlignmentRole && section >= PROFILE_FIRST_NUMBER_COLUMN)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};

@@ -36,12 +36,14 @@ public:
     // What the row stands for (any column of it).
     const void* RefOf(const QModelIndex& index) const;
     bool IsOwnRow(const QModelIndex& index) const;
+    void SetShortTitles(bool short_titles);
 
 private:
     struct Node;
     Node* NodeOf(const QModelIndex& index) const;
 
     int columns_;
+    bool short_titles_ = false;
     std::unique_ptr<Node> root_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -15,13 +16,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "frontend/app/app_texts.h"
 #include "frontend/app/main_form.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editor_controller.h"
+#include "frontend/session/editorwin.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/tools/profile_line_model.h"
 #include "frontend/tools/profile_tree_model.h"
@@ -55,6 +59,22 @@ void set_columns(QTreeView* view) {
     view->header()->setSectionsClickable(true);
     view->header()->setSortIndicatorShown(true);
     view->header()->setSortIndicator(-1, Qt::DescendingOrder);
+}
+
+// A pie of the self time, its slices labelled with their names and
+// percentages in the APL font (the names are APL names), black.
+MChart* new_pie_chart(QWidget* page, const char* title) {
+    auto* chart = new MChart(page);
+    chart->title = title;
+    chart->subtitle = "Percentage time spent, excluding children";
+    chart->chart_type = CHART_PIE;
+    chart->style = (chart->style & ~PIE_CLEARED_STYLE) | PIE_LABEL_STYLE;
+    chart->background = CHART_TRANSPARENT;
+    DrawFont label;
+    label.name = APL_FONT_FAMILY;
+    for (std::unique_ptr<DrawFont>* font : {&chart->legend_font, &chart->axis_font})
+        *font = std::make_unique<DrawFont>(label);
+    return chart;
 }
 
 // The heading's triangle points down for a descending sort: the header
@@ -115,16 +135,52 @@ void TAPLProfilerWin::ShowProfile(std::unique_ptr<LoadedProfile> profile) {
     profile_ = std::move(profile);
     LineModel->SetProfile(profile_.get());
     SetTitle(QString::asprintf(PROFILE_TITLE, profile_->data.header.number, "%1").arg(profile_->task_name));
-    if (profile_->data.root) {
-        function_sort_.column = -1;
-        FunctionViewColumnClick(SELF_COLUMN);
-        line_sort_.column = -1;
-        LineViewColumnClick(SELF_COLUMN);
-        FillCallTree({}, profile_->data.root, nullptr);
-        BuildLineChart();
-        BuildFunctionChart();
+    try {
+        if (profile_->data.root) {
+            function_sort_.column = -1;
+            FunctionViewColumnClick(SELF_COLUMN);
+            line_sort_.column = -1;
+            LineViewColumnClick(SELF_COLUMN);
+            FillCallTree({}, profile_->data.root, nullptr);
+            BuildLineChart();
+            BuildFunctionChart();
+        }
+    } catch (const std::bad_alloc&) {
+        // The lists and the charts are left empty; the summary keeps the
+        // profile's header.
+        LineModel->SetProfile(nullptr);
+        FunctionModel->Clear();
+        TimeModel->Clear();
+        function_refs_.clear();
+        const ProfileHeader header = profile_->data.header;
+        profile_->data = ProfileData();
+        profile_->data.header = header;
+        AskEditorBox(this, ERROR_CAPTION, PROFILE_NO_MEMORY_TEXT, QMessageBox::Ok);
     }
+    if (shown_) FitColumns();
     UpdateSummary();
+}
+
+void TAPLProfilerWin::showEvent(QShowEvent* event) {
+    TAPLShellWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    FitColumns();
+}
+
+void TAPLProfilerWin::FitColumns() {
+    std::array<int, PROFILE_COLUMN_COUNT> widths;
+    for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) widths[size_t(i)] = LineView->columnWidth(i);
+    const QFontMetrics metrics(LineView->font());
+    int widest = 0;
+    for (int row = 0; row < LineModel->rowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(LineModel->index(row, 0).data().toString()));
+    const ProfileColumnFit fit = FitProfileColumns(widths, widest, LineView->width());
+    for (QTreeView* view : {LineView, FunctionView})
+        for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) view->setColumnWidth(i, fit.widths[size_t(i)]);
+    if (!fit.short_titles) return;
+    LineModel->SetShortTitles(true);
+    FunctionModel->SetShortTitles(true);
 }
 
 void TAPLProfilerWin::UpdateSummary() {
@@ -367,12 +423,7 @@ void TAPLProfilerWin::OpenEditorAt(const QModelIndex& index) {
 void TAPLProfilerWin::BuildLineChart() {
     const ProfileData& data = profile_->data;
     if (data.lines.empty()) return;
-    auto* chart = new MChart(PageControl1->widget(3));
-    chart->title = "By Line";
-    chart->subtitle = "Percentage time spent, excluding children";
-    chart->chart_type = CHART_PIE;
-    chart->style = (chart->style & ~PIE_CLEARED_STYLE) | PIE_LABEL_STYLE;
-    chart->background = CHART_TRANSPARENT;
+    auto* chart = new_pie_chart(PageControl1->widget(3), "By Line");
     auto slice = [&](const std::string& name, uint64_t self) {
         auto* s = new MChartSeries;
         s->name = name;
@@ -394,12 +445,7 @@ void TAPLProfilerWin::BuildLineChart() {
 void TAPLProfilerWin::BuildFunctionChart() {
     const ProfileData& data = profile_->data;
     if (!data.functions) return;
-    auto* chart = new MChart(PageControl1->widget(4));
-    chart->title = "By Function";
-    chart->subtitle = "Percentage time spent, excluding children";
-    chart->chart_type = CHART_PIE;
-    chart->style = (chart->style & ~PIE_CLEARED_STYLE) | PIE_LABEL_STYLE;
-    chart->background = CHART_TRANSPARENT;
+    auto* chart = new_pie_chart(PageControl1->widget(4), "By Function");
     uint64_t other = 0;
     const double top = double(data.functions->totals[PT_SELF]);
     auto slice = [&](const std::string& name, uint64_t self) {

@@ -74,6 +74,13 @@ public:
         uint32_t line = 0;
     };
     Target TargetOf(const QModelIndex& index) const;
+    // Name as wide as the names need; when the columns do not fit the
+    // list, short titles and narrower columns (FitProfileColumns), in
+    // both lists.
+    void FitColumns();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FillLineView();
@@ -100,6 +107,7 @@ private:
     ProfileSort line_sort_, function_sort_;
     std::vector<std::unique_ptr<ProfileRowRef>> function_refs_;
     bool restoring_ = false;
+    bool shown_ = false;
 };
 
 // The engine's profiler requests: show the profile (no file name), or

@@ -21,11 +21,17 @@ bool show_array_editor(APLTask& task, const EditorLoad& load, bool engineWaits, 
 
 void show_compare_setup(APLTask* task) { CompareSetupDialog()->ShowForShell(task); }
 
+void compare_setup_name_changed(APLTask* task) {
+    TAPLCompareSetupDialog* dialog = ExistingCompareSetupDialog();
+    if (dialog && dialog->Controller()->Task() == task) dialog->UpdateTitle();
+}
+
 }  // namespace
 
 void InstallToolWindows() {
     tool_windows.show_array_editor = show_array_editor;
     tool_windows.show_compare_setup = show_compare_setup;
+    tool_windows.compare_setup_name_changed = compare_setup_name_changed;
     InstallCompareWindows();
     tool_windows.show_profiler_setup = ProfileSetupLater;
     session_services.profiler = ProfilerRequest;

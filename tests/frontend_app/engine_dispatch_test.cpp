@@ -22,6 +22,7 @@
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/session_services.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/core/task_remote.h"
 #include "protocol_client.h"
@@ -181,6 +182,35 @@ TEST_F(DispatcherTest, SessionRequestsWithoutASessionWindow) {
     EXPECT_EQ(result.code, REQ_SET_EDIT_RESULT);
     EXPECT_EQ(result.items.at(0).as_int(), 68);
     engine_link_->send(REPLY_DONE, {});
+}
+
+// The session's services are there but its window was closed: the key is
+// 3 and output is answered -1 with the pending width kept for the window
+// that may come; with a window the width goes with the first output only.
+namespace {
+bool window_open = false;
+bool output_to_window(APLTask&, const QString&, bool) { return window_open; }
+std::optional<int> key_of_window(APLTask&) {
+    if (!window_open) return std::nullopt;
+    return int('x');
+}
+}  // namespace
+
+TEST_F(DispatcherTest, AClosedSessionWindowAnswersNeutrallyAndKeepsTheWidth) {
+    session_services.session_output = output_to_window;
+    session_services.read_key = key_of_window;
+    const std::vector<Item> output = {protocol::string_item("hello"), protocol::int_item(0)};
+    window_open = false;
+    task_->pending_print_width = 100;
+    EXPECT_EQ(ask(ENG_READ_KEY).items.at(0).as_int(), 3);
+    EXPECT_EQ(ask(ENG_SESSION_OUTPUT, output).items.at(0).as_int(), -1);
+    EXPECT_EQ(task_->pending_print_width, 100);
+    window_open = true;
+    EXPECT_EQ(ask(ENG_READ_KEY).items.at(0).as_int(), int(AplOfChar(QChar(u'x'))));
+    EXPECT_EQ(ask(ENG_SESSION_OUTPUT, output).items.at(0).as_int(), 100);
+    EXPECT_EQ(ask(ENG_SESSION_OUTPUT, output).items.at(0).as_int(), -1);
+    session_services.session_output = nullptr;
+    session_services.read_key = nullptr;
 }
 
 // At the input prompt the worker waits for the typed line and sends it.

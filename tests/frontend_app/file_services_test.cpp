@@ -170,18 +170,31 @@ TEST(FolderMatrix, ComponentFilesOrEveryEntry) {
     EXPECT_EQ(m.total, 32u);
     EXPECT_EQ(m.row_texts, (std::set<std::string>{apl("abcde"), apl("x    ")}));
 
-    // Every entry but the folder itself and its parent, in order.
+    // Every entry, the folder itself and its parent too, in the order the
+    // file system gives them.
     ASSERT_EQ(ListFolderAsMatrix(folder.path.string(), false, area.data(), area.size()), 0);
     m = read_matrix(area.data());
-    EXPECT_EQ(m.rows, 3u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(area.data()) + 20, 27),
-              apl("abcde.aqfnotes.txtx.aqf    "));
+    EXPECT_EQ(m.rows, 5u);
+    EXPECT_EQ(m.columns, 9u);
+    EXPECT_EQ(m.row_texts, (std::set<std::string>{apl(".        "), apl("..       "), apl("abcde.aqf"),
+                                                  apl("notes.txt"), apl("x.aqf    ")}));
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        listed.push_back(entry.path().filename().string());
+    size_t at = 0;
+    for (uint32_t r = 0; r < m.rows; ++r) {
+        std::string row(reinterpret_cast<const char*>(area.data()) + 20 + r * 9, 9);
+        if (at < listed.size() && row.starts_with(apl(listed[at]))) ++at;
+    }
+    EXPECT_EQ(at, listed.size()) << "the rows keep the file system's order";
 
     TempFolder empty;
     ASSERT_EQ(ListFolderAsMatrix(empty.path.string(), true, area.data(), area.size()), 0);
     m = read_matrix(area.data());
     EXPECT_EQ(m.rows, 0u);
     EXPECT_EQ(m.columns, 0u);
+    ASSERT_EQ(ListFolderAsMatrix(empty.path.string(), false, area.data(), area.size()), 0);
+    EXPECT_EQ(read_matrix(area.data()).row_texts, (std::set<std::string>{apl(". "), apl("..")}));
 
     EXPECT_EQ(ListFolderAsMatrix(folder.path.string(), false, area.data(), 64), 4);
     EXPECT_EQ(ListFolderAsMatrix((empty.path / "missing").string(), true, area.data(), area.size()), 68);

@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -362,6 +363,32 @@ TEST_F(ArrayEditorSession, DottedNamesOpenAndFixMembers) {
     Run("typed");
     Run("P.x");
     EXPECT_EQ(LastOutput(), "5 20");
+}
+
+// A class's numeric property opens with the attribute bits the class
+// holds; those chosen in the Attributes menu go with the next fix.  An
+// instance's member has no attributes to change.
+TEST_F(ArrayEditorSession, ClassPropertyAttributesRoundTrip) {
+    for (const char* line : {"∇Box {", "Size←1 2 3", "}", "B←⎕NEW 'Box'"}) Run(line);
+    TAPLGeneralEditWin* member = OpenBy("⎕EDIT 'B.Size'", "Size");
+    ASSERT_NE(member, nullptr);
+    EXPECT_FALSE(member->AttributesMenu->isEnabled());
+    member->close();
+
+    TAPLGeneralEditWin* size = Open("Box.Size");
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->AttributesMenu->isEnabled());
+    size->AttributesMenuClick();
+    for (QMenu* group : {size->ScopeItem, size->AccessItem, size->StorageItem}) EXPECT_TRUE(group->isEnabled());
+    for (QAction* item : {size->PublicItem, size->ReadWriteItem, size->InstanceItem}) EXPECT_TRUE(item->isChecked());
+    for (QAction* item : {size->PrivateItem, size->ReadOnlyItem, size->ClassWideItem}) item->trigger();
+    EXPECT_TRUE(size->attributesChanged);
+    ASSERT_TRUE(Type(size, 0, 0, "9"));
+    EXPECT_EQ(Fix(size), 0);
+    EXPECT_FALSE(size->attributesChanged);
+    Run("⎕MA 1 8⍴'Box.Size'");
+    EXPECT_EQ(LastOutput(), "1 1 1");
+    EXPECT_TRUE(size->PrivateItem->isChecked());
 }
 
 // Edit Instance on a reference opens the instance's writable properties;

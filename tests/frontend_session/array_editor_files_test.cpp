@@ -584,7 +584,10 @@ TEST_F(ArrayEditorFiles, ToolsAndHelpMenus) {
     ASSERT_NE(editor, nullptr);
     QStringList bar, tools, help;
     for (QAction* menu : editor->menuBar()->actions()) bar << menu->text();
-    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&Tools", "&Window", "&Help"}));
+    // Attributes last, as in the function editor: disabled but for a
+    // member of a class.
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&Tools", "&Window", "&Help", "&Attributes"}));
+    EXPECT_FALSE(editor->AttributesMenu->isEnabled());
     for (QAction* item : editor->OptionsMenu->actions())
         if (!item->isSeparator()) tools << item->text();
     EXPECT_EQ(tools, (QStringList{"&Workspace Explorer", "&Control Browser", "&Font Size"}));

@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -401,6 +403,42 @@ TEST_F(CompareSession, SetupDialogEnablesCompareAndStartsIt) {
     dialog.ShowForShell(nullptr);
     EXPECT_TRUE(dialog.EditSourceFunction->text().isEmpty());
     EXPECT_EQ(dialog.EditSourceFile->text(), "/tmp/A.txt");
+}
+
+// Files dropped on the workspace and file fields: the first one's name
+// goes in and Compare follows it; a drop of text that names no file is
+// left to the field, and the item fields take no files.
+TEST(CompareSetup, DroppedFilesFillTheFileFields) {
+    engine_window::offscreen_application();
+    TAPLCompareSetupDialog dialog;
+    auto drop = [](QLineEdit* field, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &dropped);
+        return accepted;
+    };
+    const QUrl first = QUrl::fromLocalFile("/tmp/first.txt"), second = QUrl::fromLocalFile("/tmp/second.txt");
+    struct Case {
+        QLineEdit* field;
+        QList<QUrl> urls;
+        QString expected;
+    } cases[] = {
+        {dialog.EditSourceFile, {first, second}, "/tmp/first.txt"},
+        {dialog.EditDestinationFile, {second}, "/tmp/second.txt"},
+        {dialog.EditSourceWorkspace, {QUrl::fromLocalFile("/tmp/saved.aws")}, "/tmp/saved.aws"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(drop(c.field, c.urls)) << c.expected.toStdString();
+        EXPECT_EQ(c.field->text(), c.expected);
+    }
+    dialog.PageControl1->setCurrentIndex(PAGE_TEXT_FILES);
+    EXPECT_TRUE(dialog.OKBtn->isEnabled());
+    EXPECT_FALSE(drop(dialog.EditSourceFunction, {first}));
+    EXPECT_TRUE(dialog.EditSourceFunction->text().isEmpty());
 }
 
 }  // namespace

@@ -751,6 +751,55 @@ TEST_F(EditorSession, ClassMembersEditedAndFixed) {
     EXPECT_EQ(LastOutput(), "0 0 1");
 }
 
+// In a method's editor another member of its class is named by the class:
+// the context menu edits Sh.Perim (an editor on the method, no new global
+// function) and offers no Localize; a name that is no member still can
+// be localised.
+TEST_F(EditorSession, NameMenuQualifiesTheClassMembers) {
+    const QString prompt = "      ";
+    for (const char* line : {"∇Sh {", "Width←3"}) DefinitionLine(session, line, prompt);
+    DefinitionLine(session, "∇R←Area", "[1] ");
+    DefinitionLine(session, "R←Perim×Width+other", "[2] ");
+    DefinitionLine(session, "∇", prompt);
+    DefinitionLine(session, "∇R←Perim", "[1] ");
+    DefinitionLine(session, "R←4", "[2] ");
+    DefinitionLine(session, "∇", prompt);
+    DefinitionLine(session, "}", prompt);
+
+    TAPLEditWin* editor = Open("Sh.Area");
+    ASSERT_NE(editor, nullptr);
+    APLShellPopUp* menu = editor->PopUp;
+    struct Case {
+        int column;
+        const char* caption;
+        bool localise;
+    } cases[] = {
+        {3, "Edit 'Sh.Perim'", false},
+        {9, "Edit 'Sh.Width'", false},
+        {15, "Edit 'other'", true},
+    };
+    for (const Case& c : cases) {
+        Analyse(editor, 1, c.column);
+        EXPECT_EQ(menu->EditPopEditItem->text(), c.caption);
+        EXPECT_TRUE(menu->EditPopEditItem->isEnabled()) << c.caption;
+        EXPECT_EQ(menu->EditPopLocaliseItem->isEnabled(), c.localise) << c.caption;
+    }
+
+    Analyse(editor, 1, 3);
+    menu->EditPopEditItem->trigger();
+    TAPLEditWin* perim = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (TAPLEditWin* e : Editors())
+                if (e != editor) perim = e;
+            return perim != nullptr;
+        },
+        WAIT_MS));
+    EXPECT_EQ(perim->objectName, "Sh.Perim");
+    EXPECT_EQ(perim->objectKind, EDIT_METHOD);
+    EXPECT_EQ(perim->Contents->toPlainText(), "R←Perim\nR←4");
+}
+
 // A name with delta keeps it in the title (the caption writes it as menus
 // do), and Ctrl+W closes the function editor and the array editor alike:
 // one action holds the key in each.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "frontend/app/app_texts.h"
+#include "frontend/app/main_form.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
@@ -174,6 +176,38 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
     double sum = 0;
     for (const auto& s : w->FunctionChart->Series()) sum += s->y.at(0);
     EXPECT_NEAR(sum, 100.0, 0.1);
+    // Their labels are drawn in the APL font.
+    for (MChart* chart : {w->LineChart, w->FunctionChart}) {
+        ASSERT_NE(chart, nullptr);
+        for (const std::unique_ptr<DrawFont>* font : {&chart->legend_font, &chart->axis_font}) {
+            ASSERT_NE(*font, nullptr);
+            EXPECT_EQ((*font)->name, APL_FONT_FAMILY);
+        }
+    }
+
+    // Narrowed below what the columns need: short titles in both lists and
+    // no column under its minimum; the Name column as wide as its names.
+    w->PageControl1->setCurrentIndex(0);
+    w->resize(500, w->height());
+    QCoreApplication::processEvents();
+    w->FitColumns();
+    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(w->LineModel),
+                                      static_cast<QAbstractItemModel*>(w->FunctionModel)}) {
+        EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), "Av. Self");
+        EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), "Max");
+        EXPECT_EQ(model->headerData(7, Qt::Horizontal).toString(), "Min");
+    }
+    // (A shown list stretches its last column to its edge.)
+    for (int i = 1; i < PROFILE_COLUMN_COUNT; ++i) {
+        EXPECT_GE(w->LineView->columnWidth(i), PROFILE_COLUMNS[i].minimum) << i;
+        if (i < PROFILE_COLUMN_COUNT - 1) {
+            EXPECT_EQ(w->FunctionView->columnWidth(i), w->LineView->columnWidth(i)) << i;
+        }
+    }
+    int widest = 0;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        widest = std::max(widest, QFontMetrics(w->LineView->font()).horizontalAdvance(Cell(lines, r, 0)));
+    EXPECT_EQ(w->LineView->columnWidth(0), widest + 80);
 }
 
 TEST_F(ProfilerSession, SavesTheReportOrRefusesABadKind) {

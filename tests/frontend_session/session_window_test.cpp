@@ -44,6 +44,7 @@
 #include "frontend/app/unicode_text.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
+#include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/windowlistdialog.h"
 #include "tests/frontend/quiet_task.h"
@@ -882,6 +883,36 @@ TEST_F(SessionWindow, F10OpensTheMenuBar) {
     key(Qt::Key_F10);
     EXPECT_TRUE(shown().endsWith(QString::fromUtf8("⍳2+2")));
     ClearFunctionKeyTexts();
+}
+
+// The scrapbook is in no shell's window list, yet hears the shell it
+// serves: Ctrl+N in the session changes its keyboard status, and a font
+// change reaches it; another shell's messages do not.
+TEST_F(SessionWindow, ShellMessagesReachTheScrapbookOfTheShell) {
+    // No idiom library is installed beside the tests: its box is answered.
+    editor_boxes.ask = [](QWidget*, const QString&, const QString&, int) { return int(QMessageBox::Ok); };
+    TAPLScrapbook* book = TAPLScrapbook::Open(shell);
+    editor_boxes.ask = nullptr;
+    // Ctrl+N tells every shell of the program.
+    shell->Link();
+    EXPECT_EQ(book->StatusKB->text(), "KB: Uni APL");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    key(Qt::Key_N, Qt::ControlModifier, "\x0e");
+    EXPECT_FALSE(Prefs.values.apl_keyboard);
+    EXPECT_EQ(book->StatusKB->text(), "KB: Non-APL");
+    key(Qt::Key_N, Qt::ControlModifier, "\x0e");
+    EXPECT_EQ(book->StatusKB->text(), "KB: Uni APL");
+
+    ScriptedTask other_task;
+    ::APLShell other(&other_task);
+    Prefs.values.text_font_size = 23;
+    other.SendShellMessage(KIND_NONE, SM_TEXT_FONT, 0, 0);
+    EXPECT_NE(book->Contents->font().pointSize(), TextWindowFont().pointSize());
+    shell->SendShellMessage(KIND_SCRAPBOOK, SM_TEXT_FONT, 0, 0);
+    EXPECT_EQ(book->Contents->font().pointSize(), TextWindowFont().pointSize());
+    shell->Unlink();
+    delete book;
 }
 
 // The window list dialog at the platform's font and at 20 points: no label
