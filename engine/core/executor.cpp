@@ -1795,9 +1795,20 @@ int start_statement(Workspace* ws) {
     return start_usual_statement(line, end, ws->tokens_read + 2, true, task_state(), ws);
 }
 
+int next_statement(Workspace* ws);
+
+// A statement that freed an array naming objects has ended: the objects
+// that lost their last reference go before the next statement starts.
+[[gnu::noinline]] int release_dropped_and_go_on(Workspace* ws) {
+    if (object_routines.release_dropped_objects) object_routines.release_dropped_objects(ws);
+    task_area(ws).dropped_object_count = 0;
+    return next_statement(ws);
+}
+
 // State 16 (and the end of an empty statement): the next record starts, or
 // the line ends; taken in line where a statement ends.
 [[gnu::always_inline]] inline int next_statement_in_line(Workspace* ws) {
+    if (task_area(ws).dropped_object_count != 0) [[unlikely]] return release_dropped_and_go_on(ws);
     uint64_t record;
     uint32_t length;
     if (!next_statement_record(&record, &length, ws)) return end_line_in_line(ws);

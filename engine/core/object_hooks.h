@@ -64,6 +64,10 @@ struct ObjectRoutines {
     void (*take_method_into_class)(uint64_t rel, Workspace* ws);
     // The end of an immediate-execution line.
     void (*line_ended)(Workspace* ws);
+    // The end of a statement after an array that named objects was freed or
+    // overwritten (the task area's `dropped_objects`): the objects that lost their last
+    // reference are released where anything could tell.
+    void (*release_dropped_objects)(Workspace* ws);
     // Whether the name `token` is a member of the current object (its
     // class, its ancestors or the objects mixed into it), which hides the
     // name's own meaning.

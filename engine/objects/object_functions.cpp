@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/char_tables.h"
@@ -283,17 +284,50 @@ int resume_object_continuation(uint64_t, Workspace* ws) {
     return STATE_FUNCTION_RESULT;
 }
 
+// While long names are gathered into the heap, the heap reaches past the
+// operand stack and nothing may be freed.
+bool heap_below_stack(Workspace* ws) { return ws->heap_top <= ws->stack_top; }
+
 void line_ended(Workspace* ws) {
     end_class_field_line(ws);
-    collect_unreachable_objects(ws);
+    if (heap_below_stack(ws)) collect_objects(true, ws);
+}
+
+// Whether the release of object n could be seen before the line ends: an
+// outside object (a bridge's or the GUI system's) goes with its outside
+// side, and an instance may hold such objects in its members or mixins.
+// An APL instance that refers to nothing may wait for the line's
+// collection.  The number may come from a block that only looked like an
+// array: it is checked first.
+bool release_can_be_seen(uint64_t n, Workspace* ws) {
+    uint64_t table = ws->object_table;
+    if (table == 0 || n >= ws_load<uint64_t>(ws, table + OBJECT_TABLE_CAPACITY)) return false;
+    uint64_t r = lookup_object(n, ws);
+    if (r == 0 || is_class_record(ws, r)) return false;
+    if (ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL || ws_load<uint64_t>(ws, r + OR_LINK) != 0)
+        return true;
+    for (uint64_t i = 0, count = member_count(ws, r); i < count; ++i) {
+        uint64_t v = ws_load<uint64_t>(ws, member_entry(r, i) + ME_VALUE);
+        if (v != 0 && ws_ref<uint8_t>(ws, member_entry(r, i) + ME_KIND) == MEMBER_FIELD &&
+            array_holds_object_references(v, ws))
+            return true;
+    }
+    return false;
+}
+
+void release_dropped_objects(Workspace* ws) {
+    TaskArea& area = task_area(ws);
+    uint8_t count = std::exchange(area.dropped_object_count, 0);
+    bool seen = count == DROPPED_MANY;
+    for (unsigned i = 0; !seen && i < count; ++i) seen = release_can_be_seen(area.dropped_objects[i], ws);
+    // What cannot be collected now the line's end collects.
+    if (seen && heap_below_stack(ws)) collect_objects(true, ws);
 }
 
 bool register_object_routines() {
     set_class_record_release(unlink_deleted_class);
     object_routines.collect_unreachable_objects = [](Workspace* w) {
-        // While long names are gathered into the heap, the heap reaches past
-        // the operand stack and nothing may be freed.
-        if (w->heap_top <= w->stack_top) collect_objects(false, w);
+        if (heap_below_stack(w)) collect_objects(false, w);
     };
     object_routines.member_step = object_member_step;
     object_routines.member_token_class = member_token_class;
@@ -310,6 +344,7 @@ bool register_object_routines() {
     object_routines.take_method_into_class = take_method_into_class;
     object_routines.set_name_aside = set_name_aside;
     object_routines.line_ended = line_ended;
+    object_routines.release_dropped_objects = release_dropped_objects;
     object_routines.is_current_member = is_current_member;
     object_routines.outside_method_call = outside_method_call;
     object_routines.call_native_function = call_native_function;

@@ -271,8 +271,11 @@ void release_object_number(uint64_t n, Workspace* ws) {
 void collect_unreachable_objects(Workspace* ws) { collect_objects(true, ws); }
 
 void collect_objects(bool forced, Workspace* ws) {
-    if (ws->object_table == 0 || table_word(OBJECT_TABLE_LIVE, ws) < 2) return;
     if (object_flags(ws) & (OBJECT_FLAG_HELD | OBJECT_FLAG_SWEEPING)) return;
+    if (ws->object_table == 0 || table_word(OBJECT_TABLE_LIVE, ws) < 2) {
+        task_area(ws).dropped_object_count = 0;
+        return;
+    }
     uint8_t& table_flags = ws_ref<uint8_t>(ws, ws->object_table + OR_FLAGS);
     if (!forced && !(table_flags & TABLE_FLAG_COLLECT)) return;
     table_flags &= uint8_t(~TABLE_FLAG_COLLECT);
@@ -294,6 +297,8 @@ void collect_objects(bool forced, Workspace* ws) {
         release_object_number(n, ws);
     }
     object_flags(ws) &= uint8_t(~OBJECT_FLAG_SWEEPING);
+    // Every object nothing refers to is gone, whatever was dropped.
+    task_area(ws).dropped_object_count = 0;
 }
 
 void stamp_class_change(uint64_t record, Workspace* ws) {

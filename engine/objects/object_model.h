@@ -8,10 +8,16 @@
 // Invariants:
 // - Objects are freed only by the collector: an object is live while it is
 //   reachable from a name, an operand-stack item, the running object, a
-//   state-indicator frame or a member of a live object.  It runs at the end
-//   of every line of the session, before the object system functions that
-//   list objects, and at heap compaction when objects were made since its
-//   last run.  A class stays
+//   state-indicator frame or a member of a live object.  An object goes as
+//   soon as the statement that dropped its last reference ends: freeing an
+//   array that names objects notes them in the task area
+//   (`dropped_objects`), and the executor then collects before the next
+//   statement starts when the release of one could be seen (an outside
+//   object, or an instance that refers to objects); cycles go the same
+//   way.  It also runs at the end of every line of the session (where a
+//   hold stood, or only plain instances were dropped, they go there),
+//   before the object system functions that list objects, and at heap
+//   compaction when objects were made since its last run.  A class stays
 //   alive through its name; an instance's class is not followed.
 // - A record's member values move with it (the heap compactor rewrites
 //   their back-references).

@@ -197,6 +197,9 @@ void shrink_object_table(Workspace* ws) {
     if (highest - live >= OBJECT_TABLE_SPARE && !collection_held(ws)) {
         move_objects_down(table, highest, ws);
         rewrite_forwarded_indices(table, ws);
+        // The numbers noted as dropped may name other objects now.
+        uint8_t& dropped = task_area(ws).dropped_object_count;
+        if (dropped != 0) dropped = DROPPED_MANY;
         uint64_t smaller = live + OBJECT_TABLE_SPARE;
         table_word(table, OBJECT_TABLE_FIRST_FREE, ws) = live;
         std::memset(ws_ptr(ws, object_table_entry_pos(table, live)), 0, 8 * (smaller - live));

@@ -108,9 +108,21 @@ void store_words(T* target, const T* source, uint64_t step, IndexWalk& walk, Wor
     for (uint64_t k = 0; k < walk.total; ++k) target[next_index_position(walk, ws)] = source[k * step];
 }
 
+// The references a store overwrites may have been their objects' last.
+void note_overwritten_references(uint64_t a, IndexWalk& walk, Workspace* ws) {
+    const uint8_t* data = array_data(ws, a);
+    for (uint64_t k = 0; k < walk.total; ++k) {
+        uint64_t n;
+        std::memcpy(&n, data + 8 * next_index_position(walk, ws), 8);
+        note_dropped_object(n, ws);
+    }
+    rewind_index_walk(walk, ws);
+}
+
 void store_same_type(uint64_t target_slot, IndexWalk& walk, uint64_t value_slot, Workspace* ws) {
     uint64_t a = slot_array(target_slot, ws);
     uint64_t b = slot_array(value_slot, ws);
+    if (array_type(ws, a) == TYPE_REF && ws->object_table != 0) note_overwritten_references(a, walk, ws);
     uint64_t step = array_element_count(ws, b) == 1 ? 0 : 1;
     uint8_t* target = array_data(ws, a);
     const uint8_t* source = array_data(ws, b);
@@ -374,6 +386,7 @@ bool store_items_in_place(uint64_t target_slot, IndexWalk& walk, uint64_t value_
     for (uint64_t k = 0; k < walk.total; ++k) {
         uint64_t old = nested_item(ws, a, next_index_position(walk, ws));
         uint64_t fresh = nested_item(ws, b, k * step);
+        if (ws->object_table != 0) note_dropped_references(old, ws);
         std::memmove(ws_ptr(ws, old), ws_ptr(ws, fresh), block_size(ws, fresh));
         block_kind(ws, old) = 0;
         block_flags(ws, old) = 0;

@@ -414,6 +414,62 @@ uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws) {
     return b;
 }
 
+namespace {
+
+void note_dropped_in(uint64_t n, TaskArea& area) {
+    uint8_t& count = area.dropped_object_count;
+    if (n == 0 || count == DROPPED_MANY) return;
+    for (unsigned i = 0; i < count; ++i)
+        if (area.dropped_objects[i] == n) return;
+    if (count == DROPPED_OBJECTS_KEPT) {
+        count = DROPPED_MANY;
+        return;
+    }
+    area.dropped_objects[count++] = n;
+}
+
+// Notes the object numbers the array at b holds at any depth, its block
+// ending at `end`.  A block that is no array may read as one: its offsets
+// are kept inside the block, and where they are not every object counts
+// as dropped, which costs no more than a needless collection; the numbers
+// it yields are checked before use.
+void note_array_references(uint64_t b, uint64_t end, TaskArea& area, Workspace* ws) {
+    if (area.dropped_object_count == DROPPED_MANY) return;
+    if (b + ARRAY_SHAPE > end) {
+        area.dropped_object_count = DROPPED_MANY;
+        return;
+    }
+    uint8_t type = array_type(ws, b);
+    if (type != TYPE_REF && type != TYPE_NESTED) return;
+    uint64_t data = b + array_data_offset(ws, b);
+    if (data > end || array_element_count(ws, b) > (end - data) / 8) {
+        area.dropped_object_count = DROPPED_MANY;
+        return;
+    }
+    for (uint64_t i = 0, n = array_element_count(ws, b); i < n && area.dropped_object_count != DROPPED_MANY; ++i) {
+        uint64_t word = ws_load<uint64_t>(ws, data + 8 * i);
+        if (type == TYPE_REF) {
+            note_dropped_in(word, area);
+        } else if (word != 0) {
+            if (word <= data - b || word >= end - b) area.dropped_object_count = DROPPED_MANY;
+            else note_array_references(b + word, end, area, ws);
+        }
+    }
+}
+
+}  // namespace
+
+void note_dropped_object(uint64_t n, Workspace* ws) { note_dropped_in(n, task_area(ws)); }
+
+void note_dropped_references(uint64_t b, Workspace* ws) {
+    uint8_t kind = block_kind(ws, b);
+    uint8_t owner = kind & KIND_OWNER_MASK;
+    if ((kind & KIND_FREE) || (owner != OWNER_FIXED && owner != OWNER_ITEM && owner != OWNER_SYMBOL) ||
+        (block_flags(ws, b) & (BF_HEADER_RECORD | BF_ENCODED_LINE)))
+        return;
+    note_array_references(b, b + block_size(ws, b), task_area(ws), ws);
+}
+
 void free_block(uint64_t b, Workspace* ws) {
     if (free_small_value_block(b, ws)) return;
     while (b != 0) {

@@ -156,6 +156,11 @@ inline constexpr uint64_t SMALLEST_LARGE_BLOCK = 8192;
 uint64_t push_new_block_item(uint64_t data_bytes, Workspace* ws);
 uint64_t alloc_scratch_block(uint64_t data_bytes, Workspace* ws);
 void free_block(uint64_t b, Workspace* ws);
+// Notes in the task area the objects that block b, about to be freed or
+// overwritten while the workspace has objects, names if it is an array
+// (the objects may lose their last reference); and one such object.
+void note_dropped_references(uint64_t b, Workspace* ws);
+void note_dropped_object(uint64_t n, Workspace* ws);
 // free_block's short roads, inline for the blocks a loop frees at every
 // step: a small block of a value (owned by a slot, an item or a symbol; no
 // flags) becomes a listed hole while other holes, none of them a growth
@@ -163,6 +168,7 @@ void free_block(uint64_t b, Workspace* ws);
 // with nothing done, for any other block, which free_block settles.
 inline bool free_small_value_block(uint64_t b, Workspace* ws) {
     if (b < heap_start(ws) || b >= ws->stack_top) return false;
+    if (ws->object_table != 0) note_dropped_references(b, ws);
     // The kind byte and the flags byte read as one: a freed kind or any
     // flag sends the block to free_block, and so does an owner kind other
     // than 0, 2 and 4, tested at once as the even kinds up to 4.

@@ -19,6 +19,9 @@ inline constexpr unsigned FREED_SIZE_CLASSES = 64;
 // Sizes of large blocks asked for lately that the heap keeps (see heap.cpp).
 inline constexpr unsigned HEAP_LARGE_REQUESTS_KEPT = 4;
 
+inline constexpr unsigned DROPPED_OBJECTS_KEPT = 4;
+inline constexpr uint8_t DROPPED_MANY = 0xFF;
+
 struct TaskArea {
     uint32_t extension_tag;          // workspace or dump extension
     uint16_t pending_interrupts;     // interrupts counted, not yet acted on
@@ -60,6 +63,12 @@ struct TaskArea {
     // counted in `freed_bytes` too; like the lists, meaningful only while
     // `freed_bytes` is not 0.
     uint64_t heap_room_bytes;
+    // The objects named by the arrays freed since the last statement ended
+    // (note_dropped_references), DROPPED_MANY when there were more than the
+    // list holds: they may have lost their last reference, and are looked
+    // at when the statement ends.
+    uint64_t dropped_objects[DROPPED_OBJECTS_KEPT];
+    uint8_t dropped_object_count;
 };
 
 // Allocates zeroed workspace memory of `size` bytes (rounded down to a

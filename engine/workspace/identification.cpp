@@ -123,7 +123,13 @@ void set_workspace_identification(uint16_t flags, Workspace* ws) {
     std::memset(ws->ws_id + 1, APL_BLANK, SHORT_ID_LIMIT);
     std::memcpy(ws->ws_id + 1, name + start, short_length);
     std::memcpy(ws_ptr(ws, IMAGE_LOCK_POS), command_lock(ws), COMMAND_LOCK_BYTES);
-    if (!(flags & CMDF_SILENT)) tell_front_end_the_name();
+    // A silent command prints nothing, but the front end's title must
+    // still follow the workspace (a session's start workspace is loaded
+    // silently).
+    if (!(flags & CMDF_SILENT))
+        tell_front_end_the_name();
+    else
+        host_routines.tell_workspace_name();
 }
 
 FilePlace command_file_place(Workspace* ws) {

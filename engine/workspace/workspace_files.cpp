@@ -12,6 +12,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "common/start_workspace.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/task_area.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr const char* IO_ERROR_TEXT = "IO ERROR: ";
 constexpr const char* FORMAT_NOT_RECOGNIZED = "FILE FORMAT NOT RECOGNIZED";
-constexpr const char* WORKSPACE_EXTENSION = ".aws";
 // Engine-side transfers go in pieces of this size.
 constexpr uint64_t PIECE_BYTES = 10485760;
 constexpr size_t ERROR_TEXT_BYTES = 256;
@@ -54,21 +54,11 @@ std::string extension_of(uint32_t tag) {
     return ext;
 }
 
-bool ends_with_workspace_extension(const std::string& path) {
-    if (path.size() < 4) return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(path[path.size() - 4 + i])) != WORKSPACE_EXTENSION[i])
-            return false;
-    return true;
-}
-
 // On the engine's machine "~" stands for the workspace named on the
 // command line.
 std::string engine_side_path(const std::string& path) {
     if (path.empty() || path[0] != '~') return path;
-    std::string named = engine_start_up.prefs.loadws;
-    if (!ends_with_workspace_extension(named)) named += WORKSPACE_EXTENSION;
-    return named;
+    return start_workspace_file(engine_start_up.prefs.loadws);
 }
 
 int front_end_status(int status) {

@@ -51,6 +51,10 @@ TEST_F(GuiSession, RenamesAndTheInterpretersOwnNames) { Run("names.apl"); }
 // APL lines, and read back.
 TEST_F(GuiSession, TreeFromAplLines) { Run("tree.apl"); }
 
+// A form made by ⎕NEW goes when its last reference goes, before the
+// function that dropped it ends.
+TEST_F(GuiSession, FormGoesWithItsLastReference) { Run("object_release.apl"); }
+
 // The rich-edit control's style, line mapping, the selection's formats and
 // rich text, read and set from APL lines; damaged rich text is refused.
 TEST_F(GuiSession, RichEditFromAplLines) { Run("richedit.apl"); }

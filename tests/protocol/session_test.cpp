@@ -888,7 +888,8 @@ TEST(SessionTest, RetainedWhiteSpaceAndTheEventPoll) {
 
 // The front end shows the workspace's name: it is told each new name
 // (2009), a clear workspace replacing a named one included, and nothing for
-// a clear workspace replacing a clear one, which it already shows.
+// a clear workspace replacing a clear one, which it already shows.  A
+// silent command tells a new name too, once.
 TEST(SessionTest, TheFrontEndHearsTheNameOfAClearWorkspace) {
     Session s;
     s.start();
@@ -914,6 +915,8 @@ TEST(SessionTest, TheFrontEndHearsTheNameOfAClearWorkspace) {
     EXPECT_EQ(names_told(")WSID MYWORK"), std::vector<std::string>{"MYWORK"});
     EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{"CLEAR WS"});
     EXPECT_EQ(names_told(")CLEAR"), std::vector<std::string>{});
+    EXPECT_EQ(names_told(")SWSID QUIET"), std::vector<std::string>{"QUIET"});
+    EXPECT_EQ(names_told(")SWSID QUIET"), std::vector<std::string>{});
 }
 
 // A workspace named in the start request is the front end's to load at

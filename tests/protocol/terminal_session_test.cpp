@@ -184,7 +184,9 @@ TEST(TerminalInterruptedTrapLoop, EachSigintStopsTheLoop) {
 
 // A session named with a workspace (-loadws, or the last word) starts in
 // it without CLEAR WS: the load is silent and its latent expression runs
-// first.  One whose file cannot be read says so and ends with status 1.
+// first.  The file is the name as given when there is one (a workspace
+// saved under a path has no extension), else the name with ".aws".  One
+// whose file cannot be read says so and ends with status 1.
 TEST(TerminalStartWorkspace, TheSessionStartsInTheNamedWorkspace) {
     namespace fs = std::filesystem;
     fs::path folder = fs::temp_directory_path() / ("kova_start_ws_" + std::to_string(::getpid()));
@@ -194,23 +196,30 @@ TEST(TerminalStartWorkspace, TheSessionStartsInTheNamedWorkspace) {
         TerminalSession s(folder.string());
         s.wait_for("CLEAR WS\n");
         for (const char* line : {"∇START", "'started with ',⍕V", "∇", "V←⍳3", "⎕LX←'START'"}) s.type(line);
-        std::string save = ")SAVE '" + (folder / "demo.aws").string() + "'";
-        s.type(save);
-        s.wait_for("      " + save + "\n");
+        for (const char* file : {"demo.aws", "plain"}) {
+            std::string save = ")SAVE '" + (folder / file).string() + "'";
+            s.type(save);
+            s.wait_for("      " + save + "\n");
+        }
         EXPECT_EQ(s.end(), 0);
     }
-    for (std::vector<std::string> options : {std::vector<std::string>{"-loadws", "demo"}, {"-loadws", "./demo.aws"}}) {
-        TerminalSession s(folder.string(), options);
+    struct Case {
+        std::vector<std::string> options;
+        std::string file;
+    };
+    for (const Case& c : {Case{{"-loadws", "demo"}, "demo.aws"}, Case{{"-loadws", "./demo.aws"}, "demo.aws"},
+                          Case{{"-loadws", "plain"}, "plain"}, Case{{"-loadws", (folder / "plain").string()}, "plain"}}) {
+        TerminalSession s(folder.string(), c.options);
         s.type("⍴V");
         s.type(")WSID");
-        std::string shown = s.wait_for("demo.aws\n");
-        EXPECT_EQ(shown, "started with 1 2 3\n      ⍴V\n3\n      )WSID\n" + (folder / "demo.aws").string() + "\n")
-            << options[1];
+        std::string shown = s.wait_for(c.file + "\n");
+        EXPECT_EQ(shown, "started with 1 2 3\n      ⍴V\n3\n      )WSID\n" + (folder / c.file).string() + "\n")
+            << c.options.back();
         EXPECT_EQ(s.end(), 0);
     }
-    {
-        TerminalSession s(folder.string(), {"-loadws", "other"});
-        EXPECT_EQ(s.wait_for("\n"), "Cannot load other - not a valid workspace file\n");
+    for (const char* missing : {"other", "plain.aws"}) {
+        TerminalSession s(folder.string(), {"-loadws", missing});
+        EXPECT_EQ(s.wait_for("\n"), std::string("Cannot load ") + missing + " - not a valid workspace file\n");
         EXPECT_EQ(s.end(), 1);
     }
     fs::remove_all(folder);

@@ -166,6 +166,14 @@ DOMAIN ERROR
 9
       r.x×⍳3
 1 4 9
+      ⍝ the member lists those calls asked for leave names() as it was, for old and new data frames
+      d.names
+pp qq
+      f←r.⎕EVAL 'data.frame(u=1,v=2)'
+      f.names
+u v
+      r.⎕EVAL 'class(names(df))'
+character
       ⍝ clearing the workspace closes the bridge, emptying R's global environment
       )CLEAR
 CLEAR WS
