@@ -1,6 +1,7 @@
 // Appending and reading components with ⎕FAPPEND and ⎕FREAD, each beside
 // plain POSIX write and read of the same bytes (ratio = engine ÷ plain):
-// 10,000 components of about 1 KB, and 100 components of 10 MB.  And a
+// 10,000 components of about 1 KB, 100 components of 10 MB, and 100,000
+// values of 80 characters beside 80-byte writes and reads.  And a
 // million appends of a small value to one file, the last thousand timed
 // beside the first thousand (ratio = last ÷ first; appending costs the
 // same whatever the file's size when it is near 1).  And the check each
@@ -31,6 +32,8 @@ constexpr int SMALL_COUNT = 10000;
 constexpr uint64_t LARGE_BYTES = uint64_t(10) << 20;
 constexpr int LARGE_COUNT = 100;
 constexpr int CHECKED_COUNT = 100000;
+constexpr uint64_t TINY_BYTES = 80;
+constexpr int TINY_COUNT = 100000;
 
 constexpr int GROWTH_APPENDS = 1000000;
 constexpr int GROWTH_TIMED = 1000;
@@ -98,25 +101,44 @@ private:
     std::vector<char> piece_;
 };
 
+// The session of a benchmark's argument: 0 components of about 1 KB, 1 of
+// 10 MB, 2 of 80 bytes.
+struct SessionSize {
+    uint64_t characters;
+    uint64_t bytes;
+    int count;
+};
+constexpr SessionSize SESSION_SIZES[] = {
+    {SMALL_CHARACTERS, SMALL_BYTES, SMALL_COUNT},
+    {LARGE_BYTES, LARGE_BYTES, LARGE_COUNT},
+    {TINY_BYTES, TINY_BYTES, TINY_COUNT},
+};
+
+// Every session size, timed by hand, three times.
+void each_session_size(benchmark::internal::Benchmark* b) {
+    b->DenseRange(0, int(std::size(SESSION_SIZES)) - 1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+
 void BM_ComponentAppendBesideWrite(benchmark::State& state) {
-    bool large = state.range(0) != 0;
-    ComponentSession session(large ? LARGE_BYTES : SMALL_CHARACTERS, large ? LARGE_BYTES : SMALL_BYTES,
-                             large ? LARGE_COUNT : SMALL_COUNT);
+    const SessionSize& size = SESSION_SIZES[state.range(0)];
+    ComponentSession session(size.characters, size.bytes, size.count);
     compare_with_plain(
         state, 0, [&] { session.engine_append(); }, [&] { session.plain_append(); });
 }
-BENCHMARK(BM_ComponentAppendBesideWrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComponentAppendBesideWrite)->Apply(each_session_size);
 
 void BM_ComponentReadBesideRead(benchmark::State& state) {
-    bool large = state.range(0) != 0;
-    ComponentSession session(large ? LARGE_BYTES : SMALL_CHARACTERS, large ? LARGE_BYTES : SMALL_BYTES,
-                             large ? LARGE_COUNT : SMALL_COUNT);
+    const SessionSize& size = SESSION_SIZES[state.range(0)];
+    ComponentSession session(size.characters, size.bytes, size.count);
     session.engine_append();
     session.plain_append();
     compare_with_plain(
         state, 0, [&] { session.engine_read(); }, [&] { session.plain_read(); });
 }
-BENCHMARK(BM_ComponentReadBesideRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ComponentReadBesideRead)->Apply(each_session_size);
 
 void BM_ComponentChecksBesideAppends(benchmark::State& state) {
     ComponentSession session(SMALL_CHARACTERS, SMALL_BYTES, CHECKED_COUNT);

@@ -29,6 +29,7 @@ constexpr uint32_t MASTER_BLOCK = 0;
 constexpr uint32_t QUEUE_BLOCK = 1;
 constexpr uint32_t USERS_BLOCK = 3;
 constexpr uint32_t FILES_BLOCK = 4;
+static_assert(QUEUE_BLOCK == MASTER_BLOCK + 1);
 
 // The five template blocks, their leading words; the rest is zero.
 constexpr uint32_t MASTER_TEMPLATE[] = {MAGIC_MASTER, 1, USERS_BLOCK, QUEUE_BLOCK, 0, 0};
@@ -67,6 +68,9 @@ constexpr uint64_t LENGTH_LIMIT = (uint64_t(1) << 40) - 4096;
 // An array block's own length field and the smallest block.
 constexpr uint64_t ARRAY_LENGTH_FIELD = 4;
 constexpr uint64_t SMALLEST_ARRAY_BLOCK = 16;
+// Runs up to this many bytes are written header and data in one piece;
+// longer ones are written from the value itself, so as not to copy it.
+constexpr uint64_t GATHERED_RUN_BYTES = uint64_t(64) << 10;
 
 [[noreturn]] void fail(uint32_t code) { throw FileFault{code}; }
 
@@ -136,7 +140,25 @@ void remove_extent(ComponentFile& f, uint32_t i) {
     --queue_count(f);
 }
 
-void write_queue(ComponentFile& f) { write_words(f, QUEUE_BLOCK, f.queue, 2 * CF_BLOCK_WORDS); }
+// A queue that has not changed since it was read or written is not written
+// again.  The queue's blocks follow the master directory's, so an
+// operation whose first change is to the queue raises the change count in
+// the same write.
+void write_queue(ComponentFile& f) {
+    if (!f.queue_changed) return;
+    if (f.changed) {
+        write_words(f.fd, QUEUE_BLOCK, f.queue, 2 * CF_BLOCK_WORDS);
+    } else {
+        uint32_t words[3 * CF_BLOCK_WORDS];
+        std::copy(std::begin(f.master), std::end(f.master), words);
+        ++words[MASTER_CHANGES];
+        std::copy(std::begin(f.queue), std::end(f.queue), words + CF_BLOCK_WORDS);
+        write_words(f.fd, MASTER_BLOCK, words, std::size(words));
+        ++f.master[MASTER_CHANGES];
+        f.changed = true;
+    }
+    f.queue_changed = false;
+}
 void write_user_table(ComponentFile& f) { write_words(f, f.master[2], f.users, CF_BLOCK_WORDS); }
 uint32_t file_table_block(const ComponentFile& f) { return f.users[f.user_entry + 1]; }
 void write_file_table(ComponentFile& f) { write_words(f, file_table_block(f), f.files.data(), f.files.size()); }
@@ -151,6 +173,7 @@ uint32_t allocate_blocks(ComponentFile& f, uint32_t n) {
         if (extent_length(f, i) >= n && (best < 0 || extent_length(f, i) <= extent_length(f, uint32_t(best))))
             best = i;
     if (best < 0) fail(ERR_DISK_FULL);
+    f.queue_changed = true;
     uint32_t i = uint32_t(best);
     uint32_t first = extent_first(f, i);
     extent_first(f, i) += n;
@@ -162,6 +185,7 @@ uint32_t allocate_blocks(ComponentFile& f, uint32_t n) {
 // Merges the run with every neighbouring extent, then adds it to the
 // queue; a full queue keeps its extents and the file is compacted later.
 void free_blocks(ComponentFile& f, uint32_t first, uint32_t n) {
+    f.queue_changed = true;
     bool merged = true;
     while (merged) {
         merged = false;
@@ -457,12 +481,20 @@ bool component_file_current(ComponentFile& f) {
     return std::equal(std::begin(master), std::end(master), std::begin(f.master));
 }
 
+namespace {
+
+void check_component_header(const ComponentFile& f, uint32_t first, const uint32_t (&header)[CF_BLOCK_WORDS]) {
+    if (header[COMP_MAGIC] != MAGIC_COMPONENT || header[COMP_BLOCKS] < 2) fail(ERR_DATA_DAMAGED);
+    check_run(f, first, header[COMP_BLOCKS]);
+}
+
+}  // namespace
+
 void read_component_header(const ComponentFile& f, uint32_t k, uint32_t (&header)[CF_BLOCK_WORDS]) {
     uint32_t first = component_block(f, k);
     check_run(f, first, 1);
     read_words(f, first, header, CF_BLOCK_WORDS);
-    if (header[COMP_MAGIC] != MAGIC_COMPONENT || header[COMP_BLOCKS] < 2) fail(ERR_DATA_DAMAGED);
-    check_run(f, first, header[COMP_BLOCKS]);
+    check_component_header(f, first, header);
 }
 
 void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&header)[CF_BLOCK_WORDS]) {
@@ -471,10 +503,17 @@ void write_component_header(ComponentFile& f, uint32_t k, const uint32_t (&heade
 
 uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&first_block)[CF_BLOCK_BYTES],
                                std::optional<uint32_t>* check) {
+    // Every run has a header and at least one block of data: both come in
+    // one read.
+    uint32_t first = component_block(f, k);
+    check_run(f, first, 2);
+    uint8_t bytes[2 * CF_BLOCK_BYTES];
+    read_block_bytes(f.fd, bytes, sizeof bytes, uint64_t(first) * CF_BLOCK_BYTES);
     uint32_t header[CF_BLOCK_WORDS];
-    read_component_header(f, k, header);
+    for (uint32_t w = 0; w < CF_BLOCK_WORDS; ++w) header[w] = from_big(&bytes[4 * w]);
+    check_component_header(f, first, header);
     if (check) *check = header[COMP_CHECK_MARK] == MAGIC_CHECK ? std::optional<uint32_t>(header[COMP_CHECK]) : std::nullopt;
-    read_block_bytes(f.fd, first_block, CF_BLOCK_BYTES, (uint64_t(component_block(f, k)) + 1) * CF_BLOCK_BYTES);
+    std::memcpy(first_block, bytes + CF_BLOCK_BYTES, CF_BLOCK_BYTES);
     uint64_t length;
     std::memcpy(&length, first_block + ARRAY_LENGTH_FIELD, sizeof length);
     if (length < SMALLEST_ARRAY_BLOCK || length % 8 != 0 ||
@@ -521,14 +560,23 @@ void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t
     header[COMP_HOLD_MODE] = old_header[COMP_HOLD_MODE];
     header[COMP_CHECK_MARK] = MAGIC_CHECK;
     header[COMP_CHECK] = crc32c(0, data, length);
-    // The data first, its last partial block padded, then the header.
-    uint64_t at = (uint64_t(first) + 1) * CF_BLOCK_BYTES;
-    uint64_t whole = length / CF_BLOCK_BYTES * CF_BLOCK_BYTES;
-    write_bytes(f, data, whole, at);
-    uint8_t tail[CF_BLOCK_BYTES] = {};
-    std::memcpy(tail, data + whole, length - whole);
-    if (length > whole || blocks - 1 > whole / CF_BLOCK_BYTES) write_bytes(f, tail, CF_BLOCK_BYTES, at + whole);
-    write_words(f, first, header, CF_BLOCK_WORDS);
+    // The run, header and data, before anything names it: a short one in
+    // one write; a long one data first, its last partial block padded,
+    // then the header.
+    if (run_bytes <= GATHERED_RUN_BYTES) {
+        std::vector<uint8_t> run(run_bytes);
+        for (uint32_t w = 0; w < CF_BLOCK_WORDS; ++w) to_big(header[w], &run[4 * w]);
+        std::memcpy(&run[CF_BLOCK_BYTES], data, length);
+        write_bytes(f, run.data(), run_bytes, uint64_t(first) * CF_BLOCK_BYTES);
+    } else {
+        uint64_t at = (uint64_t(first) + 1) * CF_BLOCK_BYTES;
+        uint64_t whole = length / CF_BLOCK_BYTES * CF_BLOCK_BYTES;
+        write_bytes(f, data, whole, at);
+        uint8_t tail[CF_BLOCK_BYTES] = {};
+        std::memcpy(tail, data + whole, length - whole);
+        if (length > whole || blocks - 1 > whole / CF_BLOCK_BYTES) write_bytes(f, tail, CF_BLOCK_BYTES, at + whole);
+        write_words(f, first, header, CF_BLOCK_WORDS);
+    }
     f.file_blocks = std::max<uint64_t>(f.file_blocks, uint64_t(first) + blocks);
     // Then the directory entry that names them.
     uint32_t e = entry_word(k);
@@ -550,7 +598,9 @@ void write_component(ComponentFile& f, uint32_t k, const uint8_t* data, uint64_t
     if (insert) {
         write_directory(f, 0, uint32_t(f.directory.size()));
     } else {
-        write_directory(f, e, 2);
+        // The entry before the head that counts it; an entry in the head's
+        // block goes with it.
+        if (e >= CF_BLOCK_WORDS) write_directory(f, e, 2);
         write_directory_head(f);
     }
     write_file_table(f);

@@ -95,6 +95,7 @@ struct ComponentFile {
     std::vector<uint32_t> directory;        // the selected file's whole directory run
     bool needs_compaction = false;          // a run could not join a full queue
     bool changed = false;                   // this operation has raised the file's change count
+    bool queue_changed = false;             // the free queue differs from the file's copy
 };
 
 // Who writes and when (date and time words of the file-tie clock).

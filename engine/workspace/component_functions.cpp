@@ -483,7 +483,11 @@ void push_component_value(const ComponentFile& f, uint32_t k, Workspace* ws) {
     uint64_t slot = push_new_block_item(length - BLOCK_HEADER_BYTES, ws);
     uint64_t b = ws_u64(ws, slot);
     uint8_t* data = ws_ptr(ws, b) + BLOCK_DATA;
-    read_component_data(f, k, data, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    // A block that fits in the first block of the run is read already.
+    if (length <= CF_BLOCK_BYTES)
+        std::memcpy(data, first + BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
+    else
+        read_component_data(f, k, data, BLOCK_HEADER_BYTES, length - BLOCK_HEADER_BYTES);
     if (check && crc32c(crc32c(0, first, BLOCK_HEADER_BYTES), data, length - BLOCK_HEADER_BYTES) != *check)
         throw FileFault{ERR_DATA_DAMAGED};
     if (check_array_block(ws, b, block_size(ws, b))) throw FileFault{ERR_DATA_DAMAGED};

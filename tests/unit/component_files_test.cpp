@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -158,6 +159,48 @@ TEST_F(ComponentFileTest, TwentySecondComponentMovesTheDirectory) {
     bool freed = false;
     for (uint32_t i = 0; i < file.queue[2]; ++i) freed = freed || file.queue[4 + 2 * i] == 5;
     EXPECT_TRUE(freed);
+}
+
+// Writes are gathered and a queue that has not changed is not written
+// again: after every kind of write, what a fresh load reads from the file
+// is what the writer's structure holds, and each component reads back,
+// short ones (data in the run's first block), ones of several blocks and
+// ones too long to be gathered.
+TEST_F(ComponentFileTest, TheFileHoldsWhatItsWriterKeeps) {
+    auto same_as_disk = [&](const char* after) {
+        ComponentFile disk;
+        load_component_file(disk, BlockFile{fd});
+        EXPECT_TRUE(std::equal(std::begin(disk.master), std::end(disk.master), std::begin(file.master))) << after;
+        EXPECT_TRUE(std::equal(std::begin(disk.queue), std::end(disk.queue), std::begin(file.queue))) << after;
+        EXPECT_EQ(disk.files, file.files) << after;
+        EXPECT_EQ(disk.directory, file.directory) << after;
+    };
+    const uint64_t lengths[] = {16, 248, 256, 264, 4096, 70000, 200000};
+    for (int round = 0; round < 4; ++round)
+        for (uint64_t length : lengths) append(length, uint8_t(length + round));
+    same_as_disk("appends past a directory move");
+    std::vector<uint8_t> a = array_block(72, 9);
+    write_component(file, 3, a.data(), a.size(), STAMP);
+    same_as_disk("a replace");
+    a = array_block(90000, 11);
+    write_component(file, 5, a.data(), a.size(), STAMP, true);
+    same_as_disk("an insert");
+    delete_component(file, 1, true);
+    same_as_disk("a delete");
+    struct Expected {
+        uint32_t k;
+        uint64_t length;
+        uint8_t fill;
+    };
+    const Expected table[] = {{2, 72, 9}, {4, 90000, 11}, {5, 4096, 0}, {6, 70000, 112}, {8, 16, 17}, {28, 200000, 67}};
+    for (const Expected& e : table) {
+        uint8_t first[CF_BLOCK_BYTES];
+        ASSERT_EQ(component_data_length(file, e.k, first), e.length) << e.k;
+        std::vector<uint8_t> data(e.length);
+        read_component_data(file, e.k, data.data(), 0, e.length);
+        EXPECT_EQ(data, array_block(e.length, e.fill)) << e.k;
+        EXPECT_EQ(std::memcmp(first, data.data(), std::min<uint64_t>(e.length, CF_BLOCK_BYTES)), 0) << e.k;
+    }
 }
 
 TEST_F(ComponentFileTest, FreeRunsMergeAndAFullQueueLosesNothing) {
