@@ -1686,6 +1686,17 @@ int start_statement(Workspace* ws) {
     return start_statement_at(keyword, line, end, 0, ws);
 }
 
+// The flags that tell a line typed at immediate level (at that level, not
+// executed text nor evaluated input).
+constexpr uint16_t TYPED_LINE_FLAGS = SF_IMMEDIATE | SF_EXECUTING_TEXT | SF_EVALUATED_INPUT;
+
+// A first interrupt that the typed line was let finish is acted on before
+// the line is given up, while it still executes: the next check after this
+// one would be at the prompt, which abandons input without a report, and
+// the user could not tell that work such as a delay or a display was cut
+// short.  The report shows the line, as any error at its end would.
+[[gnu::noinline]] void act_on_interrupt_at_line_end(Workspace* ws) { poll_for_interrupt(ws); }
+
 // The end of a line that is no function line's copy: a typed or executed
 // line, or none.
 [[gnu::noinline]] int end_other_line(uint64_t line, Workspace* ws) {
@@ -1700,6 +1711,7 @@ int start_statement(Workspace* ws) {
 // which keep no registers.
 [[gnu::always_inline]] inline int end_line_in_line(Workspace* ws) {
     ws->state_flags &= uint16_t(~SF_FIRST_INTERRUPT);
+    if (interrupt_may_wait() && (ws->state_flags & TYPED_LINE_FLAGS) == SF_IMMEDIATE) act_on_interrupt_at_line_end(ws);
     uint64_t line = ws->current_line;
     ws->current_line = 0;
     // A function line's copy may take the next line of its function.

@@ -127,6 +127,9 @@ void raise_interrupt(Workspace* ws) {
     uint16_t flags = ws->state_flags;
     ws->output_flags = 0;
     ws->state_flags &= uint16_t(~(SF_TRANSIENT | SF_PICTURE_MODE));
+    // The column of a capture cut short is none of the session's: the
+    // report starts a line of its own without a blank one above it.
+    if (flags & SF_PICTURE_MODE) ws->column = 0;
     ws->poll_countdown = ws->poll_interval;
     if (!(flags & SF_DEFINING)) ws->definition_flags = 0;
     if (flags & SF_EXECUTING) raise_interrupt_error(ws);

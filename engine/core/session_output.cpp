@@ -152,15 +152,18 @@ void count_output_char(uint8_t c, Workspace* ws) {
 }
 
 // Picture mode writes into the free workspace, where no flush ever happens,
-// so it polls on every call and cannot be stopped by the interrupt bit;
-// session output polls too, so that a long display sees the user's
-// interrupt, and stops once one has been seen.
+// so it polls on every call and cannot be stopped by the interrupt bit: a
+// picture is a value being made (format's result, a nested display), which
+// the user's first interrupt stops with INTERRUPT at once, as any long
+// primitive's work.  Session output polls too, so that a long display sees
+// the user's interrupt, and stops once one has been seen.
 bool output_may_continue(Workspace* ws) {
-    check_interrupt(ws);
     if (ws->state_flags & SF_PICTURE_MODE) {
+        check_interrupt_within_line(ws);
         ws->poll_countdown = ws->poll_interval;
         return true;
     }
+    check_interrupt(ws);
     return !(ws->state_flags & SF_INTERRUPTED);
 }
 

@@ -545,10 +545,14 @@ void tokeniser_error(LineWriter& w, uint32_t code, EventType event, uint64_t pos
     bool traps = trap_word(ws) != 0;
     bool quiet = traps || (!(sf & SF_OVERFLOW_TOLERATED) && (sf & (SF_FIXING_FROM_TEXT | SF_PICTURE_MODE)));
     if (!quiet) print_error_message(code, ws);
-    if (position != 0 && !traps && !(sf & STATE_FLAGS_8_TO_12)) {
+    // A full symbol table shows the whole line, its first word's failure
+    // too: the name that found no room may be any of the line's, and the
+    // user must see which line it was.
+    bool whole_line = code == ERR_SYMBOL_TABLE_FULL && w.length != 0;
+    if ((position != 0 || whole_line) && !traps && !(sf & STATE_FLAGS_8_TO_12)) {
         // The caret goes on a line of its own under the error position
         // (session output shows a line feed as a blank, not as a new line).
-        print_chars(w.text, position, ws);
+        print_chars(w.text, whole_line ? w.length : position, ws);
         print_newline(ws);
         for (uint64_t i = 0; i < position; ++i) print_blank(ws);
         print_char(CHAR_CARET, ws);

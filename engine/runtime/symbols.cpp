@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -79,6 +80,7 @@ struct SymbolIndex {
     uint32_t mask = 0;              // slot count − 1
     uint32_t filled = 0;            // slots that are not empty
     uint32_t fill_limit = 0;
+    uint64_t free_count = 0;        // entries free
     std::vector<uint32_t> slots;
     std::vector<uint64_t> free_words;
     std::vector<uint64_t> free_groups;
@@ -94,12 +96,15 @@ bool index_describes(const SymbolIndex& index, const Workspace* ws) {
 }
 
 void mark_free(SymbolIndex& index, uint64_t k) {
-    index.free_words[k / 64] |= uint64_t(1) << (k % 64);
+    uint64_t& word = index.free_words[k / 64];
+    if (!((word >> (k % 64)) & 1)) ++index.free_count;
+    word |= uint64_t(1) << (k % 64);
     index.free_groups[k / 4096] |= uint64_t(1) << (k / 64 % 64);
 }
 
 void mark_taken(SymbolIndex& index, uint64_t k) {
     uint64_t& word = index.free_words[k / 64];
+    if ((word >> (k % 64)) & 1) --index.free_count;
     word &= ~(uint64_t(1) << (k % 64));
     if (word == 0) index.free_groups[k / 4096] &= ~(uint64_t(1) << (k / 64 % 64));
 }
@@ -136,6 +141,7 @@ void build_index(SymbolIndex& index, Workspace* ws) {
     index.shift = 64 - bits;
     index.mask = (uint32_t(1) << bits) - 1;
     index.filled = 0;
+    index.free_count = 0;
     index.fill_limit = (index.mask + 1) / 4 * 3;
     index.slots.assign(size_t(index.mask) + 1, 0);
     index.free_words.assign((count + 63) / 64, 0);
@@ -253,6 +259,7 @@ SymbolLookup lookup_symbol(unsigned n, Workspace* ws) {
         const SymbolEntry& e = symbol_at(ws, position);
         if (is_short ? e.length != 0 && e.name == packed : long_name_equals(e, name, n, ws)) return {false, position, 0};
     }
+    if (name[0] != APL_QUAD && index.free_count <= system_name_reserve(index.count)) return {true, 0, 0};
     return {true, 0, first_free_entry(index, name[0])};
 }
 

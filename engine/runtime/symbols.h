@@ -51,6 +51,14 @@ unsigned symbol_bucket(uint8_t c);
 // Packed word of a short name of n ≤ 7 characters.
 uint64_t pack_short_name(const uint8_t* name, unsigned n);
 
+// Free entries that only system names may take: a line that makes no name
+// (a name query in a table that new names have filled) can still name the
+// system functions it calls.  16, or an eighth of a small table.
+inline constexpr uint64_t SYSTEM_NAME_RESERVE = 16;
+inline constexpr uint64_t system_name_reserve(uint64_t symbol_count) {
+    return symbol_count / 8 < SYSTEM_NAME_RESERVE ? symbol_count / 8 : SYSTEM_NAME_RESERVE;
+}
+
 struct SymbolLookup {
     bool absent;          // the name is not in the table
     uint64_t position;    // the entry's position relative to 6600 (when found)
@@ -59,7 +67,9 @@ struct SymbolLookup {
 
 // Looks up the name of length n held in name_buffer (zero bytes after it).
 // A new entry takes the first free entry from the start of the name's
-// bucket, wrapping round.
+// bucket, wrapping round.  The last few free entries are kept for system
+// names (⎕NL, ⎕NC, …): for any other name the table is full while no more
+// than those are left.
 SymbolLookup lookup_symbol(unsigned n, Workspace* ws);
 
 // The lookups go through an index of the names kept beside the workspace.

@@ -179,7 +179,8 @@ A1      A2      A3LONGNAME      A4      ALONGNAME1      AXLONGNAME      B1
 C1      ∆2      ∆3      ∆4      ∆5      ∆6      ⍙X
       )FNS
 ENTRIES
-      ⍝ the 25 free entries left take Q1 to Q25; Q26 finds the table full
+      ⍝ of the 25 free entries left, Q1 to Q19 take all but the 6 (an eighth of the table) kept for system
+      ⍝ names; Q20 finds the table full
       ∇FILL;I
 [1] :For I :In ⍳100
 [2] ⍎'Q',(⍕I),'←I'
@@ -188,6 +189,29 @@ ENTRIES
       FILL
 SYMBOL TABLE FULL
       I
-26
+20
       )RESET
+      ⍝ a line that makes no name still runs in the full table: name queries, with system names not yet in it
+      ⍴⎕NL 3
+2 7
+      ⎕NC 2 3⍴'Q1 Q20'
+2 0
+      ⍴⎕NL 2 ⋄ ⎕SYMB
+33 10
+50 54
+      ⍝ a new name does not fit, first word or last, and the report shows the whole line
+      X←⎕NL 2
+SYMBOL TABLE FULL
+X←⎕NL 2
+^
+      ⍴⎕NL 2 ⋄ NEWNAME←⎕NC 'Q1'
+SYMBOL TABLE FULL
+⍴⎕NL 2 ⋄ NEWNAME←⎕NC 'Q1'
+|         ^
+      ⍝ an entry given back beyond the kept ones takes a new name again
+      ⎕EX 'Q19'
+1
+      X←⍴⎕NL 2
+      X
+32 10
       

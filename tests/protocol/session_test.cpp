@@ -330,8 +330,9 @@ TEST(SessionTest, AnAttentionInterruptsALineThatNeverEnds) {
     }
 }
 
-// The front end's interrupt ends a delay early; the interrupt is spent
-// with the delay's line, so the next function fails with its own error.
+// The front end's interrupt ends a delay early and its line says
+// INTERRUPT; the interrupt is spent with the delay's line, so the next
+// function fails with its own error.
 TEST(SessionTest, AnAttentionEndsADelayAndNothingLater) {
     Session s;
     s.start();
@@ -343,7 +344,7 @@ TEST(SessionTest, AnAttentionEndsADelayAndNothingLater) {
     EXPECT_EQ(shown.items.at(0).as_string().substr(0, 2), "go");
     s.c.send(REPLY_DONE, {protocol::int_item(WIDTH_UNCHANGED)});
     s.c.send_attention();
-    s.output_until_input();
+    EXPECT_NE(s.output_until_input().find("INTERRUPT"), std::string::npos);
     std::string report = s.run("G");
     EXPECT_NE(report.find(host_text("in G\rDOMAIN ERROR\rG[2] 1÷0")), std::string::npos) << report;
     EXPECT_EQ(report.find("INTERRUPT"), std::string::npos) << report;

@@ -75,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A primitive or an operator's loop that runs for seconds takes the
-// user's first interrupt as it goes: SIGINT 200 ms into the line gives
-// INTERRUPT, and the session goes on.
+// user's first interrupt as it goes, and work that stops by itself at an
+// interrupt (a delay, a display, a long read) ends its line with the
+// report: SIGINT 200 ms into the line gives INTERRUPT, and the session
+// goes on.  Each runs in a folder of its own, for the files it makes.
 struct LongLine {
     const char* name;
     const char* setup;  // typed first, or empty
@@ -88,8 +90,12 @@ void PrintTo(const LongLine& c, std::ostream* os) { *os << c.name; }
 class LongPrimitiveTest : public ::testing::TestWithParam<LongLine> {};
 
 TEST_P(LongPrimitiveTest, SigintStopsTheWork) {
+    namespace fs = std::filesystem;
     const LongLine& c = GetParam();
-    TerminalSession s;
+    fs::path folder = fs::temp_directory_path() / ("kova_long_line_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    TerminalSession s(folder.string());
     s.wait_for("CLEAR WS\n");
     s.type(")CLEAR 400000K");
     s.wait_for("CLEAR WS\n");
@@ -107,6 +113,7 @@ TEST_P(LongPrimitiveTest, SigintStopsTheWork) {
     std::string after = s.wait_for("      1+1\n2\n");
     EXPECT_TRUE(after.ends_with("      1+1\n2\n")) << after;
     EXPECT_EQ(s.end(), 0);
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LongLine{"box_of_a_long_empty_matrix", "", "X←⎕BOX 1E9 0⍴0"},
                       LongLine{"catenate_scan", "", "X←,\\⍳30000"}, LongLine{"first_scan", "", "X←↑⍀⍳65536"},
                       LongLine{"match_scan", "", "X←≡\\⍳33000"}, LongLine{"union_scan", "", "X←∪⍀100000⍴⊂⍬"},
-                      LongLine{"catenate_first_scan", "", "X←,⍀⍳5000"}),
+                      LongLine{"catenate_first_scan", "", "X←,⍀⍳5000"}, LongLine{"format", "Y←⍳1E7", "X←⍕Y"},
+                      LongLine{"format_nested", "Y←⍳1E7", "X←⍕Y Y"},
+                      LongLine{"format_by_specification", "Y←⍳1E7", "X←'I10' ⎕FMT Y"},
+                      LongLine{"membership", "Y←3E7⍴1.5", "X←Y∊Y"},
+                      LongLine{"native_read", "T←'long.bin' ⎕NCREATE 0 ⋄ 3E8 ⎕NRESIZE T", "X←⎕NREAD T 0 3E8 0"},
+                      LongLine{"delay", "", "⎕DL 20"}, LongLine{"delay_assigned", "", "X←⎕DL 20"},
+                      LongLine{"long_display", "", "645 ⎕DR 1E6⍴7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A long regular-expression replacement polls for the user's attention
@@ -136,10 +149,10 @@ TEST(TerminalStringSearch, SigintStopsALongSearch) {
     EXPECT_EQ(s.end(), 0);
 }
 
-// SIGINT ends a delay early and ends its line; the interrupt is spent with
-// that line, so a function run next fails with its own error at its own
-// line, not with INTERRUPT at its first one.  ⎕DL's result is the time
-// waited, less than asked.
+// SIGINT ends a delay early and ends its line, which says INTERRUPT; the
+// interrupt is spent with that line, so a function run next fails with its
+// own error at its own line, not with INTERRUPT at its first one.  ⎕DL's
+// result is the time waited, less than asked.
 TEST(TerminalInterruptedDelay, TheInterruptEndsWithTheDelaysLine) {
     for (const char* delay : {"⎕DL 20", "X←⎕DL 20"}) {
         TerminalSession s;
@@ -148,6 +161,9 @@ TEST(TerminalInterruptedDelay, TheInterruptEndsWithTheDelaysLine) {
         s.type(delay);
         s.wait_for("      " + std::string(delay) + "\n");
         s.interrupt();
+        EXPECT_EQ(s.wait_for("INTERRUPT\n      " + std::string(delay) + "\n"),
+                  "INTERRUPT\n      " + std::string(delay) + "\n")
+            << "the report comes first, with the line";
         s.type("G");
         std::string after = s.wait_for("      ^\n");
         EXPECT_NE(after.find("      G\nin G\nDOMAIN ERROR\nG[2] 1÷0\n"), std::string::npos) << delay << ": " << after;

@@ -4,6 +4,7 @@
 // of change to the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -170,8 +171,12 @@ TEST_F(SymbolsTest, UseCountLimit) {
     EXPECT_EQ(symbol_at(ws, pos).use_count, 0xFFFF);
 }
 
+// New names fill the table but for the entries kept for system names,
+// which those take until none is left.
 TEST_F(SymbolsTest, FullTable) {
-    for (int i = 0; i < ws->symbol_count; ++i) add("N" + std::to_string(i));
+    uint64_t kept = system_name_reserve(ws->symbol_count);
+    ASSERT_GT(kept, 0u);
+    for (uint64_t i = 0; i < ws->symbol_count - kept; ++i) add("N" + std::to_string(i));
     put_name_in_buffer(utf8_to_apl("ZZ").data(), 2, ws);
     SymbolLookup found = lookup_symbol(2, ws);
     EXPECT_TRUE(found.absent);
@@ -179,6 +184,9 @@ TEST_F(SymbolsTest, FullTable) {
     EXPECT_THROW(add("ZZ"), ExecutorJump);
     EXPECT_EQ(ws->error_code, ERR_SYMBOL_TABLE_FULL);
     EXPECT_EQ(add("N5"), add("N5"));
+    for (uint64_t i = 0; i < kept; ++i) add("⎕S" + std::to_string(i));
+    EXPECT_THROW(add("⎕FULL"), ExecutorJump);
+    EXPECT_EQ(ws->error_code, ERR_SYMBOL_TABLE_FULL);
 }
 
 TEST_F(SymbolsTest, LongNameThatDoesNotFitIsWsFull) {
@@ -203,8 +211,12 @@ protected:
         ASSERT_EQ(ws->symbol_count, entries);
         model.assign(entries, "");
     }
+    // The entry a new name takes; the count when the table is full for it.
     uint64_t expected_entry(const std::string& name) {
         uint64_t count = model.size();
+        if (name.rfind("⎕", 0) != 0 &&
+            uint64_t(std::count(model.begin(), model.end(), "")) <= system_name_reserve(count))
+            return count;
         uint64_t start = symbol_bucket(utf8_to_apl(name)[0]) * ws->bucket_size;
         for (uint64_t i = 0; i < count; ++i)
             if (model[(start + i) % count].empty()) return (start + i) % count;
@@ -277,6 +289,10 @@ TEST_F(SymbolPlacementTest, HolesAtWordAndGroupEdgesOfALargeTable) {
     size_table(8208);
     for (uint64_t k = 0; k < model.size(); ++k) ASSERT_TRUE(add("A" + std::to_string(k))) << k;
     ASSERT_TRUE(add("FULL"));
+    // The entries kept for system names are the last ones left; they too
+    // fill, and the holes below go to any name.
+    for (uint64_t k = 0; k < system_name_reserve(model.size()); ++k) ASSERT_TRUE(add("⎕S" + std::to_string(k))) << k;
+    ASSERT_TRUE(add("⎕FULL"));
     for (uint64_t k : {8207u, 0u, 63u, 64u, 127u, 4095u, 4096u, 4097u, 8191u, 8192u, 5000u})
         give_back(k);
     ASSERT_EQ(check_symbol_table(ws), 0);

@@ -398,14 +398,17 @@ TEST_F(TokeniserTest, NoRoomForTokensIsWsFull) {
     EXPECT_EQ(check_symbol_table(ws), 0);
 }
 
+// A table that new names have filled still takes the system names a line
+// calls, in the entries kept for them.
 TEST_F(TokeniserTest, FullSymbolTable) {
-    for (unsigned i = 0; i < CLEAR_SYMBOL_COUNT; ++i) {
+    for (unsigned i = 0; i < CLEAR_SYMBOL_COUNT - system_name_reserve(CLEAR_SYMBOL_COUNT); ++i) {
         std::vector<uint8_t> name = utf8_to_apl("N" + std::to_string(i));
         find_or_add_symbol(name.data(), unsigned(name.size()), ws);
     }
     EXPECT_EQ(failing("N1+NEW"), ERR_SYMBOL_TABLE_FULL);
     EXPECT_EQ(ws->event_subclass, 4);
     EXPECT_EQ(decoded(), "N1 #91");
+    EXPECT_EQ(tokenise("⍴⎕NL 3"), TOKENISE_READY);
 }
 
 TEST_F(TokeniserTest, NoMessageOrCaretUnderATrap) {
