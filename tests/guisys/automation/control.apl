@@ -136,5 +136,15 @@ The tests' control
 Kova.TestControl
       ⍴'#' ⎕WI 'oleclasses'
 0 4
+      M←0
+      'F.C2' ⎕WI 'New' 'Kova.TestControl' ('onXChanged' 'M←M+1')
+      'F.C2' ⎕WI 'trigger' 'onXChanged'
+      ⎕WE 30
+      M
+1
+      ⎕WI 'F.C2' 'trigger' 'onxchanged'
+      ⎕WE 30
+      M
+2
       'F' ⎕WI 'Delete'
       
