@@ -28,6 +28,7 @@
 #include "engine/runtime/stack.h"
 #include "engine/runtime/symbols.h"
 #include "engine/sysfns/argument_routines.h"
+#include "engine/sysfns/gui_functions.h"
 
 namespace {
 
@@ -942,7 +943,10 @@ int quad_evt(Workspace* ws) {
 }
 
 int quad_evn(Workspace* ws) {
-    if (!event_query(BRIDGE_GET_EVENT_NAME, false, ws)) push_character_vector(nullptr, 0, ws);
+    // A GUI event's handler asks its front end; the bridges know only
+    // their own events.
+    if (!push_gui_event_name(ws) && !event_query(BRIDGE_GET_EVENT_NAME, false, ws))
+        push_character_vector(nullptr, 0, ws);
     return niladic_result(ws);
 }
 

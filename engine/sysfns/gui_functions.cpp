@@ -27,6 +27,7 @@ constexpr int QUEUE_LIST_AND_EMPTY = 3;
 constexpr int QUEUE_RUN_NEXT = 7;
 constexpr int QUEUE_CURRENT_EVENT = 8;
 constexpr int QUEUE_CURRENT_DATA = 9;
+constexpr int QUEUE_CURRENT_NAME = 10;
 // Asks the front end to wait a short while when no event is queued.
 constexpr int WAIT_WHEN_EMPTY = 1;
 
@@ -186,7 +187,13 @@ void run_request(const ObjectName& object, uint64_t request, uint64_t first, Wor
     }
     BlockParts blocks;
     if (member == METHOD_SET) {
-        for (uint64_t i = first + 1; i < n; ++i) add_pair(nested_item(ws, request, i), blocks, ws);
+        // Pairs, or flat: a name first, then values and names taking
+        // turns; a name left without its value is the front end's to refuse.
+        if (is_text(nested_item(ws, request, first + 1), ws)) {
+            for (uint64_t i = first + 1; i < n; ++i) blocks.push_back({nested_item(ws, request, i)});
+        } else {
+            for (uint64_t i = first + 1; i < n; ++i) add_pair(nested_item(ws, request, i), blocks, ws);
+        }
         push_gui_set(object, member, blocks, true, ws);
         return;
     }
@@ -356,14 +363,18 @@ int quad_we_dyadic(Workspace* ws) {
 
 namespace {
 
-// A niladic value of the event being handled that the event queue gives
-// under `query` (the event, or the data attached to it).
-int current_event_value(int query, Workspace* ws) {
+// Pushes what the event queue gives about the event being handled under
+// `query` (the event, the data attached to it, its name).
+void push_current_event_value(int query, Workspace* ws) {
     if (!gui_routines.event_queue) nonce_error(ws);
     if (free_room_with_holes(ws) < COMPACT_BELOW) compact_heap(ws);
     AnswerArea area = answer_area(ANSWER_RESERVE, ws);
     raise_gui_failure(gui_routines.event_queue(query, 0, 0, area.data(), area.size), ws);
     push_block_image(area, ws);
+}
+
+int current_event_value(int query, Workspace* ws) {
+    push_current_event_value(query, ws);
     return niladic_result(ws);
 }
 
@@ -373,11 +384,25 @@ int quad_ev(Workspace* ws) { return current_event_value(QUEUE_CURRENT_EVENT, ws)
 
 int quad_warg(Workspace* ws) { return current_event_value(QUEUE_CURRENT_DATA, ws); }
 
-int quad_wself(Workspace* ws) {
-    // The handler's frame is gone once the state indicator has come back
-    // above it.
+namespace {
+
+// The handler's frame is gone once the state indicator has come back above
+// it.
+bool inside_event_handler(Workspace* ws) {
     if (handler_frame() != 0 && ws->si_top > handler_frame()) handler_frame() = 0;
-    if (handler_frame() == 0 || !gui_routines.current_event_object) {
+    return handler_frame() != 0;
+}
+
+}  // namespace
+
+bool push_gui_event_name(Workspace* ws) {
+    if (!inside_event_handler(ws) || !gui_routines.event_queue) return false;
+    push_current_event_value(QUEUE_CURRENT_NAME, ws);
+    return true;
+}
+
+int quad_wself(Workspace* ws) {
+    if (!inside_event_handler(ws) || !gui_routines.current_event_object) {
         push_new_array(TYPE_CHAR, 0, {0}, ws);
         return niladic_result(ws);
     }

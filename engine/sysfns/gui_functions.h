@@ -48,6 +48,10 @@ int quad_ev(Workspace* ws);
 // ⎕WSELF: inside an event handler run by ⎕WE, the dotted name of its
 // object; otherwise an empty character vector.
 int quad_wself(Workspace* ws);
+// For ⎕EVN: inside an event handler run by ⎕WE, pushes the name of its
+// event as its object knows it ("onClick"); false, with nothing pushed,
+// outside one.
+bool push_gui_event_name(Workspace* ws);
 // ⎕WARG: the data that came with the event whose handler runs (an
 // automation object's event arguments, say); an empty character vector
 // when it has none.

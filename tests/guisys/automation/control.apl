@@ -45,11 +45,15 @@ VALUE ERROR
       'F.C' ⎕WI 'size'
 10 30
       E←⍬
-      'F.C' ⎕WI 'onXChanged' 'E←⎕WARG ⋄ V←⎕EV'
+      'F.C' ⎕WI 'onXChanged' 'E←⎕WARG ⋄ V←⎕EV ⋄ W←⎕EVN'
       'F.C' ⎕WI 'xCount' 5
       ⎕WE 30
       E
 hello 5
+      W
+onXChanged
+      ⍴⎕EVN
+0
       V[2]
 ¯1
       S←'F.C' ⎕WI 'state'
@@ -57,7 +61,7 @@ hello 5
 onXChanged
       'F.D' ⎕WI 'New' ((⊂'Kova.TestControl'),,S)
       'F.D' ⎕WI 'onXChanged'
-E←⎕WARG ⋄ V←⎕EV
+E←⎕WARG ⋄ V←⎕EV ⋄ W←⎕EVN
       'F.D' ⎕WI 'xCount' 7
       ⎕WE 30
       2⊃E
@@ -94,6 +98,25 @@ yo
 VALUE ERROR
 |      'F.E' ⎕WI 'set'('xNoSuch' 1)
 |            ^
+      'F.E' ⎕WI 'set' 'xText' 'flat' 'size' (14 30) 'xCount' 6
+      ('F.E' ⎕WI 'xText') ('F.E' ⎕WI 'size') ('F.E' ⎕WI 'xCount')
+flat  14 30  6
+      'F.E' ⎕WI 'set' 'xCount' 8 'xText'
+DOMAIN ERROR
+|      'F.E' ⎕WI 'set' 'xCount' 8 'xText'
+|            ^
+      'F.E' ⎕WI 'xCount'
+8
+      'F.E' ⎕WI 'set' 'xText'
+LENGTH ERROR
+|      'F.E' ⎕WI 'set' 'xText'
+|            ^
+      N←0 ⋄ Q←1 ⎕WE 0
+      'F.E' ⎕WI 'onXChanged' 'N←N+1 ⋄ W←⎕EVN'
+      'F.E' ⎕WI 'trigger' 'onXChanged'
+      ⎕WE 30
+      N W
+1 onXChanged
       'F.E' ⎕WI 'trigger' 'onXNoSuch'
 DOMAIN ERROR
 |      'F.E' ⎕WI 'trigger' 'onXNoSuch'
@@ -113,5 +136,15 @@ The tests' control
 Kova.TestControl
       ⍴'#' ⎕WI 'oleclasses'
 0 4
+      M←0
+      'F.C2' ⎕WI 'New' 'Kova.TestControl' ('onXChanged' 'M←M+1')
+      'F.C2' ⎕WI 'trigger' 'onXChanged'
+      ⎕WE 30
+      M
+1
+      ⎕WI 'F.C2' 'trigger' 'onxchanged'
+      ⎕WE 30
+      M
+2
       'F' ⎕WI 'Delete'
       

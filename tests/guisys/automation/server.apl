@@ -72,13 +72,17 @@ VALUE ERROR
 |      'A' ⎕WI 'XNoSuch' 1
 |          ^
       E←⍬
-      'A' ⎕WI 'onXChanged' 'E←⎕WARG ⋄ V←⎕EV'
+      'A' ⎕WI 'onXChanged' 'E←⎕WARG ⋄ V←⎕EV ⋄ W←⎕EVN'
       'A' ⎕WI 'onXChanged'
-E←⎕WARG ⋄ V←⎕EV
+E←⎕WARG ⋄ V←⎕EV ⋄ W←⎕EVN
       'A' ⎕WI 'XFire' 'hello'
       ⎕WE 30
       E
 hello 1
+      W
+onXChanged
+      ⍴⎕EVN
+0
       V[2]
 ¯1
       N←0
@@ -98,5 +102,14 @@ pink
 DOMAIN ERROR
 |      'B' ⎕WI 'set'('xColour' 5)
 |          ^
+      'B' ⎕WI 'set' 'xColour' 'blue' 'data' 8
+      ('B' ⎕WI 'xColour') ('B' ⎕WI 'data')
+blue 8
+      'B' ⎕WI 'set' 'xColour' 'red' 'data'
+DOMAIN ERROR
+|      'B' ⎕WI 'set' 'xColour' 'red' 'data'
+|          ^
+      'B' ⎕WI 'xColour'
+red
       'B' ⎕WI 'Delete'
       
