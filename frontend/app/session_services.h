@@ -41,8 +41,10 @@ struct WatchLine {
 
 struct SessionServices {
     // The task's shell and session window, made and shown with the banner
-    // (which gives the workspace size the interpreter took, in KB).
-    void (*open_session)(APLTask& task, int workspace_kb) = nullptr;
+    // (which gives the workspace size the interpreter took, in KB); with
+    // `activate` (the user asked for the session) the window takes the
+    // keyboard.
+    void (*open_session)(APLTask& task, int workspace_kb, bool activate) = nullptr;
     void (*session_output)(APLTask& task, const QString& text, bool overtype) = nullptr;
     void (*ready_for_input)(APLTask& task) = nullptr;
     void (*name_changed)(APLTask& task) = nullptr;

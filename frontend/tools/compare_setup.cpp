@@ -352,15 +352,27 @@ void TAPLCompareSetupDialog::UpdateCompareButton() {
 void TAPLCompareSetupDialog::UpdateTitle() { LabelCurrentWorkspace->setText(controller_->SessionTitle()); }
 
 void TAPLCompareSetupDialog::ShowForShell(APLTask* task) {
-    if (controller_->UseTask(task))
-        for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable,
-                                 EditSourceClass, EditDestinationClass, EditSourceWorkspace})
-            field->clear();
+    if (controller_->UseTask(task)) ClearItemFields();
     UpdateTitle();
     show();
     raise();
     activateWindow();
     UpdateCompareButton();
+}
+
+void TAPLCompareSetupDialog::ClearItemFields() {
+    for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable,
+                             EditSourceClass, EditDestinationClass, EditSourceWorkspace})
+        field->clear();
+}
+
+void TAPLCompareSetupDialog::SessionClosed(APLTask& closed, APLTask* next) {
+    if (controller_->Task() != &closed) return;
+    controller_->UseTask(next);
+    ClearItemFields();
+    UpdateTitle();
+    UpdateCompareButton();
+    if (!next) hide();
 }
 
 void TAPLCompareSetupDialog::ChooseTextFile(QLineEdit* field) {
@@ -412,10 +424,15 @@ CompareRequest TAPLCompareSetupDialog::Request() const {
     return request;
 }
 
-TAPLCompareSetupDialog* CompareSetupDialog() {
-    static QPointer<TAPLCompareSetupDialog> dialog;
-    if (!dialog) dialog = new TAPLCompareSetupDialog;
-    return dialog;
+namespace {
+QPointer<TAPLCompareSetupDialog> setup_dialog;
 }
+
+TAPLCompareSetupDialog* CompareSetupDialog() {
+    if (!setup_dialog) setup_dialog = new TAPLCompareSetupDialog;
+    return setup_dialog;
+}
+
+TAPLCompareSetupDialog* CompareSetupDialogIfMade() { return setup_dialog; }
 
 }  // namespace kovawin

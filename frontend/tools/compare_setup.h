@@ -63,6 +63,9 @@ public:
     // Shows the dialog for the task; a task other than the last one's
     // empties the item fields (the file fields keep their text).
     void ShowForShell(APLTask* task);
+    // The session of `closed` has ended: the dialog serves `next` instead
+    // (its item fields emptied), or hides without one.
+    void SessionClosed(APLTask& closed, APLTask* next);
     void UpdateCompareButton();
     // The destination workspace's label: the title of the task's session.
     void UpdateTitle();
@@ -103,6 +106,7 @@ public:
 
 private:
     void PageChanged(int page);
+    void ClearItemFields();
     void ChooseTextFile(QLineEdit* field);
     void ChooseWorkspace();
     CompareSetupController* controller_;
@@ -110,5 +114,7 @@ private:
 
 // The program's one setup dialog, made on first use.
 TAPLCompareSetupDialog* CompareSetupDialog();
+// The setup dialog when it has been made, else null.
+TAPLCompareSetupDialog* CompareSetupDialogIfMade();
 
 }  // namespace kovawin

@@ -21,11 +21,16 @@ bool show_array_editor(APLTask& task, const EditorLoad& load, bool engineWaits, 
 
 void show_compare_setup(APLTask* task) { CompareSetupDialog()->ShowForShell(task); }
 
+void session_closed(APLTask& closed, APLTask* next) {
+    if (TAPLCompareSetupDialog* dialog = CompareSetupDialogIfMade()) dialog->SessionClosed(closed, next);
+}
+
 }  // namespace
 
 void InstallToolWindows() {
     tool_windows.show_array_editor = show_array_editor;
     tool_windows.show_compare_setup = show_compare_setup;
+    tool_windows.session_closed = session_closed;
     InstallCompareWindows();
     tool_windows.show_profiler_setup = ProfileSetupLater;
     session_services.profiler = ProfilerRequest;
