@@ -59,7 +59,7 @@ still_in_session forms
 
 typed "⎕WI 'C' 'New' 'APL'"
 typed "'C' ⎕WI 'open'"
-window_shown '"Session 2'
+window_shown 'Session 2:'
 still_in_session 'child session'
 typed "4000+4"
 wait_for '^4004$'
