@@ -15,6 +15,10 @@ inline constexpr const char* PROFILING_ABORTED_TEXT =
 
 inline constexpr const char* ILLEGAL_COMMAND_LINE_TEXT = "Illegal command line-option";
 inline constexpr const char* NO_INITIAL_TASK_TEXT = "Cannot create initial APL task";
+// Help pages open in the desktop's web browser; without one, the page is
+// named.
+inline constexpr const char* HELP_PAGE_NOT_SHOWN =
+    "The help page cannot be shown: no web browser opened it.\n\n%1\n\nOpen the page in a web browser to read it.";
 inline constexpr const char* UNKNOWN_ERROR_TEXT = "An unknown application error has occurred - quitting APL";
 inline constexpr const char* INVALID_WS_SIZE_FORMAT = "Invalid WS size (less than %d KB). Program aborted";
 inline constexpr const char* CANNOT_START_ENGINE_TEXT = "Cannot start the 64-bit interpreter kova64_server";

@@ -1,14 +1,17 @@
 // The help tables, the look-up of the word at the cursor and the pages.
 #include "frontend/app/context_help.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
 
+#include "frontend/app/app_texts.h"
 #include "frontend/app/file_services.h"
 
 namespace kovawin {
@@ -466,8 +469,35 @@ bool page_exists(const QString& topic) {
 
 }  // namespace
 
+namespace {
+
+// Not modal: the user reads it while going on with the work.
+void tell_page_not_shown(const QString& path) {
+    auto* box = new QMessageBox(QMessageBox::Warning, WARNING_CAPTION, QString(HELP_PAGE_NOT_SHOWN).arg(path),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+}  // namespace
+
+// The opener is watched without waiting for it: it says by its exit status
+// whether a browser took the page (it fails quietly, on its standard error
+// stream, when there is none).
 std::function<void(const QString& path)> OpenHelpPage = [](const QString& path) {
-    QDesktopServices::openUrl(path.startsWith("https://") ? QUrl(path) : QUrl::fromLocalFile(path));
+    const QUrl url = path.startsWith("https://") ? QUrl(path) : QUrl::fromLocalFile(path);
+    auto* opener = new QProcess(qApp);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, path](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        tell_page_not_shown(path);
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [opener, path](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit) tell_page_not_shown(path);
+        opener->deleteLater();
+    });
+    opener->start(DESKTOP_OPENER, {url.toString()});
 };
 
 void ShowHomePage() { OpenHelpPage(HOME_PAGE_ADDRESS); }

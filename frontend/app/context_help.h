@@ -30,6 +30,8 @@ inline constexpr const char* HELP_INDEX_MODE = "INDEX";
 inline constexpr const char* HELP_SEARCH_MODE = "SEARCH";
 inline constexpr const char* HOME_PAGE_ADDRESS = "https://www.tarnwick.com/kova";
 inline constexpr int HELP_WORD_LIMIT = 30;
+// The desktop's opener of documents and addresses.
+inline constexpr const char* DESKTOP_OPENER = "xdg-open";
 
 // The row for a word: "⎕io", ")clear", ":endif", "⍴"; false when none.
 bool FindHelpTopic(const QString& word, QString* description, QString* topic);
@@ -38,8 +40,10 @@ bool FindHelpTopic(const QString& word, QString* description, QString* topic);
 QString HelpWordAt(const QString& line, int position);
 
 // Opens a topic's page (the contents page for an empty topic or a topic
-// without a page, the index for "INDEX" and "SEARCH").  The file is opened by `OpenHelpPage`, the desktop's
-// browser unless a test replaces it.  The path opened.
+// without a page, the index for "INDEX" and "SEARCH").  The file is opened
+// by `OpenHelpPage`, the desktop's browser unless a test replaces it; when
+// the desktop cannot show it, a message box names the page.  The path
+// opened.
 QString ShowHelpTopic(const QString& topic);
 extern std::function<void(const QString& path)> OpenHelpPage;
 // Opens the maker's home page through `OpenHelpPage`.

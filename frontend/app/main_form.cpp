@@ -253,7 +253,7 @@ bool TMainForm::OpenFirstSession(std::optional<int64_t> workspace_kb) {
         return false;
     }
     Timer->start(SPLASH_MS);
-    if (session_services.open_session) session_services.open_session(*first_task_, int(*workspace_kb));
+    if (session_services.open_session) session_services.open_session(*first_task_, int(*workspace_kb), true);
     ShowSplash();
     return true;
 }

@@ -42,8 +42,10 @@ struct WatchLine {
 
 struct SessionServices {
     // The task's shell and session window, made and shown with the banner
-    // (which gives the workspace size the interpreter took, in KB).
-    void (*open_session)(APLTask& task, int workspace_kb) = nullptr;
+    // (which gives the workspace size the interpreter took, in KB); with
+    // `activate` (the user asked for the session) the window takes the
+    // keyboard.
+    void (*open_session)(APLTask& task, int workspace_kb, bool activate) = nullptr;
     // False when the task has no session window (it was closed): the text
     // is dropped.
     bool (*session_output)(APLTask& task, const QString& text, bool overtype) = nullptr;

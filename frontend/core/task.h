@@ -89,6 +89,9 @@ struct FrontEndServices {
     void (*tear_down_windows)(APLTask& task) = nullptr;
     // A typed line has been stored for the worker.  On the GUI thread.
     void (*line_supplied)(APLTask& task) = nullptr;
+    // Then, for the GUI system: its modal window, when there is one, comes
+    // to the front with the keyboard and the shell's windows are disabled.
+    void (*modal_window_line)(APLTask& task) = nullptr;
     // Whether any shell exists yet (before the first, fatal errors end the
     // process at once).
     bool (*shell_exists)() = nullptr;

@@ -206,6 +206,7 @@ void APLTaskRemote::supply_input_line(const char* line) {
     if (awaiting_input) line_waiting = true;
     awaiting_input = false;
     if (front_end_services.line_supplied) front_end_services.line_supplied(*this);
+    if (front_end_services.modal_window_line) front_end_services.modal_window_line(*this);
     if (child_task && child_task_services.line_supplied) child_task_services.line_supplied(*this);
     Signal();
 }

@@ -55,6 +55,11 @@ enum ChartType : uint8_t {
     CHART_MIXED = 11,
 };
 inline constexpr int CHART_TYPE_COUNT = 12;
+// The least cell heights of the chart's texts in device units: a title,
+// and the axis labels, notes and legend (13 gives letters about 10 units
+// tall, as a screen's dialog text; a decimal point stays visible).
+inline constexpr int CHART_TITLE_FLOOR = 12;
+inline constexpr int CHART_TEXT_FLOOR = 13;
 
 enum ChartStyleBits : uint32_t {
     CHART_STYLE_FRAME = 0x1,

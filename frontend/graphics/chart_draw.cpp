@@ -57,7 +57,7 @@ void MChart::SetTextFont(const DrawFont* own, bool bold, bool italic, ChartColou
 }
 
 void MChart::SetTitleFont() {
-    SetTextFont(title_font.get(), true, false, title_colour, title_ratio, 12);
+    SetTextFont(title_font.get(), true, false, title_colour, title_ratio, CHART_TITLE_FLOOR);
     if (title_ratio == 0) return;
     int room = pass_width - margin_left - margin_right;
     while (!title.empty() && wrapper.font.height > 5 && wrapper.TextWidth(title) > room) --wrapper.font.height;
@@ -72,9 +72,11 @@ void MChart::SetSubtitleFont() {
         wrapper.font.height = h * 100 / 120;
 }
 
-void MChart::SetNoteFont() { SetTextFont(note_font.get(), false, true, note_colour, note_ratio, 10); }
-void MChart::SetAxisFont() { SetTextFont(axis_font.get(), false, false, axis_colour, axis_ratio, 10); }
-void MChart::SetLegendFont() { SetTextFont(legend_font.get(), false, false, legend_colour, legend_ratio, 10); }
+void MChart::SetNoteFont() { SetTextFont(note_font.get(), false, true, note_colour, note_ratio, CHART_TEXT_FLOOR); }
+void MChart::SetAxisFont() { SetTextFont(axis_font.get(), false, false, axis_colour, axis_ratio, CHART_TEXT_FLOOR); }
+void MChart::SetLegendFont() {
+    SetTextFont(legend_font.get(), false, false, legend_colour, legend_ratio, CHART_TEXT_FLOOR);
+}
 
 void MChart::DrawRotatedText(int x, int y, const std::string& text, int angle) {
     wrapper.TextOutAngle(x, y, text, angle * 10);

@@ -496,13 +496,14 @@ int SetPropertyList(QwiObj* object, const uint8_t* value) {
     return OK;
 }
 
-void CloseWaitWindow(APLTask& task, bool activate) {
+void CloseWaitWindow(APLTask& task) {
     QwiSystem* system = GuiSystemOf(task);
-    RunOnGuiThread([system, activate] {
+    RunOnGuiThread([system] {
         QwiObj* window = system->pendingOpen;
         if (!window) return;
         system->pendingOpen = nullptr;
-        QWidget* form = window->control && !activate ? window->control->window() : nullptr;
+        // The attribute also tells a window manager not to focus it.
+        QWidget* form = window->control ? window->control->window() : nullptr;
         bool quiet_before = form && form->testAttribute(Qt::WA_ShowWithoutActivating);
         if (form) form->setAttribute(Qt::WA_ShowWithoutActivating);
         window->Open();
@@ -520,7 +521,24 @@ void open_pending_window(APLTask& task) {
         std::lock_guard guard(systems_lock);
         if (!task.system) return;
     }
-    CloseWaitWindow(task, false);
+    CloseWaitWindow(task);
+}
+
+// A line goes to the engine while a window is modal: the session's windows
+// wait with it, and the modal window takes the keyboard.
+void modal_window_line(APLTask& task) {
+    QwiSystem* system;
+    {
+        std::lock_guard guard(systems_lock);
+        system = task.system;
+    }
+    if (!system || !system->modalWindow || !system->modalWindow->control) return;
+    if (task.shell) task.shell->SendShellMessage(KIND_NONE, SM_DISABLE, 0, 0);
+    QWidget* form = system->modalWindow->control->window();
+    form->show();
+    form->setEnabled(true);
+    form->raise();
+    form->activateWindow();
 }
 
 // The task's forms at the top level that are on screen, for the Window
@@ -843,6 +861,7 @@ void InstallGuiSystem() {
     gui_request_services.object_is_open = GuiObjectIsOpen;
     gui_request_services.current_event_object = GetCurrentEventObjectName;
     gui_request_services.open_pending_window = open_pending_window;
+    front_end_services.modal_window_line = modal_window_line;
     GuiSystemForms = gui_system_forms;
     front_end_services.release_gui_system = release_gui_system;
     front_end_services.quit_menu = quit_menu;

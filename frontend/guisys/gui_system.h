@@ -52,9 +52,10 @@ int CreateGuiObject(QwiSystem* system, const std::string& first, const std::stri
 void AdoptGuiObject(QwiObj* parent, QwiObj* object);
 // On the GUI thread: the "set" method's name/value pairs.
 int SetPropertyList(QwiObj* object, const uint8_t* value);
-// Opens the window whose opening waits, if any (on the GUI thread); without
-// `activate` it shows without taking the keyboard.
-void CloseWaitWindow(APLTask& task, bool activate = true);
+// Opens the window whose opening waits, if any (on the GUI thread),
+// without taking the keyboard: the program opens it, and lines the user
+// types go on where they went.
+void CloseWaitWindow(APLTask& task);
 
 // The requests.  `too_large` and `needed` say how big a result that did
 // not fit is, when it is known.

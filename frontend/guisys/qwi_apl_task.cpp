@@ -70,7 +70,7 @@ int truncated(double v) { return int(std::trunc(v)); }
 // session window and its shell, placed as the object says.
 bool open_child_session(APLTaskRemote& task, int64_t workspace_kb) {
     if (!session_services.open_session) return false;
-    session_services.open_session(task, int(workspace_kb));
+    session_services.open_session(task, int(workspace_kb), false);
     if (!task.shell) return false;
     if (QwiAPLTask* owner = owner_of(task)) {
         owner->wsSize = double(workspace_kb) * KILOBYTE;
@@ -216,11 +216,8 @@ void QwiAPLTask::ShowWindow(bool on) {
     QWidget* window = SessionWindow();
     if (!window) return;
     FireEvent(on ? EVENT_SHOW : EVENT_HIDE);
-    window->setVisible(on);
-    if (on && window->isEnabled() && window->isVisible()) {
-        window->raise();
-        window->activateWindow();
-    }
+    if (on) ShowWithoutFocus(window);
+    else window->hide();
 }
 
 int QwiAPLTask::Bounds(int member, uint8_t* area, uint32_t size) {

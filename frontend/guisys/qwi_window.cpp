@@ -26,6 +26,9 @@
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_text_values.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/core/task.h"
+#include "frontend/session/aplshell.h"
+#include "frontend/session/baseshellwin.h"
 #include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
@@ -54,7 +57,6 @@ constexpr int ARRANGE_NONE = 0;
 constexpr int ARRANGE_ROWS = 1;
 constexpr int ARRANGE_COLUMNS = 2;
 constexpr int ARRANGE_CASCADE = 3;
-constexpr int CASCADE_STEP = 16;
 // A new window's size in pixels until APL code gives it one.
 constexpr int NEW_WINDOW_WIDTH = 400;
 constexpr int NEW_WINDOW_HEIGHT = 300;
@@ -123,9 +125,9 @@ void QwiWindow::Open() {
     bool was_open = opened;
     QwiVisbase::Open();
     if (!was_open && visible && control) {
+        // The keyboard stays where the user types; a click, "focus" or
+        // "wait" gives it to the window.
         control->raise();
-        // A window opened at the prompt leaves the keyboard to the session.
-        if (!control->window()->testAttribute(Qt::WA_ShowWithoutActivating)) control->activateWindow();
     }
 }
 
@@ -210,6 +212,17 @@ void QwiWindow::ApplyBorder() {
     if (shown) frame->show();
 }
 
+namespace {
+
+// The task's own windows follow the modal state: disabled while a window
+// of the GUI system is modal, enabled again when none is.
+void tell_shell(QwiSystem* system, int code) {
+    if (system && system->task && system->task->shell)
+        system->task->shell->SendShellMessage(KIND_NONE, code, 0, 0);
+}
+
+}  // namespace
+
 void QwiWindow::Wait() {
     QwiSystem* system = System();
     if (!opened) QwiObj::Open();
@@ -220,6 +233,7 @@ void QwiWindow::Wait() {
         previousModal = system->modalWindow;
         system->modalWindow = this;
     }
+    tell_shell(system, SM_DISABLE);
     for (QwiObj* o = system->firstChild; o; o = o->nextSibling)
         if (o != this && o->classId == CLASS_WINDOW && o->control) o->control->setEnabled(false);
     control->setEnabled(true);
@@ -233,6 +247,7 @@ void QwiWindow::EndModal() {
     system->modalWindow = previousModal;
     previousModal = nullptr;
     if (!system->modalWindow) {
+        tell_shell(system, SM_ENABLE);
         for (QwiObj* o = system->firstChild; o; o = o->nextSibling)
             if (o->classId == CLASS_WINDOW && o->control) o->control->setEnabled(true);
         return;

@@ -43,6 +43,17 @@ void ActivateForm(QWidget* window) {
     window->activateWindow();
 }
 
+void ShowWithoutFocus(QWidget* window) {
+    if (!window) return;
+    // The attribute also tells a window manager not to focus it.
+    const bool quiet_before = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet_before);
+}
+
 std::string WsSizeLine(int kb, int major, int minor, int release) {
     char line[128];
     if (kb < 1024)
@@ -224,13 +235,14 @@ void APLShell::OpenDesktopFiles() {
 }
 
 
-void APLShell::ShowDebugWindow(int kind, const QString& error_text) {
+void APLShell::ShowDebugWindow(int kind, const QString& error_text, bool activate) {
     if (!debugWindow) {
         debugWindow = new TAPLDebugWin(sessionWindow);
         AddWindow(debugWindow);
     }
     debugWindow->SetStopReason(kind, error_text);
-    ActivateForm(debugWindow);
+    if (activate) ActivateForm(debugWindow);
+    else ShowWithoutFocus(debugWindow);
 }
 
 void APLShell::SetOutputWindow(TAPLWatchWindow* window) {

@@ -79,8 +79,9 @@ public:
     TAPLDebugWin* debugWindow = nullptr;
     // Opens the debugger (made when there is none) for a stop of that kind
     // (or a mode of the Debug menu) with the error text, and brings it to
-    // the front.
-    void ShowDebugWindow(int kind, const QString& error_text);
+    // the front; with `activate` (the user asked for it) it takes the
+    // keyboard.
+    void ShowDebugWindow(int kind, const QString& error_text, bool activate);
     // The error text of the last stop, for the debugger.
     QString stopText;
 
@@ -128,6 +129,10 @@ extern std::unique_ptr<IniFile> DesktopFile;
 extern std::unique_ptr<IniFile> AppDataFile;
 
 void ActivateForm(QWidget* window);
+// Shows the window in front without taking the keyboard from the window
+// that has it: for the windows the program opens while the user may be
+// typing (a debugger at a stop, a profile, a child session).
+void ShowWithoutFocus(QWidget* window);
 
 // The task's GUI-system forms on screen that the Window menu lists after
 // its shell's windows, in the order they were made; filled in by the GUI

@@ -148,7 +148,7 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     EditFindNextItem = EditMenu->addAction("Find &Again", QKeySequence(Qt::Key_F3));
     EditFindSelectionItem = EditMenu->addAction("Find &Selected Text", QKeySequence(Qt::CTRL | Qt::Key_F3));
     EditReplaceItem = EditMenu->addAction("&Replace and Find Next", QKeySequence(Qt::CTRL | Qt::Key_K));
-    SearchMenuItem = EditMenu->addAction(SEARCH_MENU_CAPTION);
+    SearchMenuItem = EditMenu->addAction(SEARCH_MENU_CAPTION, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     EditMenu->addSeparator();
     EditDisplayItem = EditMenu->addAction("Display &Variable...", this, [this] { DisplaySelectedVariable(*this); });
     EditChartItem = EditMenu->addAction("C&hart Variable...", this, [this] { ChartSelectedVariable(*this); });
@@ -210,9 +210,9 @@ TAPLShellText::TAPLShellText(QWidget* owner) : TAPLShellWindow(owner) {
     OptionsMenu = new QMenu("&Tools", this);
     OptionsPreferencesItem = OptionsMenu->addAction("&Preferences...");
     connect(OptionsPreferencesItem, &QAction::triggered, this, &TAPLShellText::SpecialPreferencesClick);
-    OptionsKeyboardItem = OptionsMenu->addAction("&Keyboard Layout...");
+    OptionsKeyboardItem = OptionsMenu->addAction("Keyboard &Layout...");
     connect(OptionsKeyboardItem, &QAction::triggered, this, &TAPLShellText::ShowKeyboardWindow);
-    OptionsCompareItem = OptionsMenu->addAction("&Compare...");
+    OptionsCompareItem = OptionsMenu->addAction("C&ompare...");
     connect(OptionsCompareItem, &QAction::triggered, this,
             [this] {
                 shellController.OpenCompareSetup();
@@ -270,7 +270,8 @@ void TAPLShellText::ShrinkToText() {
     QSize room = Contents->viewport()->size();
     int narrower = std::max(room.width() - (text.width() + TEXT_ROOM), 0);
     int lower = std::max(room.height() - (text.height() + TEXT_ROOM), 0);
-    if (narrower > 0 || lower > 0) resize(width() - narrower, height() - lower);
+    // Never below what the window's other controls need.
+    if (narrower > 0 || lower > 0) resize(QSize(width() - narrower, height() - lower).expandedTo(minimumSizeHint()));
 }
 
 void TAPLShellText::ShellMessage(int code, intptr_t argument1, intptr_t argument2) {
@@ -318,7 +319,7 @@ void TAPLShellText::SpecialPreferencesClick() {
     if (effects.mount_table) shellController.SendMountTable(Prefs.values);
 }
 
-TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() { return ShowKeyboardLayout(shell, this); }
+TAPLKeymapWin* TAPLShellText::ShowKeyboardWindow() { return ShowKeyboardLayout(shell); }
 
 bool TAPLShellText::HelpTopic(QString& topic) const {
     QString selected = Contents->GetSelText();

@@ -26,7 +26,6 @@ namespace kovawin {
 
 namespace {
 
-constexpr int CASCADE_STEP = 16;
 constexpr int POSITION_MARGIN = 50;
 // The key of a split window's first-pane percentage in its position.
 constexpr const char* SPLITTER_KEY = "splitter";
@@ -87,6 +86,18 @@ QString CutTitle(const QString& text) {
     QString title = text.left(TITLE_LIMIT);
     if (title.size() == TITLE_LIMIT) title.replace(TITLE_LIMIT - 3, 3, "...");
     return title;
+}
+
+void MoveOffTakenPlace(TAPLShellWindow& window) {
+    if (!window.shell) return;
+    auto taken = [&window] {
+        for (TAPLShellWindow* w = window.shell->firstWindow; w; w = w->nextWindow)
+            if (w != &window && w->isVisible() && w->pos() == window.pos()) return true;
+        return false;
+    };
+    // Each step leaves one place behind: the loop ends.
+    for (TAPLShellWindow* w = window.shell->firstWindow; w && taken(); w = w->nextWindow)
+        window.move(window.pos() + QPoint(CASCADE_STEP, CASCADE_STEP));
 }
 
 QSize TileGrid(int n) {

@@ -63,6 +63,9 @@ enum ShellMessageCode : int {
 };
 
 inline constexpr int TITLE_LIMIT = 50;
+// How far each new window of a cascade lies right of and below the one
+// before.
+inline constexpr int CASCADE_STEP = 16;
 inline constexpr int MENU_WINDOW_ITEMS = 10;
 
 class TAPLShellWindow : public QMainWindow {
@@ -143,6 +146,10 @@ private:
     bool noPositionSave_ = false;
     QString title_;
 };
+
+// Moves a window about to show on by the cascade step while another shown
+// window of its shell stands exactly there, so that it covers none.
+void MoveOffTakenPlace(TAPLShellWindow& window);
 
 // Rows and columns of the Tile grid for n windows.
 QSize TileGrid(int n);

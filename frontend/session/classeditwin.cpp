@@ -151,6 +151,10 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     TreeViewObjects->setFont(TextWindowFont());
     TreeViewObjects->setToolTip(CLASS_TREE_HINT);
     TreeViewObjects->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A label is never cut short: a tree too narrow for it scrolls.
+    TreeViewObjects->setTextElideMode(Qt::ElideNone);
+    TreeViewObjects->header()->setStretchLastSection(false);
+    TreeViewObjects->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Splitter1->addWidget(TreeViewObjects);
     Splitter1->addWidget(editor);
     Splitter1->setStretchFactor(1, 1);
@@ -254,6 +258,12 @@ int TAPLClassOrGeneralEditWin::OpenClass(APLShell* owner, const ClassLoad& load)
     if (QModelIndex first = Members->index(0, 0); first.isValid()) TreeViewObjects->setCurrentIndex(first);
     else ShowSelectedMember({});
     ApplyClassTitle();
+    // The tree is as wide as its widest label, within its share's bounds,
+    // unless a share kept with the window's place says otherwise.
+    const QAbstractItemView* view = TreeViewObjects;
+    const int labels = view->sizeHintForColumn(0) + 2 * TreeViewObjects->frameWidth() + TREE_INDENT;
+    const int tree = std::clamp(labels, TREE_WIDTH, std::max(TREE_WIDTH, width() * SPLITTER_MAX_PERCENT / 100));
+    Splitter1->setSizes({tree, std::max(0, width() - tree - SPLITTER_WIDTH)});
     RestorePosition(HostOfUnicode(EditedClassName).c_str());
     shell->AddWindow(this);
     return 0;

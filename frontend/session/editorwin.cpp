@@ -48,8 +48,7 @@ constexpr int WINDOW_FAILURE = 68;
 constexpr int ALL_WINDOW_KINDS = 0xFFFF;
 constexpr char16_t LINE_END = u'\n';
 constexpr char16_t APL_LINE_END = u'\r';
-// Editor positions: a new editor 16 pixels right of and below the last.
-constexpr int EDITOR_CASCADE_STEP = 16;
+// A new editor's size (each opens a cascade step from the last).
 constexpr int EDITOR_WIDTH = 640, EDITOR_HEIGHT = 438;
 // Lines above the bottom at which a refused line is shown.
 constexpr int ERROR_LINE_MARGIN = 3;
@@ -904,7 +903,7 @@ TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, 
     for (TAPLShellWindow* w = shell->firstWindow; w; w = w->nextWindow)
         if (auto* editor = qobject_cast<TAPLEditWin*>(w); editor && editor->WindowKind != KIND_DEBUGGER) last = editor;
     std::optional<QPoint> place;
-    if (last) place = last->pos() + QPoint(EDITOR_CASCADE_STEP, EDITOR_CASCADE_STEP);
+    if (last) place = last->pos() + QPoint(CASCADE_STEP, CASCADE_STEP);
     TAPLEditWin* window = open_new_editor(task, load, defaultKind, engineWaits, result, place);
     if (!window) return nullptr;
     if (engineWaits) window->setWindowModality(Qt::ApplicationModal);
@@ -934,15 +933,15 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
                 ActivateForm(open);
                 continue;
             }
-            if (y < area.top() || y > area.bottom() - EDITOR_CASCADE_STEP) y = area.top();
-            if (x < area.left() || x > area.right() - EDITOR_CASCADE_STEP) x = area.left();
+            if (y < area.top() || y > area.bottom() - CASCADE_STEP) y = area.top();
+            if (x < area.left() || x > area.right() - CASCADE_STEP) x = area.left();
             int result = 0;
             TAPLEditWin* window = open_new_editor(*t, load, defaultKind, false, result);
             if (!window) continue;
             window->show();
             ActivateForm(window);
-            x += EDITOR_CASCADE_STEP;
-            y += EDITOR_CASCADE_STEP;
+            x += CASCADE_STEP;
+            y += CASCADE_STEP;
         }
         x = keptX;
         y = keptY;

@@ -324,10 +324,13 @@ void TAPLKeymapWin::SetKeyboardModeFromMenu(int mode) {
     if (!told) BuildLegends();
 }
 
-TAPLKeymapWin* ShowKeyboardLayout(APLShell* shell, QWidget* owner) {
+TAPLKeymapWin* ShowKeyboardLayout(APLShell* shell) {
     auto* window = shell ? static_cast<TAPLKeymapWin*>(shell->FirstWindow(KIND_KEYMAP)) : nullptr;
     if (!window) {
-        window = new TAPLKeymapWin(owner);
+        // Owned by no window: the keys of a tool window's owner also act
+        // while the tool window is active, and Ctrl+W would be claimed
+        // twice.
+        window = new TAPLKeymapWin(nullptr);
         window->setAttribute(Qt::WA_DeleteOnClose);
         if (shell) shell->AddWindow(window);
     }

@@ -115,8 +115,7 @@ private:
     QFont picture_font() const;
 };
 
-// Shows the shell's keyboard layout window, made (owned by `owner`) when
-// the shell has none.
-TAPLKeymapWin* ShowKeyboardLayout(APLShell* shell, QWidget* owner);
+// Shows the shell's keyboard layout window, made when the shell has none.
+TAPLKeymapWin* ShowKeyboardLayout(APLShell* shell);
 
 }  // namespace kovawin

@@ -285,6 +285,19 @@ void MRichEdit::insertFromMimeData(const QMimeData* source) {
     ensureCursorVisible();
 }
 
+bool MRichEdit::event(QEvent* event) {
+    // With the control's own undo off, Ctrl+Z and its redo keys belong to
+    // the window's menu (its own undo), not to the control.
+    if (event->type() == QEvent::ShortcutOverride && !isUndoRedoEnabled()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void MRichEdit::keyPressEvent(QKeyEvent* event) {
     uint16_t key = VirtualKeyOf(*event);
     if (key != 0 && OnKeyDown) {

@@ -116,6 +116,7 @@ public:
     void ScrollBy(int lines);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Pasted text replaces the selection as `PastedText` shows it.
     void insertFromMimeData(const QMimeData* source) override;

@@ -28,6 +28,7 @@
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/printer_echo.h"
 #include "frontend/session/propertieswin.h"
+#include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
 #include "frontend/session/tool_windows.h"
 #include "frontend/session/watchwin.h"
@@ -47,7 +48,7 @@ const QString END_SESSION_COMMAND = QStringLiteral(")OFF");
 
 TAPLSessionWin* session_of(APLTask& task) { return task.shell ? task.shell->sessionWindow : nullptr; }
 
-void open_session(APLTask& task, int workspace_kb) {
+void open_session(APLTask& task, int workspace_kb, bool activate) {
     auto* shell = new APLShell(&task);
     shell->Link();
     if (auto* remote = dynamic_cast<APLTaskRemote*>(&task)) remote->session_number = shell->number;
@@ -57,7 +58,8 @@ void open_session(APLTask& task, int workspace_kb) {
     window->ShellMessage(SM_PREFERENCES, 0, 0);
     APLShell::OpenDesktopFiles();
     window->RestoreSessionPosition();
-    window->show();
+    if (activate) window->show();
+    else ShowWithoutFocus(window);
     window->Contents->setFocus();
     shell->StartSession(workspace_kb);
 }
@@ -228,7 +230,9 @@ void ready_for_input(APLTask& task) {
     if (!task.shell) return;
     task.shell->DeliverTargetOutput();
     task.shell->SetOutputWindow(nullptr);
-    if (std::exchange(task.show_debugger, false)) task.shell->ShowDebugWindow(task.stop.kind, task.shell->stopText);
+    // Opened by the program: the keyboard stays where the user types.
+    if (std::exchange(task.show_debugger, false))
+        task.shell->ShowDebugWindow(task.stop.kind, task.shell->stopText, false);
     if (task.first_prompt_pending) task.shell->SendShellMessage(KIND_NONE, SM_NAME_CHANGED, 0, 0);
     task.shell->SendShellMessage(KIND_NONE, SM_READY, 0, 0);
     load_start_workspace(task);
@@ -287,6 +291,11 @@ void tear_down_windows(APLTask& task) {
         window->close();
     }
     shell->Unlink();
+    // The scrapbook outlives the session that opened it: it goes on with
+    // the session that is now first, or with none.
+    if (TAPLScrapbook* scrapbook = TAPLScrapbook::Instance(); scrapbook && scrapbook->shell == shell)
+        scrapbook->shell = ShellList;
+    if (tool_windows.session_closed) tool_windows.session_closed(task, ShellList ? ShellList->task : nullptr);
     task.shell = nullptr;
     delete shell;
 }

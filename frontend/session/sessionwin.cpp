@@ -70,6 +70,10 @@ const QString SI_CLEAR_COMMAND = QStringLiteral(")SICL");
 const QString IMPORT_COMMAND = QStringLiteral(")IN ");
 const QString EXPORT_COMMAND = QStringLiteral(")OUT ");
 const char* const TRANSFER_FILTER = "APL Transfer Files (*.atf);;All files (*)";
+const char* const WORKSPACE_FILTER = "APL Workspaces (*.aws);;All files (*)";
+const char* const LOAD_DIALOG_TITLE = "Load APL workspace";
+const char* const COPY_DIALOG_TITLE = "Copy APL workspace";
+const char* const IMPORT_DIALOG_TITLE = "Import APL workspace";
 const std::string WORKSPACE_EXTENSION = ".aws";
 
 QColor input_colour() { return ColourFromPreference(Prefs.values.session_user_input_color); }
@@ -176,7 +180,8 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
             SubmitLine(SAVE_COMMAND);
     });
     auto choose = [this](const QString& command) {
-        QString file = QFileDialog::getOpenFileName(this, {}, {}, "Workspaces (*.aws)");
+        const char* title = command == COPY_COMMAND ? COPY_DIALOG_TITLE : LOAD_DIALOG_TITLE;
+        QString file = QFileDialog::getOpenFileName(this, title, {}, WORKSPACE_FILTER);
         if (file.isEmpty()) return;
         std::string path = file.toStdString();
         RunWorkspaceCommand(command, path, WORKSPACE_EXTENSION);
@@ -202,7 +207,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     });
     connect(FileCopyItem, &QAction::triggered, this, [choose] { choose(COPY_COMMAND); });
     connect(FileImportItem, &QAction::triggered, this, [this] {
-        QString file = QFileDialog::getOpenFileName(this, "Import APL workspace", {}, TRANSFER_FILTER);
+        QString file = QFileDialog::getOpenFileName(this, IMPORT_DIALOG_TITLE, {}, TRANSFER_FILTER);
         if (!file.isEmpty()) RunWorkspaceCommand(IMPORT_COMMAND, file.toStdString(), TRANSFER_EXTENSION);
     });
     connect(FileExportItem, &QAction::triggered, this, [this] {
@@ -241,7 +246,7 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
     });
     connect(DebugDebugItem, &QAction::triggered, this, [this] {
         if (!shell) return;
-        shell->ShowDebugWindow(DEBUG_MODE_SHOW, {});
+        shell->ShowDebugWindow(DEBUG_MODE_SHOW, {}, true);
         shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
     });
     connect(DebugBreakpoint, &QAction::triggered, this, [this] { OpenBreakpointsDialog(this); });
@@ -548,7 +553,7 @@ bool open_new_session(APLTaskRemote& task, std::optional<int64_t> workspace_kb, 
         return false;
     }
     if (!session_services.open_session) return false;
-    session_services.open_session(task, int(*workspace_kb));
+    session_services.open_session(task, int(*workspace_kb), true);
     TAPLSessionWin* window = task.shell ? task.shell->sessionWindow : nullptr;
     if (!window) return false;
     QRect area = WorkArea();
@@ -907,7 +912,13 @@ void TAPLSessionWin::ContentsSelectionChange() {
     if (line == caretLine && !caretLineText.isEmpty()) return;
     caretLine = line;
     caretLineText = Contents->GetLine(line, CARET_LINE_LIMIT);
-    caretLineColour = Contents->ColourAt(Contents->LineToChar(line));
+    caretLineColours.clear();
+    const int start = Contents->LineToChar(line);
+    for (int i = 0; i < static_cast<int>(caretLineText.size()); ++i) {
+        QColor colour = Contents->ColourAt(start + i);
+        if (caretLineColours.empty() || caretLineColours.back().second != colour)
+            caretLineColours.emplace_back(i, colour);
+    }
 }
 
 void TAPLSessionWin::RestoreCaretLine() {
@@ -917,9 +928,14 @@ void TAPLSessionWin::RestoreCaretLine() {
     int start = Contents->LineToChar(caretLine);
     if (start >= 0) {
         Contents->SetSel(start, Contents->LineLength(caretLine));
-        Contents->SetNewColour(caretLineColour);
+        if (!caretLineColours.empty()) Contents->SetNewColour(caretLineColours.front().second);
         Contents->ReplaceSel(caretLineText);
-        Contents->SetTextColour(start, static_cast<int>(caretLineText.size()), caretLineColour);
+        const int length = static_cast<int>(caretLineText.size());
+        for (size_t run = 0; run < caretLineColours.size(); ++run) {
+            const int end = run + 1 < caretLineColours.size() ? caretLineColours[run + 1].first : length;
+            Contents->SetTextColour(start + caretLineColours[run].first, end - caretLineColours[run].first,
+                                   caretLineColours[run].second);
+        }
     }
     Contents->SetRedraw(was);
     restoringLine = false;
@@ -1025,7 +1041,7 @@ void TAPLSessionWin::DebugMenuClick() {
 void TAPLSessionWin::Step(int code) {
     if (!shell) return;
     if (!shell->debugWindow) {
-        shell->ShowDebugWindow(DEBUG_MODE_STEP, {});
+        shell->ShowDebugWindow(DEBUG_MODE_STEP, {}, true);
         shell->SendShellMessage(KIND_DEBUGGER, SM_READY, 0, 0);
     }
     shell->SendShellMessage(KIND_DEBUGGER, code, 0, 0);

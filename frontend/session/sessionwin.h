@@ -18,6 +18,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frontend/core/task_remote.h"
 #include "frontend/session/baseshelltext.h"
@@ -294,7 +296,9 @@ private:
     std::string startTaskName = CLEAR_WORKSPACE_NAME;
     int caretLine = 0;
     QString caretLineText;
-    QColor caretLineColour;
+    // The colours of the caret line's text as it was, run by run (start
+    // in the line, colour): the prompt's, the input's.
+    std::vector<std::pair<int, QColor>> caretLineColours;
     bool restoringLine = false;
     std::array<QString, HISTORY_SLOTS> history;
     int historyNext = 0;

@@ -15,7 +15,7 @@ namespace kovawin {
 class APLTask;
 struct EditorLoad;
 
-inline constexpr const char* PROFILE_MENU_CAPTION = "Performance &Profiling...";
+inline constexpr const char* PROFILE_MENU_CAPTION = "P&erformance Profiling...";
 
 struct ToolWindows {
     // Opens the array editor of a variable read by the worker (or brings
@@ -30,6 +30,10 @@ struct ToolWindows {
     // A session's workspace name changed: the compare tool's setup dialog,
     // when open for that task, shows the new name.
     void (*compare_setup_name_changed)(APLTask* task) = nullptr;
+    // A session's task has ended (its object is about to go): a tool that
+    // served it goes on with `next`, the first session's task, or with
+    // none.
+    void (*session_closed)(APLTask& closed, APLTask* next) = nullptr;
     // Asks whether to start profiling a task; `started` gets the
     // profiler's status once it runs.
     void (*show_profiler_setup)(APLTask& task, QWidget* owner, std::function<void(int status)> started) = nullptr;

@@ -42,6 +42,11 @@ TAPLWatchWindow::TAPLWatchWindow(QWidget* owner) : TAPLShellText(owner) {
     bold.setBold(true);
     Modified->setFont(bold);
     Modified->setStyleSheet("color: blue");
+    // Its room is kept while it is hidden: shown, it fits whatever the
+    // window's width.
+    QSizePolicy keep = Modified->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    Modified->setSizePolicy(keep);
     Modified->hide();
     row->addWidget(WatchingLabel);
     row->addWidget(Expression, 1);
@@ -65,7 +70,9 @@ TAPLWatchWindow::TAPLWatchWindow(QWidget* owner) : TAPLShellText(owner) {
     FilePrintwindowItem = FileMenu->addAction("&Print Window...", QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(FilePrintwindowItem, &QAction::triggered, this, &TAPLShellText::PrintWindowContents);
     FileMenu->addSeparator();
-    FileCloseItem = FileMenu->addAction("&Close");
+    FileCloseItem = FileMenu->addAction("&Close", QKeySequence(Qt::CTRL | Qt::Key_W));
+    // Ctrl+W is the File menu's here.
+    WindowCloseItem->setShortcut({});
     connect(save, &QAction::triggered, this, &TAPLWatchWindow::SaveAsTextFile);
     connect(FileCloseItem, &QAction::triggered, this, &QWidget::close);
     menuBar()->insertMenu(EditMenu->menuAction(), FileMenu);

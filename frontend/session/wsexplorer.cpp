@@ -158,6 +158,10 @@ TAPLExplorer::TAPLExplorer(APLShell* owner_shell, QWidget* owner) : TAPLShellWin
     Editor->removeAction(Editor->MenuBarKey);
     disconnect(Editor->Closewindow, &QAction::triggered, Editor, nullptr);
     connect(Editor->Closewindow, &QAction::triggered, this, &QWidget::close);
+    // The keys of the editor's Window menu, not shown, are this window's
+    // own; Ctrl+W is the File menu's Close.
+    for (QAction* item : Editor->WindowMenu->actions()) item->setShortcut({});
+    WindowCloseItem->setShortcut({});
     AddMenu(Editor->FileMenu);
     AddMenu(Editor->EditMenu);
     connect(Editor->FileMenu, &QMenu::aboutToShow, this, [this] {

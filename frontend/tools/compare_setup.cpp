@@ -375,15 +375,27 @@ void TAPLCompareSetupDialog::FilesDropped(QLineEdit* field, const QList<QUrl>& f
 void TAPLCompareSetupDialog::UpdateTitle() { LabelCurrentWorkspace->setText(controller_->SessionTitle()); }
 
 void TAPLCompareSetupDialog::ShowForShell(APLTask* task) {
-    if (controller_->UseTask(task))
-        for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable,
-                                 EditSourceClass, EditDestinationClass, EditSourceWorkspace})
-            field->clear();
+    if (controller_->UseTask(task)) ClearItemFields();
     UpdateTitle();
     show();
     raise();
     activateWindow();
     UpdateCompareButton();
+}
+
+void TAPLCompareSetupDialog::ClearItemFields() {
+    for (QLineEdit* field : {EditSourceFunction, EditDestinationFunction, EditSourceVariable, EditDestinationVariable,
+                             EditSourceClass, EditDestinationClass, EditSourceWorkspace})
+        field->clear();
+}
+
+void TAPLCompareSetupDialog::SessionClosed(APLTask& closed, APLTask* next) {
+    if (controller_->Task() != &closed) return;
+    controller_->UseTask(next);
+    ClearItemFields();
+    UpdateTitle();
+    UpdateCompareButton();
+    if (!next) hide();
 }
 
 void TAPLCompareSetupDialog::ChooseTextFile(QLineEdit* field) {

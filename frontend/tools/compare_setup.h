@@ -65,6 +65,9 @@ public:
     // Shows the dialog for the task; a task other than the last one's
     // empties the item fields (the file fields keep their text).
     void ShowForShell(APLTask* task);
+    // The session of `closed` has ended: the dialog serves `next` instead
+    // (its item fields emptied), or hides without one.
+    void SessionClosed(APLTask& closed, APLTask* next);
     void UpdateCompareButton();
     // The destination workspace's label: the title of the task's session.
     void UpdateTitle();
@@ -110,6 +113,7 @@ protected:
 
 private:
     void PageChanged(int page);
+    void ClearItemFields();
     void ChooseTextFile(QLineEdit* field);
     void ChooseWorkspace();
     CompareSetupController* controller_;

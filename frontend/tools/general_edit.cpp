@@ -870,6 +870,7 @@ TAPLGeneralEditWin* ShowArrayEditor(APLTask& task, const EditorLoad& load, bool 
     // The window belongs to the session window from here on.
     TAPLGeneralEditWin* window = opened.release();
     if (engineWaits) window->setWindowModality(Qt::ApplicationModal);
+    MoveOffTakenPlace(*window);
     window->show();
     ActivateForm(window);
     return window;

@@ -152,7 +152,7 @@ void TAPLGeneralEditWin::BuildToolsAndHelpMenus() {
         if (TextViewShown()) HelpContextItemClick();
     });
     connect(HelpKeyboardItem, &QAction::triggered, this, [this] {
-        if (!elementEditor) ShowKeyboardLayout(shell, this);
+        if (!elementEditor) ShowKeyboardLayout(shell);
     });
 }
 

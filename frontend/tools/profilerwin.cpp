@@ -512,7 +512,7 @@ int ProfilerRequest(APLTaskRemote& task, const std::string* file_name, int kind)
             return;
         }
         task.shell->AddWindow(window);
-        window->show();
+        ShowWithoutFocus(window);
         result = 0;
     });
     return result;

@@ -26,12 +26,17 @@ void compare_setup_name_changed(APLTask* task) {
     if (dialog && dialog->Controller()->Task() == task) dialog->UpdateTitle();
 }
 
+void session_closed(APLTask& closed, APLTask* next) {
+    if (TAPLCompareSetupDialog* dialog = ExistingCompareSetupDialog()) dialog->SessionClosed(closed, next);
+}
+
 }  // namespace
 
 void InstallToolWindows() {
     tool_windows.show_array_editor = show_array_editor;
     tool_windows.show_compare_setup = show_compare_setup;
     tool_windows.compare_setup_name_changed = compare_setup_name_changed;
+    tool_windows.session_closed = session_closed;
     InstallCompareWindows();
     tool_windows.show_profiler_setup = ProfileSetupLater;
     session_services.profiler = ProfilerRequest;

@@ -1,6 +1,8 @@
 // The help tables: the word at the caret, its row, and the page opened.
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/app/app_texts.h"
 #include "frontend/app/context_help.h"
+#include "tests/frontend_app/qt_test_support.h"
 
 namespace {
 
@@ -130,6 +134,57 @@ TEST(ContextHelp, PagesForEveryRowAndTheContentsAsFallBack) {
     EXPECT_TRUE(QString::fromUtf8(contents.readAll()).contains("<a href=\"ch_010_030_010.htm\">⍴</a> Shape of"));
     OpenHelpPage = keep;
     ::unsetenv("KOVA_PATH");
+}
+
+// The desktop's opener as the user meets it: missing, or present but
+// with no browser to hand the page to (it fails with status 3), or
+// working.  A page not shown is named in a message box.
+TEST(ContextHelp, APageNoBrowserShowsIsNamedInABox) {
+    kovawin_test::application();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    auto boxes = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) texts << box->text();
+        return texts;
+    };
+    auto close_boxes = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w)) box->close();
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* opener;  // the script, or null for none
+        bool told;
+    } cases[] = {{nullptr, true}, {"#!/bin/sh\necho 'no method available' >&2\nexit 3\n", true},
+                 {"#!/bin/sh\n: >\"$0.ran\"\nexit 0\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener ? c.opener : "(none)");
+        QFile opener(bin.filePath(DESKTOP_OPENER));
+        opener.remove();
+        if (c.opener) {
+            ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+            opener.write(c.opener);
+            opener.close();
+            opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString page = "/nowhere/help/HTML/ch_010_030_010.htm";
+        OpenHelpPage(page);
+        if (c.told) {
+            ASSERT_TRUE(kovawin_test::wait_until([&] { return !boxes().isEmpty(); }));
+            EXPECT_EQ(boxes(), QStringList{QString(HELP_PAGE_NOT_SHOWN).arg(page)});
+        } else {
+            ASSERT_TRUE(kovawin_test::wait_until([&] { return QFile::exists(opener.fileName() + ".ran"); }));
+            // The opener's end has been seen once it is gone.
+            ASSERT_TRUE(kovawin_test::wait_until([] { return qApp->findChildren<QProcess*>().isEmpty(); }));
+            EXPECT_TRUE(boxes().isEmpty());
+        }
+        close_boxes();
+    }
+    qputenv("PATH", path);
 }
 
 }  // namespace

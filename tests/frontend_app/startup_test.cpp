@@ -132,7 +132,7 @@ class ScriptedStartUp : public ::testing::Test {
 protected:
     void SetUp() override {
         opened_kb = -1;
-        session_services.open_session = [](kovawin::APLTask&, int workspace_kb) { opened_kb = workspace_kb; };
+        session_services.open_session = [](kovawin::APLTask&, int workspace_kb, bool) { opened_kb = workspace_kb; };
     }
     void TearDown() override { session_services.open_session = nullptr; }
 

@@ -361,6 +361,9 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
     DefineShapes();
     TAPLClassOrGeneralEditWin* editor = Open("Shape");
     ASSERT_NE(editor, nullptr);
+    // The tree shows its labels whole ("Properties" among them).
+    const QAbstractItemView* tree = editor->TreeViewObjects;
+    EXPECT_LE(tree->sizeHintForColumn(0), editor->TreeViewObjects->viewport()->width());
     ASSERT_TRUE(Choose(editor, "Width"));
     EXPECT_TRUE(editor->PropertyInArrayEditor);
     EXPECT_TRUE(editor->Contents->isReadOnly());
@@ -373,6 +376,8 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
         },
         WAIT_MS));
     EXPECT_TRUE(array->DottedName);
+    // It opens beside the class editor, not over it.
+    EXPECT_NE(array->pos(), editor->pos());
     if (const char* picture = std::getenv("KOVA_CLASS_PROPERTY_PICTURE")) {
         editor->grab().save(QString(picture) + "-class.png");
         array->grab().save(QString(picture) + "-array.png");

@@ -102,7 +102,7 @@ struct EngineWindow {
     }
     void Open() {
         task->set_ws_size(double(Prefs.values.wssize) * KILOBYTE);
-        session_services.open_session(*task, int(task->get_ws_size() / KILOBYTE));
+        session_services.open_session(*task, int(task->get_ws_size() / KILOBYTE), true);
         window = task->shell->sessionWindow;
         task->Resume();
     }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +56,42 @@ TEST_F(EngineFileMenu, SaveOfAWorkspaceWithoutANameAsksForOne) {
     // Nothing was sent to the engine.
     EXPECT_EQ(session.window->Contents->GetLineCount(), lines);
     EXPECT_TRUE(session.AtPrompt());
+}
+
+// Open, Copy and Import ask for their file under their own title, with
+// the file kind's filter and all files; cancelled, they send nothing.
+TEST_F(EngineFileMenu, OpenDialogsTitlesAndFilters) {
+    Prefs.values.safety = false;
+    TAPLSessionWin* w = session.window;
+    struct Case {
+        QAction* item;
+        const char* title;
+        QStringList filters;
+    } cases[] = {
+        {w->FileOpenItem, "Load APL workspace", {"APL Workspaces (*.aws)", "All files (*)"}},
+        {w->FileCopyItem, "Copy APL workspace", {"APL Workspaces (*.aws)", "All files (*)"}},
+        {w->FileImportItem, "Import APL workspace", {"APL Transfer Files (*.atf)", "All files (*)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString title;
+        QStringList filters;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                title = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        cancel.start(20);
+        int lines = w->Contents->GetLineCount();
+        c.item->trigger();
+        cancel.stop();
+        EXPECT_EQ(title.toStdString(), c.title);
+        EXPECT_EQ(filters.join("|").toStdString(), c.filters.join("|").toStdString());
+        EXPECT_EQ(w->Contents->GetLineCount(), lines);
+    }
 }
 
 TEST_F(EngineFileMenu, SaveAsAPackagedProgramChecksTheWorkspaceFirst) {

@@ -305,12 +305,18 @@ TEST_F(SessionWindow, EnterOnAnEarlierLineRestoresItAndSubmitsItsTextAtTheEnd) {
     key(Qt::Key_Return);
     window->AppendOutput("3\r\n");
     prompt();
+    const QColor prompt_colour = window->Contents->ColourAt(0), input = window->Contents->ColourAt(6);
+    ASSERT_NE(prompt_colour, input);
     window->Contents->SetSel(6, 0);  // onto the earlier line
     QTest::keyClicks(window->Contents, "4");
     key(Qt::Key_Return);
     ASSERT_EQ(task.lines.size(), 2u);
     EXPECT_EQ(task.lines[1], "      43");
     EXPECT_EQ(shown(), "      3\n3\n      43\n");
+    // The earlier line is as it was, its prompt and its input each in
+    // their colour.
+    EXPECT_EQ(window->Contents->ColourAt(0), prompt_colour);
+    EXPECT_EQ(window->Contents->ColourAt(6), input);
 }
 
 TEST_F(SessionWindow, HistoryRecallsLinesNewestFirst) {
@@ -415,7 +421,7 @@ TEST_F(SessionWindow, TheDebuggerTellsAnUnlistedStateIndicatorFromAnEmptyOne) {
     for (const Case& c : cases) {
         task.si_text = c.listed;
         prompt();
-        shell->ShowDebugWindow(2, {});
+        shell->ShowDebugWindow(2, {}, true);
         TAPLDebugWin* debugger = shell->debugWindow;
         ASSERT_NE(debugger, nullptr);
         debugger->ShellMessage(SM_READY, 0, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QLabel>
@@ -88,6 +89,22 @@ TEST_F(WatchSession, ReevaluatedAtEachPromptAndMarkedWhenChanged) {
     EXPECT_FALSE(session.window->Contents->toPlainText().contains("DOMAIN ERROR"));
     EXPECT_TRUE(session.window->Contents->toPlainText().endsWith("1+1\n2\n      X←4 5\n      X←'ab'\n      "))
         << session.window->Contents->toPlainText().toStdString();
+}
+
+// "Modified" is shown whole, also in a window shrunk to a short value.
+TEST_F(WatchSession, TheModifiedMarkIsShownWhole) {
+    Prefs.values.watch_win_default_shrink = true;
+    ASSERT_TRUE(Run("X←1"));
+    TAPLWatchWindow* w = OpenWatchWindow(session.task->shell, "X");
+    ASSERT_TRUE(WaitForText(w, "1"));
+    ASSERT_TRUE(Run("X←2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && w->Modified->isVisible(); }, WAIT_MS));
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->Modified->width(), w->Modified->sizeHint().width());
+    EXPECT_GE(w->Modified->height(), w->Modified->sizeHint().height());
+    if (const char* picture = std::getenv("KOVA_WATCH_PICTURE")) w->grab().save(picture);
+    Prefs.values.watch_win_default_shrink = false;
+    w->close();
 }
 
 // The expression evaluated is the one stored when the user left the field,

@@ -13,6 +13,7 @@
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi.h"
 #include "frontend/session/aplshell.h"
+#include "frontend/session/watchwin.h"
 #include "frontend/session/windowlistdialog.h"
 #include "tests/frontend_session/engine_window.h"
 #include "tests/guisys/session_transcript.h"
@@ -119,6 +120,38 @@ TEST_F(GuiSession, AFormMadeAtThePromptOpensThere) {
     EXPECT_EQ(text->GetLine(text->GetLineCount() - 2, 80), "1");
     session.Type("'F' ⎕WI 'Delete'");
     ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+}
+
+// "wait" makes a form modal: while a line runs the session's windows are
+// disabled and the form has the keyboard; closing the form enables them
+// again at once.
+TEST_F(GuiSession, AModalFormHoldsTheSessionWindowsUntilItCloses) {
+    session.Type("'F' ⎕WI 'New' 'Form' ('caption' 'Modal')");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    TAPLWatchWindow* watch = OpenWatchWindow(session.task->shell, "1");
+    session.Type("'F' ⎕WI 'wait'");
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    QwiSystem* system = GuiSystemOf(*session.task);
+    QwiObj* form = FindGuiObject(system, AplOfUnicode("F"), "");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(system->modalWindow, form);
+    session.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == session.window; }));
+
+    session.Type("⎕WE 'F'");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.task->IsAwaitingInput(); }, kova_gui_test::SESSION_WAIT_MS));
+    EXPECT_FALSE(session.window->isEnabled());
+    EXPECT_FALSE(watch->isEnabled());
+    QWidget* shown = form->control->window();
+    EXPECT_TRUE(shown->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([shown] { return QApplication::activeWindow() == shown; }));
+
+    shown->close();
+    EXPECT_TRUE(session.window->isEnabled());
+    EXPECT_TRUE(watch->isEnabled());
+    ASSERT_TRUE(kova_gui_test::WaitForPrompt(session));
+    EXPECT_EQ(system->modalWindow, nullptr);
+    watch->close();
 }
 
 // The forms made by APL code on screen are windows of the Window menu,
