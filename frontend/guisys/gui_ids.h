@@ -1,300 +1,60 @@
-// The ids of the GUI system's members and events that the classes act on
-// by name in code: the numbers of gui_names.cpp's tables, which map the
-// names APL code uses to them.  Properties are below FIRST_METHOD_ID,
-// methods from it.
+// The ids of the GUI system's members and events as constants, made from
+// the lists in gui_members.def and gui_events.def, which also make the name
+// tables (gui_names.cpp).  A constant defined twice does not compile.
 #pragma once
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace kovawin::gui_ids {
 
 // Properties and methods.
-inline constexpr int MEMBER_TEXT = 0;
-inline constexpr int MEMBER_WHERE = 1;
-inline constexpr int MEMBER_VALUE = 2;
-inline constexpr int MEMBER_SIZE = 3;
-inline constexpr int MEMBER_EXTENT = 4;
-inline constexpr int MEMBER_ENABLED = 5;
-inline constexpr int MEMBER_VISIBLE = 6;
-inline constexpr int MEMBER_SELECTION = 7;
-inline constexpr int MEMBER_CAPTION = 8;
-inline constexpr int MEMBER_DATA = 9;
-inline constexpr int MEMBER_LIST = 11;
-inline constexpr int MEMBER_BORDER = 12;
-inline constexpr int MEMBER_STYLE = 13;
-inline constexpr int MEMBER_COLOUR = 14;
-inline constexpr int MEMBER_UPDATE = 15;
-inline constexpr int MEMBER_NAME = 16;
-inline constexpr int MEMBER_SCALE = 17;
-inline constexpr int MEMBER_FILE = 18;
-inline constexpr int MEMBER_DIRECTORY = 19;
-inline constexpr int MEMBER_ACTION = 20;
-inline constexpr int MEMBER_FONT = 21;
-inline constexpr int MEMBER_PENSIZE = 22;
-inline constexpr int MEMBER_FILLED = 23;
-inline constexpr int MEMBER_TIE = 24;
-inline constexpr int MEMBER_GROUP = 25;
-inline constexpr int MEMBER_LIMIT = 26;
-inline constexpr int MEMBER_PLAYING = 27;
-inline constexpr int MEMBER_HDC = 28;
-inline constexpr int MEMBER_WINPTR = 28;
-inline constexpr int MEMBER_HANDLE = 29;
-inline constexpr int MEMBER_MOVIEREF = 30;
-inline constexpr int MEMBER_CHILDREN = 32;
-inline constexpr int MEMBER_INTERVAL = 33;
-inline constexpr int MEMBER_ICON = 34;
-inline constexpr int MEMBER_PICTURE = 35;
-inline constexpr int MEMBER_ROUNDING = 36;
-inline constexpr int MEMBER_ANGLE = 37;
-inline constexpr int MEMBER_CLASS = 38;
-inline constexpr int MEMBER_PAGE = 39;
-inline constexpr int MEMBER_POSITION = 40;
-inline constexpr int MEMBER_VOLUME = 41;
-inline constexpr int MEMBER_COUNT_PROPERTY = 42;
-inline constexpr int MEMBER_INDENT = 43;
-inline constexpr int MEMBER_SEARCHSTRING = 44;
-inline constexpr int MEMBER_LABELEDITHWND = 45;
-inline constexpr int MEMBER_HIGHLIGHTBOLD = 46;
-inline constexpr int MEMBER_HIGHLIGHTCUT = 47;
-inline constexpr int MEMBER_HIGHLIGHTDROP = 48;
-inline constexpr int MEMBER_HIGHLIGHTSELECT = 49;
-inline constexpr int MEMBER_VERSION = 50;
-inline constexpr int MEMBER_DRAGSOURCE = 51;
-inline constexpr int MEMBER_DROPTARGET = 52;
-inline constexpr int MEMBER_SOURCEFORMATS = 53;
-inline constexpr int MEMBER_TARGETFORMATS = 54;
-inline constexpr int MEMBER_MARGIN = 55;
-inline constexpr int MEMBER_ORIENTATION = 56;
-inline constexpr int MEMBER_COPIES = 57;
-inline constexpr int MEMBER_UNITS = 58;
-inline constexpr int MEMBER_PRINTERNAME = 59;
-inline constexpr int MEMBER_ORDER = 60;
-inline constexpr int MEMBER_SHORTCUT = 61;
-inline constexpr int MEMBER_SEPARATOR = 62;
-inline constexpr int MEMBER_SELTEXT = 63;
-inline constexpr int MEMBER_SELCOLOUR = 64;
-inline constexpr int MEMBER_SELFONT = 65;
-inline constexpr int MEMBER_SELSTYLE = 66;
-inline constexpr int MEMBER_RTF = 67;
-inline constexpr int MEMBER_SELRTF = 68;
-inline constexpr int MEMBER_SELALIGN = 69;
-inline constexpr int MEMBER_SELBULLET = 70;
-inline constexpr int MEMBER_SELINDENTS = 71;
-inline constexpr int MEMBER_SELTABS = 72;
-inline constexpr int MEMBER_ANCHORS = 73;
-inline constexpr int MEMBER_ALIGN = 74;
-inline constexpr int MEMBER_BITMAP = 75;
-inline constexpr int MEMBER_BITMAPSIZE = 76;
-inline constexpr int MEMBER_CANUNDO = 77;
-inline constexpr int MEMBER_POINTER = 78;
-inline constexpr int MEMBER_RANGE = 79;
-inline constexpr int MEMBER_SLIDERLEN = 80;
-inline constexpr int MEMBER_SLIDERWHERE = 81;
-inline constexpr int MEMBER_TICKINTERVAL = 82;
-inline constexpr int MEMBER_TICKPOS = 83;
-inline constexpr int MEMBER_TICKS = 84;
-inline constexpr int MEMBER_INCREMENT = 85;
-inline constexpr int MEMBER_TABROWS = 88;
-inline constexpr int MEMBER_TABSTOP = 89;
-inline constexpr int MEMBER_DEFAULT = 90;
-inline constexpr int MEMBER_FILTER = 91;
-inline constexpr int MEMBER_FILTERINDEX = 92;
-inline constexpr int MEMBER_CUSTOM = 93;
-inline constexpr int MEMBER_WRAP = 94;
-inline constexpr int MEMBER_CLASSES = 95;
-inline constexpr int MEMBER_PROPERTIES = 96;
-inline constexpr int MEMBER_METHODS = 97;
-inline constexpr int MEMBER_EVENTS = 98;
-inline constexpr int MEMBER_SELF = 99;
-inline constexpr int MEMBER_OPENED = 100;
-inline constexpr int MEMBER_STATE = 101;
-inline constexpr int MEMBER_IMAGESIZE = 104;
-inline constexpr int MEMBER_WORKAREA = 106;
-inline constexpr int MEMBER_AQUAADJUST = 107;
-inline constexpr int MEMBER_MAXSIZE = 108;
-inline constexpr int MEMBER_MINSIZE = 109;
-inline constexpr int MEMBER_XCLASSES = 110;
-inline constexpr int MEMBER_APLKEYBOARD = 113;
-inline constexpr int MEMBER_AUTODRAW = 114;
-inline constexpr int MEMBER_DOUBLEBUFFERED = 115;
-inline constexpr int MEMBER_CANPASTE = 116;
-inline constexpr int MEMBER_OLECLASSES = 117;
-inline constexpr int MEMBER_OLEDOCTYPES = 118;
-inline constexpr int MEMBER_VERBS = 119;
-inline constexpr int MEMBER_AUTOACTIVATE = 120;
-inline constexpr int MEMBER_CONTENTS = 121;
-inline constexpr int MEMBER_DOCSTATE = 122;
-inline constexpr int MEMBER_SIZEMODE = 123;
-inline constexpr int MEMBER_MODIFIED = 124;
-inline constexpr int MEMBER_PROGID = 125;
-inline constexpr int MEMBER_PRINTERS = 127;
-inline constexpr int MEMBER_LINECOUNT = 128;
-inline constexpr int MEMBER_IMAGEINDEX = 129;
-inline constexpr int MEMBER_MENUIMAGELIST = 130;
-inline constexpr int MEMBER_IMAGELIST = 131;
-inline constexpr int MEMBER_IMAGELISTUSER = 132;
-inline constexpr int MEMBER_IMAGEALLOC = 133;
-inline constexpr int MEMBER_IMAGENAMES = 134;
-inline constexpr int MEMBER_IMAGECOUNT = 135;
-inline constexpr int MEMBER_MASKCOLOR = 136;
-inline constexpr int MEMBER_OVERLAYS = 137;
-inline constexpr int MEMBER_ACTIVECELL = 138;
-inline constexpr int MEMBER_ALLOWSELECTION = 139;
-inline constexpr int MEMBER_AUTOEDITSTART = 140;
-inline constexpr int MEMBER_BORDERSTYLE = 141;
-inline constexpr int MEMBER_COL = 142;
-inline constexpr int MEMBER_COLORHEAD = 143;
-inline constexpr int MEMBER_COLORTEXT = 144;
-inline constexpr int MEMBER_COLORBACK = 145;
-inline constexpr int MEMBER_COLSIZE = 146;
-inline constexpr int MEMBER_COLS = 147;
-inline constexpr int MEMBER_CONVERSIONERRORVALUE = 148;
-inline constexpr int MEMBER_FONTSTYLE = 149;
-inline constexpr int MEMBER_FORMAT = 150;
-inline constexpr int MEMBER_GRIDLINES = 151;
-inline constexpr int MEMBER_HEADCOLS = 152;
-inline constexpr int MEMBER_HEADROWS = 153;
-inline constexpr int MEMBER_NUMBER = 154;
-inline constexpr int MEMBER_PROTECT = 155;
-inline constexpr int MEMBER_ROW = 156;
-inline constexpr int MEMBER_ROWSIZE = 157;
-inline constexpr int MEMBER_ROWS = 158;
-inline constexpr int MEMBER_SCROLLMODE = 159;
-inline constexpr int MEMBER_SELECTIONMODE = 160;
-inline constexpr int MEMBER_TEXTALIGN = 161;
-inline constexpr int MEMBER_VALID = 162;
-inline constexpr int MEMBER_VIEW = 163;
-inline constexpr int MEMBER_FONTS = 164;
-inline constexpr int MEMBER_FIRSTVISIBLE = 165;
-inline constexpr int MEMBER_WSSIZE = 166;
-inline constexpr int MEMBER_BACKGROUND = 167;
-inline constexpr int MEMBER_TASKID = 168;
-inline constexpr int MEMBER_STATUS = 169;
-inline constexpr int MEMBER_UNICODE = 170;
-inline constexpr int MEMBER_PITCH = 171;
-inline constexpr int MEMBER_LINEHEIGHT = 172;
-inline constexpr int MEMBER_HOST = 229;
-inline constexpr int MEMBER_PORT = 249;
-inline constexpr int MEMBER_URL = 256;
-inline constexpr int MEMBER_OFFLINE = 257;
-inline constexpr int MEMBER_TOOLTIP = 259;
-inline constexpr int MEMBER_TOOLTIPENABLED = 260;
-inline constexpr int MEMBER_PAGEFORMAT = 261;
-inline constexpr int MEMBER_PRINTSETTINGS = 262;
-inline constexpr int MEMBER_NEW = 264;
-inline constexpr int MEMBER_SET = 265;
-inline constexpr int MEMBER_CLEAR = 266;
-inline constexpr int MEMBER_CLICK = 267;
-inline constexpr int MEMBER_CLOSE = 268;
-inline constexpr int MEMBER_COPY = 269;
-inline constexpr int MEMBER_CUT = 270;
-inline constexpr int MEMBER_DELETE = 271;
-inline constexpr int MEMBER_FOCUS = 272;
-inline constexpr int MEMBER_HIDE = 273;
-inline constexpr int MEMBER_OPEN = 274;
-inline constexpr int MEMBER_PASTE = 275;
-inline constexpr int MEMBER_PAINT = 276;
-inline constexpr int MEMBER_PLAY = 277;
-inline constexpr int MEMBER_RESIZE = 278;
-inline constexpr int MEMBER_REWIND = 279;
-inline constexpr int MEMBER_SEND = 280;
-inline constexpr int MEMBER_SHOW = 281;
-inline constexpr int MEMBER_STOP = 282;
-inline constexpr int MEMBER_TRIGGER = 283;
-inline constexpr int MEMBER_WAIT = 284;
-inline constexpr int MEMBER_EJECT = 285;
-inline constexpr int MEMBER_PRINT = 286;
-inline constexpr int MEMBER_SETUP = 287;
-inline constexpr int MEMBER_JOB = 288;
-inline constexpr int MEMBER_PREVIEW = 290;
-inline constexpr int MEMBER_POSTER = 291;
-inline constexpr int MEMBER_FINDNODE = 292;
-inline constexpr int MEMBER_SHOWNODE = 293;
-inline constexpr int MEMBER_EXPAND = 294;
-inline constexpr int MEMBER_SORTCHILDREN = 295;
-inline constexpr int MEMBER_GETINFO = 296;
-inline constexpr int MEMBER_SETINFO = 297;
-inline constexpr int MEMBER_RESET = 298;
-inline constexpr int MEMBER_POPUP = 299;
-inline constexpr int MEMBER_UNDO = 300;
-inline constexpr int MEMBER_ADDIMAGES = 301;
-inline constexpr int MEMBER_ARRANGE = 303;
-inline constexpr int MEMBER_CHARTOLINE = 304;
-inline constexpr int MEMBER_LINETOCHAR = 305;
-inline constexpr int MEMBER_LINELENGTH = 306;
-inline constexpr int MEMBER_DELETENODES = 307;
-inline constexpr int MEMBER_DELETEROWS = 308;
-inline constexpr int MEMBER_ENSUREVISIBLE = 309;
-inline constexpr int MEMBER_INSERTNODES = 310;
-inline constexpr int MEMBER_INSERTROWS = 311;
-inline constexpr int MEMBER_HITTEST = 313;
-inline constexpr int MEMBER_BEGINLABELEDIT = 314;
-inline constexpr int MEMBER_CANCELLABELEDIT = 315;
-inline constexpr int MEMBER_ABORT = 316;
-inline constexpr int MEMBER_STEPIT = 317;
-inline constexpr int MEMBER_CREATE = 320;
-inline constexpr int MEMBER_DRAW = 321;
-inline constexpr int MEMBER_SHOWABOUTBOX = 322;
-inline constexpr int MEMBER_SHOWPROPERTIES = 323;
-inline constexpr int MEMBER_CLOSEDOCUMENT = 324;
-inline constexpr int MEMBER_DOVERB = 325;
-inline constexpr int MEMBER_VALUEOF = 326;
-inline constexpr int MEMBER_SAVE = 327;
-inline constexpr int MEMBER_LOAD = 328;
-inline constexpr int MEMBER_REFRESH = 329;
-inline constexpr int MEMBER_SCREENTOCLIENT = 330;
-inline constexpr int MEMBER_CLIENTTOSCREEN = 331;
-inline constexpr int MEMBER_EDITSTART = 332;
-inline constexpr int MEMBER_DELETECOLS = 333;
-inline constexpr int MEMBER_INSERTCOLS = 334;
-inline constexpr int MEMBER_POINTTOCELL = 335;
-inline constexpr int MEMBER_INTERRUPT = 336;
-inline constexpr int MEMBER_EXECUTE = 337;
-inline constexpr int MEMBER_SIGNAL = 338;
-inline constexpr int MEMBER_FORWARD = 353;
-inline constexpr int MEMBER_BACK = 354;
-inline constexpr int MEMBER_LOADPOINTER = 358;
+#define GUI_MEMBER(constant, id, name) inline constexpr int MEMBER_##constant = id;
+#define GUI_MEMBER_SYNONYM(constant, name)
+#include "frontend/guisys/gui_members.def"
+#undef GUI_MEMBER
+#undef GUI_MEMBER_SYNONYM
+
+// The printer's name for the window pointer.
+inline constexpr int MEMBER_HDC = MEMBER_WINPTR;
 
 // Events.
-inline constexpr int EVENT_KEY_DOWN = 1;
-inline constexpr int EVENT_KEY_UP = 2;
-inline constexpr int EVENT_MOUSE_DOWN = 3;
-inline constexpr int EVENT_MOUSE_UP = 4;
-inline constexpr int EVENT_MENU = 5;
-inline constexpr int EVENT_FOCUS = 7;
-inline constexpr int EVENT_UNFOCUS = 8;
-inline constexpr int EVENT_PAINT = 9;
-inline constexpr int EVENT_CLOSE = 10;
-inline constexpr int EVENT_MOVE = 11;
-inline constexpr int EVENT_RESIZE = 12;
-inline constexpr int EVENT_SCROLL = 14;
-inline constexpr int EVENT_MOUSE_MOVE = 15;
-inline constexpr int EVENT_TIMER = 18;
-inline constexpr int EVENT_POPUP = 19;
-inline constexpr int EVENT_SEND = 20;
-inline constexpr int EVENT_STOP = 21;
-inline constexpr int EVENT_LIMIT = 22;
-inline constexpr int EVENT_CHANGE = 23;
-inline constexpr int EVENT_CLICK = 24;
-inline constexpr int EVENT_DBLCLICK = 25;
-inline constexpr int EVENT_OPEN = 26;
-inline constexpr int EVENT_DESTROY = 27;
-inline constexpr int EVENT_SHOW = 28;
-inline constexpr int EVENT_HIDE = 29;
-inline constexpr int EVENT_KEY_PRESS = 30;
-inline constexpr int EVENT_DRAG_START = 31;
-inline constexpr int EVENT_DRAG_END = 32;
-inline constexpr int EVENT_DRAG_OVER = 33;
-inline constexpr int EVENT_DRAG_DROP = 34;
-inline constexpr int EVENT_DRAG_ENTER = 35;
-inline constexpr int EVENT_DRAG_LEAVE = 36;
-inline constexpr int EVENT_ABOUT_MENU = 37;
-inline constexpr int EVENT_PREFERENCES_MENU = 38;
-inline constexpr int EVENT_QUIT_MENU = 39;
-inline constexpr int EVENT_SEL_CHANGE = 40;
-inline constexpr int EVENT_ERROR = 41;
-inline constexpr int EVENT_READY = 42;
-inline constexpr int EVENT_SIGNAL = 43;
-inline constexpr int EVENT_EXECUTE = 44;
-inline constexpr int EVENT_COL_MOVED = 45;
-inline constexpr int EVENT_ROW_MOVED = 47;
+#define GUI_EVENT(constant, id, name) inline constexpr int EVENT_##constant = id;
+#define GUI_EVENT_SYNONYM(constant, name)
+#include "frontend/guisys/gui_events.def"
+#undef GUI_EVENT
+#undef GUI_EVENT_SYNONYM
+
+// One above the highest id of each list.
+inline constexpr int MEMBER_ID_LIMIT = 1 + std::max({
+#define GUI_MEMBER(constant, id, name) MEMBER_##constant,
+#define GUI_MEMBER_SYNONYM(constant, name)
+#include "frontend/guisys/gui_members.def"
+#undef GUI_MEMBER
+#undef GUI_MEMBER_SYNONYM
+});
+inline constexpr int EVENT_ID_LIMIT = 1 + std::max({
+#define GUI_EVENT(constant, id, name) EVENT_##constant,
+#define GUI_EVENT_SYNONYM(constant, name)
+#include "frontend/guisys/gui_events.def"
+#undef GUI_EVENT
+#undef GUI_EVENT_SYNONYM
+});
+
+// Rows of the name tables, synonyms included.
+inline constexpr int MEMBER_NAME_ROWS = 0
+#define GUI_MEMBER(constant, id, name) +1
+#define GUI_MEMBER_SYNONYM(constant, name) +1
+#include "frontend/guisys/gui_members.def"
+#undef GUI_MEMBER
+#undef GUI_MEMBER_SYNONYM
+    ;
+inline constexpr int EVENT_NAME_ROWS = 0
+#define GUI_EVENT(constant, id, name) +1
+#define GUI_EVENT_SYNONYM(constant, name) +1
+#include "frontend/guisys/gui_events.def"
+#undef GUI_EVENT
+#undef GUI_EVENT_SYNONYM
+    ;
 
 }  // namespace kovawin::gui_ids

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "frontend/guisys/gui_ids.h"
+
 namespace kovawin {
 
 struct GuiName {
@@ -16,16 +18,16 @@ struct GuiName {
 };
 
 inline constexpr int GUI_CLASS_TABLE_ROWS = 57;
-inline constexpr int GUI_MEMBER_TABLE_ROWS = 374;
-inline constexpr int GUI_EVENT_TABLE_ROWS = 58;
+inline constexpr int GUI_MEMBER_TABLE_ROWS = gui_ids::MEMBER_NAME_ROWS;
+inline constexpr int GUI_EVENT_TABLE_ROWS = gui_ids::EVENT_NAME_ROWS;
 
-// Member ids: below 264 properties, from 264 methods; 10 a user property.
-inline constexpr int MEMBER_COUNT = 359;
-inline constexpr int FIRST_METHOD_ID = 264;
+// Member ids: below "new" properties, from it methods; 10 a user property.
+inline constexpr int MEMBER_COUNT = gui_ids::MEMBER_ID_LIMIT;
+inline constexpr int FIRST_METHOD_ID = gui_ids::MEMBER_NEW;
 inline constexpr int USER_PROPERTY_ID = 10;
 inline constexpr int NO_MEMBER = -1;
-// Event ids run 1-52; 999 is no event.
-inline constexpr int EVENT_COUNT = 53;
+// Event ids run from 1; 999 is no event.
+inline constexpr int EVENT_COUNT = gui_ids::EVENT_ID_LIMIT;
 inline constexpr int NO_EVENT = 999;
 // Class ids: 255 is no class.
 inline constexpr int NO_CLASS = 255;

@@ -11,6 +11,7 @@
 
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/core/result_codes.h"
@@ -21,6 +22,7 @@ using namespace kovawin;
 namespace {
 
 using namespace kovawin::result_codes;
+using namespace kovawin::gui_ids;
 
 // Words and names are read up to this many characters.
 constexpr uint32_t WORD_LIMIT = 999;
@@ -30,21 +32,6 @@ constexpr uint32_t FONT_ANSWER_MARGIN = 64;
 constexpr uint32_t PICTURE_MARGIN = 256;
 constexpr char CR = 13;
 
-// Members.
-enum : int {
-    M_ENABLED = 5, M_VISIBLE = 6, M_CAPTION = 8, M_BORDER = 12, M_STYLE = 13, M_COLOUR = 14, M_UPDATE = 15,
-    M_FONT = 21, M_PICTURE = 35, M_MARGIN = 55, M_BITMAP = 75, M_WORKAREA = 106,
-    M_TYPE = 173, M_MONOCHROME, M_BARWIDTH, M_SUBTITLE, M_NOTE, M_XSCALE, M_YSCALE, M_YALTSCALE,
-    M_XMAJOR, M_XMINOR, M_YMAJOR, M_YMINOR, M_YALTMAJOR, M_YALTMINOR, M_XINTERCEPT, M_XALTINTERCEPT,
-    M_YINTERCEPT, M_XLABELS, M_YLABELS, M_YALTLABELS, M_XAXISLABEL, M_YAXISLABEL, M_YALTAXISLABEL,
-    M_COLOURTITLE, M_COLOURNOTE, M_COLOURAXIS, M_COLOURGRID, M_COLOURLEGEND, M_FONTTITLE, M_FONTNOTE,
-    M_FONTAXIS, M_FONTLEGEND, M_PLACETITLE, M_PLACENOTE, M_PLACELEGEND, M_LINEWIDTH, M_AXISWIDTH,
-    M_GRIDWIDTH, M_XLOG, M_YLOG, M_YALTLOG, M_VALUES, M_XVALUES, M_YVALUES, M_HIGHVALUES, M_LOWVALUES,
-    M_OPENVALUES, M_CLOSEVALUES, M_MARKER, M_FILLMARKER, M_COLOURMARKER, M_USEALTSCALE, M_LINETYPE,
-    M_FILLPATTERN,
-    M_SVG = 263, M_COPY = 269, M_HIDE = 273, M_SHOW = 281, M_PRINT = 286, M_DRAW = 321, M_SAVE = 327,
-    M_CHARTTOPOINT = 339, M_POINTTOCHART, M_CHARTALTTOPOINT, M_POINTTOCHARTALT,
-};
 
 constexpr const char* CHART_TYPE_NAMES[CHART_TYPE_COUNT] = {
     "line", "scatter", "bar", "stair", "area", "hilo", "candle", "stackedbar", "horizbar", "horizstackedbar",
@@ -262,60 +249,60 @@ std::string placement_word(uint8_t code) {
 // The chart's setting that one of several members of a kind names.
 std::string& chart_text(MChart& c, int member) {
     switch (member) {
-        case M_SUBTITLE: return c.subtitle;
-        case M_NOTE: return c.note;
-        case M_XAXISLABEL: return c.x_axis_title;
-        case M_YAXISLABEL: return c.y_axis_title;
-        case M_YALTAXISLABEL: return c.alternate_axis_title;
+        case MEMBER_SUBTITLE: return c.subtitle;
+        case MEMBER_NOTE: return c.note;
+        case MEMBER_XAXISLABEL: return c.x_axis_title;
+        case MEMBER_YAXISLABEL: return c.y_axis_title;
+        case MEMBER_YALTAXISLABEL: return c.alternate_axis_title;
         default: return c.title;
     }
 }
 
 bool& chart_flag(MChart& c, int member) {
     switch (member) {
-        case M_MONOCHROME: return c.monochrome;
-        case M_XLOG: return c.x_log;
-        case M_YLOG: return c.y_log;
-        case M_YALTLOG: return c.alternate_log;
+        case MEMBER_MONOCHROME: return c.monochrome;
+        case MEMBER_XLOGSCALE: return c.x_log;
+        case MEMBER_YLOGSCALE: return c.y_log;
+        case MEMBER_YALTLOGSCALE: return c.alternate_log;
         default: return c.border;
     }
 }
 
 int32_t& chart_width(MChart& c, int member) {
     switch (member) {
-        case M_AXISWIDTH: return c.axis_width;
-        case M_GRIDWIDTH: return c.grid_width;
+        case MEMBER_AXISWIDTH: return c.axis_width;
+        case MEMBER_GRIDWIDTH: return c.grid_width;
         default: return c.line_width;
     }
 }
 
 AxisRequest& chart_request(MChart& c, int member) {
     switch (member) {
-        case M_XMAJOR: case M_XMINOR: case M_XINTERCEPT: case M_XLABELS: return c.x_request;
-        case M_YMAJOR: case M_YMINOR: case M_YINTERCEPT: case M_YLABELS: return c.y_request;
+        case MEMBER_XMAJORTICKS: case MEMBER_XMINORTICKS: case MEMBER_XINTERCEPT: case MEMBER_XLABELS: return c.x_request;
+        case MEMBER_YMAJORTICKS: case MEMBER_YMINORTICKS: case MEMBER_YINTERCEPT: case MEMBER_YLABELS: return c.y_request;
         default: return c.alternate_request;
     }
 }
 
 std::vector<double>& chart_ticks(MChart& c, int member) {
     AxisRequest& request = chart_request(c, member);
-    return member == M_XMINOR || member == M_YMINOR || member == M_YALTMINOR ? request.minor : request.major;
+    return member == MEMBER_XMINORTICKS || member == MEMBER_YMINORTICKS || member == MEMBER_YALTMINORTICKS ? request.minor : request.major;
 }
 
 ChartColour& chart_colour(MChart& c, int member) {
     switch (member) {
-        case M_COLOURNOTE: return c.note_colour;
-        case M_COLOURAXIS: return c.axis_colour;
-        case M_COLOURGRID: return c.grid_colour;
-        case M_COLOURLEGEND: return c.legend_colour;
+        case MEMBER_COLORNOTE: return c.note_colour;
+        case MEMBER_COLORAXIS: return c.axis_colour;
+        case MEMBER_COLORGRID: return c.grid_colour;
+        case MEMBER_COLORLEGEND: return c.legend_colour;
         default: return c.title_colour;
     }
 }
 
 uint8_t& chart_placement(MChart& c, int member) {
     switch (member) {
-        case M_PLACENOTE: return c.note_placement;
-        case M_PLACELEGEND: return c.legend_placement;
+        case MEMBER_PLACENOTE: return c.note_placement;
+        case MEMBER_PLACELEGEND: return c.legend_placement;
         default: return c.title_placement;
     }
 }
@@ -328,25 +315,25 @@ struct FontPart {
 
 FontPart chart_font_part(MChart& c, int member) {
     switch (member) {
-        case M_FONTNOTE: return {c.note_font, c.note_ratio};
-        case M_FONTAXIS: return {c.axis_font, c.axis_ratio};
-        case M_FONTLEGEND: return {c.legend_font, c.legend_ratio};
+        case MEMBER_FONTNOTE: return {c.note_font, c.note_ratio};
+        case MEMBER_FONTAXIS: return {c.axis_font, c.axis_ratio};
+        case MEMBER_FONTLEGEND: return {c.legend_font, c.legend_ratio};
         default: return {c.title_font, c.title_ratio};
     }
 }
 
 const AxisRange& chart_range(const MChart& c, int member) {
     switch (member) {
-        case M_YSCALE: return c.y_range;
-        case M_YALTSCALE: return c.alternate_range;
+        case MEMBER_YSCALE: return c.y_range;
+        case MEMBER_YALTSCALE: return c.alternate_range;
         default: return c.x_range;
     }
 }
 
 double chart_crossing(const MChart& c, int member) {
     switch (member) {
-        case M_YINTERCEPT: return c.y_crossing;
-        case M_XALTINTERCEPT: return c.alternate_crossing;
+        case MEMBER_YINTERCEPT: return c.y_crossing;
+        case MEMBER_XALTINTERCEPT: return c.alternate_crossing;
         default: return c.x_crossing;
     }
 }
@@ -490,13 +477,13 @@ int QwiChart::SaveTo(const std::string& file_name, int kind) {
 int QwiChart::Convert(int member, const uint8_t* value) {
     double yx[2] = {};
     if (int rc = get_numbers(value, yx, 2)) return rc;
-    bool alternate = member == M_CHARTALTTOPOINT || member == M_POINTTOCHARTALT;
+    bool alternate = member == MEMBER_CHARTALTTOPOINT || member == MEMBER_POINTTOCHARTALT;
     chart_->using_alternate_scale = alternate;
     // Points are in the chart's scale units; the control works in pixels.
     double x = 1, y = 1;
     GetScaleFactors(x, y, false);
     double result[2] = {};
-    if (member == M_CHARTTOPOINT || member == M_CHARTALTTOPOINT) {
+    if (member == MEMBER_CHARTTOPOINT || member == MEMBER_CHARTALTTOPOINT) {
         result[0] = chart_->YToPixel(yx[0]) / y;
         result[1] = chart_->XToPixel(yx[1]) / x;
     } else {
@@ -581,7 +568,7 @@ const QwiMemberTable& QwiChart::Members() {
     constexpr auto placement_set = [](M& o, int member, const uint8_t* value) {
         std::string word;
         if (int rc = word_of(value, word)) return rc;
-        int code = placement_code(word, member == M_PLACELEGEND);
+        int code = placement_code(word, member == MEMBER_PLACELEGEND);
         if (code < 0) return DOMAIN;
         chart_placement(*o.chart_, member) = uint8_t(code);
         return repainted(o, OK);
@@ -590,9 +577,9 @@ const QwiMemberTable& QwiChart::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiVisbase::Members(),
         {
-            {M_CAPTION, MemberType::Text, text_get, text_set},
-            {M_BORDER, MemberType::Boolean, flag_get, flag_set},
-            {M_STYLE, MemberType::Integer,
+            {MEMBER_CAPTION, MemberType::Text, text_get, text_set},
+            {MEMBER_BORDER, MemberType::Boolean, flag_get, flag_set},
+            {MEMBER_STYLE, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return int32_t(o.chart_->style); }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
@@ -600,7 +587,7 @@ const QwiMemberTable& QwiChart::Members() {
                  if (rc == OK) o.chart_->style = uint32_t(n);
                  return repainted(o, rc);
              }},
-            {M_UPDATE, MemberType::Boolean,
+            {MEMBER_UPDATE, MemberType::Boolean,
              BooleanGetter<M>([](M& o) { return !o.chart_->update_off; }),
              [](M& o, int, const uint8_t* value) {
                  bool on = false;
@@ -611,7 +598,7 @@ const QwiMemberTable& QwiChart::Members() {
             // The pair is the object's, read back through the base; the
             // chart draws black on white where neither it nor a parent
             // gives a colour.
-            {M_COLOUR, MemberType::Any, nullptr,
+            {MEMBER_COLOUR, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  if (!value) return DOMAIN;
                  int32_t fore = 0, back = 0;
@@ -623,7 +610,7 @@ const QwiMemberTable& QwiChart::Members() {
                  return repainted(o, rc);
              }},
             // The base font: a font name or the same description as a part.
-            {M_FONT, MemberType::Nested,
+            {MEMBER_FONT, MemberType::Nested,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  std::unique_ptr<DrawFont> base;
                  return o.GetFont(base, 0, area, size);
@@ -635,7 +622,7 @@ const QwiMemberTable& QwiChart::Members() {
                  o.chart_->font = *base;
                  return repainted(o, rc);
              }},
-            {M_PICTURE, MemberType::Integer,
+            {MEMBER_PICTURE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  QByteArray metafile = o.chart_->MakeMetafile();
                  if (metafile.isEmpty()) return NO_MEMORY;
@@ -645,7 +632,7 @@ const QwiMemberTable& QwiChart::Members() {
                  return put(o, ArrayValue::Ints(std::move(words)), area, size);
              }},
             // Left, right, top, bottom in the chart's scale units.
-            {M_MARGIN, MemberType::Number,
+            {MEMBER_MARGIN, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  const MChart& c = *o.chart_;
                  double x = 1, y = 1;
@@ -669,7 +656,7 @@ const QwiMemberTable& QwiChart::Members() {
                  }
                  return repainted(o, rc);
              }},
-            {M_BITMAP, MemberType::Integer,
+            {MEMBER_BITMAP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  QImage image = o.chart_->MakeBitmap();
                  if (image.isNull()) return NO_MEMORY;
@@ -687,7 +674,7 @@ const QwiMemberTable& QwiChart::Members() {
              }},
             // The plot area of the last drawing: top, left, height, width in
             // the chart's scale units.
-            {M_WORKAREA, MemberType::Number,
+            {MEMBER_WORKAREA, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  const MChart& c = *o.chart_;
                  double x = 1, y = 1;
@@ -698,7 +685,7 @@ const QwiMemberTable& QwiChart::Members() {
                                                 (c.width() - c.plot_left - c.plot_right) / x}),
                             area, size);
              }},
-            {M_TYPE, MemberType::Text,
+            {MEMBER_TYPE, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  uint8_t type = o.chart_->chart_type;
                  return put_text(o, type < CHART_TYPE_COUNT ? CHART_TYPE_NAMES[type] : "unknown", area, size);
@@ -714,8 +701,8 @@ const QwiMemberTable& QwiChart::Members() {
                      }
                  return repainted(o, rc);
              }},
-            {M_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
-            {M_BARWIDTH, MemberType::Integer,
+            {MEMBER_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
+            {MEMBER_BARWIDTH, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.chart_->bar_width; }),
              [](M& o, int, const uint8_t* value) {
                  double d = 0;
@@ -723,65 +710,65 @@ const QwiMemberTable& QwiChart::Members() {
                  if (rc == OK) o.chart_->bar_width = int32_t(d);
                  return repainted(o, rc);
              }},
-            {M_SUBTITLE, MemberType::Text, text_get, text_set},
-            {M_NOTE, MemberType::Text, text_get, text_set},
-            {M_XSCALE, MemberType::Number, range_get},
-            {M_YSCALE, MemberType::Number, range_get},
-            {M_YALTSCALE, MemberType::Number, range_get},
-            {M_XMAJOR, MemberType::Number, ticks_get, ticks_set},
-            {M_XMINOR, MemberType::Number, ticks_get, ticks_set},
-            {M_YMAJOR, MemberType::Number, ticks_get, ticks_set},
-            {M_YMINOR, MemberType::Number, ticks_get, ticks_set},
-            {M_YALTMAJOR, MemberType::Number, ticks_get, ticks_set},
-            {M_YALTMINOR, MemberType::Number, ticks_get, ticks_set},
+            {MEMBER_SUBTITLE, MemberType::Text, text_get, text_set},
+            {MEMBER_NOTE, MemberType::Text, text_get, text_set},
+            {MEMBER_XSCALE, MemberType::Number, range_get},
+            {MEMBER_YSCALE, MemberType::Number, range_get},
+            {MEMBER_YALTSCALE, MemberType::Number, range_get},
+            {MEMBER_XMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
+            {MEMBER_XMINORTICKS, MemberType::Number, ticks_get, ticks_set},
+            {MEMBER_YMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
+            {MEMBER_YMINORTICKS, MemberType::Number, ticks_get, ticks_set},
+            {MEMBER_YALTMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
+            {MEMBER_YALTMINORTICKS, MemberType::Number, ticks_get, ticks_set},
             // The crossings of the last drawing; a set asks for one.
-            {M_XINTERCEPT, MemberType::Number, crossing_get, crossing_set},
-            {M_XALTINTERCEPT, MemberType::Number, crossing_get},
-            {M_YINTERCEPT, MemberType::Number, crossing_get, crossing_set},
-            {M_XLABELS, MemberType::Nested, labels_get, labels_set},
-            {M_YLABELS, MemberType::Nested, labels_get, labels_set},
-            {M_YALTLABELS, MemberType::Nested, labels_get, labels_set},
-            {M_XAXISLABEL, MemberType::Text, text_get, text_set},
-            {M_YAXISLABEL, MemberType::Text, text_get, text_set},
-            {M_YALTAXISLABEL, MemberType::Text, text_get, text_set},
-            {M_COLOURTITLE, MemberType::Integer, colour_get, colour_set},
-            {M_COLOURNOTE, MemberType::Integer, colour_get, colour_set},
-            {M_COLOURAXIS, MemberType::Integer, colour_get, colour_set},
-            {M_COLOURGRID, MemberType::Integer, colour_get, colour_set},
-            {M_COLOURLEGEND, MemberType::Integer, colour_get, colour_set},
-            {M_FONTTITLE, MemberType::Nested, font_get, font_set},
-            {M_FONTNOTE, MemberType::Nested, font_get, font_set},
-            {M_FONTAXIS, MemberType::Nested, font_get, font_set},
-            {M_FONTLEGEND, MemberType::Nested, font_get, font_set},
-            {M_PLACETITLE, MemberType::Text, placement_get, placement_set},
-            {M_PLACENOTE, MemberType::Text, placement_get, placement_set},
-            {M_PLACELEGEND, MemberType::Text, placement_get, placement_set},
-            {M_LINEWIDTH, MemberType::Integer, width_get, width_set},
-            {M_AXISWIDTH, MemberType::Integer, width_get, width_set},
-            {M_GRIDWIDTH, MemberType::Integer, width_get, width_set},
-            {M_XLOG, MemberType::Boolean, flag_get, flag_set},
-            {M_YLOG, MemberType::Boolean, flag_get, flag_set},
-            {M_YALTLOG, MemberType::Boolean, flag_get, flag_set},
-            {M_SVG, MemberType::Text,
+            {MEMBER_XINTERCEPT, MemberType::Number, crossing_get, crossing_set},
+            {MEMBER_XALTINTERCEPT, MemberType::Number, crossing_get},
+            {MEMBER_YINTERCEPT, MemberType::Number, crossing_get, crossing_set},
+            {MEMBER_XLABELS, MemberType::Nested, labels_get, labels_set},
+            {MEMBER_YLABELS, MemberType::Nested, labels_get, labels_set},
+            {MEMBER_YALTLABELS, MemberType::Nested, labels_get, labels_set},
+            {MEMBER_XAXISLABEL, MemberType::Text, text_get, text_set},
+            {MEMBER_YAXISLABEL, MemberType::Text, text_get, text_set},
+            {MEMBER_YALTAXISLABEL, MemberType::Text, text_get, text_set},
+            {MEMBER_COLORTITLE, MemberType::Integer, colour_get, colour_set},
+            {MEMBER_COLORNOTE, MemberType::Integer, colour_get, colour_set},
+            {MEMBER_COLORAXIS, MemberType::Integer, colour_get, colour_set},
+            {MEMBER_COLORGRID, MemberType::Integer, colour_get, colour_set},
+            {MEMBER_COLORLEGEND, MemberType::Integer, colour_get, colour_set},
+            {MEMBER_FONTTITLE, MemberType::Nested, font_get, font_set},
+            {MEMBER_FONTNOTE, MemberType::Nested, font_get, font_set},
+            {MEMBER_FONTAXIS, MemberType::Nested, font_get, font_set},
+            {MEMBER_FONTLEGEND, MemberType::Nested, font_get, font_set},
+            {MEMBER_PLACETITLE, MemberType::Text, placement_get, placement_set},
+            {MEMBER_PLACENOTE, MemberType::Text, placement_get, placement_set},
+            {MEMBER_PLACELEGEND, MemberType::Text, placement_get, placement_set},
+            {MEMBER_LINEWIDTH, MemberType::Integer, width_get, width_set},
+            {MEMBER_AXISWIDTH, MemberType::Integer, width_get, width_set},
+            {MEMBER_GRIDWIDTH, MemberType::Integer, width_get, width_set},
+            {MEMBER_XLOGSCALE, MemberType::Boolean, flag_get, flag_set},
+            {MEMBER_YLOGSCALE, MemberType::Boolean, flag_get, flag_set},
+            {MEMBER_YALTLOGSCALE, MemberType::Boolean, flag_get, flag_set},
+            {MEMBER_SVG, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  std::string apl = apl_of_ansi(o.chart_->GetSVG());
                  std::replace(apl.begin(), apl.end(), '\n', CR);
                  return put(o, ArrayValue::Chars(apl), area, size);
              }},
-            {M_COPY, MemberType::Any,
+            {MEMBER_COPY, MemberType::Any,
              ActionGetter<M>([](M& o) { o.chart_->CopyToClipboard(); })},
             // The user's printer and page set-up, as the quick chart prints.
-            {M_PRINT, MemberType::Any,
+            {MEMBER_PRINT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (int rc = PrintChartPage(*o.chart_)) return rc;
                  return MakeEmptyMatrix(area);
              }},
-            {M_DRAW},
-            {M_SAVE, MemberType::Any, nullptr, [](M& o, int, const uint8_t* value) { return o.Save(value); }},
-            {M_CHARTTOPOINT, MemberType::Any, nullptr, convert},
-            {M_POINTTOCHART, MemberType::Any, nullptr, convert},
-            {M_CHARTALTTOPOINT, MemberType::Any, nullptr, convert},
-            {M_POINTTOCHARTALT, MemberType::Any, nullptr, convert},
+            {MEMBER_DRAW},
+            {MEMBER_SAVE, MemberType::Any, nullptr, [](M& o, int, const uint8_t* value) { return o.Save(value); }},
+            {MEMBER_CHARTTOPOINT, MemberType::Any, nullptr, convert},
+            {MEMBER_POINTTOCHART, MemberType::Any, nullptr, convert},
+            {MEMBER_CHARTALTTOPOINT, MemberType::Any, nullptr, convert},
+            {MEMBER_POINTTOCHARTALT, MemberType::Any, nullptr, convert},
         });
     return table;
 }
@@ -825,62 +812,62 @@ const QwiMemberTable& QwiSeries::Members() {
     };
     auto floats_result = [](M& o, int member, uint8_t* area, uint32_t size) {
         MChartSeries& s = *o.series_;
-        const std::vector<double>& v = member == M_XVALUES      ? s.x
-                                       : member == M_HIGHVALUES ? s.high
-                                       : member == M_LOWVALUES  ? s.low
-                                       : member == M_OPENVALUES ? s.open
+        const std::vector<double>& v = member == MEMBER_XVALUES      ? s.x
+                                       : member == MEMBER_HIGHVALUES ? s.high
+                                       : member == MEMBER_LOWVALUES  ? s.low
+                                       : member == MEMBER_OPENVALUES ? s.open
                                                                 : s.y;
         return put(o, ArrayValue::Floats(v), area, size);
     };
     auto set_floats = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        std::vector<double>& v = member == M_XVALUES      ? s.x
-                                 : member == M_HIGHVALUES ? s.high
-                                 : member == M_LOWVALUES  ? s.low
-                                 : member == M_OPENVALUES ? s.open
+        std::vector<double>& v = member == MEMBER_XVALUES      ? s.x
+                                 : member == MEMBER_HIGHVALUES ? s.high
+                                 : member == MEMBER_LOWVALUES  ? s.low
+                                 : member == MEMBER_OPENVALUES ? s.open
                                                           : s.y;
         return repainted(o, set_number_vector(value, v), false);
     };
     // "enabled" and "visible" repaint even when the series is not shown.
     auto set_shown_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, ReadOneBoolean(value, member == M_ENABLED ? s.enabled : s.visible), true);
+        return repainted(o, ReadOneBoolean(value, member == MEMBER_ENABLED ? s.enabled : s.visible), true);
     };
     auto set_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, ReadOneBoolean(value, member == M_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
+        return repainted(o, ReadOneBoolean(value, member == MEMBER_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
     };
     auto set_style_number = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
         int32_t n = 0;
         int rc = ReadOneInteger(value, n);
-        int last = member == M_LINETYPE ? LINE_TYPE_LAST : FILL_PATTERN_LAST;
+        int last = member == MEMBER_LINETYPE ? LINE_TYPE_LAST : FILL_PATTERN_LAST;
         if (rc == OK && (n < 0 || n > last)) rc = DOMAIN;
         if (rc != OK) return rc;
-        if (member == M_LINETYPE)
+        if (member == MEMBER_LINETYPE)
             s.line_type = uint8_t(n), s.line_type_set = true;
         else
             s.fill_pattern = uint8_t(n), s.fill_pattern_set = true;
         return repainted(o, OK, false);
     };
     auto shown = [](M& o, int member, uint8_t* area, uint32_t) {
-        o.series_->visible = member == M_SHOW;
+        o.series_->visible = member == MEMBER_SHOW;
         o.Repaint(true);
         return MakeEmptyMatrix(area);
     };
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_ENABLED, MemberType::Boolean,
+            {MEMBER_ENABLED, MemberType::Boolean,
              BooleanGetter<M>([](M& o) { return o.series_->enabled; }),
              set_shown_flag},
-            {M_VISIBLE, MemberType::Boolean,
+            {MEMBER_VISIBLE, MemberType::Boolean,
              BooleanGetter<M>([](M& o) { return o.series_->visible; }),
              set_shown_flag},
-            {M_CAPTION, MemberType::Text,
+            {MEMBER_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return put_text(o, o.series_->name, area, size); },
              [](M& o, int, const uint8_t* value) { return repainted(o, set_text(value, o.series_->name), false); }},
-            {M_COLOUR, MemberType::Integer,
+            {MEMBER_COLOUR, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.series_->colour; }),
              [](M& o, int, const uint8_t* value) {
                  ChartColour first = 0, second = 0;
@@ -889,7 +876,7 @@ const QwiMemberTable& QwiSeries::Members() {
                  if (rc == OK) o.series_->colour = first;
                  return repainted(o, rc, false);
              }},
-            {M_TYPE, MemberType::Text,
+            {MEMBER_TYPE, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  uint8_t type = o.series_->series_type;
                  return put_text(o, type < SERIES_TYPE_COUNT ? CHART_TYPE_NAMES[type] : "unknown", area, size);
@@ -906,7 +893,7 @@ const QwiMemberTable& QwiSeries::Members() {
                      }
                  return repainted(o, rc, false);
              }},
-            {M_LINEWIDTH, MemberType::Integer,
+            {MEMBER_LINEWIDTH, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.series_->line_width; }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
@@ -915,7 +902,7 @@ const QwiMemberTable& QwiSeries::Members() {
                  if (rc == OK) o.series_->line_width = n;
                  return repainted(o, rc, false);
              }},
-            {M_VALUES, MemberType::Number,
+            {MEMBER_VALUES, MemberType::Number,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  MChartSeries& s = *o.series_;
                  size_t n = s.x.empty() ? s.y.size() : std::min(s.x.size(), s.y.size());
@@ -929,13 +916,13 @@ const QwiMemberTable& QwiSeries::Members() {
              [](M& o, int, const uint8_t* value) {
                  return repainted(o, value ? o.series_->SetValues(value) : DOMAIN, false);
              }},
-            {M_XVALUES, MemberType::Number, floats_result, set_floats},
-            {M_YVALUES, MemberType::Number, floats_result, set_floats},
-            {M_HIGHVALUES, MemberType::Number, floats_result, set_floats},
-            {M_LOWVALUES, MemberType::Number, floats_result, set_floats},
-            {M_OPENVALUES, MemberType::Number, floats_result, set_floats},
-            {M_CLOSEVALUES, MemberType::Number, floats_result, set_floats},
-            {M_MARKER, MemberType::Text,
+            {MEMBER_XVALUES, MemberType::Number, floats_result, set_floats},
+            {MEMBER_YVALUES, MemberType::Number, floats_result, set_floats},
+            {MEMBER_HIGHVALUES, MemberType::Number, floats_result, set_floats},
+            {MEMBER_LOWVALUES, MemberType::Number, floats_result, set_floats},
+            {MEMBER_OPENVALUES, MemberType::Number, floats_result, set_floats},
+            {MEMBER_CLOSEVALUES, MemberType::Number, floats_result, set_floats},
+            {MEMBER_MARKER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  uint8_t marker = o.series_->marker;
                  if (marker == 0 || marker >= MARKER_COUNT) return put(o, ArrayValue::Chars(""), area, size);
@@ -962,10 +949,10 @@ const QwiMemberTable& QwiSeries::Members() {
                  s.marker_set = true;
                  return repainted(o, OK, false);
              }},
-            {M_FILLMARKER, MemberType::Boolean,
+            {MEMBER_FILLMARKER, MemberType::Boolean,
              BooleanGetter<M>([](M& o) { return o.series_->fill_marker; }),
              set_flag},
-            {M_COLOURMARKER, MemberType::Integer,
+            {MEMBER_COLORMARKER, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerPair(area, o.series_->marker_colour, o.series_->marker_fill_colour);
              },
@@ -980,17 +967,17 @@ const QwiMemberTable& QwiSeries::Members() {
                  s.marker_fill_colour = none ? first : second;
                  return repainted(o, OK, false);
              }},
-            {M_USEALTSCALE, MemberType::Boolean,
+            {MEMBER_USEALTSCALE, MemberType::Boolean,
              BooleanGetter<M>([](M& o) { return o.series_->use_alternate_scale; }),
              set_flag},
-            {M_LINETYPE, MemberType::Integer,
+            {MEMBER_LINETYPE, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.series_->line_type; }),
              set_style_number},
-            {M_FILLPATTERN, MemberType::Integer,
+            {MEMBER_FILLPATTERN, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.series_->fill_pattern; }),
              set_style_number},
-            {M_HIDE, MemberType::Any, shown},
-            {M_SHOW, MemberType::Any, shown},
+            {MEMBER_HIDE, MemberType::Any, shown},
+            {MEMBER_SHOW, MemberType::Any, shown},
         });
     return table;
 }

@@ -27,6 +27,7 @@
 #include "frontend/internet/socket_core.h"
 #include "common/message_format.h"
 #include "frontend/core/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 
 using namespace kovawin;
@@ -36,79 +37,9 @@ namespace {
 
 // Result codes.
 using namespace kovawin::result_codes;
+using namespace kovawin::gui_ids;
 constexpr int NOT_IN_SYSTEM = 40;
 
-// Member ids.
-constexpr int M_SIZE = 3;
-constexpr int M_STYLE = 13;
-constexpr int M_FILE = 18;
-constexpr int M_HANDLE = 29;
-constexpr int M_COUNT = 42;
-constexpr int M_BITMAP = 75;
-constexpr int M_BITMAPSIZE = 76;
-constexpr int M_IMAGESIZE = 104;
-constexpr int M_IMAGEINDEX = 129;
-constexpr int M_IMAGECOUNT = 135;
-constexpr int M_COLORBACK = 145;
-constexpr int M_FORMAT = 150;
-constexpr int M_STATUS = 169;
-constexpr int M_TYPE = 173;
-constexpr int M_FORMATS = 227;
-constexpr int M_QUALITY = 228;
-constexpr int M_HOST = 229;
-constexpr int M_USER = 230;
-constexpr int M_PASSWORD = 231;
-constexpr int M_TIMEOUT = 232;
-constexpr int M_DELETEONREAD = 233;
-constexpr int M_PATH = 234;
-constexpr int M_ATTACHMENTS = 235;
-constexpr int M_BODY = 236;
-constexpr int M_HTML = 237;
-constexpr int M_FROM = 238;
-constexpr int M_TO = 239;
-constexpr int M_CC = 240;
-constexpr int M_BCC = 241;
-constexpr int M_REPLYTO = 242;
-constexpr int M_DATE = 243;
-constexpr int M_HEADER = 244;
-constexpr int M_ID = 245;
-constexpr int M_SUBJECT = 246;
-constexpr int M_MESSAGES = 247;
-constexpr int M_SERVERREPLY = 248;
-constexpr int M_PORT = 249;
-constexpr int M_FAMILY = 251;
-constexpr int M_PROTOCOL = 252;
-constexpr int M_PROXY = 253;
-constexpr int M_REFERRER = 254;
-constexpr int M_COOKIE = 255;
-constexpr int M_URL = 256;
-constexpr int M_CLEAR = 266;
-constexpr int M_CLOSE = 268;
-constexpr int M_COPY = 269;
-constexpr int M_OPEN = 274;
-constexpr int M_PASTE = 275;
-constexpr int M_SEND = 280;
-constexpr int M_RESET = 298;
-constexpr int M_DRAW = 321;
-constexpr int M_SAVE = 327;
-constexpr int M_LOAD = 328;
-constexpr int M_GETMESSAGE = 343;
-constexpr int M_GETSUMMARY = 344;
-constexpr int M_SENDMESSAGE = 345;
-constexpr int M_DELETEMESSAGE = 346;
-constexpr int M_LISTEN = 347;
-constexpr int M_ACCEPT = 348;
-constexpr int M_RECEIVE = 349;
-constexpr int M_GET = 350;
-constexpr int M_POST = 351;
-constexpr int M_HEAD = 352;
-constexpr int M_TRANSFORM = 355;
-constexpr int M_SETOPACITY = 356;
-constexpr int M_OVERLAY = 357;
-// The Socket's events.
-constexpr int EVENT_CONNECT_REQUEST = 49;
-constexpr int EVENT_RECEIVE = 50;
-constexpr int EVENT_DISCONNECT = 52;
 
 // Limits of texts going in.
 constexpr uint32_t TEXT_LIMIT = 999;
@@ -357,10 +288,10 @@ int refuse_set(C&, int, const uint8_t*) {
 
 // The socket's numeric settings by member.
 int& socket_number(MSocket& s, int member) {
-    return member == M_TYPE      ? s.type
-           : member == M_TIMEOUT ? s.timeout
-           : member == M_PORT    ? s.port
-           : member == M_FAMILY  ? s.family
+    return member == MEMBER_TYPE      ? s.type
+           : member == MEMBER_TIMEOUT ? s.timeout
+           : member == MEMBER_PORT    ? s.port
+           : member == MEMBER_FAMILY  ? s.family
                                  : s.protocol;
 }
 
@@ -432,24 +363,24 @@ const QwiMemberTable& QwiSocket::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_HANDLE, MemberType::Integer,
+            {MEMBER_HANDLE, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.socket_->socketHandle; }),
              IntegerSetter<M>([](M& o, int32_t n) {
                  return o.socket_->set_handle(n);
              })},
-            {M_STATUS, MemberType::Integer,
+            {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerPair(area, o.socket_->socketState, o.socket_->lastSocketError);
              }},
-            {M_TYPE, MemberType::Integer, number_result, set_number},
-            {M_TIMEOUT, MemberType::Integer, number_result, set_number},
-            {M_PORT, MemberType::Integer, number_result, set_number},
-            {M_FAMILY, MemberType::Integer, number_result, set_number},
-            {M_PROTOCOL, MemberType::Integer, number_result, set_number},
-            {M_CLOSE, MemberType::Any,
+            {MEMBER_TYPE, MemberType::Integer, number_result, set_number},
+            {MEMBER_TIMEOUT, MemberType::Integer, number_result, set_number},
+            {MEMBER_PORT, MemberType::Integer, number_result, set_number},
+            {MEMBER_FAMILY, MemberType::Integer, number_result, set_number},
+            {MEMBER_PROTOCOL, MemberType::Integer, number_result, set_number},
+            {MEMBER_CLOSE, MemberType::Any,
              ActionGetter<M>([](M& o) { o.socket_->close(); }),
              &refuse_set<M>},
-            {M_OPEN, MemberType::Any, &refuse_get<M>,
+            {MEMBER_OPEN, MemberType::Any, &refuse_get<M>,
              [](M& o, int, const uint8_t* value) {
                  if (!value || word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
                  if (element_count(value) != 2) return LENGTH;
@@ -460,7 +391,7 @@ const QwiMemberTable& QwiSocket::Members() {
                  if (int rc = o.socket_->open(host, port_number, result)) return rc;
                  return pending(&o, int_item(result));
              }},
-            {M_SEND, MemberType::Any, &refuse_get<M>,
+            {MEMBER_SEND, MemberType::Any, &refuse_get<M>,
              [](M& o, int, const uint8_t* value) {
                  std::string bytes;
                  if (int rc = bytes_in(value, bytes)) return rc;
@@ -468,19 +399,19 @@ const QwiMemberTable& QwiSocket::Members() {
                  if (int rc = o.socket_->send(bytes, result)) return rc;
                  return pending(&o, int_item(result));
              }},
-            {M_LISTEN, MemberType::Any,
+            {MEMBER_LISTEN, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  int result = 0;
                  if (int rc = o.socket_->listen(result)) return rc;
                  return MakeIntegerScalar(area, result);
              }},
-            {M_ACCEPT, MemberType::Any,
+            {MEMBER_ACCEPT, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  int result = 0;
                  if (int rc = o.socket_->accept(result)) return rc;
                  return MakeIntegerScalar(area, result);
              }},
-            {M_RECEIVE, MemberType::Any,
+            {MEMBER_RECEIVE, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  std::string data;
                  // Too small an area is asked for again with a larger one.
@@ -499,12 +430,12 @@ namespace {
 
 bool send_field_of(int member, MailField& field) {
     switch (member) {
-        case M_FROM: field = MailField::from; return true;
-        case M_TO: field = MailField::to; return true;
-        case M_CC: field = MailField::cc; return true;
-        case M_BCC: field = MailField::bcc; return true;
-        case M_REPLYTO: field = MailField::replyto; return true;
-        case M_SUBJECT: field = MailField::subject; return true;
+        case MEMBER_FROM: field = MailField::from; return true;
+        case MEMBER_TO: field = MailField::to; return true;
+        case MEMBER_CC: field = MailField::cc; return true;
+        case MEMBER_BCC: field = MailField::bcc; return true;
+        case MEMBER_REPLYTO: field = MailField::replyto; return true;
+        case MEMBER_SUBJECT: field = MailField::subject; return true;
         default: return false;
     }
 }
@@ -513,23 +444,23 @@ bool send_field_of(int member, MailField& field) {
 // of them.
 int get_server_member(QwiObj* object, const MailServer& server, int member, uint8_t* area, uint32_t size) {
     switch (member) {
-        case M_HOST: return text_out(object, area, size, server.host);
-        case M_USER: return text_out(object, area, size, server.user);
+        case MEMBER_HOST: return text_out(object, area, size, server.host);
+        case MEMBER_USER: return text_out(object, area, size, server.user);
         // A password is never read back.
-        case M_PASSWORD: return MakeCharVector(area, "", size);
-        case M_TIMEOUT: return MakeIntegerScalar(area, server.timeoutMs);
-        case M_PORT: return MakeIntegerScalar(area, server.port);
+        case MEMBER_PASSWORD: return MakeCharVector(area, "", size);
+        case MEMBER_TIMEOUT: return MakeIntegerScalar(area, server.timeoutMs);
+        case MEMBER_PORT: return MakeIntegerScalar(area, server.port);
         default: return -1;
     }
 }
 
 int set_server_member(MailServer& server, int member, const uint8_t* value) {
     switch (member) {
-        case M_HOST: return text_in(value, TEXT_LIMIT, server.host);
-        case M_USER: return text_in(value, TEXT_LIMIT, server.user);
-        case M_PASSWORD: return text_in(value, TEXT_LIMIT, server.password);
-        case M_TIMEOUT: return ReadOneInteger(value, server.timeoutMs);
-        case M_PORT: return ReadOneInteger(value, server.port);
+        case MEMBER_HOST: return text_in(value, TEXT_LIMIT, server.host);
+        case MEMBER_USER: return text_in(value, TEXT_LIMIT, server.user);
+        case MEMBER_PASSWORD: return text_in(value, TEXT_LIMIT, server.password);
+        case MEMBER_TIMEOUT: return ReadOneInteger(value, server.timeoutMs);
+        case MEMBER_PORT: return ReadOneInteger(value, server.port);
         default: return -1;
     }
 }
@@ -584,12 +515,12 @@ const QwiMemberTable& QwiSendMail::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_STATUS, MemberType::Integer, &Shared::status},
-            {M_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
-            {M_USER, MemberType::Text, &Shared::server, &Shared::set_server},
-            {M_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
-            {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
-            {M_ATTACHMENTS, MemberType::Nested,
+            {MEMBER_STATUS, MemberType::Integer, &Shared::status},
+            {MEMBER_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
+            {MEMBER_USER, MemberType::Text, &Shared::server, &Shared::set_server},
+            {MEMBER_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
+            {MEMBER_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
+            {MEMBER_ATTACHMENTS, MemberType::Nested,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return names_out(&o, area, size, o.mail_->attachmentNames);
              },
@@ -600,7 +531,7 @@ const QwiMemberTable& QwiSendMail::Members() {
                  o.mail_->attachmentNames = std::move(names);
                  return OK;
              }},
-            {M_BODY, MemberType::Text,
+            {MEMBER_BODY, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->body, true); },
              [](M& o, int, const uint8_t* value) {
                  std::string text;
@@ -608,22 +539,22 @@ const QwiMemberTable& QwiSendMail::Members() {
                  o.mail_->body = text;
                  return OK;
              }},
-            {M_FROM, MemberType::Text, field_result, set_field},
-            {M_TO, MemberType::Text, field_result, set_field},
-            {M_CC, MemberType::Text, field_result, set_field},
-            {M_BCC, MemberType::Text, field_result, set_field},
-            {M_REPLYTO, MemberType::Text, field_result, set_field},
-            {M_SUBJECT, MemberType::Text, field_result, set_field},
-            {M_SERVERREPLY, MemberType::Text,
+            {MEMBER_FROM, MemberType::Text, field_result, set_field},
+            {MEMBER_TO, MemberType::Text, field_result, set_field},
+            {MEMBER_CC, MemberType::Text, field_result, set_field},
+            {MEMBER_BCC, MemberType::Text, field_result, set_field},
+            {MEMBER_REPLYTO, MemberType::Text, field_result, set_field},
+            {MEMBER_SUBJECT, MemberType::Text, field_result, set_field},
+            {MEMBER_SERVERREPLY, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return text_out(&o, area, size, o.mail_->serverreply(), true);
              }},
-            {M_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
-            {M_CLEAR, MemberType::Any,
+            {MEMBER_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
+            {MEMBER_CLEAR, MemberType::Any,
              ActionGetter<M>([](M& o) { o.mail_->clear(); })},
-            {.id = M_CLOSE, .get = &Shared::close},
-            {.id = M_OPEN, .get = &Shared::open},
-            {M_SENDMESSAGE, MemberType::Any,
+            {.id = MEMBER_CLOSE, .get = &Shared::close},
+            {.id = MEMBER_OPEN, .get = &Shared::open},
+            {MEMBER_SENDMESSAGE, MemberType::Any,
              IntegerGetter<M>([](M& o) { return o.mail_->sendmessage(); })},
         });
     return table;
@@ -669,73 +600,73 @@ const QwiMemberTable& QwiGetMail::Members() {
     auto message_text = [](M& o, int member, uint8_t* area, uint32_t size) {
         MGetMail& m = *o.mail_;
         switch (member) {
-            case M_BODY: return text_out(&o, area, size, m.body(), true);
-            case M_HTML: return text_out(&o, area, size, m.html(), true);
-            case M_FROM: return text_out(&o, area, size, m.from());
-            case M_TO: return text_out(&o, area, size, m.to());
-            case M_CC: return text_out(&o, area, size, m.cc());
-            case M_REPLYTO: return text_out(&o, area, size, m.replyto());
-            case M_DATE: return text_out(&o, area, size, m.date());
-            case M_HEADER: return text_out(&o, area, size, m.header(), true);
-            case M_ID: return text_out(&o, area, size, m.id());
-            case M_SUBJECT: return text_out(&o, area, size, m.subject());
+            case MEMBER_BODY: return text_out(&o, area, size, m.body(), true);
+            case MEMBER_HTML: return text_out(&o, area, size, m.html(), true);
+            case MEMBER_FROM: return text_out(&o, area, size, m.from());
+            case MEMBER_TO: return text_out(&o, area, size, m.to());
+            case MEMBER_CC: return text_out(&o, area, size, m.cc());
+            case MEMBER_REPLYTO: return text_out(&o, area, size, m.replyto());
+            case MEMBER_DATE: return text_out(&o, area, size, m.date());
+            case MEMBER_HEADER: return text_out(&o, area, size, m.header(), true);
+            case MEMBER_ID: return text_out(&o, area, size, m.id());
+            case MEMBER_SUBJECT: return text_out(&o, area, size, m.subject());
             default: return text_out(&o, area, size, m.serverreply(), true);
         }
     };
     // "getmessage", "getsummary" and "deletemessage": by message number.
     auto numbered = IntegerSetter<M>([](M& o, int member, int32_t n) {
         MGetMail& m = *o.mail_;
-        if (member == M_GETMESSAGE) m.mayWriteFiles = o.ServesFileMember();
-        return member == M_GETMESSAGE   ? m.getmessage(n)
-               : member == M_GETSUMMARY ? m.getsummary(n)
+        if (member == MEMBER_GETMESSAGE) m.mayWriteFiles = o.ServesFileMember();
+        return member == MEMBER_GETMESSAGE   ? m.getmessage(n)
+               : member == MEMBER_GETSUMMARY ? m.getsummary(n)
                                         : m.deletemessage(n);
     });
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_SIZE, MemberType::Integer,
+            {MEMBER_SIZE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) { return MakeIntegerScalar(area, o.mail_->size()); }},
-            {M_COUNT, MemberType::Integer,
+            {MEMBER_COUNT_PROPERTY, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.mail_->count(); })},
-            {M_STATUS, MemberType::Integer, &Shared::status},
-            {M_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
-            {M_USER, MemberType::Text, &Shared::server, &Shared::set_server},
-            {M_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
-            {M_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
-            {M_DELETEONREAD, MemberType::Boolean,
+            {MEMBER_STATUS, MemberType::Integer, &Shared::status},
+            {MEMBER_HOST, MemberType::Text, &Shared::server, &Shared::set_server},
+            {MEMBER_USER, MemberType::Text, &Shared::server, &Shared::set_server},
+            {MEMBER_PASSWORD, MemberType::Text, &Shared::server, &Shared::set_server},
+            {MEMBER_TIMEOUT, MemberType::Integer, &Shared::server, &Shared::set_server},
+            {MEMBER_DELETEONREAD, MemberType::Boolean,
              BooleanGetter<M>([](M& o) { return o.mail_->deleteOnRead; }),
              BooleanSetter<M>([](M& o, bool on) { o.mail_->deleteOnRead = on; })},
-            {M_PATH, MemberType::Text,
+            {MEMBER_PATH, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.mail_->savePath); },
              [](M& o, int, const uint8_t* value) { return text_in(value, TEXT_LIMIT, o.mail_->savePath); }},
-            {M_ATTACHMENTS, MemberType::Nested,
+            {MEMBER_ATTACHMENTS, MemberType::Nested,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return names_out(&o, area, size, o.mail_->attachments());
              }},
-            {M_BODY, MemberType::Text, message_text},
-            {M_HTML, MemberType::Text, message_text},
-            {M_FROM, MemberType::Text, message_text},
-            {M_TO, MemberType::Text, message_text},
-            {M_CC, MemberType::Text, message_text},
-            {M_REPLYTO, MemberType::Text, message_text},
-            {M_DATE, MemberType::Text, message_text},
-            {M_HEADER, MemberType::Text, message_text},
-            {M_ID, MemberType::Text, message_text},
-            {M_SUBJECT, MemberType::Text, message_text},
-            {M_MESSAGES, MemberType::Any,
+            {MEMBER_BODY, MemberType::Text, message_text},
+            {MEMBER_HTML, MemberType::Text, message_text},
+            {MEMBER_FROM, MemberType::Text, message_text},
+            {MEMBER_TO, MemberType::Text, message_text},
+            {MEMBER_CC, MemberType::Text, message_text},
+            {MEMBER_REPLYTO, MemberType::Text, message_text},
+            {MEMBER_DATE, MemberType::Text, message_text},
+            {MEMBER_HEADER, MemberType::Text, message_text},
+            {MEMBER_ID, MemberType::Text, message_text},
+            {MEMBER_SUBJECT, MemberType::Text, message_text},
+            {MEMBER_MESSAGES, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t size) { return o.Messages(area, size); }},
-            {M_SERVERREPLY, MemberType::Text, message_text},
-            {M_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
-            {.id = M_CLOSE, .get = &Shared::close},
-            {.id = M_OPEN, .get = &Shared::open},
-            {M_RESET, MemberType::Any,
+            {MEMBER_SERVERREPLY, MemberType::Text, message_text},
+            {MEMBER_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
+            {.id = MEMBER_CLOSE, .get = &Shared::close},
+            {.id = MEMBER_OPEN, .get = &Shared::open},
+            {MEMBER_RESET, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  if (int e = o.mail_->reset()) return e;
                  return MakeEmptyMatrix(area);
              }},
-            {M_GETMESSAGE, MemberType::Any, nullptr, numbered},
-            {M_GETSUMMARY, MemberType::Any, nullptr, numbered},
-            {M_DELETEMESSAGE, MemberType::Any, nullptr, numbered},
+            {MEMBER_GETMESSAGE, MemberType::Any, nullptr, numbered},
+            {MEMBER_GETSUMMARY, MemberType::Any, nullptr, numbered},
+            {MEMBER_DELETEMESSAGE, MemberType::Any, nullptr, numbered},
         });
     return table;
 }
@@ -759,7 +690,7 @@ const QwiMemberTable& QwiHTTPClient::Members() {
         MHTTPClient& h = *o.http_;
         std::string address;
         if (int rc = text_in(value, HTTP_TEXT_LIMIT, address)) return rc;
-        HttpResult r = member == M_GET ? h.get(address) : member == M_POST ? h.post(address) : h.head(address);
+        HttpResult r = member == MEMBER_GET ? h.get(address) : member == MEMBER_POST ? h.post(address) : h.head(address);
         Record body = r.isText ? chars_item(apl_of_utf8(r.body, false)) : chars_item(r.body);
         Record type = chars_item(apl_of_utf8(r.contentType, false));
         if (body.size() + type.size() + PENDING_MARGIN > size_t(INT32_MAX)) return NO_MEMORY;
@@ -768,29 +699,29 @@ const QwiMemberTable& QwiHTTPClient::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_STYLE, MemberType::Integer,
+            {MEMBER_STYLE, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.http_->style(); }),
              IntegerSetter<M>([](M& o, int32_t n) { o.http_->set_style(n); })},
-            {M_STATUS, MemberType::Integer,
+            {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return status_pair(area, o.http_->connected(), o.http_->lastHttpError());
              }},
-            {M_USER, MemberType::Text,
+            {MEMBER_USER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->user); },
              [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->user); }},
             // A password is never read back.
-            {M_PASSWORD, MemberType::Text,
+            {MEMBER_PASSWORD, MemberType::Text,
              [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); },
              [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->password); }},
-            {M_TIMEOUT, MemberType::Integer,
+            {MEMBER_TIMEOUT, MemberType::Integer,
              IntegerGetter<M>([](M& o) { return o.http_->timeoutMs; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.http_->timeoutMs); }},
-            {M_HEADER, MemberType::Text,
+            {MEMBER_HEADER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->header(), true); }},
-            {M_SERVERREPLY, MemberType::Text,
+            {MEMBER_SERVERREPLY, MemberType::Text,
              [](M& o, int, uint8_t* area,
                 uint32_t size) { return text_out(&o, area, size, o.http_->serverreply(), true); }},
-            {M_PROXY, MemberType::Nested,
+            {MEMBER_PROXY, MemberType::Nested,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  MHTTPClient& h = *o.http_;
                  return record_out(&o, area, size,
@@ -814,16 +745,16 @@ const QwiMemberTable& QwiHTTPClient::Members() {
                  h.proxyPort = port;
                  return OK;
              }},
-            {M_REFERRER, MemberType::Text,
+            {MEMBER_REFERRER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->referrer); },
              [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->referrer); }},
-            {M_COOKIE, MemberType::Text,
+            {MEMBER_COOKIE, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->cookie(), true); }},
-            {M_URL, MemberType::Text,
+            {MEMBER_URL, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->url()); }},
-            {M_GET, MemberType::Any, nullptr, request},
-            {M_POST, MemberType::Any, nullptr, request},
-            {M_HEAD, MemberType::Any, nullptr, request},
+            {MEMBER_GET, MemberType::Any, nullptr, request},
+            {MEMBER_POST, MemberType::Any, nullptr, request},
+            {MEMBER_HEAD, MemberType::Any, nullptr, request},
         });
     return table;
 }
@@ -1084,13 +1015,13 @@ const QwiMemberTable& QwiImage::Members() {
     // "file" and "load" read a file, "save" writes one; an empty name asks
     // for it.
     auto set_file = [](M& o, int member, const uint8_t* value) {
-        return o.Changes(value, member != M_SAVE, [&](ImageWand&) {
+        return o.Changes(value, member != MEMBER_SAVE, [&](ImageWand&) {
             std::string file;
             if (int rc = text_in(value, TEXT_LIMIT, file)) return rc;
             if (file.empty())
-                return o.AskForFile(member == M_SAVE, [&o, member](const std::string& chosen) {
+                return o.AskForFile(member == MEMBER_SAVE, [&o, member](const std::string& chosen) {
                     if (int rc = o.LoadOrSave(member, chosen)) return rc;
-                    if (member != M_SAVE) o.MarkChanged();
+                    if (member != MEMBER_SAVE) o.MarkChanged();
                     return OK;
                 });
             return o.LoadOrSave(member, file);
@@ -1099,7 +1030,7 @@ const QwiMemberTable& QwiImage::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {M_STYLE, MemberType::Integer,
+            {MEMBER_STYLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.keepImages ? 1 : 0); });
              },
@@ -1111,16 +1042,16 @@ const QwiMemberTable& QwiImage::Members() {
                      return OK;
                  });
              }},
-            {M_FILE, MemberType::Text,
+            {MEMBER_FILE, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return o.Reads([&](ImageWand& w) { return text_out(&o, area, size, w.file()); });
              },
              set_file},
-            {M_HANDLE, MemberType::Integer,
+            {MEMBER_HANDLE, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.handle()); });
              }},
-            {M_BITMAP, MemberType::Integer,
+            {MEMBER_BITMAP, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return o.Reads([&](ImageWand& w) {
                      uint32_t rows = uint32_t(w.height()), columns = uint32_t(w.width());
@@ -1150,9 +1081,9 @@ const QwiMemberTable& QwiImage::Members() {
                      return w.set_pixels(int(rows), int(columns), pixels);
                  });
              }},
-            {M_BITMAPSIZE, MemberType::Number, extent, set_extent},
-            {M_IMAGESIZE, MemberType::Number, extent, set_extent},
-            {M_IMAGEINDEX, MemberType::Integer,
+            {MEMBER_BITMAPSIZE, MemberType::Number, extent, set_extent},
+            {MEMBER_IMAGESIZE, MemberType::Number, extent, set_extent},
+            {MEMBER_IMAGEINDEX, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.image_index()); });
              },
@@ -1164,11 +1095,11 @@ const QwiMemberTable& QwiImage::Members() {
                      return w.set_image_index(n);
                  });
              }},
-            {M_IMAGECOUNT, MemberType::Integer,
+            {MEMBER_IMAGECOUNT, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.image_count()); });
              }},
-            {M_COLORBACK, MemberType::Integer,
+            {MEMBER_COLORBACK, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.backgroundColour); });
              },
@@ -1179,7 +1110,7 @@ const QwiMemberTable& QwiImage::Members() {
                      return colour == COLOUR_NOT_GIVEN ? OK : w.set_background(colour);
                  });
              }},
-            {M_FORMAT, MemberType::Text,
+            {MEMBER_FORMAT, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return o.Reads([&](ImageWand& w) { return text_out(&o, area, size, w.format()); });
              },
@@ -1190,11 +1121,11 @@ const QwiMemberTable& QwiImage::Members() {
                      return w.set_format(format);
                  });
              }},
-            {M_FORMATS, MemberType::Nested,
+            {MEMBER_FORMATS, MemberType::Nested,
              [](M& o, int, uint8_t* area, uint32_t size) {
                  return o.Reads([&](ImageWand&) { return names_out(&o, area, size, image_formats()); });
              }},
-            {M_QUALITY, MemberType::Integer,
+            {MEMBER_QUALITY, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.quality()); });
              },
@@ -1205,14 +1136,14 @@ const QwiMemberTable& QwiImage::Members() {
                      return w.set_quality(n);
                  });
              }},
-            {M_COPY, MemberType::Any,
+            {MEMBER_COPY, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand&) {
                      if (int rc = o.Copy()) return rc;
                      return MakeEmptyMatrix(area);
                  });
              }},
-            {M_PASTE, MemberType::Any,
+            {MEMBER_PASTE, MemberType::Any,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return o.Reads([&](ImageWand&) {
                      if (int rc = o.Paste()) return rc;
@@ -1221,20 +1152,20 @@ const QwiMemberTable& QwiImage::Members() {
                  });
              }},
             // Drawing starts from the image as it is: no writing back first.
-            {M_DRAW, MemberType::Any, nullptr,
+            {MEMBER_DRAW, MemberType::Any, nullptr,
              [](M& o, int member, const uint8_t* value) {
                  if (!value) return DOMAIN;
                  int rc = o.Draw(member, value);
                  if (rc == OK) o.MarkChanged();
                  return rc;
              }},
-            {M_SAVE, MemberType::Any, nullptr, set_file},
-            {M_LOAD, MemberType::Any, nullptr, set_file},
-            {M_TRANSFORM, MemberType::Any, nullptr,
+            {MEMBER_SAVE, MemberType::Any, nullptr, set_file},
+            {MEMBER_LOAD, MemberType::Any, nullptr, set_file},
+            {MEMBER_TRANSFORM, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  return o.Changes(value, true, [&](ImageWand&) { return o.Transform(value); });
              }},
-            {M_SETOPACITY, MemberType::Any, nullptr,
+            {MEMBER_SETOPACITY, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  return o.Changes(value, true, [&](ImageWand& w) {
                      std::vector<double> d;
@@ -1243,7 +1174,7 @@ const QwiMemberTable& QwiImage::Members() {
                      return w.set_opacity(d[0]);
                  });
              }},
-            {M_OVERLAY, MemberType::Any, nullptr,
+            {MEMBER_OVERLAY, MemberType::Any, nullptr,
              [](M& o, int, const uint8_t* value) {
                  return o.Changes(value, true, [&](ImageWand&) { return o.Overlay(value); });
              }},
@@ -1253,7 +1184,7 @@ const QwiMemberTable& QwiImage::Members() {
 
 int QwiImage::LoadOrSave(int member, const std::string& file) {
     if (!ServesFileMember()) return NO_MEMORY;
-    return member == M_SAVE ? wand_->save(file) : wand_->load(file);
+    return member == MEMBER_SAVE ? wand_->save(file) : wand_->load(file);
 }
 
 // An empty name asks for one: the open dialog for "load", "file" and

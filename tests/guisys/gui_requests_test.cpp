@@ -18,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <future>
 #include <optional>
+#include <set>
 #include <thread>
+#include <utility>
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
@@ -30,6 +33,7 @@
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
 #include "frontend/core/task_remote.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
@@ -230,6 +234,42 @@ TEST(GuiNames, TablesAndLookups) {
     std::vector<bool> seen(MEMBER_COUNT);
     for (const GuiName& row : GuiMemberTable()) seen[size_t(row.id)] = true;
     for (int id = 0; id < MEMBER_COUNT; ++id) EXPECT_EQ(seen[size_t(id)], id != USER_PROPERTY_ID) << id;
+}
+
+// The tables come from one list each: every name is listed once and finds
+// its own row (a second row of a name would be unreachable), each id's
+// first row is the name reported, and the constants code acts on name the
+// members and events APL code names.
+TEST(GuiNames, EveryNameFindsItsRowAndTheConstantsAgree) {
+    std::set<std::string> names;
+    for (const GuiName& row : GuiMemberTable()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        EXPECT_EQ(PropertyNameToId(row.name), row.id) << row.name;
+        EXPECT_GE(row.id, 0) << row.name;
+        EXPECT_LT(row.id, MEMBER_COUNT) << row.name;
+    }
+    names.clear();
+    auto table = GuiEventTable();
+    for (size_t r = 0; r < table.size(); ++r) {
+        std::string lowered = table[r].name;
+        for (char& c : lowered) c = char(std::tolower(uint8_t(c)));
+        EXPECT_TRUE(names.insert(lowered).second) << lowered;
+        EXPECT_EQ(EventNameToId(lowered), table[r].id) << lowered;
+        EXPECT_LT(table[r].id, EVENT_COUNT) << lowered;
+        size_t first = 0;
+        while (table[first].id != table[r].id) ++first;
+        EXPECT_STREQ(EventIdToName(table[r].id), table[first].name) << lowered;
+    }
+    using namespace gui_ids;
+    const std::pair<int, const char*> members[] = {
+        {MEMBER_TEXT, "text"},           {MEMBER_COUNT_PROPERTY, "count"}, {MEMBER_HDC, "hdc"},
+        {MEMBER_COLOUR, "colour"},       {MEMBER_XMAJORTICKS, "xmajorticks"}, {MEMBER_FROM, "from"},
+        {FIRST_METHOD_ID, "new"},        {MEMBER_LOADPOINTER, "loadpointer"}};
+    for (const auto& [id, name] : members) EXPECT_EQ(PropertyNameToId(name), id) << name;
+    const std::pair<int, const char*> events[] = {
+        {EVENT_KEY_DOWN, "onkeydown"}, {EVENT_UNFOCUS, "ondeactivate"}, {EVENT_CONNECT_REQUEST, "onconnectrequest"},
+        {EVENT_DISCONNECT, "ondisconnect"}};
+    for (const auto& [id, name] : events) EXPECT_EQ(EventNameToId(name), id) << name;
 }
 
 TEST_F(GuiRequestsTest, WindowsTakeTheSmallestFreeTieOthersNeverReuse) {
