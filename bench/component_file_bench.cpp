@@ -116,10 +116,7 @@ constexpr SessionSize SESSION_SIZES[] = {
 
 // Every session size, timed by hand, three times.
 void each_session_size(benchmark::internal::Benchmark* b) {
-    b->DenseRange(0, int(std::size(SESSION_SIZES)) - 1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    b->DenseRange(0, int(std::size(SESSION_SIZES)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
 void BM_ComponentAppendBesideWrite(benchmark::State& state) {

@@ -35,7 +35,8 @@ public:
     std::string path() const { return folder_ + "/BIG"; }
     // The check of the workspace's image as a save computes it.
     uint32_t image_check() {
-        return ::image_check_of(ws_base(ws_), ws_->heap_top, ws_ptr(ws_, ws_->stack_top), ws_->stack_base - ws_->stack_top)
+        return ::image_check_of(ws_base(ws_), ws_->heap_top, ws_ptr(ws_, ws_->stack_top),
+                                ws_->stack_base - ws_->stack_top)
             .crc;
     }
     std::string copy_command() const { return "cp " + path() + " " + folder_ + "/COPY"; }

@@ -29,12 +29,12 @@ namespace method_mirror {
 
 inline const std::string CLASS_NAME = "MethodMirror";
 inline const std::string MEMBER_PREFIX = CLASS_NAME + ".";
-inline const std::string DEL = "\xE2\x88\x87";       // ∇
-inline const std::string LAMP = "\xE2\x8D\x9D";      // ⍝
-inline const std::string ASSIGN = "\xE2\x86\x90";    // ←
-inline const std::string QUAD = "\xE2\x8E\x95";      // ⎕
-inline const std::string DELTA = "\xE2\x88\x86";     // ∆
-inline const std::string DELTA_BAR = "\xE2\x8D\x99"; // ⍙
+inline const std::string DEL = "\xE2\x88\x87";        // ∇
+inline const std::string LAMP = "\xE2\x8D\x9D";       // ⍝
+inline const std::string ASSIGN = "\xE2\x86\x90";     // ←
+inline const std::string QUAD = "\xE2\x8E\x95";       // ⎕
+inline const std::string DELTA = "\xE2\x88\x86";      // ∆
+inline const std::string DELTA_BAR = "\xE2\x8D\x99";  // ⍙
 
 enum class Road { class_definition, from_names };
 
@@ -169,8 +169,10 @@ inline std::set<std::string> names_not_only_called(const std::vector<std::string
     for (const std::string& text : texts) {
         bool command = starts_with(text, ")");
         for (const NameUse& u : name_uses(text, functions)) {
-            if (starts_with(text, DEL)) ++in_definition_lines[u.name];
-            else if (command || u.quoted || u.assigned) excluded.insert(u.name);
+            if (starts_with(text, DEL))
+                ++in_definition_lines[u.name];
+            else if (command || u.quoted || u.assigned)
+                excluded.insert(u.name);
         }
     }
     for (const auto& [name, count] : in_definition_lines)

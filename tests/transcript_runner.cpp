@@ -201,7 +201,8 @@ int run_methods(const std::string& server, const std::vector<std::string>& lines
         }
         std::filesystem::path folder = transcript::make_session_folder("kova-transcript");
         int status = 0;
-        std::string output = run_server(std::filesystem::absolute(server).string(), m.transcript.input(), folder, status);
+        std::string output =
+            run_server(std::filesystem::absolute(server).string(), m.transcript.input(), folder, status);
         std::filesystem::remove_all(folder);
         output = method_mirror::without_member_prefix(output);
         bool ok = ended_well(status, what);

@@ -389,7 +389,8 @@ FoldStart cell_start(uint64_t k, uint64_t r, Workspace* ws) {
 void push_result_copy(uint64_t k, uint64_t j, Workspace* ws) {
     uint64_t bytes = block_size(ws, result_block(k, j, ws)) - BLOCK_HEADER_BYTES;
     uint64_t value_word = push_new_block_item(bytes, ws);
-    std::memcpy(ws_ptr(ws, ws_u64(ws, value_word) + BLOCK_DATA), ws_ptr(ws, result_block(k, j, ws) + BLOCK_DATA), bytes);
+    std::memcpy(ws_ptr(ws, ws_u64(ws, value_word) + BLOCK_DATA), ws_ptr(ws, result_block(k, j, ws) + BLOCK_DATA),
+                bytes);
     StackItem& it = top_item(ws);
     it.tag = TAG_OWNS | CLASS_ARRAY;
     it.subtag = 0;

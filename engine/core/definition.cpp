@@ -391,9 +391,8 @@ bool same_header(uint64_t a, uint64_t b, Workspace* ws) {
     if (a == 0 || b == 0) return false;
     std::vector<HeaderToken> x = header_tokens(a, ws);
     std::vector<HeaderToken> y = header_tokens(b, ws);
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const HeaderToken& p, const HeaderToken& q) {
-        return p.last == q.last && p.name == q.name;
-    });
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [](const HeaderToken& p, const HeaderToken& q) { return p.last == q.last && p.name == q.name; });
 }
 
 // ------------------------------------------------------------ the header

@@ -1820,7 +1820,8 @@ int next_statement(Workspace* ws);
 // State 16 (and the end of an empty statement): the next record starts, or
 // the line ends; taken in line where a statement ends.
 [[gnu::always_inline]] inline int next_statement_in_line(Workspace* ws) {
-    if (task_area(ws).dropped_object_count != 0) [[unlikely]] return release_dropped_and_go_on(ws);
+    if (task_area(ws).dropped_object_count != 0) [[unlikely]]
+        return release_dropped_and_go_on(ws);
     uint64_t record;
     uint32_t length;
     if (!next_statement_record(&record, &length, ws)) return end_line_in_line(ws);

@@ -38,8 +38,8 @@ constexpr uint8_t OBJECT_FLAG_FIELD_LINE = 1u << 0;
 constexpr uint8_t OBJECT_FLAG_FIELD_NEW = 1u << 1;
 constexpr uint8_t OBJECT_FLAG_FIELD_STORE = 1u << 2;
 constexpr uint8_t OBJECT_FLAG_FIELD_DECLARE = 1u << 3;
-constexpr uint8_t OBJECT_FLAGS_FIELD = OBJECT_FLAG_FIELD_LINE | OBJECT_FLAG_FIELD_NEW | OBJECT_FLAG_FIELD_STORE |
-                                       OBJECT_FLAG_FIELD_DECLARE;
+constexpr uint8_t OBJECT_FLAGS_FIELD =
+    OBJECT_FLAG_FIELD_LINE | OBJECT_FLAG_FIELD_NEW | OBJECT_FLAG_FIELD_STORE | OBJECT_FLAG_FIELD_DECLARE;
 constexpr const char* FIELD_NO_VALUE = "Class defn error: Expression did not yield valid result";
 constexpr const char* FIELD_NOT_STORED = "Class defn error: Error assigning data to property";
 constexpr const char* FIELD_NOT_DECLARED = "Class defn error: Error setting uninitialised property";
@@ -724,8 +724,7 @@ void class_field_line_failed(Workspace* ws) {
     // An error of the line's own expression (not of a function it calls,
     // which is suspended as anywhere, nor of text it executes) is the
     // line's failure: the field it would have made is not made.
-    if (!(flags & OBJECT_FLAG_FIELD_LINE) || !(ws->state_flags & SF_IMMEDIATE) ||
-        (ws->state_flags & SF_EXECUTING_TEXT))
+    if (!(flags & OBJECT_FLAG_FIELD_LINE) || !(ws->state_flags & SF_IMMEDIATE) || (ws->state_flags & SF_EXECUTING_TEXT))
         return;
     class_message(flags & OBJECT_FLAG_FIELD_STORE ? FIELD_NOT_STORED : FIELD_NO_VALUE, ws);
     ws->state_flags |= SF_REPORTING;

@@ -630,7 +630,8 @@ void push_instance_text(uint64_t n, Workspace* ws) {
 // architecture, which keeps its classes itself, gives `unsupported`.
 uint64_t class_argument(uint64_t b, const char* unsupported, Workspace* ws) {
     int64_t n = single_reference(b, false, ws);
-    if (n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws)) raise_error_with_detail(ERR_DOMAIN, unsupported, ws);
+    if (n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws))
+        raise_error_with_detail(ERR_DOMAIN, unsupported, ws);
     uint64_t c = class_from_value(b, false, ws);
     if (c == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_NOT_FOUND, ws);
     if (ws_load<uint32_t>(ws, c + OR_NAME) == 0) raise_error_with_detail(ERR_DOMAIN, CLASS_GONE, ws);

@@ -451,8 +451,10 @@ void note_array_references(uint64_t b, uint64_t end, TaskArea& area, Workspace* 
         if (type == TYPE_REF) {
             note_dropped_in(word, area);
         } else if (word != 0) {
-            if (word <= data - b || word >= end - b) area.dropped_object_count = DROPPED_MANY;
-            else note_array_references(b + word, end, area, ws);
+            if (word <= data - b || word >= end - b)
+                area.dropped_object_count = DROPPED_MANY;
+            else
+                note_array_references(b + word, end, area, ws);
         }
     }
 }

@@ -80,7 +80,7 @@ struct SymbolIndex {
     uint32_t mask = 0;              // slot count − 1
     uint32_t filled = 0;            // slots that are not empty
     uint32_t fill_limit = 0;
-    uint64_t free_count = 0;        // entries free
+    uint64_t free_count = 0;  // entries free
     std::vector<uint32_t> slots;
     std::vector<uint64_t> free_words;
     std::vector<uint64_t> free_groups;

@@ -103,112 +103,112 @@ enum WorkspaceFieldUse : uint8_t {
     M(bucket_size, BUCKET_SIZE, 6598, 2, IN_FILE_FORMAT)
 
 // F(NAME, position, bytes, use)
-#define WORKSPACE_RECORD_FIELDS(F)                                    \
-    /* header of every workspace image: version, format letters (both  \
-       the same), byte-order mark; then ws_id; then the lock */        \
-    F(IMAGE_VERSION, 0, 2, IN_FILE_FORMAT)                            \
-    F(IMAGE_LETTERS, 2, 2, IN_FILE_FORMAT)                            \
-    F(IMAGE_MARK, 4, 2, IN_FILE_FORMAT)                               \
-    F(IMAGE_LOCK, 18, 8, IN_FILE_FORMAT)                              \
-    /* i64: library of the identification */                          \
-    F(ID_LIBRARY, 456, 8, IN_FILE_FORMAT)                             \
-    /* u64: KB asked for packaged applications */                     \
-    F(PACKAGED_SIZE, 536, 8, IN_FILE_FORMAT)                          \
-    /* u64: bytes of the workspace area */                            \
-    F(WORKSPACE_SIZE, 544, 8, IN_FILE_FORMAT)                         \
-    /* u32: milliseconds since midnight */                            \
-    F(SAVE_TIME, 560, 4, IN_FILE_FORMAT)                              \
-    /* u32: month×10000 + day×100 + (year−2000) */                    \
-    F(SAVE_DATE, 564, 4, IN_FILE_FORMAT)                              \
-    /* u16: time style low byte, date style high byte */              \
-    F(TIME_FORMAT, 568, 2, IN_FILE_FORMAT)                            \
+#define WORKSPACE_RECORD_FIELDS(F)                                      \
+    /* header of every workspace image: version, format letters (both   \
+       the same), byte-order mark; then ws_id; then the lock */         \
+    F(IMAGE_VERSION, 0, 2, IN_FILE_FORMAT)                              \
+    F(IMAGE_LETTERS, 2, 2, IN_FILE_FORMAT)                              \
+    F(IMAGE_MARK, 4, 2, IN_FILE_FORMAT)                                 \
+    F(IMAGE_LOCK, 18, 8, IN_FILE_FORMAT)                                \
+    /* i64: library of the identification */                            \
+    F(ID_LIBRARY, 456, 8, IN_FILE_FORMAT)                               \
+    /* u64: KB asked for packaged applications */                       \
+    F(PACKAGED_SIZE, 536, 8, IN_FILE_FORMAT)                            \
+    /* u64: bytes of the workspace area */                              \
+    F(WORKSPACE_SIZE, 544, 8, IN_FILE_FORMAT)                           \
+    /* u32: milliseconds since midnight */                              \
+    F(SAVE_TIME, 560, 4, IN_FILE_FORMAT)                                \
+    /* u32: month×10000 + day×100 + (year−2000) */                  \
+    F(SAVE_DATE, 564, 4, IN_FILE_FORMAT)                                \
+    /* u16: time style low byte, date style high byte */                \
+    F(TIME_FORMAT, 568, 2, IN_FILE_FORMAT)                              \
     /* ExtendedValue × 2: the residue's modulus and value, which       \
-       encode reads back after the registers have been used */       \
-    F(EXT_RESIDUE_MODULUS, 1216, 16, IN_RECORD)                       \
-    F(EXT_RESIDUE_VALUE, 1232, 16, IN_RECORD)                         \
+       encode reads back after the registers have been used */          \
+    F(EXT_RESIDUE_MODULUS, 1216, 16, IN_RECORD)                         \
+    F(EXT_RESIDUE_VALUE, 1232, 16, IN_RECORD)                           \
     /* u32: ⎕RL */                                                    \
-    F(RANDOM_LINK, 1280, 4, IN_FILE_FORMAT)                           \
-    /* u32: packed number of the function line being defined */       \
-    F(DEFINITION_LINE_NUMBER, 1536, 4, IN_RECORD)                     \
-    /* values-only number scan: count, payload, type */               \
-    F(SCAN_COUNT, 1552, 8, IN_RECORD)                                 \
-    F(SCAN_PAYLOAD, 1560, 8, IN_RECORD)                               \
-    F(SCAN_TYPE, 1568, 1, IN_RECORD)                                  \
+    F(RANDOM_LINK, 1280, 4, IN_FILE_FORMAT)                             \
+    /* u32: packed number of the function line being defined */         \
+    F(DEFINITION_LINE_NUMBER, 1536, 4, IN_RECORD)                       \
+    /* values-only number scan: count, payload, type */                 \
+    F(SCAN_COUNT, 1552, 8, IN_RECORD)                                   \
+    F(SCAN_PAYLOAD, 1560, 8, IN_RECORD)                                 \
+    F(SCAN_TYPE, 1568, 1, IN_RECORD)                                    \
     /* u8: first token of the statement; u8: assignment restrictions */ \
-    F(STATEMENT_KEYWORD, 2048, 1, IN_RECORD)                          \
-    F(ASSIGN_FLAGS, 2049, 1, IN_RECORD)                               \
-    /* system-command parse results: flags u16, library i64, lock,     \
-       listing range (two counted names), counted name and a blank */ \
-    F(COMMAND_FLAGS, 3072, 2, IN_RECORD)                              \
-    F(COMMAND_LIBRARY, 3080, 8, IN_RECORD)                            \
-    F(COMMAND_LOCK, 3088, 8, IN_RECORD)                               \
-    F(LISTING_FIRST, 3096, 32, IN_RECORD)                             \
-    F(LISTING_LAST, 3128, 32, IN_RECORD)                              \
-    F(COMMAND_NAME, 3160, 168, IN_RECORD)                             \
-    /* element cursors (ElementCursor × 3), argument slots u64 × 2,     \
-       argument domain u32, function code of the running primitive */ \
-    F(LEFT_CURSOR, 3328, 72, IN_RECORD)                               \
-    F(RIGHT_CURSOR, 3400, 72, IN_RECORD)                              \
-    F(RESULT_CURSOR, 3472, 72, IN_RECORD)                             \
-    F(LEFT_ARGUMENT_SLOT, 3544, 8, IN_RECORD)                         \
-    F(RIGHT_ARGUMENT_SLOT, 3552, 8, IN_RECORD)                        \
-    F(ARGUMENT_DOMAIN, 3560, 4, IN_RECORD)                            \
-    F(FUNCTION_CODE, 3564, 4, IN_RECORD)                              \
+    F(STATEMENT_KEYWORD, 2048, 1, IN_RECORD)                            \
+    F(ASSIGN_FLAGS, 2049, 1, IN_RECORD)                                 \
+    /* system-command parse results: flags u16, library i64, lock,      \
+       listing range (two counted names), counted name and a blank */   \
+    F(COMMAND_FLAGS, 3072, 2, IN_RECORD)                                \
+    F(COMMAND_LIBRARY, 3080, 8, IN_RECORD)                              \
+    F(COMMAND_LOCK, 3088, 8, IN_RECORD)                                 \
+    F(LISTING_FIRST, 3096, 32, IN_RECORD)                               \
+    F(LISTING_LAST, 3128, 32, IN_RECORD)                                \
+    F(COMMAND_NAME, 3160, 168, IN_RECORD)                               \
+    /* element cursors (ElementCursor × 3), argument slots u64 × 2,   \
+       argument domain u32, function code of the running primitive */   \
+    F(LEFT_CURSOR, 3328, 72, IN_RECORD)                                 \
+    F(RIGHT_CURSOR, 3400, 72, IN_RECORD)                                \
+    F(RESULT_CURSOR, 3472, 72, IN_RECORD)                               \
+    F(LEFT_ARGUMENT_SLOT, 3544, 8, IN_RECORD)                           \
+    F(RIGHT_ARGUMENT_SLOT, 3552, 8, IN_RECORD)                          \
+    F(ARGUMENT_DOMAIN, 3560, 4, IN_RECORD)                              \
+    F(FUNCTION_CODE, 3564, 4, IN_RECORD)                                \
     /* StackItem: the descriptor of ∊ for selective assignment */     \
-    F(ENLIST_DESCRIPTOR, 3840, 16, IN_RECORD)                         \
+    F(ENLIST_DESCRIPTOR, 3840, 16, IN_RECORD)                           \
     /* call descriptor u16 × 6, valence u16, frame kind u8,            \
-       execution-of-text mode u8 */                                   \
-    F(CALL_DESCRIPTOR, 4352, 12, IN_RECORD)                           \
-    F(CALL_VALENCE, 4364, 2, IN_RECORD)                               \
-    F(FRAME_KIND, 4366, 1, IN_RECORD)                                 \
-    F(TEXT_MODE, 4367, 1, IN_RECORD)                                  \
-    /* system function's code field u16 and valence u8 */             \
-    F(SYSFN_CODE_FIELD, 4368, 2, IN_RECORD)                           \
-    F(SYSFN_VALENCE, 4370, 1, IN_RECORD)                              \
-    /* function definition: line increment u32, function u64, line-   \
-       edit column u16, replaced header record u64 and its class u8 */ \
-    F(DEFINITION_INCREMENT, 4608, 4, IN_RECORD)                       \
-    F(DEFINITION_FUNCTION, 4616, 8, IN_RECORD)                        \
-    F(LINE_EDIT_COLUMN, 4624, 2, IN_RECORD)                           \
-    F(FIX_REPLACED, 4632, 8, IN_RECORD)                               \
-    F(FIX_REPLACED_CLASS, 4640, 1, IN_RECORD)                         \
-    /* execution of text: mode u8, caller's line index u16, outcome's  \
-       event type u16 × 2 and value (StackItem) */                    \
-    F(EXECUTE_MODE, 5120, 1, IN_RECORD)                               \
-    F(CALLER_LINE_INDEX, 5122, 2, IN_RECORD)                          \
-    F(EC_EVENT, 5124, 4, IN_RECORD)                                   \
-    F(EC_VALUE, 5128, 16, IN_RECORD)                                  \
+       execution-of-text mode u8 */                                     \
+    F(CALL_DESCRIPTOR, 4352, 12, IN_RECORD)                             \
+    F(CALL_VALENCE, 4364, 2, IN_RECORD)                                 \
+    F(FRAME_KIND, 4366, 1, IN_RECORD)                                   \
+    F(TEXT_MODE, 4367, 1, IN_RECORD)                                    \
+    /* system function's code field u16 and valence u8 */               \
+    F(SYSFN_CODE_FIELD, 4368, 2, IN_RECORD)                             \
+    F(SYSFN_VALENCE, 4370, 1, IN_RECORD)                                \
+    /* function definition: line increment u32, function u64, line-     \
+       edit column u16, replaced header record u64 and its class u8 */  \
+    F(DEFINITION_INCREMENT, 4608, 4, IN_RECORD)                         \
+    F(DEFINITION_FUNCTION, 4616, 8, IN_RECORD)                          \
+    F(LINE_EDIT_COLUMN, 4624, 2, IN_RECORD)                             \
+    F(FIX_REPLACED, 4632, 8, IN_RECORD)                                 \
+    F(FIX_REPLACED_CLASS, 4640, 1, IN_RECORD)                           \
+    /* execution of text: mode u8, caller's line index u16, outcome's   \
+       event type u16 × 2 and value (StackItem) */                     \
+    F(EXECUTE_MODE, 5120, 1, IN_RECORD)                                 \
+    F(CALLER_LINE_INDEX, 5122, 2, IN_RECORD)                            \
+    F(EC_EVENT, 5124, 4, IN_RECORD)                                     \
+    F(EC_VALUE, 5128, 16, IN_RECORD)                                    \
     /* records held (owner kind 0): the defined operator being called,  \
        from the frame push to the binding of its operand names; and a   \
        primitive operand with an axis list while its dispatcher applies \
        it (0 at every other time, an error abandoning it included) */   \
-    F(OPERATOR_RECORD, 5144, 8, IN_RECORD)                            \
-    F(AXIS_LIST_RECORD, 5152, 8, IN_RECORD)                           \
-    /* full workspace identification: count byte, up to 255 chars */  \
-    F(FULL_ID, 5304, 256, IN_FILE_FORMAT)                             \
-    /* object model: serial counter (u32 high word, then u32 low) */   \
-    F(OBJECT_SERIAL, 5584, 8, IN_RECORD)                              \
-    /* u64: non-zero while a class definition is open */              \
-    F(OPEN_CLASS, 5592, 8, IN_FILE_FORMAT)                            \
-    /* symbol token u16 of the class being defined; flags u8 (bit 7:   \
+    F(OPERATOR_RECORD, 5144, 8, IN_RECORD)                              \
+    F(AXIS_LIST_RECORD, 5152, 8, IN_RECORD)                             \
+    /* full workspace identification: count byte, up to 255 chars */    \
+    F(FULL_ID, 5304, 256, IN_FILE_FORMAT)                               \
+    /* object model: serial counter (u32 high word, then u32 low) */    \
+    F(OBJECT_SERIAL, 5584, 8, IN_RECORD)                                \
+    /* u64: non-zero while a class definition is open */                \
+    F(OPEN_CLASS, 5592, 8, IN_FILE_FORMAT)                              \
+    /* symbol token u16 of the class being defined; flags u8 (bit 7:    \
        the collector is sweeping); a method put in its name for a call  \
        not yet entered: the name's previous value u64 (owner: this      \
        field), its class byte and its symbol token u16 (0: none); a     \
        name's meaning set aside while a method of the class being       \
        defined is defined (object_hooks.h); the symbol token u16 of     \
        the field a running field line of the class assigns */           \
-    F(DEFINED_CLASS_TOKEN, 5600, 2, IN_RECORD)                        \
-    F(OBJECT_FLAGS, 5602, 1, IN_RECORD)                               \
-    F(FIELD_LINE_TOKEN, 5604, 2, IN_RECORD)                           \
-    F(PENDING_METHOD_VALUE, 5608, 8, IN_RECORD)                       \
-    F(PENDING_METHOD_CLASS, 5616, 1, IN_RECORD)                       \
-    F(PENDING_METHOD_TOKEN, 5618, 2, IN_RECORD)                       \
-    F(SET_ASIDE_RECORD, 5624, 24, IN_RECORD)                          \
+    F(DEFINED_CLASS_TOKEN, 5600, 2, IN_RECORD)                          \
+    F(OBJECT_FLAGS, 5602, 1, IN_RECORD)                                 \
+    F(FIELD_LINE_TOKEN, 5604, 2, IN_RECORD)                             \
+    F(PENDING_METHOD_VALUE, 5608, 8, IN_RECORD)                         \
+    F(PENDING_METHOD_CLASS, 5616, 1, IN_RECORD)                         \
+    F(PENDING_METHOD_TOKEN, 5618, 2, IN_RECORD)                         \
+    F(SET_ASIDE_RECORD, 5624, 24, IN_RECORD)                            \
     /* session folding u8 and the ⎕CONF items 6 (two bytes), 9, 7 */  \
-    F(OUTPUT_UNFOLDED, 6400, 1, IN_FILE_FORMAT)                       \
-    F(CONF_OUTPUT_MODE, 6401, 1, IN_FILE_FORMAT)                      \
-    F(CONF_OUTPUT_STYLE, 6402, 1, IN_FILE_FORMAT)                     \
-    F(CONF_SECOND_SWITCH, 6403, 1, IN_FILE_FORMAT)                    \
+    F(OUTPUT_UNFOLDED, 6400, 1, IN_FILE_FORMAT)                         \
+    F(CONF_OUTPUT_MODE, 6401, 1, IN_FILE_FORMAT)                        \
+    F(CONF_OUTPUT_STYLE, 6402, 1, IN_FILE_FORMAT)                       \
+    F(CONF_SECOND_SWITCH, 6403, 1, IN_FILE_FORMAT)                      \
     F(CONF_NUMBER, 6408, 8, IN_FILE_FORMAT)
 
 // V(NAME, FIELD, offset in FIELD, bytes)

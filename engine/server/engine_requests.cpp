@@ -131,8 +131,10 @@ void exchange_engine_request(APLTaskServer& task, bool take_attention) {
 int APLTaskServer::wait_for_request(uint16_t code) {
     for (;;) {
         uint8_t* message = link.next_message();
-        if (read_message_header(message).code != code) dispatch_request(*this, message);
-        else if (read_awaited_request(*this, [this] { request_result = link.get_int_item(0); })) break;
+        if (read_message_header(message).code != code)
+            dispatch_request(*this, message);
+        else if (read_awaited_request(*this, [this] { request_result = link.get_int_item(0); }))
+            break;
     }
     if (link.reply_attention_set()) attention_pending = 1;
     reply_done(*this);

@@ -212,8 +212,10 @@ bool APLTaskServer::read_line(std::vector<uint8_t>& line, uint32_t& flags) {
     };
     for (;;) {
         message = link.next_message();
-        if (read_message_header(message).code != REQ_INPUT_LINE) dispatch_request(*this, message);
-        else if (read_awaited_request(*this, take_items)) break;
+        if (read_message_header(message).code != REQ_INPUT_LINE)
+            dispatch_request(*this, message);
+        else if (read_awaited_request(*this, take_items))
+            break;
     }
     flags &= ~uint32_t(INPUT_LINE_WIDTHS);
     use_line_width(width);

@@ -1,6 +1,8 @@
 // The terminal session's task and its attention signal.
 #include "engine/server/terminal_task.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"

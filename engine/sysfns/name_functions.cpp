@@ -299,9 +299,12 @@ int quad_nc_monadic(Workspace* ws) {
         int member = r.in_table && ws->current_class != 0 && object_routines.member_name_class
                          ? object_routines.member_name_class(ws->current_class, symbol_token(r.rel), ws)
                          : -1;
-        if (member > 0 && member != MEMBER_NOT_FOUND) classes.push_back(member);
-        else if (r.valid) classes.push_back(name_class_of_symbol_class(r.symbol_class));
-        else classes.push_back(qualified_name_class(name, qualified, ws) ? qualified : invalid);
+        if (member > 0 && member != MEMBER_NOT_FOUND)
+            classes.push_back(member);
+        else if (r.valid)
+            classes.push_back(name_class_of_symbol_class(r.symbol_class));
+        else
+            classes.push_back(qualified_name_class(name, qualified, ws) ? qualified : invalid);
     }
     push_integer_vector(classes.data(), classes.size(), ws);
     return STATE_FUNCTION_RESULT;

@@ -512,7 +512,8 @@ uint64_t component_data_length(const ComponentFile& f, uint32_t k, uint8_t (&fir
     uint32_t header[CF_BLOCK_WORDS];
     for (uint32_t w = 0; w < CF_BLOCK_WORDS; ++w) header[w] = from_big(&bytes[4 * w]);
     check_component_header(f, first, header);
-    if (check) *check = header[COMP_CHECK_MARK] == MAGIC_CHECK ? std::optional<uint32_t>(header[COMP_CHECK]) : std::nullopt;
+    if (check)
+        *check = header[COMP_CHECK_MARK] == MAGIC_CHECK ? std::optional<uint32_t>(header[COMP_CHECK]) : std::nullopt;
     std::memcpy(first_block, bytes + CF_BLOCK_BYTES, CF_BLOCK_BYTES);
     uint64_t length;
     std::memcpy(&length, first_block + ARRAY_LENGTH_FIELD, sizeof length);

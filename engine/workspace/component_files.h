@@ -64,13 +64,25 @@ enum DirectoryWord : uint32_t {
 
 // Component header fields (word index).
 enum ComponentWord : uint32_t {
-    COMP_MAGIC = 0, COMP_BLOCKS = 1, COMP_FILE = 2, COMP_WRITTEN_AS = 3, COMP_WRITER = 4, COMP_DATE = 5,
-    COMP_TIME = 6, COMP_BYTES = 7, COMP_NUMBER = 8, COMP_HOLDER = 9, COMP_HOLD_MODE = 10, COMP_ZERO = 11,
-    COMP_BYTES_HIGH = 12, COMP_BYTES_LOW = 13,
+    COMP_MAGIC = 0,
+    COMP_BLOCKS = 1,
+    COMP_FILE = 2,
+    COMP_WRITTEN_AS = 3,
+    COMP_WRITER = 4,
+    COMP_DATE = 5,
+    COMP_TIME = 6,
+    COMP_BYTES = 7,
+    COMP_NUMBER = 8,
+    COMP_HOLDER = 9,
+    COMP_HOLD_MODE = 10,
+    COMP_ZERO = 11,
+    COMP_BYTES_HIGH = 12,
+    COMP_BYTES_LOW = 13,
     // Words the format leaves unused, in which a write keeps the CRC-32C of
     // the component's array block under a mark; a component written before
     // there was one has no mark and is read unchecked.
-    COMP_CHECK_MARK = 14, COMP_CHECK = 15,
+    COMP_CHECK_MARK = 14,
+    COMP_CHECK = 15,
 };
 
 // File table fields (word index in the first file-table block).

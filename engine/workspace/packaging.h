@@ -18,8 +18,8 @@
 #include <string>
 
 #include "common/packaged_workspace.h"
-#include "engine/workspace/workspace_files.h"
 #include "engine/runtime/workspace.h"
+#include "engine/workspace/workspace_files.h"
 
 inline constexpr const char* PACKAGE_STUB_FOLDER = "bin";
 inline constexpr const char* PACKAGE_STUB_NAME = "kova_pack.stb";

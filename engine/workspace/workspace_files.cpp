@@ -180,8 +180,8 @@ int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
 int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces) {
     if (place.on_front_end) {
         if (pieces.size() == 1)
-            return front_end_status(front_end_files.request_save_file(place.path.c_str(), pieces.begin()->data,
-                                                                      pieces.begin()->length));
+            return front_end_status(
+                front_end_files.request_save_file(place.path.c_str(), pieces.begin()->data, pieces.begin()->length));
         std::vector<uint8_t> whole;
         for (const FilePiece& piece : pieces) whole.insert(whole.end(), piece.data, piece.data + piece.length);
         return front_end_status(front_end_files.request_save_file(place.path.c_str(), whole.data(), whole.size()));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/char_tables.h"
-
 #include "engine/core/session_output.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
@@ -101,9 +100,9 @@ int write_workspace_image(const FilePlace& place, Workspace* ws) {
     const uint8_t* stack = ws_ptr(ws, ws->stack_top);
     uint64_t stack_bytes = ws->stack_base - ws->stack_top;
     ImageCheck check = image_check_of(ws_base(ws), ws->heap_top, stack, stack_bytes);
-    return write_whole_file(place, {{ws_base(ws), ws->heap_top},
-                                    {stack, stack_bytes},
-                                    {reinterpret_cast<const uint8_t*>(&check), sizeof check}});
+    return write_whole_file(
+        place,
+        {{ws_base(ws), ws->heap_top}, {stack, stack_bytes}, {reinterpret_cast<const uint8_t*>(&check), sizeof check}});
 }
 
 int cmd_save(const CommandCall& call, Workspace* ws) {

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
-
 #include <algorithm>
 
 #include "frontend/app/app_texts.h"
@@ -473,8 +472,8 @@ namespace {
 
 // Not modal: the user reads it while going on with the work.
 void tell_page_not_shown(const QString& path) {
-    auto* box = new QMessageBox(QMessageBox::Warning, WARNING_CAPTION, QString(HELP_PAGE_NOT_SHOWN).arg(path),
-                                QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, WARNING_CAPTION, QString(HELP_PAGE_NOT_SHOWN).arg(path), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }

@@ -179,17 +179,20 @@ __attribute__((no_sanitize("vptr"))) bool AplKeyboardFilter::eventFilter(QObject
     const KeyAction action = translation_of(*key_event);
     const uint16_t key = VirtualKeyOf(*key_event);
     switch (action.kind) {
-    case KeyAction::KEEP: return false;
-    case KeyAction::FUNCTION_TEXT: {
-        // The engine's worker may clear the text between the two looks.
-        auto text = FunctionKeyText(action.function_key);
-        if (!text) return false;
-        QString typed;
-        for (unsigned char c : *text) typed += QChar(apl_to_unicode(AnsiToApl(c)));
-        send_text(target, typed, *key_event, key);
-        return true;
-    }
-    case KeyAction::SYMBOL: send_text(target, QString(QChar(apl_to_unicode(action.symbol))), *key_event, key); return true;
+        case KeyAction::KEEP:
+            return false;
+        case KeyAction::FUNCTION_TEXT: {
+            // The engine's worker may clear the text between the two looks.
+            auto text = FunctionKeyText(action.function_key);
+            if (!text) return false;
+            QString typed;
+            for (unsigned char c : *text) typed += QChar(apl_to_unicode(AnsiToApl(c)));
+            send_text(target, typed, *key_event, key);
+            return true;
+        }
+        case KeyAction::SYMBOL:
+            send_text(target, QString(QChar(apl_to_unicode(action.symbol))), *key_event, key);
+            return true;
     }
     return false;
 }

@@ -12,10 +12,9 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 

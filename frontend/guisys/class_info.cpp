@@ -195,13 +195,13 @@ constexpr uint8_t INVOKE_METHOD = 1;
 
 std::string VarTypeName(uint16_t type) {
     static const std::pair<int, const char*> names[] = {
-        {1, "null"},       {2, "short"},    {3, "long"},     {4, "real"},      {5, "double"},     {6, "currency"},
-        {7, "date"},       {8, "string"},   {9, "object"},   {10, "error"},    {11, "bool"},      {12, "variant"},
-        {14, "variant"},   {16, "byte"},    {17, "uchar"},   {18, "ushort"},   {19, "ulong"},     {20, "int8"},
-        {21, "uint8"},     {22, "int"},     {23, "uint"},    {24, "void"},     {25, "hresult"},   {27, "safearray"},
-        {28, "carray"},    {29, "userdef"}, {30, "lpstr"},   {31, "lpwstr"},   {36, "record"},    {64, "filetime"},
-        {65, "blob"},      {66, "stream"},  {67, "storage"}, {68, "streamedobj"}, {69, "storedobj"}, {70, "blobobj"},
-        {71, "cf"},        {72, "clsid"},
+        {1, "null"},     {2, "short"},    {3, "long"},     {4, "real"},         {5, "double"},     {6, "currency"},
+        {7, "date"},     {8, "string"},   {9, "object"},   {10, "error"},       {11, "bool"},      {12, "variant"},
+        {14, "variant"}, {16, "byte"},    {17, "uchar"},   {18, "ushort"},      {19, "ulong"},     {20, "int8"},
+        {21, "uint8"},   {22, "int"},     {23, "uint"},    {24, "void"},        {25, "hresult"},   {27, "safearray"},
+        {28, "carray"},  {29, "userdef"}, {30, "lpstr"},   {31, "lpwstr"},      {36, "record"},    {64, "filetime"},
+        {65, "blob"},    {66, "stream"},  {67, "storage"}, {68, "streamedobj"}, {69, "storedobj"}, {70, "blobobj"},
+        {71, "cf"},      {72, "clsid"},
     };
     int low = type & 0xFF;
     for (const auto& [code, name] : names)

@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <tuple>
 
@@ -301,8 +300,9 @@ void TAPLControlBrowser::FillLists() {
     for (int i = 0; classInfo->GetEventInfo(i, &function) == DESCRIBE_OK; ++i)
         if (!function->hidden && function->memberName)
             events.emplace_back(event + QString::fromLatin1(function->memberName), i);
-    const std::tuple<QStringListModel*, Rows*, std::vector<int>*> pages[] = {
-        {Properties, &properties, &propertyIndex_}, {Methods, &methods, &methodIndex_}, {Events, &events, &eventIndex_}};
+    const std::tuple<QStringListModel*, Rows*, std::vector<int>*> pages[] = {{Properties, &properties, &propertyIndex_},
+                                                                             {Methods, &methods, &methodIndex_},
+                                                                             {Events, &events, &eventIndex_}};
     for (auto [entries, rows, index] : pages) {
         std::stable_sort(rows->begin(), rows->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         QStringList names;
@@ -321,8 +321,10 @@ void TAPLControlBrowser::ShowEntry(QListView* list, const char* format) {
     const QModelIndex chosen = list->currentIndex();
     if (!chosen.isValid() || !classInfo) return;
     LabelItemName->setText(QString::fromLatin1(format).arg(chosen.data().toString()));
-    if (classInfo->kind == DESCRIBE_AUTOMATION) ShowAutomationEntry(list);
-    else LabelItemDesc->setText(QString::fromLatin1(SEE_HELP_TEXT));
+    if (classInfo->kind == DESCRIBE_AUTOMATION)
+        ShowAutomationEntry(list);
+    else
+        LabelItemDesc->setText(QString::fromLatin1(SEE_HELP_TEXT));
 }
 
 // The member is asked for again by its index; one that no longer answers

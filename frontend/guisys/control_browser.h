@@ -12,7 +12,6 @@
 #pragma once
 
 #include <QPersistentModelIndex>
-
 #include <memory>
 #include <vector>
 

@@ -32,14 +32,14 @@ inline constexpr int MEMBER_ID_LIMIT = 1 + std::max({
 #include "frontend/guisys/gui_members.def"
 #undef GUI_MEMBER
 #undef GUI_MEMBER_SYNONYM
-});
+                                           });
 inline constexpr int EVENT_ID_LIMIT = 1 + std::max({
 #define GUI_EVENT(constant, id, name) EVENT_##constant,
 #define GUI_EVENT_SYNONYM(constant, name)
 #include "frontend/guisys/gui_events.def"
 #undef GUI_EVENT
 #undef GUI_EVENT_SYNONYM
-});
+                                          });
 
 // Rows of the name tables, synonyms included.
 inline constexpr int MEMBER_NAME_ROWS = 0

@@ -811,8 +811,9 @@ int ServeGuiEventRequest(APLTask& task, int sub_code, int a, int, uint8_t* area,
         case QUEUE_CURRENT_NAME: {
             std::lock_guard guard(system->lock);
             // An object's own events (a hosted control's) are named by it.
-            std::string name =
-                system->currentEventObject ? system->currentEventObject->EventIdToName(system->currentEvent.eventId) : "";
+            std::string name = system->currentEventObject
+                                   ? system->currentEventObject->EventIdToName(system->currentEvent.eventId)
+                                   : "";
             return MakeCharVectorFromAnsi(area, name.c_str(), size);
         }
         default: return NOT_SUPPORTED;

@@ -216,8 +216,10 @@ void QwiAPLTask::ShowWindow(bool on) {
     QWidget* window = SessionWindow();
     if (!window) return;
     FireEvent(on ? EVENT_SHOW : EVENT_HIDE);
-    if (on) ShowWithoutFocus(window);
-    else window->hide();
+    if (on)
+        ShowWithoutFocus(window);
+    else
+        window->hide();
 }
 
 int QwiAPLTask::Bounds(int member, uint8_t* area, uint32_t size) {

@@ -14,10 +14,10 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPluginLoader>
-#include <QWidget>
 #include <QTextStream>
 #include <QThread>
 #include <QUuid>
+#include <QWidget>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <atomic>
@@ -25,16 +25,16 @@
 #include <map>
 #include <mutex>
 
-#include "frontend/core/array_values.h"
-#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/core/task.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/control_plugin.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/gui_system.h"
 #include "platform/config_store.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
 
@@ -101,7 +101,8 @@ bool read_entry(const QString& file, AutomationEntry& entry) {
         else if (key == "path") entry.path = value;
         else if (key == "interface") entry.interface = value;
         else if (key == "bus") entry.systemBus = value.toLower() == SYSTEM_BUS;
-        else if (key == "description") entry.description = value;
+        else if (key == "description")
+            entry.description = value;
         else if (key == "plugin") entry.plugin = QFileInfo(file).dir().filePath(value);
         else if (key == "filetype")
             for (const QString& type : value.split(',', Qt::SkipEmptyParts))

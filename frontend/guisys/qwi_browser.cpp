@@ -1,8 +1,10 @@
 // The Browser (see qwi_browser.h).
 #include "frontend/guisys/qwi_browser.h"
 
-#include <QPrintDialog>
+#include <unistd.h>
+
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
 #include <QWebEngineHistory>
@@ -11,18 +13,15 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
-
-#include <unistd.h>
-
 #include <atomic>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_text_values.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -191,62 +190,91 @@ void QwiBrowser::Print() {
 
 const QwiMemberTable& QwiBrowser::Members() {
     using M = QwiBrowser;
-    static const QwiMemberTable table = QwiMemberTable::Of<M>(
-        &QwiOCX::Members(),
-        {
-            {MEMBER_TEXT, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) { return ControlTextResult(o, o.text_, area, size); }},
-            {MEMBER_CONTENTS, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) { return ControlTextResult(o, o.html_, area, size); }},
-            {MEMBER_CAPTION, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return ControlTextResult(o, o.view_->page()->title(), area, size);
-             }},
-            {MEMBER_URL, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return ControlTextResult(o, o.view_->page()->url().toString(), area, size);
-             }},
-            {MEMBER_OFFLINE, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.offline_->offline.load(); }),
-             BooleanSetter<M>([](M& o, bool on) { o.offline_->offline = on; })},
-            // Busy, can go back, can go forward.
-            {MEMBER_STATUS, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 QWebEngineHistory* history = o.view_->page()->history();
-                 const int32_t status[] = {o.busy_, history->canGoBack(), history->canGoForward()};
-                 return IntegerVectorResult(o, status, 3, area, size);
-             }},
-            {MEMBER_REFRESH, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.Navigate(QWebEnginePage::Reload, true); })},
-            {MEMBER_STOP, MemberType::Any,
-             ActionGetter<M>([](M& o) {
-                 o.view_->page()->triggerAction(QWebEnginePage::Stop);
-                 o.busy_ = false;
-             })},
-            {MEMBER_FORWARD, MemberType::Any,
-             ActionGetter<M>([](M& o) {
-                 o.Navigate(QWebEnginePage::Forward, o.view_->page()->history()->canGoForward());
-             })},
-            {MEMBER_BACK, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.Navigate(QWebEnginePage::Back, o.view_->page()->history()->canGoBack()); })},
-            {MEMBER_COPY, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.view_->page()->triggerAction(QWebEnginePage::Copy); })},
-            {MEMBER_PRINT, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.Print(); })},
-            {MEMBER_LOAD, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 QString text;
-                 if (int rc = ReadControlText(value, text, URL_LIMIT)) return rc;
-                 QUrl url = QUrl::fromUserInput(text.trimmed());
-                 if (!url.isValid()) return DOMAIN;
-                 o.offline_->localFiles = o.ServesFileMember();
-                 if (!o.offline_->localFiles && !network_scheme(url.scheme())) return NO_MEMORY;
-                 o.view_->load(url);
-                 o.busy_ = true;
-                 return OK;
-             }},
-        },
-        {EVENT_ERROR, EVENT_READY});
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(&QwiOCX::Members(),
+                                                              {
+                                                                  {MEMBER_TEXT, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return ControlTextResult(o, o.text_, area, size);
+                                                                   }},
+                                                                  {MEMBER_CONTENTS, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return ControlTextResult(o, o.html_, area, size);
+                                                                   }},
+                                                                  {MEMBER_CAPTION, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return ControlTextResult(
+                                                                           o, o.view_->page()->title(), area, size);
+                                                                   }},
+                                                                  {MEMBER_URL, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return ControlTextResult(
+                                                                           o, o.view_->page()->url().toString(), area,
+                                                                           size);
+                                                                   }},
+                                                                  {MEMBER_OFFLINE, MemberType::Boolean,
+                                                                   BooleanGetter<M>(
+                                                                       [](M& o) { return o.offline_->offline.load(); }),
+                                                                   BooleanSetter<M>([](M& o, bool on) {
+                                                                       o.offline_->offline = on;
+                                                                   })},
+                                                                  // Busy, can go back, can go forward.
+                                                                  {MEMBER_STATUS, MemberType::Integer,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       QWebEngineHistory* history =
+                                                                           o.view_->page()->history();
+                                                                       const int32_t status[] = {
+                                                                           o.busy_, history->canGoBack(),
+                                                                           history->canGoForward()};
+                                                                       return IntegerVectorResult(o, status, 3, area,
+                                                                                                  size);
+                                                                   }},
+                                                                  {MEMBER_REFRESH, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       o.Navigate(QWebEnginePage::Reload, true);
+                                                                   })},
+                                                                  {MEMBER_STOP, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       o.view_->page()->triggerAction(
+                                                                           QWebEnginePage::Stop);
+                                                                       o.busy_ = false;
+                                                                   })},
+                                                                  {MEMBER_FORWARD, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       o.Navigate(
+                                                                           QWebEnginePage::Forward,
+                                                                           o.view_->page()->history()->canGoForward());
+                                                                   })},
+                                                                  {MEMBER_BACK, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       o.Navigate(
+                                                                           QWebEnginePage::Back,
+                                                                           o.view_->page()->history()->canGoBack());
+                                                                   })},
+                                                                  {MEMBER_COPY, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       o.view_->page()->triggerAction(
+                                                                           QWebEnginePage::Copy);
+                                                                   })},
+                                                                  {MEMBER_PRINT, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) { o.Print(); })},
+                                                                  {MEMBER_LOAD, MemberType::Any, nullptr,
+                                                                   [](M& o, int, const uint8_t* value) {
+                                                                       QString text;
+                                                                       if (int rc =
+                                                                               ReadControlText(value, text, URL_LIMIT))
+                                                                           return rc;
+                                                                       QUrl url = QUrl::fromUserInput(text.trimmed());
+                                                                       if (!url.isValid()) return DOMAIN;
+                                                                       o.offline_->localFiles = o.ServesFileMember();
+                                                                       if (!o.offline_->localFiles &&
+                                                                           !network_scheme(url.scheme()))
+                                                                           return NO_MEMORY;
+                                                                       o.view_->load(url);
+                                                                       o.busy_ = true;
+                                                                       return OK;
+                                                                   }},
+                                                              },
+                                                              {EVENT_ERROR, EVENT_READY});
     return table;
 }
 

@@ -2,7 +2,6 @@
 #include "frontend/guisys/qwi_chart.h"
 
 #include <QFileDialog>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,11 +9,11 @@
 #include <vector>
 
 #include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
-#include "frontend/core/result_codes.h"
 #include "frontend/session/print_services.h"
 
 using namespace kovawin;
@@ -31,7 +30,6 @@ constexpr uint32_t FILE_NAME_LIMIT = 1000;
 constexpr uint32_t FONT_ANSWER_MARGIN = 64;
 constexpr uint32_t PICTURE_MARGIN = 256;
 constexpr char CR = 13;
-
 
 constexpr const char* CHART_TYPE_NAMES[CHART_TYPE_COUNT] = {
     "line", "scatter", "bar", "stair", "area", "hilo", "candle", "stackedbar", "horizbar", "horizstackedbar",
@@ -249,60 +247,87 @@ std::string placement_word(uint8_t code) {
 // The chart's setting that one of several members of a kind names.
 std::string& chart_text(MChart& c, int member) {
     switch (member) {
-        case MEMBER_SUBTITLE: return c.subtitle;
-        case MEMBER_NOTE: return c.note;
-        case MEMBER_XAXISLABEL: return c.x_axis_title;
-        case MEMBER_YAXISLABEL: return c.y_axis_title;
-        case MEMBER_YALTAXISLABEL: return c.alternate_axis_title;
+        case MEMBER_SUBTITLE:
+            return c.subtitle;
+        case MEMBER_NOTE:
+            return c.note;
+        case MEMBER_XAXISLABEL:
+            return c.x_axis_title;
+        case MEMBER_YAXISLABEL:
+            return c.y_axis_title;
+        case MEMBER_YALTAXISLABEL:
+            return c.alternate_axis_title;
         default: return c.title;
     }
 }
 
 bool& chart_flag(MChart& c, int member) {
     switch (member) {
-        case MEMBER_MONOCHROME: return c.monochrome;
-        case MEMBER_XLOGSCALE: return c.x_log;
-        case MEMBER_YLOGSCALE: return c.y_log;
-        case MEMBER_YALTLOGSCALE: return c.alternate_log;
+        case MEMBER_MONOCHROME:
+            return c.monochrome;
+        case MEMBER_XLOGSCALE:
+            return c.x_log;
+        case MEMBER_YLOGSCALE:
+            return c.y_log;
+        case MEMBER_YALTLOGSCALE:
+            return c.alternate_log;
         default: return c.border;
     }
 }
 
 int32_t& chart_width(MChart& c, int member) {
     switch (member) {
-        case MEMBER_AXISWIDTH: return c.axis_width;
-        case MEMBER_GRIDWIDTH: return c.grid_width;
+        case MEMBER_AXISWIDTH:
+            return c.axis_width;
+        case MEMBER_GRIDWIDTH:
+            return c.grid_width;
         default: return c.line_width;
     }
 }
 
 AxisRequest& chart_request(MChart& c, int member) {
     switch (member) {
-        case MEMBER_XMAJORTICKS: case MEMBER_XMINORTICKS: case MEMBER_XINTERCEPT: case MEMBER_XLABELS: return c.x_request;
-        case MEMBER_YMAJORTICKS: case MEMBER_YMINORTICKS: case MEMBER_YINTERCEPT: case MEMBER_YLABELS: return c.y_request;
+        case MEMBER_XMAJORTICKS:
+        case MEMBER_XMINORTICKS:
+        case MEMBER_XINTERCEPT:
+        case MEMBER_XLABELS:
+            return c.x_request;
+        case MEMBER_YMAJORTICKS:
+        case MEMBER_YMINORTICKS:
+        case MEMBER_YINTERCEPT:
+        case MEMBER_YLABELS:
+            return c.y_request;
         default: return c.alternate_request;
     }
 }
 
 std::vector<double>& chart_ticks(MChart& c, int member) {
     AxisRequest& request = chart_request(c, member);
-    return member == MEMBER_XMINORTICKS || member == MEMBER_YMINORTICKS || member == MEMBER_YALTMINORTICKS ? request.minor : request.major;
+    return member == MEMBER_XMINORTICKS || member == MEMBER_YMINORTICKS || member == MEMBER_YALTMINORTICKS
+               ? request.minor
+               : request.major;
 }
 
 ChartColour& chart_colour(MChart& c, int member) {
     switch (member) {
-        case MEMBER_COLORNOTE: return c.note_colour;
-        case MEMBER_COLORAXIS: return c.axis_colour;
-        case MEMBER_COLORGRID: return c.grid_colour;
-        case MEMBER_COLORLEGEND: return c.legend_colour;
+        case MEMBER_COLORNOTE:
+            return c.note_colour;
+        case MEMBER_COLORAXIS:
+            return c.axis_colour;
+        case MEMBER_COLORGRID:
+            return c.grid_colour;
+        case MEMBER_COLORLEGEND:
+            return c.legend_colour;
         default: return c.title_colour;
     }
 }
 
 uint8_t& chart_placement(MChart& c, int member) {
     switch (member) {
-        case MEMBER_PLACENOTE: return c.note_placement;
-        case MEMBER_PLACELEGEND: return c.legend_placement;
+        case MEMBER_PLACENOTE:
+            return c.note_placement;
+        case MEMBER_PLACELEGEND:
+            return c.legend_placement;
         default: return c.title_placement;
     }
 }
@@ -315,25 +340,32 @@ struct FontPart {
 
 FontPart chart_font_part(MChart& c, int member) {
     switch (member) {
-        case MEMBER_FONTNOTE: return {c.note_font, c.note_ratio};
-        case MEMBER_FONTAXIS: return {c.axis_font, c.axis_ratio};
-        case MEMBER_FONTLEGEND: return {c.legend_font, c.legend_ratio};
+        case MEMBER_FONTNOTE:
+            return {c.note_font, c.note_ratio};
+        case MEMBER_FONTAXIS:
+            return {c.axis_font, c.axis_ratio};
+        case MEMBER_FONTLEGEND:
+            return {c.legend_font, c.legend_ratio};
         default: return {c.title_font, c.title_ratio};
     }
 }
 
 const AxisRange& chart_range(const MChart& c, int member) {
     switch (member) {
-        case MEMBER_YSCALE: return c.y_range;
-        case MEMBER_YALTSCALE: return c.alternate_range;
+        case MEMBER_YSCALE:
+            return c.y_range;
+        case MEMBER_YALTSCALE:
+            return c.alternate_range;
         default: return c.x_range;
     }
 }
 
 double chart_crossing(const MChart& c, int member) {
     switch (member) {
-        case MEMBER_YINTERCEPT: return c.y_crossing;
-        case MEMBER_XALTINTERCEPT: return c.alternate_crossing;
+        case MEMBER_YINTERCEPT:
+            return c.y_crossing;
+        case MEMBER_XALTINTERCEPT:
+            return c.alternate_crossing;
         default: return c.x_crossing;
     }
 }
@@ -574,202 +606,217 @@ const QwiMemberTable& QwiChart::Members() {
         return repainted(o, OK);
     };
     constexpr auto convert = [](M& o, int member, const uint8_t* value) { return o.Convert(member, value); };
-    static const QwiMemberTable table = QwiMemberTable::Of<M>(
-        &QwiVisbase::Members(),
-        {
-            {MEMBER_CAPTION, MemberType::Text, text_get, text_set},
-            {MEMBER_BORDER, MemberType::Boolean, flag_get, flag_set},
-            {MEMBER_STYLE, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return int32_t(o.chart_->style); }),
-             [](M& o, int, const uint8_t* value) {
-                 int32_t n = 0;
-                 int rc = ReadOneInteger(value, n);
-                 if (rc == OK) o.chart_->style = uint32_t(n);
-                 return repainted(o, rc);
-             }},
-            {MEMBER_UPDATE, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return !o.chart_->update_off; }),
-             [](M& o, int, const uint8_t* value) {
-                 bool on = false;
-                 int rc = ReadOneBoolean(value, on);
-                 if (rc == OK) o.chart_->update_off = !on;
-                 return repainted(o, rc);
-             }},
-            // The pair is the object's, read back through the base; the
-            // chart draws black on white where neither it nor a parent
-            // gives a colour.
-            {MEMBER_COLOUR, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int32_t fore = 0, back = 0;
-                 int rc = o.SetColours(value, fore, back);
-                 if (rc == OK) {
-                     o.chart_->foreground = fore < 0 ? 0 : fore;
-                     o.chart_->background = back < 0 ? 0xFFFFFF : back;
-                 }
-                 return repainted(o, rc);
-             }},
-            // The base font: a font name or the same description as a part.
-            {MEMBER_FONT, MemberType::Nested,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 std::unique_ptr<DrawFont> base;
-                 return o.GetFont(base, 0, area, size);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 std::unique_ptr<DrawFont> base = std::make_unique<DrawFont>(o.chart_->font);
-                 double ratio = 0;
-                 int rc = o.SetFont(base, ratio, value);
-                 o.chart_->font = *base;
-                 return repainted(o, rc);
-             }},
-            {MEMBER_PICTURE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 QByteArray metafile = o.chart_->MakeMetafile();
-                 if (metafile.isEmpty()) return NO_MEMORY;
-                 if (uint32_t(metafile.size()) + PICTURE_MARGIN > size) return TOO_SMALL;
-                 std::vector<int32_t> words((size_t(metafile.size()) + 3) / 4, 0);
-                 std::memcpy(words.data(), metafile.constData(), size_t(metafile.size()));
-                 return put(o, ArrayValue::Ints(std::move(words)), area, size);
-             }},
-            // Left, right, top, bottom in the chart's scale units.
-            {MEMBER_MARGIN, MemberType::Number,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 const MChart& c = *o.chart_;
-                 double x = 1, y = 1;
-                 o.GetScaleFactors(x, y, false);
-                 return put(o,
-                            ArrayValue::Floats({c.margin_left / x, c.margin_right / x, c.margin_top / y,
-                                                c.margin_bottom / y}),
-                            area, size);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 double m[4] = {};
-                 int rc = get_numbers(value, m, 4);
-                 if (rc == OK) {
-                     MChart& c = *o.chart_;
-                     double x = 1, y = 1;
-                     o.GetScaleFactors(x, y, false);
-                     c.margin_left = int32_t(m[0] * x);
-                     c.margin_right = int32_t(m[1] * x);
-                     c.margin_top = int32_t(m[2] * y);
-                     c.margin_bottom = int32_t(m[3] * y);
-                 }
-                 return repainted(o, rc);
-             }},
-            {MEMBER_BITMAP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 QImage image = o.chart_->MakeBitmap();
-                 if (image.isNull()) return NO_MEMORY;
-                 QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-                 std::vector<int32_t> pixels;
-                 pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()));
-                 for (int y = 0; y < rgb.height(); ++y)
-                     for (int x = 0; x < rgb.width(); ++x) {
-                         QRgb p = rgb.pixel(x, y);
-                         pixels.push_back(int32_t(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
-                     }
-                 return put(o,
-                            ArrayValue::IntMatrix(uint32_t(rgb.height()), uint32_t(rgb.width()), std::move(pixels)),
-                            area, size);
-             }},
-            // The plot area of the last drawing: top, left, height, width in
-            // the chart's scale units.
-            {MEMBER_WORKAREA, MemberType::Number,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 const MChart& c = *o.chart_;
-                 double x = 1, y = 1;
-                 o.GetScaleFactors(x, y, false);
-                 return put(o,
-                            ArrayValue::Floats({c.plot_top / y, c.plot_left / x,
-                                                (c.height() - c.plot_top - c.plot_bottom) / y,
-                                                (c.width() - c.plot_left - c.plot_right) / x}),
-                            area, size);
-             }},
-            {MEMBER_TYPE, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 uint8_t type = o.chart_->chart_type;
-                 return put_text(o, type < CHART_TYPE_COUNT ? CHART_TYPE_NAMES[type] : "unknown", area, size);
-             },
-             [](M& o, int, const uint8_t* value) {
-                 std::string word;
-                 if (int rc = word_of(value, word)) return rc;
-                 int rc = DOMAIN;
-                 for (int i = 0; i < CHART_TYPE_COUNT; ++i)
-                     if (lower(word) == CHART_TYPE_NAMES[i]) {
-                         o.chart_->chart_type = uint8_t(i);
-                         rc = OK;
-                     }
-                 return repainted(o, rc);
-             }},
-            {MEMBER_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
-            {MEMBER_BARWIDTH, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.chart_->bar_width; }),
-             [](M& o, int, const uint8_t* value) {
-                 double d = 0;
-                 int rc = get_numbers(value, &d, 1);
-                 if (rc == OK) o.chart_->bar_width = int32_t(d);
-                 return repainted(o, rc);
-             }},
-            {MEMBER_SUBTITLE, MemberType::Text, text_get, text_set},
-            {MEMBER_NOTE, MemberType::Text, text_get, text_set},
-            {MEMBER_XSCALE, MemberType::Number, range_get},
-            {MEMBER_YSCALE, MemberType::Number, range_get},
-            {MEMBER_YALTSCALE, MemberType::Number, range_get},
-            {MEMBER_XMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
-            {MEMBER_XMINORTICKS, MemberType::Number, ticks_get, ticks_set},
-            {MEMBER_YMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
-            {MEMBER_YMINORTICKS, MemberType::Number, ticks_get, ticks_set},
-            {MEMBER_YALTMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
-            {MEMBER_YALTMINORTICKS, MemberType::Number, ticks_get, ticks_set},
-            // The crossings of the last drawing; a set asks for one.
-            {MEMBER_XINTERCEPT, MemberType::Number, crossing_get, crossing_set},
-            {MEMBER_XALTINTERCEPT, MemberType::Number, crossing_get},
-            {MEMBER_YINTERCEPT, MemberType::Number, crossing_get, crossing_set},
-            {MEMBER_XLABELS, MemberType::Nested, labels_get, labels_set},
-            {MEMBER_YLABELS, MemberType::Nested, labels_get, labels_set},
-            {MEMBER_YALTLABELS, MemberType::Nested, labels_get, labels_set},
-            {MEMBER_XAXISLABEL, MemberType::Text, text_get, text_set},
-            {MEMBER_YAXISLABEL, MemberType::Text, text_get, text_set},
-            {MEMBER_YALTAXISLABEL, MemberType::Text, text_get, text_set},
-            {MEMBER_COLORTITLE, MemberType::Integer, colour_get, colour_set},
-            {MEMBER_COLORNOTE, MemberType::Integer, colour_get, colour_set},
-            {MEMBER_COLORAXIS, MemberType::Integer, colour_get, colour_set},
-            {MEMBER_COLORGRID, MemberType::Integer, colour_get, colour_set},
-            {MEMBER_COLORLEGEND, MemberType::Integer, colour_get, colour_set},
-            {MEMBER_FONTTITLE, MemberType::Nested, font_get, font_set},
-            {MEMBER_FONTNOTE, MemberType::Nested, font_get, font_set},
-            {MEMBER_FONTAXIS, MemberType::Nested, font_get, font_set},
-            {MEMBER_FONTLEGEND, MemberType::Nested, font_get, font_set},
-            {MEMBER_PLACETITLE, MemberType::Text, placement_get, placement_set},
-            {MEMBER_PLACENOTE, MemberType::Text, placement_get, placement_set},
-            {MEMBER_PLACELEGEND, MemberType::Text, placement_get, placement_set},
-            {MEMBER_LINEWIDTH, MemberType::Integer, width_get, width_set},
-            {MEMBER_AXISWIDTH, MemberType::Integer, width_get, width_set},
-            {MEMBER_GRIDWIDTH, MemberType::Integer, width_get, width_set},
-            {MEMBER_XLOGSCALE, MemberType::Boolean, flag_get, flag_set},
-            {MEMBER_YLOGSCALE, MemberType::Boolean, flag_get, flag_set},
-            {MEMBER_YALTLOGSCALE, MemberType::Boolean, flag_get, flag_set},
-            {MEMBER_SVG, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 std::string apl = apl_of_ansi(o.chart_->GetSVG());
-                 std::replace(apl.begin(), apl.end(), '\n', CR);
-                 return put(o, ArrayValue::Chars(apl), area, size);
-             }},
-            {MEMBER_COPY, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.chart_->CopyToClipboard(); })},
-            // The user's printer and page set-up, as the quick chart prints.
-            {MEMBER_PRINT, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 if (int rc = PrintChartPage(*o.chart_)) return rc;
-                 return MakeEmptyMatrix(area);
-             }},
-            {MEMBER_DRAW},
-            {MEMBER_SAVE, MemberType::Any, nullptr, [](M& o, int, const uint8_t* value) { return o.Save(value); }},
-            {MEMBER_CHARTTOPOINT, MemberType::Any, nullptr, convert},
-            {MEMBER_POINTTOCHART, MemberType::Any, nullptr, convert},
-            {MEMBER_CHARTALTTOPOINT, MemberType::Any, nullptr, convert},
-            {MEMBER_POINTTOCHARTALT, MemberType::Any, nullptr, convert},
-        });
+    static const QwiMemberTable table =
+        QwiMemberTable::
+            Of<M>(&QwiVisbase::Members(), {
+                                              {MEMBER_CAPTION, MemberType::Text, text_get, text_set},
+                                              {MEMBER_BORDER, MemberType::Boolean, flag_get, flag_set},
+                                              {MEMBER_STYLE, MemberType::Integer,
+                                               IntegerGetter<M>([](M& o) { return int32_t(o.chart_->style); }),
+                                               [](M& o, int, const uint8_t* value) {
+                                                   int32_t n = 0;
+                                                   int rc = ReadOneInteger(value, n);
+                                                   if (rc == OK) o.chart_->style = uint32_t(n);
+                                                   return repainted(o, rc);
+                                               }},
+                                              {MEMBER_UPDATE, MemberType::Boolean,
+                                               BooleanGetter<M>([](M& o) { return !o.chart_->update_off; }),
+                                               [](M& o, int, const uint8_t* value) {
+                                                   bool on = false;
+                                                   int rc = ReadOneBoolean(value, on);
+                                                   if (rc == OK) o.chart_->update_off = !on;
+                                                   return repainted(o, rc);
+                                               }},
+                                              // The pair is the object's, read back through the base; the
+                                              // chart draws black on white where neither it nor a parent
+                                              // gives a colour.
+                                              {MEMBER_COLOUR, MemberType::Any, nullptr,
+                                               [](M& o, int, const uint8_t* value) {
+                                                   if (!value) return DOMAIN;
+                                                   int32_t fore = 0, back = 0;
+                                                   int rc = o.SetColours(value, fore, back);
+                                                   if (rc == OK) {
+                                                       o.chart_->foreground = fore < 0 ? 0 : fore;
+                                                       o.chart_->background = back < 0 ? 0xFFFFFF : back;
+                                                   }
+                                                   return repainted(o, rc);
+                                               }},
+                                              // The base font: a font name or the same description as a part.
+                                              {
+                                                  MEMBER_FONT, MemberType::Nested,
+                                                  [](M& o, int, uint8_t* area, uint32_t size) {
+                                                      std::unique_ptr<DrawFont> base;
+                                                      return o.GetFont(base, 0, area, size);
+                                                  },
+                                                  [](M& o, int, const uint8_t* value) {
+                                                      std::unique_ptr<DrawFont> base =
+                                                          std::make_unique<DrawFont>(o.chart_->font);
+                                                      double ratio = 0;
+                                                      int rc = o.SetFont(base, ratio, value);
+                                                      o.chart_->font = *base;
+                                                      return repainted(o, rc);
+                                                  }},
+                                              {MEMBER_PICTURE, MemberType::Integer,
+                                               [](M& o, int, uint8_t* area, uint32_t size) {
+                                                   QByteArray metafile = o.chart_->MakeMetafile();
+                                                   if (metafile.isEmpty()) return NO_MEMORY;
+                                                   if (uint32_t(metafile.size()) + PICTURE_MARGIN > size)
+                                                       return TOO_SMALL;
+                                                   std::vector<int32_t> words((size_t(metafile.size()) + 3) / 4, 0);
+                                                   std::memcpy(words.data(), metafile.constData(),
+                                                               size_t(metafile.size()));
+                                                   return put(o, ArrayValue::Ints(std::move(words)), area, size);
+                                               }},
+                                              // Left, right, top, bottom in the chart's scale units.
+                                              {
+                                                  MEMBER_MARGIN, MemberType::Number,
+                                                  [](M& o, int, uint8_t* area, uint32_t size) {
+                                                      const MChart& c = *o.chart_;
+                                                      double x = 1, y = 1;
+                                                      o.GetScaleFactors(x, y, false);
+                                                      return put(
+                                                          o,
+                                                          ArrayValue::Floats({c.margin_left / x, c.margin_right / x,
+                                                                              c.margin_top / y, c.margin_bottom / y}),
+                                                          area, size);
+                                                  },
+                                                  [](M& o, int, const uint8_t* value) {
+                                                      double m[4] = {};
+                                                      int rc = get_numbers(value, m, 4);
+                                                      if (rc == OK) {
+                                                          MChart& c = *o.chart_;
+                                                          double x = 1, y = 1;
+                                                          o.GetScaleFactors(x, y, false);
+                                                          c.margin_left = int32_t(m[0] * x);
+                                                          c.margin_right = int32_t(m[1] * x);
+                                                          c.margin_top = int32_t(m[2] * y);
+                                                          c.margin_bottom = int32_t(m[3] * y);
+                                                      }
+                                                      return repainted(o, rc);
+                                                  }},
+                                              {MEMBER_BITMAP, MemberType::Integer,
+                                               [](M& o, int, uint8_t* area, uint32_t size) {
+                                                   QImage image = o.chart_->MakeBitmap();
+                                                   if (image.isNull()) return NO_MEMORY;
+                                                   QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+                                                   std::vector<int32_t> pixels;
+                                                   pixels.reserve(size_t(rgb.width()) * size_t(rgb.height()));
+                                                   for (int y = 0; y < rgb.height(); ++y)
+                                                       for (int x = 0; x < rgb.width(); ++x) {
+                                                           QRgb p = rgb.pixel(x, y);
+                                                           pixels.push_back(
+                                                               int32_t(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
+                                                       }
+                                                   return put(
+                                                       o,
+                                                       ArrayValue::IntMatrix(uint32_t(rgb.height()),
+                                                                             uint32_t(rgb.width()), std::move(pixels)),
+                                                       area, size);
+                                               }},
+                                              // The plot area of the last drawing: top, left, height, width in
+                                              // the chart's scale units.
+                                              {
+                                                  MEMBER_WORKAREA, MemberType::Number,
+                                                  [](M& o, int, uint8_t* area, uint32_t size) {
+                                                      const MChart& c = *o.chart_;
+                                                      double x = 1, y = 1;
+                                                      o.GetScaleFactors(x, y, false);
+                                                      return put(o,
+                                                                 ArrayValue::Floats(
+                                                                     {c.plot_top / y, c.plot_left / x,
+                                                                      (c.height() - c.plot_top - c.plot_bottom) / y,
+                                                                      (c.width() - c.plot_left - c.plot_right) / x}),
+                                                                 area, size);
+                                                  }},
+                                              {MEMBER_TYPE, MemberType::Text,
+                                               [](M& o, int, uint8_t* area, uint32_t size) {
+                                                   uint8_t type = o.chart_->chart_type;
+                                                   return put_text(
+                                                       o, type < CHART_TYPE_COUNT ? CHART_TYPE_NAMES[type] : "unknown",
+                                                       area, size);
+                                               },
+                                               [](M& o, int, const uint8_t* value) {
+                                                   std::string word;
+                                                   if (int rc = word_of(value, word)) return rc;
+                                                   int rc = DOMAIN;
+                                                   for (int i = 0; i < CHART_TYPE_COUNT; ++i)
+                                                       if (lower(word) == CHART_TYPE_NAMES[i]) {
+                                                           o.chart_->chart_type = uint8_t(i);
+                                                           rc = OK;
+                                                       }
+                                                   return repainted(o, rc);
+                                               }},
+                                              {MEMBER_MONOCHROME, MemberType::Boolean, flag_get, flag_set},
+                                              {MEMBER_BARWIDTH, MemberType::Integer,
+                                               IntegerGetter<M>([](M& o) { return o.chart_->bar_width; }),
+                                               [](M& o, int, const uint8_t* value) {
+                                                   double d = 0;
+                                                   int rc = get_numbers(value, &d, 1);
+                                                   if (rc == OK) o.chart_->bar_width = int32_t(d);
+                                                   return repainted(o, rc);
+                                               }},
+                                              {MEMBER_SUBTITLE, MemberType::Text, text_get, text_set},
+                                              {MEMBER_NOTE, MemberType::Text, text_get, text_set},
+                                              {MEMBER_XSCALE, MemberType::Number, range_get},
+                                              {MEMBER_YSCALE, MemberType::Number, range_get},
+                                              {MEMBER_YALTSCALE, MemberType::Number, range_get},
+                                              {MEMBER_XMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
+                                              {MEMBER_XMINORTICKS, MemberType::Number, ticks_get, ticks_set},
+                                              {MEMBER_YMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
+                                              {MEMBER_YMINORTICKS, MemberType::Number, ticks_get, ticks_set},
+                                              {MEMBER_YALTMAJORTICKS, MemberType::Number, ticks_get, ticks_set},
+                                              {MEMBER_YALTMINORTICKS, MemberType::Number, ticks_get, ticks_set},
+                                              // The crossings of the last drawing; a set asks for one.
+                                              {MEMBER_XINTERCEPT, MemberType::Number, crossing_get, crossing_set},
+                                              {MEMBER_XALTINTERCEPT, MemberType::Number, crossing_get},
+                                              {MEMBER_YINTERCEPT, MemberType::Number, crossing_get, crossing_set},
+                                              {MEMBER_XLABELS, MemberType::Nested, labels_get, labels_set},
+                                              {MEMBER_YLABELS, MemberType::Nested, labels_get, labels_set},
+                                              {MEMBER_YALTLABELS, MemberType::Nested, labels_get, labels_set},
+                                              {MEMBER_XAXISLABEL, MemberType::Text, text_get, text_set},
+                                              {MEMBER_YAXISLABEL, MemberType::Text, text_get, text_set},
+                                              {MEMBER_YALTAXISLABEL, MemberType::Text, text_get, text_set},
+                                              {MEMBER_COLORTITLE, MemberType::Integer, colour_get, colour_set},
+                                              {MEMBER_COLORNOTE, MemberType::Integer, colour_get, colour_set},
+                                              {MEMBER_COLORAXIS, MemberType::Integer, colour_get, colour_set},
+                                              {MEMBER_COLORGRID, MemberType::Integer, colour_get, colour_set},
+                                              {MEMBER_COLORLEGEND, MemberType::Integer, colour_get, colour_set},
+                                              {MEMBER_FONTTITLE, MemberType::Nested, font_get, font_set},
+                                              {MEMBER_FONTNOTE, MemberType::Nested, font_get, font_set},
+                                              {MEMBER_FONTAXIS, MemberType::Nested, font_get, font_set},
+                                              {MEMBER_FONTLEGEND, MemberType::Nested, font_get, font_set},
+                                              {MEMBER_PLACETITLE, MemberType::Text, placement_get, placement_set},
+                                              {MEMBER_PLACENOTE, MemberType::Text, placement_get, placement_set},
+                                              {MEMBER_PLACELEGEND, MemberType::Text, placement_get, placement_set},
+                                              {MEMBER_LINEWIDTH, MemberType::Integer, width_get, width_set},
+                                              {MEMBER_AXISWIDTH, MemberType::Integer, width_get, width_set},
+                                              {MEMBER_GRIDWIDTH, MemberType::Integer, width_get, width_set},
+                                              {MEMBER_XLOGSCALE, MemberType::Boolean, flag_get, flag_set},
+                                              {MEMBER_YLOGSCALE, MemberType::Boolean, flag_get, flag_set},
+                                              {MEMBER_YALTLOGSCALE, MemberType::Boolean, flag_get, flag_set},
+                                              {MEMBER_SVG, MemberType::Text,
+                                               [](M& o, int, uint8_t* area, uint32_t size) {
+                                                   std::string apl = apl_of_ansi(o.chart_->GetSVG());
+                                                   std::replace(apl.begin(), apl.end(), '\n', CR);
+                                                   return put(o, ArrayValue::Chars(apl), area, size);
+                                               }},
+                                              {MEMBER_COPY, MemberType::Any,
+                                               ActionGetter<M>([](M& o) { o.chart_->CopyToClipboard(); })},
+                                              // The user's printer and page set-up, as the quick chart prints.
+                                              {
+                                                  MEMBER_PRINT, MemberType::Any,
+                                                  [](M& o, int, uint8_t* area, uint32_t) {
+                                                      if (int rc = PrintChartPage(*o.chart_)) return rc;
+                                                      return MakeEmptyMatrix(area);
+                                                  }},
+                                              {MEMBER_DRAW},
+                                              {MEMBER_SAVE, MemberType::Any, nullptr,
+                                               [](M& o, int, const uint8_t* value) { return o.Save(value); }},
+                                              {MEMBER_CHARTTOPOINT, MemberType::Any, nullptr, convert},
+                                              {MEMBER_POINTTOCHART, MemberType::Any, nullptr, convert},
+                                              {MEMBER_CHARTALTTOPOINT, MemberType::Any, nullptr, convert},
+                                              {MEMBER_POINTTOCHARTALT, MemberType::Any, nullptr, convert},
+                                          });
     return table;
 }
 
@@ -816,7 +863,7 @@ const QwiMemberTable& QwiSeries::Members() {
                                        : member == MEMBER_HIGHVALUES ? s.high
                                        : member == MEMBER_LOWVALUES  ? s.low
                                        : member == MEMBER_OPENVALUES ? s.open
-                                                                : s.y;
+                                                                     : s.y;
         return put(o, ArrayValue::Floats(v), area, size);
     };
     auto set_floats = [](M& o, int member, const uint8_t* value) {
@@ -825,7 +872,7 @@ const QwiMemberTable& QwiSeries::Members() {
                                  : member == MEMBER_HIGHVALUES ? s.high
                                  : member == MEMBER_LOWVALUES  ? s.low
                                  : member == MEMBER_OPENVALUES ? s.open
-                                                          : s.y;
+                                                               : s.y;
         return repainted(o, set_number_vector(value, v), false);
     };
     // "enabled" and "visible" repaint even when the series is not shown.
@@ -835,7 +882,8 @@ const QwiMemberTable& QwiSeries::Members() {
     };
     auto set_flag = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
-        return repainted(o, ReadOneBoolean(value, member == MEMBER_FILLMARKER ? s.fill_marker : s.use_alternate_scale), false);
+        return repainted(o, ReadOneBoolean(value, member == MEMBER_FILLMARKER ? s.fill_marker : s.use_alternate_scale),
+                         false);
     };
     auto set_style_number = [](M& o, int member, const uint8_t* value) {
         MChartSeries& s = *o.series_;
@@ -858,17 +906,14 @@ const QwiMemberTable& QwiSeries::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {MEMBER_ENABLED, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.series_->enabled; }),
+            {MEMBER_ENABLED, MemberType::Boolean, BooleanGetter<M>([](M& o) { return o.series_->enabled; }),
              set_shown_flag},
-            {MEMBER_VISIBLE, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.series_->visible; }),
+            {MEMBER_VISIBLE, MemberType::Boolean, BooleanGetter<M>([](M& o) { return o.series_->visible; }),
              set_shown_flag},
             {MEMBER_CAPTION, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return put_text(o, o.series_->name, area, size); },
              [](M& o, int, const uint8_t* value) { return repainted(o, set_text(value, o.series_->name), false); }},
-            {MEMBER_COLOUR, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.series_->colour; }),
+            {MEMBER_COLOUR, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.series_->colour; }),
              [](M& o, int, const uint8_t* value) {
                  ChartColour first = 0, second = 0;
                  int rc = parse_colour_pair(value, first, second);
@@ -893,8 +938,7 @@ const QwiMemberTable& QwiSeries::Members() {
                      }
                  return repainted(o, rc, false);
              }},
-            {MEMBER_LINEWIDTH, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.series_->line_width; }),
+            {MEMBER_LINEWIDTH, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.series_->line_width; }),
              [](M& o, int, const uint8_t* value) {
                  int32_t n = 0;
                  int rc = ReadOneInteger(value, n);
@@ -949,8 +993,7 @@ const QwiMemberTable& QwiSeries::Members() {
                  s.marker_set = true;
                  return repainted(o, OK, false);
              }},
-            {MEMBER_FILLMARKER, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.series_->fill_marker; }),
+            {MEMBER_FILLMARKER, MemberType::Boolean, BooleanGetter<M>([](M& o) { return o.series_->fill_marker; }),
              set_flag},
             {MEMBER_COLORMARKER, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -968,13 +1011,10 @@ const QwiMemberTable& QwiSeries::Members() {
                  return repainted(o, OK, false);
              }},
             {MEMBER_USEALTSCALE, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.series_->use_alternate_scale; }),
-             set_flag},
-            {MEMBER_LINETYPE, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.series_->line_type; }),
+             BooleanGetter<M>([](M& o) { return o.series_->use_alternate_scale; }), set_flag},
+            {MEMBER_LINETYPE, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.series_->line_type; }),
              set_style_number},
-            {MEMBER_FILLPATTERN, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.series_->fill_pattern; }),
+            {MEMBER_FILLPATTERN, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.series_->fill_pattern; }),
              set_style_number},
             {MEMBER_HIDE, MemberType::Any, shown},
             {MEMBER_SHOW, MemberType::Any, shown},

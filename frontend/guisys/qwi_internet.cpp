@@ -1,6 +1,5 @@
 // The internet and image classes of the GUI system (see qwi_internet.h).
 #include "frontend/guisys/qwi_internet.h"
-#include "frontend/guisys/qwi_picture.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -9,26 +8,26 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QString>
-
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "common/message_format.h"
 #include "frontend/app/app_texts.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
-#include "frontend/core/task.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/core/task.h"
+#include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
+#include "frontend/guisys/qwi_picture.h"
 #include "frontend/internet/get_mail.h"
 #include "frontend/internet/http_client.h"
 #include "frontend/internet/image_wand.h"
 #include "frontend/internet/send_mail.h"
 #include "frontend/internet/socket_core.h"
-#include "common/message_format.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
-#include "frontend/guisys/gui_values.h"
 
 using namespace kovawin;
 using namespace kovawin::internet;
@@ -39,7 +38,6 @@ namespace {
 using namespace kovawin::result_codes;
 using namespace kovawin::gui_ids;
 constexpr int NOT_IN_SYSTEM = 40;
-
 
 // Limits of texts going in.
 constexpr uint32_t TEXT_LIMIT = 999;
@@ -292,7 +290,7 @@ int& socket_number(MSocket& s, int member) {
            : member == MEMBER_TIMEOUT ? s.timeout
            : member == MEMBER_PORT    ? s.port
            : member == MEMBER_FAMILY  ? s.family
-                                 : s.protocol;
+                                      : s.protocol;
 }
 
 }  // namespace
@@ -363,11 +361,8 @@ const QwiMemberTable& QwiSocket::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {MEMBER_HANDLE, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.socket_->socketHandle; }),
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 return o.socket_->set_handle(n);
-             })},
+            {MEMBER_HANDLE, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.socket_->socketHandle; }),
+             IntegerSetter<M>([](M& o, int32_t n) { return o.socket_->set_handle(n); })},
             {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
                  return MakeIntegerPair(area, o.socket_->socketState, o.socket_->lastSocketError);
@@ -377,9 +372,7 @@ const QwiMemberTable& QwiSocket::Members() {
             {MEMBER_PORT, MemberType::Integer, number_result, set_number},
             {MEMBER_FAMILY, MemberType::Integer, number_result, set_number},
             {MEMBER_PROTOCOL, MemberType::Integer, number_result, set_number},
-            {MEMBER_CLOSE, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.socket_->close(); }),
-             &refuse_set<M>},
+            {MEMBER_CLOSE, MemberType::Any, ActionGetter<M>([](M& o) { o.socket_->close(); }), &refuse_set<M>},
             {MEMBER_OPEN, MemberType::Any, &refuse_get<M>,
              [](M& o, int, const uint8_t* value) {
                  if (!value || word_at(value + 8) != NESTED_VECTOR_WORD) return DOMAIN;
@@ -430,12 +423,24 @@ namespace {
 
 bool send_field_of(int member, MailField& field) {
     switch (member) {
-        case MEMBER_FROM: field = MailField::from; return true;
-        case MEMBER_TO: field = MailField::to; return true;
-        case MEMBER_CC: field = MailField::cc; return true;
-        case MEMBER_BCC: field = MailField::bcc; return true;
-        case MEMBER_REPLYTO: field = MailField::replyto; return true;
-        case MEMBER_SUBJECT: field = MailField::subject; return true;
+        case MEMBER_FROM:
+            field = MailField::from;
+            return true;
+        case MEMBER_TO:
+            field = MailField::to;
+            return true;
+        case MEMBER_CC:
+            field = MailField::cc;
+            return true;
+        case MEMBER_BCC:
+            field = MailField::bcc;
+            return true;
+        case MEMBER_REPLYTO:
+            field = MailField::replyto;
+            return true;
+        case MEMBER_SUBJECT:
+            field = MailField::subject;
+            return true;
         default: return false;
     }
 }
@@ -444,23 +449,33 @@ bool send_field_of(int member, MailField& field) {
 // of them.
 int get_server_member(QwiObj* object, const MailServer& server, int member, uint8_t* area, uint32_t size) {
     switch (member) {
-        case MEMBER_HOST: return text_out(object, area, size, server.host);
-        case MEMBER_USER: return text_out(object, area, size, server.user);
+        case MEMBER_HOST:
+            return text_out(object, area, size, server.host);
+        case MEMBER_USER:
+            return text_out(object, area, size, server.user);
         // A password is never read back.
-        case MEMBER_PASSWORD: return MakeCharVector(area, "", size);
-        case MEMBER_TIMEOUT: return MakeIntegerScalar(area, server.timeoutMs);
-        case MEMBER_PORT: return MakeIntegerScalar(area, server.port);
+        case MEMBER_PASSWORD:
+            return MakeCharVector(area, "", size);
+        case MEMBER_TIMEOUT:
+            return MakeIntegerScalar(area, server.timeoutMs);
+        case MEMBER_PORT:
+            return MakeIntegerScalar(area, server.port);
         default: return -1;
     }
 }
 
 int set_server_member(MailServer& server, int member, const uint8_t* value) {
     switch (member) {
-        case MEMBER_HOST: return text_in(value, TEXT_LIMIT, server.host);
-        case MEMBER_USER: return text_in(value, TEXT_LIMIT, server.user);
-        case MEMBER_PASSWORD: return text_in(value, TEXT_LIMIT, server.password);
-        case MEMBER_TIMEOUT: return ReadOneInteger(value, server.timeoutMs);
-        case MEMBER_PORT: return ReadOneInteger(value, server.port);
+        case MEMBER_HOST:
+            return text_in(value, TEXT_LIMIT, server.host);
+        case MEMBER_USER:
+            return text_in(value, TEXT_LIMIT, server.user);
+        case MEMBER_PASSWORD:
+            return text_in(value, TEXT_LIMIT, server.password);
+        case MEMBER_TIMEOUT:
+            return ReadOneInteger(value, server.timeoutMs);
+        case MEMBER_PORT:
+            return ReadOneInteger(value, server.port);
         default: return -1;
     }
 }
@@ -546,16 +561,13 @@ const QwiMemberTable& QwiSendMail::Members() {
             {MEMBER_REPLYTO, MemberType::Text, field_result, set_field},
             {MEMBER_SUBJECT, MemberType::Text, field_result, set_field},
             {MEMBER_SERVERREPLY, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return text_out(&o, area, size, o.mail_->serverreply(), true);
-             }},
+             [](M& o, int, uint8_t* area,
+                uint32_t size) { return text_out(&o, area, size, o.mail_->serverreply(), true); }},
             {MEMBER_PORT, MemberType::Integer, &Shared::server, &Shared::set_server},
-            {MEMBER_CLEAR, MemberType::Any,
-             ActionGetter<M>([](M& o) { o.mail_->clear(); })},
+            {MEMBER_CLEAR, MemberType::Any, ActionGetter<M>([](M& o) { o.mail_->clear(); })},
             {.id = MEMBER_CLOSE, .get = &Shared::close},
             {.id = MEMBER_OPEN, .get = &Shared::open},
-            {MEMBER_SENDMESSAGE, MemberType::Any,
-             IntegerGetter<M>([](M& o) { return o.mail_->sendmessage(); })},
+            {MEMBER_SENDMESSAGE, MemberType::Any, IntegerGetter<M>([](M& o) { return o.mail_->sendmessage(); })},
         });
     return table;
 }
@@ -600,16 +612,26 @@ const QwiMemberTable& QwiGetMail::Members() {
     auto message_text = [](M& o, int member, uint8_t* area, uint32_t size) {
         MGetMail& m = *o.mail_;
         switch (member) {
-            case MEMBER_BODY: return text_out(&o, area, size, m.body(), true);
-            case MEMBER_HTML: return text_out(&o, area, size, m.html(), true);
-            case MEMBER_FROM: return text_out(&o, area, size, m.from());
-            case MEMBER_TO: return text_out(&o, area, size, m.to());
-            case MEMBER_CC: return text_out(&o, area, size, m.cc());
-            case MEMBER_REPLYTO: return text_out(&o, area, size, m.replyto());
-            case MEMBER_DATE: return text_out(&o, area, size, m.date());
-            case MEMBER_HEADER: return text_out(&o, area, size, m.header(), true);
-            case MEMBER_ID: return text_out(&o, area, size, m.id());
-            case MEMBER_SUBJECT: return text_out(&o, area, size, m.subject());
+            case MEMBER_BODY:
+                return text_out(&o, area, size, m.body(), true);
+            case MEMBER_HTML:
+                return text_out(&o, area, size, m.html(), true);
+            case MEMBER_FROM:
+                return text_out(&o, area, size, m.from());
+            case MEMBER_TO:
+                return text_out(&o, area, size, m.to());
+            case MEMBER_CC:
+                return text_out(&o, area, size, m.cc());
+            case MEMBER_REPLYTO:
+                return text_out(&o, area, size, m.replyto());
+            case MEMBER_DATE:
+                return text_out(&o, area, size, m.date());
+            case MEMBER_HEADER:
+                return text_out(&o, area, size, m.header(), true);
+            case MEMBER_ID:
+                return text_out(&o, area, size, m.id());
+            case MEMBER_SUBJECT:
+                return text_out(&o, area, size, m.subject());
             default: return text_out(&o, area, size, m.serverreply(), true);
         }
     };
@@ -619,7 +641,7 @@ const QwiMemberTable& QwiGetMail::Members() {
         if (member == MEMBER_GETMESSAGE) m.mayWriteFiles = o.ServesFileMember();
         return member == MEMBER_GETMESSAGE   ? m.getmessage(n)
                : member == MEMBER_GETSUMMARY ? m.getsummary(n)
-                                        : m.deletemessage(n);
+                                             : m.deletemessage(n);
     });
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
@@ -690,7 +712,9 @@ const QwiMemberTable& QwiHTTPClient::Members() {
         MHTTPClient& h = *o.http_;
         std::string address;
         if (int rc = text_in(value, HTTP_TEXT_LIMIT, address)) return rc;
-        HttpResult r = member == MEMBER_GET ? h.get(address) : member == MEMBER_POST ? h.post(address) : h.head(address);
+        HttpResult r = member == MEMBER_GET    ? h.get(address)
+                       : member == MEMBER_POST ? h.post(address)
+                                               : h.head(address);
         Record body = r.isText ? chars_item(apl_of_utf8(r.body, false)) : chars_item(r.body);
         Record type = chars_item(apl_of_utf8(r.contentType, false));
         if (body.size() + type.size() + PENDING_MARGIN > size_t(INT32_MAX)) return NO_MEMORY;
@@ -699,8 +723,7 @@ const QwiMemberTable& QwiHTTPClient::Members() {
     static const QwiMemberTable table = QwiMemberTable::Of<M>(
         &QwiObj::Members(),
         {
-            {MEMBER_STYLE, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.http_->style(); }),
+            {MEMBER_STYLE, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.http_->style(); }),
              IntegerSetter<M>([](M& o, int32_t n) { o.http_->set_style(n); })},
             {MEMBER_STATUS, MemberType::Integer,
              [](M& o, int, uint8_t* area, uint32_t) {
@@ -713,8 +736,7 @@ const QwiMemberTable& QwiHTTPClient::Members() {
             {MEMBER_PASSWORD, MemberType::Text,
              [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); },
              [](M& o, int, const uint8_t* value) { return text_in(value, HTTP_TEXT_LIMIT, o.http_->password); }},
-            {MEMBER_TIMEOUT, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.http_->timeoutMs; }),
+            {MEMBER_TIMEOUT, MemberType::Integer, IntegerGetter<M>([](M& o) { return o.http_->timeoutMs; }),
              [](M& o, int, const uint8_t* value) { return ReadOneInteger(value, o.http_->timeoutMs); }},
             {MEMBER_HEADER, MemberType::Text,
              [](M& o, int, uint8_t* area, uint32_t size) { return text_out(&o, area, size, o.http_->header(), true); }},
@@ -1027,158 +1049,192 @@ const QwiMemberTable& QwiImage::Members() {
             return o.LoadOrSave(member, file);
         });
     };
-    static const QwiMemberTable table = QwiMemberTable::Of<M>(
-        &QwiObj::Members(),
-        {
-            {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.keepImages ? 1 : 0); });
-             },
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, false, [&](ImageWand& w) {
-                     int n = 0;
-                     if (int rc = ReadOneInteger(value, n)) return rc;
-                     w.keepImages = (n & 1) != 0;
-                     return OK;
-                 });
-             }},
-            {MEMBER_FILE, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return o.Reads([&](ImageWand& w) { return text_out(&o, area, size, w.file()); });
-             },
-             set_file},
-            {MEMBER_HANDLE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.handle()); });
-             }},
-            {MEMBER_BITMAP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return o.Reads([&](ImageWand& w) {
-                     uint32_t rows = uint32_t(w.height()), columns = uint32_t(w.width());
-                     uint64_t total = MATRIX_HEADER_BYTES + uint64_t(4) * rows * columns;
-                     if (total > size) return too_small(&o, size_t(total));
-                     std::vector<uint32_t> pixels;
-                     if (rows && columns)
-                         if (int rc = w.pixels(pixels)) return rc;
-                     uint32_t header[5] = {0, uint32_t(total), INT_MATRIX_WORD, rows, columns};
-                     std::memcpy(area, header, sizeof header);
-                     // An empty image has no pixels to copy (and no storage to copy from).
-                     if (!pixels.empty()) std::memcpy(area + MATRIX_HEADER_BYTES, pixels.data(), 4 * pixels.size());
-                     return OK;
-                 });
-             },
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, true, [&](ImageWand& w) {
-                     if (rank_of(value) != 2) return DOMAIN;
-                     uint32_t rows = word_at(value + RECORD_HEADER_BYTES);
-                     uint32_t columns = word_at(value + RECORD_HEADER_BYTES + 4);
-                     std::vector<uint32_t> pixels(size_t(rows) * columns);
-                     for (size_t i = 0; i < pixels.size(); ++i) {
-                         bool error = false;
-                         pixels[i] = uint32_t(GetArrayElement(uint32_t(i), value, 7, &error));
-                         if (error) return DOMAIN;
-                     }
-                     return w.set_pixels(int(rows), int(columns), pixels);
-                 });
-             }},
-            {MEMBER_BITMAPSIZE, MemberType::Number, extent, set_extent},
-            {MEMBER_IMAGESIZE, MemberType::Number, extent, set_extent},
-            {MEMBER_IMAGEINDEX, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.image_index()); });
-             },
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, true, [&](ImageWand& w) {
-                     int n = 0;
-                     if (int rc = ReadOneInteger(value, n)) return rc;
-                     if (n < 1 || n > w.image_count()) return INDEX;
-                     return w.set_image_index(n);
-                 });
-             }},
-            {MEMBER_IMAGECOUNT, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.image_count()); });
-             }},
-            {MEMBER_COLORBACK, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.backgroundColour); });
-             },
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, true, [&](ImageWand& w) {
-                     int32_t colour = COLOUR_NOT_GIVEN, unused = COLOUR_NOT_GIVEN;
-                     if (int rc = ParseColourPair(value, colour, unused)) return rc;
-                     return colour == COLOUR_NOT_GIVEN ? OK : w.set_background(colour);
-                 });
-             }},
-            {MEMBER_FORMAT, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return o.Reads([&](ImageWand& w) { return text_out(&o, area, size, w.format()); });
-             },
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, false, [&](ImageWand& w) {
-                     std::string format;
-                     if (int rc = text_in(value, TEXT_LIMIT, format)) return rc;
-                     return w.set_format(format);
-                 });
-             }},
-            {MEMBER_FORMATS, MemberType::Nested,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 return o.Reads([&](ImageWand&) { return names_out(&o, area, size, image_formats()); });
-             }},
-            {MEMBER_QUALITY, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand& w) { return MakeIntegerScalar(area, w.quality()); });
-             },
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, false, [&](ImageWand& w) {
-                     int n = 0;
-                     if (int rc = ReadOneInteger(value, n)) return rc;
-                     return w.set_quality(n);
-                 });
-             }},
-            {MEMBER_COPY, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand&) {
-                     if (int rc = o.Copy()) return rc;
-                     return MakeEmptyMatrix(area);
-                 });
-             }},
-            {MEMBER_PASTE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t) {
-                 return o.Reads([&](ImageWand&) {
-                     if (int rc = o.Paste()) return rc;
-                     o.MarkChanged();
-                     return MakeEmptyMatrix(area);
-                 });
-             }},
-            // Drawing starts from the image as it is: no writing back first.
-            {MEMBER_DRAW, MemberType::Any, nullptr,
-             [](M& o, int member, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 int rc = o.Draw(member, value);
-                 if (rc == OK) o.MarkChanged();
-                 return rc;
-             }},
-            {MEMBER_SAVE, MemberType::Any, nullptr, set_file},
-            {MEMBER_LOAD, MemberType::Any, nullptr, set_file},
-            {MEMBER_TRANSFORM, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, true, [&](ImageWand&) { return o.Transform(value); });
-             }},
-            {MEMBER_SETOPACITY, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, true, [&](ImageWand& w) {
-                     std::vector<double> d;
-                     if (int rc = float_numbers(value, d, 0)) return rc;
-                     if (d.size() != 1) return LENGTH;
-                     return w.set_opacity(d[0]);
-                 });
-             }},
-            {MEMBER_OVERLAY, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) {
-                 return o.Changes(value, true, [&](ImageWand&) { return o.Overlay(value); });
-             }},
-        });
+    static const QwiMemberTable table =
+        QwiMemberTable::Of<M>(&QwiObj::Members(), {
+                                                      {MEMBER_STYLE, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return MakeIntegerScalar(area, w.keepImages ? 1 : 0);
+                                                           });
+                                                       },
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, false, [&](ImageWand& w) {
+                                                               int n = 0;
+                                                               if (int rc = ReadOneInteger(value, n)) return rc;
+                                                               w.keepImages = (n & 1) != 0;
+                                                               return OK;
+                                                           });
+                                                       }},
+                                                      {MEMBER_FILE, MemberType::Text,
+                                                       [](M& o, int, uint8_t* area, uint32_t size) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return text_out(&o, area, size, w.file());
+                                                           });
+                                                       },
+                                                       set_file},
+                                                      {MEMBER_HANDLE, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return MakeIntegerScalar(area, w.handle());
+                                                           });
+                                                       }},
+                                                      {MEMBER_BITMAP, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t size) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               uint32_t rows = uint32_t(w.height()),
+                                                                        columns = uint32_t(w.width());
+                                                               uint64_t total =
+                                                                   MATRIX_HEADER_BYTES + uint64_t(4) * rows * columns;
+                                                               if (total > size) return too_small(&o, size_t(total));
+                                                               std::vector<uint32_t> pixels;
+                                                               if (rows && columns)
+                                                                   if (int rc = w.pixels(pixels)) return rc;
+                                                               uint32_t header[5] = {0, uint32_t(total),
+                                                                                     INT_MATRIX_WORD, rows, columns};
+                                                               std::memcpy(area, header, sizeof header);
+                                                               // An empty image has no pixels to copy (and no storage
+                                                               // to copy from).
+                                                               if (!pixels.empty())
+                                                                   std::memcpy(area + MATRIX_HEADER_BYTES,
+                                                                               pixels.data(), 4 * pixels.size());
+                                                               return OK;
+                                                           });
+                                                       },
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, true, [&](ImageWand& w) {
+                                                               if (rank_of(value) != 2) return DOMAIN;
+                                                               uint32_t rows = word_at(value + RECORD_HEADER_BYTES);
+                                                               uint32_t columns =
+                                                                   word_at(value + RECORD_HEADER_BYTES + 4);
+                                                               std::vector<uint32_t> pixels(size_t(rows) * columns);
+                                                               for (size_t i = 0; i < pixels.size(); ++i) {
+                                                                   bool error = false;
+                                                                   pixels[i] = uint32_t(
+                                                                       GetArrayElement(uint32_t(i), value, 7, &error));
+                                                                   if (error) return DOMAIN;
+                                                               }
+                                                               return w.set_pixels(int(rows), int(columns), pixels);
+                                                           });
+                                                       }},
+                                                      {MEMBER_BITMAPSIZE, MemberType::Number, extent, set_extent},
+                                                      {MEMBER_IMAGESIZE, MemberType::Number, extent, set_extent},
+                                                      {MEMBER_IMAGEINDEX, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return MakeIntegerScalar(area, w.image_index());
+                                                           });
+                                                       },
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, true, [&](ImageWand& w) {
+                                                               int n = 0;
+                                                               if (int rc = ReadOneInteger(value, n)) return rc;
+                                                               if (n < 1 || n > w.image_count()) return INDEX;
+                                                               return w.set_image_index(n);
+                                                           });
+                                                       }},
+                                                      {MEMBER_IMAGECOUNT, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return MakeIntegerScalar(area, w.image_count());
+                                                           });
+                                                       }},
+                                                      {MEMBER_COLORBACK, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return MakeIntegerScalar(area, w.backgroundColour);
+                                                           });
+                                                       },
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, true, [&](ImageWand& w) {
+                                                               int32_t colour = COLOUR_NOT_GIVEN,
+                                                                       unused = COLOUR_NOT_GIVEN;
+                                                               if (int rc = ParseColourPair(value, colour, unused))
+                                                                   return rc;
+                                                               return colour == COLOUR_NOT_GIVEN
+                                                                          ? OK
+                                                                          : w.set_background(colour);
+                                                           });
+                                                       }},
+                                                      {MEMBER_FORMAT, MemberType::Text,
+                                                       [](M& o, int, uint8_t* area, uint32_t size) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return text_out(&o, area, size, w.format());
+                                                           });
+                                                       },
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, false, [&](ImageWand& w) {
+                                                               std::string format;
+                                                               if (int rc = text_in(value, TEXT_LIMIT, format))
+                                                                   return rc;
+                                                               return w.set_format(format);
+                                                           });
+                                                       }},
+                                                      {MEMBER_FORMATS, MemberType::Nested,
+                                                       [](M& o, int, uint8_t* area, uint32_t size) {
+                                                           return o.Reads([&](ImageWand&) {
+                                                               return names_out(&o, area, size, image_formats());
+                                                           });
+                                                       }},
+                                                      {MEMBER_QUALITY, MemberType::Integer,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand& w) {
+                                                               return MakeIntegerScalar(area, w.quality());
+                                                           });
+                                                       },
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, false, [&](ImageWand& w) {
+                                                               int n = 0;
+                                                               if (int rc = ReadOneInteger(value, n)) return rc;
+                                                               return w.set_quality(n);
+                                                           });
+                                                       }},
+                                                      {MEMBER_COPY, MemberType::Any,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand&) {
+                                                               if (int rc = o.Copy()) return rc;
+                                                               return MakeEmptyMatrix(area);
+                                                           });
+                                                       }},
+                                                      {MEMBER_PASTE, MemberType::Any,
+                                                       [](M& o, int, uint8_t* area, uint32_t) {
+                                                           return o.Reads([&](ImageWand&) {
+                                                               if (int rc = o.Paste()) return rc;
+                                                               o.MarkChanged();
+                                                               return MakeEmptyMatrix(area);
+                                                           });
+                                                       }},
+                                                      // Drawing starts from the image as it is: no writing back first.
+                                                      {MEMBER_DRAW, MemberType::Any, nullptr,
+                                                       [](M& o, int member, const uint8_t* value) {
+                                                           if (!value) return DOMAIN;
+                                                           int rc = o.Draw(member, value);
+                                                           if (rc == OK) o.MarkChanged();
+                                                           return rc;
+                                                       }},
+                                                      {MEMBER_SAVE, MemberType::Any, nullptr, set_file},
+                                                      {MEMBER_LOAD, MemberType::Any, nullptr, set_file},
+                                                      {MEMBER_TRANSFORM, MemberType::Any, nullptr,
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, true, [&](ImageWand&) {
+                                                               return o.Transform(value);
+                                                           });
+                                                       }},
+                                                      {MEMBER_SETOPACITY, MemberType::Any, nullptr,
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, true, [&](ImageWand& w) {
+                                                               std::vector<double> d;
+                                                               if (int rc = float_numbers(value, d, 0)) return rc;
+                                                               if (d.size() != 1) return LENGTH;
+                                                               return w.set_opacity(d[0]);
+                                                           });
+                                                       }},
+                                                      {MEMBER_OVERLAY, MemberType::Any, nullptr,
+                                                       [](M& o, int, const uint8_t* value) {
+                                                           return o.Changes(value, true, [&](ImageWand&) {
+                                                               return o.Overlay(value);
+                                                           });
+                                                       }},
+                                                  });
     return table;
 }
 

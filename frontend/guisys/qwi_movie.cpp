@@ -5,21 +5,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/guisys/gui_values.h"
+#include "frontend/core/array_values.h"
 #include "frontend/core/result_codes.h"
-#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 
 using namespace kovawin;
 

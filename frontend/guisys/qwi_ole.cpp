@@ -26,12 +26,12 @@
 #include <cstring>
 
 #include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/guisys/automation_values.h"
 #include "frontend/guisys/control_plugin.h"
-#include "frontend/guisys/gui_names.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_names.h"
+#include "frontend/guisys/member_routines.h"
 
 namespace kovawin {
 
@@ -390,8 +390,8 @@ void QwiOLEContainer::Place() {
     if (icon_ && icon_->isVisibleTo(frame_)) {
         QSize hint = icon_->sizeHint();
         QRect area = frame_->contentsRect();
-        icon_->setGeometry(QRect(area.topLeft() + QPoint((area.width() - hint.width()) / 2,
-                                                         (area.height() - hint.height()) / 2), hint));
+        icon_->setGeometry(QRect(
+            area.topLeft() + QPoint((area.width() - hint.width()) / 2, (area.height() - hint.height()) / 2), hint));
     }
     if (!hosted_ || openWindow_ || iconic_) return;
     QSize area = frame_->contentsRect().size(), hint = hosted_->sizeHint();
@@ -492,7 +492,8 @@ void QwiOLEContainer::OpenWindow() {
     if (icon_) icon_->hide();
     window->resize(size);
     // Beside the container, so that the placeholder stays in sight.
-    window->move(frame_->mapToGlobal(QPoint(frame_->width(), frame_->height())) + QPoint(OPEN_WINDOW_OFFSET, OPEN_WINDOW_OFFSET));
+    window->move(frame_->mapToGlobal(QPoint(frame_->width(), frame_->height())) +
+                 QPoint(OPEN_WINDOW_OFFSET, OPEN_WINDOW_OFFSET));
     window->installEventFilter(watcher_.get());
     openWindow_ = window;
     placeholder_->show();
@@ -532,8 +533,8 @@ int QwiOLEContainer::ShowProperties() {
     asIcon->setChecked(iconic_);
     form->addRow(asIcon);
     auto* values = new QStandardItemModel(0, 2, dialog);
-    values->setHorizontalHeaderLabels({QString::fromLatin1(PROPERTIES_HEADERS[0]),
-                                       QString::fromLatin1(PROPERTIES_HEADERS[1])});
+    values->setHorizontalHeaderLabels(
+        {QString::fromLatin1(PROPERTIES_HEADERS[0]), QString::fromLatin1(PROPERTIES_HEADERS[1])});
     for (const AutomationMember& p : classInfo_.properties) {
         QVariant value = hosted_ && p.index >= 0 ? hosted_->metaObject()->property(p.index).read(hosted_) : QVariant();
         QString text = value.typeId() == QMetaType::QByteArray
@@ -669,124 +670,158 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
 const QwiMemberTable& QwiOLEContainer::Members() {
     using M = QwiOLEContainer;
     auto new_object = [](M& o, int id, const uint8_t* value) { return value ? o.NewObject(id, value) : DOMAIN; };
-    static const QwiMemberTable table = QwiMemberTable::Of<M>(
-        &QwiOLE::Members(),
-        {
-            {MEMBER_BORDER, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.frame_->frameShape() != QFrame::NoFrame; }),
-             BooleanSetter<M>([](M& o, bool on) {
-                 o.frame_->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
-                 o.Place();
-             })},
-            {MEMBER_STYLE, MemberType::Integer,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 return MakeIntegerScalar(out, ((o.HasObject() ? o.linked_ : o.linkFlag_) ? STYLE_LINK : 0) |
-                                                   (o.allowInPlace_ ? STYLE_IN_PLACE : 0) |
-                                                   ((o.HasObject() ? o.iconic_ : o.iconicFlag_) ? STYLE_ICONIC : 0));
-             },
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 o.linkFlag_ = n & STYLE_LINK;
-                 o.allowInPlace_ = n & STYLE_IN_PLACE;
-                 o.iconicFlag_ = n & STYLE_ICONIC;
-                 if (o.HasObject()) o.ShowIconic(o.iconicFlag_);
-             })},
-            {MEMBER_FILE, MemberType::Text,
-             [](M& o, int, uint8_t* out, uint32_t size) {
-                 std::string file =
-                     o.HasObject() && o.linked_ ? o.linkedFile_.toLocal8Bit().toStdString() : std::string();
-                 return MakeCharVectorFromAnsi(out, file.c_str(), size);
-             },
-             new_object},
-            {.id = MEMBER_CANPASTE,
-             .type = MemberType::Boolean,
-             .get =
-                 [](M& o, int, uint8_t* out, uint32_t) {
-                     const QMimeData* data = o.HasObject() ? QApplication::clipboard()->mimeData() : nullptr;
-                     return MakeBooleanScalar(out, data && !data->formats().isEmpty());
-                 },
-             .show = MemberShow::Hidden},
-            {MEMBER_VERBS, MemberType::Nested,
-             [](M& o, int, uint8_t* out, uint32_t size) {
-                 return o.HasObject() ? name_list(&o, o.classInfo_.verbs, out, size) : MakeCharVector(out, "", size);
-             }},
-            {MEMBER_AUTOACTIVATE, MemberType::Integer,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 return MakeIntegerScalar(out, o.activateOnCreation_    ? 1
-                                               : o.autoActivate_ == 0 ? 0
-                                                                      : o.autoActivate_ + 1);
-             },
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 if (n < 0 || n > 3) return DOMAIN;
-                 o.activateOnCreation_ = n == 1;
-                 o.autoActivate_ = n <= 1 ? 0 : n - 1;
-                 return OK;
-             })},
-            {MEMBER_CONTENTS, MemberType::Text,
-             [](M& o, int, uint8_t* out, uint32_t size) {
-                 if (!o.hosted_) return MakeCharVector(out, "", size);
-                 QByteArray bytes = QByteArray(CONTENTS_HEADER) + QByteArray::fromStdString(o.entry_.progid) + '\n' +
-                                    o.Document();
-                 return byte_vector(&o, bytes, out, size);
-             },
-             new_object},
-            {MEMBER_DOCSTATE, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.DocState(); })},
-            {MEMBER_SIZEMODE, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return o.sizeMode_; }),
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 if (n < SIZE_CLIP || n > SIZE_AUTOSIZE) return DOMAIN;
-                 o.sizeMode_ = n;
-                 o.Place();
-                 return OK;
-             })},
-            {MEMBER_MODIFIED, MemberType::Boolean,
-             BooleanGetter<M>([](M& o) { return o.Modified(); }),
-             BooleanSetter<M>([](M& o, bool n) {
-                 if (o.HasObject()) {
-                     o.modified_ = n;
-                     if (!n) o.baseline_ = o.Document();
-                 }
-             })},
-            // Read through the bridge: the active document's control, or
-            // empty while no document is active.
-            {MEMBER_PROGID, MemberType::Text, nullptr, new_object},
-            {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 return o.HasObject() ? o.ShowProperties() : MakeBooleanScalar(out, false);
-             }},
-            {MEMBER_CLOSEDOCUMENT, MemberType::Any,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 o.CloseDocument();
-                 return MakeEmptyMatrix(out);
-             }},
-            {MEMBER_DOVERB, MemberType::Any, nullptr,
-             IntegerSetter<M>([](M& o, int32_t n) {
-                 if (!o.hosted_) return OK;
-                 if (n == VERB_SHOW) {
-                     o.Activate();
-                     return OK;
-                 }
-                 if (n == VERB_OPEN) {
-                     o.OpenWindow();
-                     return OK;
-                 }
-                 if (n == VERB_HIDE) {
-                     o.CloseOpenWindow();
-                     return OK;
-                 }
-                 if (n < 0 || size_t(n) >= o.classInfo_.verbs.size()) return DOMAIN;
-                 o.hosted_->metaObject()->method(o.classInfo_.verbs[size_t(n)].index).invoke(o.hosted_);
-                 return OK;
-             })},
-            {MEMBER_REFRESH, MemberType::Any,
-             [](M& o, int, uint8_t* out, uint32_t) {
-                 if (o.hosted_) o.hosted_->update();
-                 return MakeEmptyMatrix(out);
-             }},
-            // Answered, though a document has no named constants to list.
-            {.id = MEMBER_VALUEOF, .show = MemberShow::Hidden},
-        },
-        {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_RESIZE});
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(&QwiOLE::Members(),
+                                                              {
+                                                                  {MEMBER_BORDER, MemberType::Boolean,
+                                                                   BooleanGetter<M>([](M& o) {
+                                                                       return o.frame_->frameShape() != QFrame::NoFrame;
+                                                                   }),
+                                                                   BooleanSetter<M>([](M& o, bool on) {
+                                                                       o.frame_->setFrameShape(on ? QFrame::Box
+                                                                                                  : QFrame::NoFrame);
+                                                                       o.Place();
+                                                                   })},
+                                                                  {MEMBER_STYLE, MemberType::Integer,
+                                                                   [](M& o, int, uint8_t* out, uint32_t) {
+                                                                       return MakeIntegerScalar(
+                                                                           out,
+                                                                           ((o.HasObject() ? o.linked_ : o.linkFlag_)
+                                                                                ? STYLE_LINK
+                                                                                : 0) |
+                                                                               (o.allowInPlace_ ? STYLE_IN_PLACE : 0) |
+                                                                               ((o.HasObject() ? o.iconic_
+                                                                                               : o.iconicFlag_)
+                                                                                    ? STYLE_ICONIC
+                                                                                    : 0));
+                                                                   },
+                                                                   IntegerSetter<M>([](M& o, int32_t n) {
+                                                                       o.linkFlag_ = n & STYLE_LINK;
+                                                                       o.allowInPlace_ = n & STYLE_IN_PLACE;
+                                                                       o.iconicFlag_ = n & STYLE_ICONIC;
+                                                                       if (o.HasObject()) o.ShowIconic(o.iconicFlag_);
+                                                                   })},
+                                                                  {MEMBER_FILE, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* out, uint32_t size) {
+                                                                       std::string file =
+                                                                           o.HasObject() && o.linked_
+                                                                               ? o.linkedFile_.toLocal8Bit()
+                                                                                     .toStdString()
+                                                                               : std::string();
+                                                                       return MakeCharVectorFromAnsi(out, file.c_str(),
+                                                                                                     size);
+                                                                   },
+                                                                   new_object},
+                                                                  {.id = MEMBER_CANPASTE,
+                                                                   .type = MemberType::Boolean,
+                                                                   .get =
+                                                                       [](M& o, int, uint8_t* out, uint32_t) {
+                                                                           const QMimeData* data =
+                                                                               o.HasObject() ? QApplication::clipboard()
+                                                                                                   ->mimeData()
+                                                                                             : nullptr;
+                                                                           return MakeBooleanScalar(
+                                                                               out, data && !data->formats().isEmpty());
+                                                                       },
+                                                                   .show = MemberShow::Hidden},
+                                                                  {MEMBER_VERBS, MemberType::Nested,
+                                                                   [](M& o, int, uint8_t* out, uint32_t size) {
+                                                                       return o.HasObject()
+                                                                                  ? name_list(&o, o.classInfo_.verbs,
+                                                                                              out, size)
+                                                                                  : MakeCharVector(out, "", size);
+                                                                   }},
+                                                                  {MEMBER_AUTOACTIVATE, MemberType::Integer,
+                                                                   [](M& o, int, uint8_t* out, uint32_t) {
+                                                                       return MakeIntegerScalar(
+                                                                           out, o.activateOnCreation_ ? 1
+                                                                                : o.autoActivate_ == 0
+                                                                                    ? 0
+                                                                                    : o.autoActivate_ + 1);
+                                                                   },
+                                                                   IntegerSetter<M>([](M& o, int32_t n) {
+                                                                       if (n < 0 || n > 3) return DOMAIN;
+                                                                       o.activateOnCreation_ = n == 1;
+                                                                       o.autoActivate_ = n <= 1 ? 0 : n - 1;
+                                                                       return OK;
+                                                                   })},
+                                                                  {MEMBER_CONTENTS, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* out, uint32_t size) {
+                                                                       if (!o.hosted_)
+                                                                           return MakeCharVector(out, "", size);
+                                                                       QByteArray bytes =
+                                                                           QByteArray(CONTENTS_HEADER) +
+                                                                           QByteArray::fromStdString(o.entry_.progid) +
+                                                                           '\n' + o.Document();
+                                                                       return byte_vector(&o, bytes, out, size);
+                                                                   },
+                                                                   new_object},
+                                                                  {MEMBER_DOCSTATE, MemberType::Integer,
+                                                                   IntegerGetter<M>([](M& o) { return o.DocState(); })},
+                                                                  {MEMBER_SIZEMODE, MemberType::Integer,
+                                                                   IntegerGetter<M>([](M& o) { return o.sizeMode_; }),
+                                                                   IntegerSetter<M>([](M& o, int32_t n) {
+                                                                       if (n < SIZE_CLIP || n > SIZE_AUTOSIZE)
+                                                                           return DOMAIN;
+                                                                       o.sizeMode_ = n;
+                                                                       o.Place();
+                                                                       return OK;
+                                                                   })},
+                                                                  {MEMBER_MODIFIED, MemberType::Boolean,
+                                                                   BooleanGetter<M>([](M& o) { return o.Modified(); }),
+                                                                   BooleanSetter<M>([](M& o, bool n) {
+                                                                       if (o.HasObject()) {
+                                                                           o.modified_ = n;
+                                                                           if (!n) o.baseline_ = o.Document();
+                                                                       }
+                                                                   })},
+                                                                  // Read through the bridge: the active document's
+                                                                  // control, or empty while no document is active.
+                                                                  {MEMBER_PROGID, MemberType::Text, nullptr,
+                                                                   new_object},
+                                                                  {MEMBER_SHOWPROPERTIES, MemberType::Boolean,
+                                                                   [](M& o, int, uint8_t* out, uint32_t) {
+                                                                       return o.HasObject()
+                                                                                  ? o.ShowProperties()
+                                                                                  : MakeBooleanScalar(out, false);
+                                                                   }},
+                                                                  {MEMBER_CLOSEDOCUMENT, MemberType::Any,
+                                                                   [](M& o, int, uint8_t* out, uint32_t) {
+                                                                       o.CloseDocument();
+                                                                       return MakeEmptyMatrix(out);
+                                                                   }},
+                                                                  {MEMBER_DOVERB, MemberType::Any, nullptr,
+                                                                   IntegerSetter<M>([](M& o, int32_t n) {
+                                                                       if (!o.hosted_) return OK;
+                                                                       if (n == VERB_SHOW) {
+                                                                           o.Activate();
+                                                                           return OK;
+                                                                       }
+                                                                       if (n == VERB_OPEN) {
+                                                                           o.OpenWindow();
+                                                                           return OK;
+                                                                       }
+                                                                       if (n == VERB_HIDE) {
+                                                                           o.CloseOpenWindow();
+                                                                           return OK;
+                                                                       }
+                                                                       if (n < 0 ||
+                                                                           size_t(n) >= o.classInfo_.verbs.size())
+                                                                           return DOMAIN;
+                                                                       o.hosted_->metaObject()
+                                                                           ->method(o.classInfo_.verbs[size_t(n)].index)
+                                                                           .invoke(o.hosted_);
+                                                                       return OK;
+                                                                   })},
+                                                                  {MEMBER_REFRESH, MemberType::Any,
+                                                                   [](M& o, int, uint8_t* out, uint32_t) {
+                                                                       if (o.hosted_) o.hosted_->update();
+                                                                       return MakeEmptyMatrix(out);
+                                                                   }},
+                                                                  // Answered, though a document has no named constants
+                                                                  // to list.
+                                                                  {.id = MEMBER_VALUEOF, .show = MemberShow::Hidden},
+                                                              },
+                                                              {EVENT_FOCUS, EVENT_UNFOCUS, EVENT_RESIZE});
     return table;
 }
 

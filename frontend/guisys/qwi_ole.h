@@ -31,7 +31,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
-
 #include <memory>
 
 #include "frontend/guisys/qwi_automation.h"

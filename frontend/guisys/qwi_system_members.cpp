@@ -18,7 +18,6 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSysInfo>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -26,14 +25,16 @@
 #include <vector>
 
 #include "common/message_format.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/file_services.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
-#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/graphics/emf_canvas.h"
 #include "frontend/graphics/emf_player.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi.h"
@@ -44,8 +45,6 @@
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
 #include "frontend/session/clipboard_exchange.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
 
 namespace kovawin {
 
@@ -397,128 +396,208 @@ using namespace kovawin;
 // close, make or destroy it, and the members of the whole program.
 const QwiMemberTable& QwiSystem::Members() {
     using M = QwiSystem;
-    static const QwiMemberTable table = QwiMemberTable::Of<M>(
-        &QwiObj::Members(),
-        {
-            {.id = MEMBER_DELETE, .show = MemberShow::Removed},
-            {.id = MEMBER_OPEN, .show = MemberShow::Removed},
-            {.id = MEMBER_CLOSE, .show = MemberShow::Removed},
-            {.id = MEMBER_NEW, .show = MemberShow::Removed},
-            {.id = MEMBER_CREATE, .show = MemberShow::Removed},
-            {MEMBER_OPENED, MemberType::Boolean, nullptr, [](M&, int, const uint8_t*) { return DOMAIN; }},
-            {MEMBER_SCALE},
-            {MEMBER_COLOUR},
-            {MEMBER_UNITS},
-            {MEMBER_AQUAADJUST},
-            {MEMBER_TASKID, MemberType::Integer,
-             IntegerGetter<M>([](M& o) { return int32_t(reinterpret_cast<uintptr_t>(o.task) & 0x7FFFFFFF); })},
-            {MEMBER_CLASSES, MemberType::Nested,
-             [](M&, int, uint8_t* area, uint32_t size) { return classes_result(area, size); }},
-            {MEMBER_SIZE, MemberType::Number, &screen_result},
-            {MEMBER_WORKAREA, MemberType::Number, &screen_result},
-            {MEMBER_TEXT, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) { return text_result(o, area, size); },
-             [](M&, int, const uint8_t* value) {
-                 QString text;
-                 if (int rc = WholeText(value, text, CarriageReturns::AsLineEnds)) return rc;
-                 QGuiApplication::clipboard()->setText(text);
-                 return OK;
-             }},
-            {MEMBER_UNICODE, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t size) { return unicode_result(o, area, size); },
-             [](M&, int, const uint8_t* value) { return set_unicode(value); }},
-            {MEMBER_CONTENTS, MemberType::Any,
-             [](M& o, int, uint8_t* area, uint32_t size) { return contents_result(o, area, size); },
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 PutArrayOnClipboard(CopyRecord(value), o.task);
-                 return OK;
-             }},
-            {MEMBER_PICTURE, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-                 return record_result(o, IntegerVectorOfBytes(data ? data->data(EMF_MIME) : QByteArray()), area, size);
-             },
-             [](M&, int, const uint8_t* value) { return set_picture(value); }},
-            {MEMBER_BITMAP, MemberType::Integer,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 QImage image = QGuiApplication::clipboard()->image();
-                 if (image.isNull()) return MakeEmptyMatrix(area);
-                 return record_result(o, MatrixOfImage(image), area, size);
-             },
-             [](M&, int, const uint8_t* value) { return set_bitmap(value); }},
-            {MEMBER_VERSION, MemberType::Integer,
-             [](M&, int, uint8_t* area, uint32_t size) {
-                 const ProgramVersion& program = GetProgramVersion();
-                 auto [major, minor] = system_version();
-                 return WriteRecord(integer_vector({program.words[0] * 100 + program.words[1] * 10 + program.words[2],
-                                                    1, 1, major, minor}),
-                                    area, size);
-             }},
-            {MEMBER_FILE, MemberType::Text,
-             [](M&, int, uint8_t* area, uint32_t size) {
-                 return MakeCharVector(area, command_line_rest().c_str(), size);
-             }},
-            {MEMBER_DIRECTORY, MemberType::Text,
-             [](M&, int, uint8_t* area, uint32_t size) {
-                 return MakeCharVector(area, AplOfUnicode(QString::fromStdString(GetProgramFolder())).c_str(), size);
-             }},
-            {MEMBER_ACTION, MemberType::Text,
-             [](M&, int, uint8_t* area, uint32_t size) { return MakeCharVector(area, "", size); }},
-            {MEMBER_HOST, MemberType::Text,
-             [](M& o, int, uint8_t* area, uint32_t size) {
-                 // The in-process interpreter has no host.
-                 auto* remote = dynamic_cast<APLTaskRemote*>(o.task);
-                 if (remote && remote->Port() == 0) remote = nullptr;
-                 return MakeCharVector(
-                     area, remote ? AplOfUnicode(QString::fromStdString(remote->Host())).c_str() : "", size);
-             }},
-            {MEMBER_XCLASSES, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(ControlClassEntries(false), area, size); }},
-            {MEMBER_OLECLASSES, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(AutomationClassEntries(), area, size); }},
-            {MEMBER_OLEDOCTYPES, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) { return class_listing(ControlClassEntries(true), area, size); }},
-            {MEMBER_FONTS, MemberType::Nested,
-             [](M&, int, uint8_t* area, uint32_t size) { return names_result(QFontDatabase::families(), area, size); }},
-            {MEMBER_PRINTERS, MemberType::Any,
-             [](M&, int, uint8_t* area, uint32_t size) {
-                 return names_result(QPrinterInfo::availablePrinterNames(), area, size);
-             }},
-            {MEMBER_POINTER, MemberType::Integer,
-             IntegerGetter<M>([](M&) { return QApplication::overrideCursor() ? screen_pointer : POINTER_DEFAULT; }),
-             [](M&, int, const uint8_t* value) {
-                 int32_t code = 0, handle = 0;
-                 if (int rc = ReadPointerValue(value, &code, &handle)) return rc;
-                 set_screen_pointer(code, handle);
-                 return OK;
-             }},
-            {MEMBER_APLKEYBOARD, MemberType::Boolean,
-             BooleanGetter<M>([](M&) { return Prefs.values.apl_keyboard; }),
-             [](M&, int, const uint8_t* value) { return set_keyboard(value); }},
-            {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
-             BooleanGetter<M>([](M&) { return tooltip_switch().enabled; }),
-             BooleanSetter<M>([](M&, bool on) { tooltip_switch().enabled = on; })},
-            {MEMBER_RESET, MemberType::Any,
-             ActionGetter<M>([](M& o) {
-                 o.Reset();
-                 while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-                 screen_pointer = POINTER_DEFAULT;
-             })},
-            // onSignal on the "APL" object that started this task, if any.
-            {MEMBER_SIGNAL, MemberType::Any,
-             ActionGetter<M>([](M& o) {
-                 if (QwiAPLTask* owner = owner_task_object(o)) owner->ChildSignal(nullptr);
-             }),
-             [](M& o, int, const uint8_t* value) {
-                 if (!value) return DOMAIN;
-                 QwiAPLTask* owner = owner_task_object(o);
-                 return owner ? owner->ChildSignal(value) : OK;
-             }},
-            {MEMBER_LOADPOINTER, MemberType::Any, nullptr,
-             [](M& o, int, const uint8_t* value) { return load_pointer(o, value); }},
-        },
-        {EVENT_SIGNAL, EVENT_ABOUT_MENU, EVENT_PREFERENCES_MENU, EVENT_QUIT_MENU},
-        {EVENT_OPEN, EVENT_CLOSE, EVENT_DESTROY});
+    static const QwiMemberTable table = QwiMemberTable::Of<M>(&QwiObj::Members(),
+                                                              {
+                                                                  {.id = MEMBER_DELETE, .show = MemberShow::Removed},
+                                                                  {.id = MEMBER_OPEN, .show = MemberShow::Removed},
+                                                                  {.id = MEMBER_CLOSE, .show = MemberShow::Removed},
+                                                                  {.id = MEMBER_NEW, .show = MemberShow::Removed},
+                                                                  {.id = MEMBER_CREATE, .show = MemberShow::Removed},
+                                                                  {MEMBER_OPENED, MemberType::Boolean, nullptr,
+                                                                   [](M&, int, const uint8_t*) { return DOMAIN; }},
+                                                                  {MEMBER_SCALE},
+                                                                  {MEMBER_COLOUR},
+                                                                  {MEMBER_UNITS},
+                                                                  {MEMBER_AQUAADJUST},
+                                                                  {MEMBER_TASKID, MemberType::Integer,
+                                                                   IntegerGetter<M>([](M& o) {
+                                                                       return int32_t(
+                                                                           reinterpret_cast<uintptr_t>(o.task) &
+                                                                           0x7FFFFFFF);
+                                                                   })},
+                                                                  {MEMBER_CLASSES, MemberType::Nested,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return classes_result(area, size);
+                                                                   }},
+                                                                  {MEMBER_SIZE, MemberType::Number, &screen_result},
+                                                                  {MEMBER_WORKAREA, MemberType::Number, &screen_result},
+                                                                  {MEMBER_TEXT, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return text_result(o, area, size);
+                                                                   },
+                                                                   [](M&, int, const uint8_t* value) {
+                                                                       QString text;
+                                                                       if (int rc =
+                                                                               WholeText(value, text,
+                                                                                         CarriageReturns::AsLineEnds))
+                                                                           return rc;
+                                                                       QGuiApplication::clipboard()->setText(text);
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_UNICODE, MemberType::Any,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return unicode_result(o, area, size);
+                                                                   },
+                                                                   [](M&, int, const uint8_t* value) {
+                                                                       return set_unicode(value);
+                                                                   }},
+                                                                  {MEMBER_CONTENTS, MemberType::Any,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       return contents_result(o, area, size);
+                                                                   },
+                                                                   [](M& o, int, const uint8_t* value) {
+                                                                       if (!value) return DOMAIN;
+                                                                       PutArrayOnClipboard(CopyRecord(value), o.task);
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_PICTURE, MemberType::Integer,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       const QMimeData* data =
+                                                                           QGuiApplication::clipboard()->mimeData();
+                                                                       return record_result(
+                                                                           o,
+                                                                           IntegerVectorOfBytes(
+                                                                               data ? data->data(EMF_MIME)
+                                                                                    : QByteArray()),
+                                                                           area, size);
+                                                                   },
+                                                                   [](M&, int, const uint8_t* value) {
+                                                                       return set_picture(value);
+                                                                   }},
+                                                                  {MEMBER_BITMAP, MemberType::Integer,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       QImage image =
+                                                                           QGuiApplication::clipboard()->image();
+                                                                       if (image.isNull()) return MakeEmptyMatrix(area);
+                                                                       return record_result(o, MatrixOfImage(image),
+                                                                                            area, size);
+                                                                   },
+                                                                   [](M&, int,
+                                                                      const uint8_t*
+                                                                          value) { return set_bitmap(value); }},
+                                                                  {MEMBER_VERSION, MemberType::Integer,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       const ProgramVersion& program =
+                                                                           GetProgramVersion();
+                                                                       auto [major, minor] = system_version();
+                                                                       return WriteRecord(
+                                                                           integer_vector({program.words[0] * 100 +
+                                                                                               program.words[1] * 10 +
+                                                                                               program.words[2],
+                                                                                           1, 1, major, minor}),
+                                                                           area, size);
+                                                                   }},
+                                                                  {MEMBER_FILE, MemberType::Text,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return MakeCharVector(
+                                                                           area, command_line_rest().c_str(), size);
+                                                                   }},
+                                                                  {MEMBER_DIRECTORY, MemberType::Text,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return MakeCharVector(
+                                                                           area,
+                                                                           AplOfUnicode(QString::fromStdString(
+                                                                                            GetProgramFolder()))
+                                                                               .c_str(),
+                                                                           size);
+                                                                   }},
+                                                                  {MEMBER_ACTION, MemberType::Text,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return MakeCharVector(area, "", size);
+                                                                   }},
+                                                                  {MEMBER_HOST, MemberType::Text,
+                                                                   [](M& o, int, uint8_t* area, uint32_t size) {
+                                                                       // The in-process interpreter has no host.
+                                                                       auto* remote =
+                                                                           dynamic_cast<APLTaskRemote*>(o.task);
+                                                                       if (remote && remote->Port() == 0)
+                                                                           remote = nullptr;
+                                                                       return MakeCharVector(
+                                                                           area,
+                                                                           remote ? AplOfUnicode(QString::fromStdString(
+                                                                                                     remote->Host()))
+                                                                                        .c_str()
+                                                                                  : "",
+                                                                           size);
+                                                                   }},
+                                                                  {MEMBER_XCLASSES, MemberType::Any,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return class_listing(ControlClassEntries(false),
+                                                                                            area, size);
+                                                                   }},
+                                                                  {MEMBER_OLECLASSES, MemberType::Any,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return class_listing(AutomationClassEntries(),
+                                                                                            area, size);
+                                                                   }},
+                                                                  {MEMBER_OLEDOCTYPES, MemberType::Any,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return class_listing(ControlClassEntries(true),
+                                                                                            area, size);
+                                                                   }},
+                                                                  {MEMBER_FONTS, MemberType::Nested,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return names_result(QFontDatabase::families(),
+                                                                                           area, size);
+                                                                   }},
+                                                                  {MEMBER_PRINTERS, MemberType::Any,
+                                                                   [](M&, int, uint8_t* area, uint32_t size) {
+                                                                       return names_result(
+                                                                           QPrinterInfo::availablePrinterNames(), area,
+                                                                           size);
+                                                                   }},
+                                                                  {MEMBER_POINTER, MemberType::Integer,
+                                                                   IntegerGetter<M>([](M&) {
+                                                                       return QApplication::overrideCursor()
+                                                                                  ? screen_pointer
+                                                                                  : POINTER_DEFAULT;
+                                                                   }),
+                                                                   [](M&, int, const uint8_t* value) {
+                                                                       int32_t code = 0, handle = 0;
+                                                                       if (int rc =
+                                                                               ReadPointerValue(value, &code, &handle))
+                                                                           return rc;
+                                                                       set_screen_pointer(code, handle);
+                                                                       return OK;
+                                                                   }},
+                                                                  {MEMBER_APLKEYBOARD, MemberType::Boolean,
+                                                                   BooleanGetter<M>(
+                                                                       [](M&) { return Prefs.values.apl_keyboard; }),
+                                                                   [](M&, int, const uint8_t* value) {
+                                                                       return set_keyboard(value);
+                                                                   }},
+                                                                  {MEMBER_TOOLTIPENABLED, MemberType::Boolean,
+                                                                   BooleanGetter<M>(
+                                                                       [](M&) { return tooltip_switch().enabled; }),
+                                                                   BooleanSetter<M>([](M&, bool on) {
+                                                                       tooltip_switch().enabled = on;
+                                                                   })},
+                                                                  {MEMBER_RESET, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       o.Reset();
+                                                                       while (QApplication::overrideCursor())
+                                                                           QApplication::restoreOverrideCursor();
+                                                                       screen_pointer = POINTER_DEFAULT;
+                                                                   })},
+                                                                  // onSignal on the "APL" object that started this
+                                                                  // task, if any.
+                                                                  {MEMBER_SIGNAL, MemberType::Any,
+                                                                   ActionGetter<M>([](M& o) {
+                                                                       if (QwiAPLTask* owner = owner_task_object(o))
+                                                                           owner->ChildSignal(nullptr);
+                                                                   }),
+                                                                   [](M& o, int, const uint8_t* value) {
+                                                                       if (!value) return DOMAIN;
+                                                                       QwiAPLTask* owner = owner_task_object(o);
+                                                                       return owner ? owner->ChildSignal(value) : OK;
+                                                                   }},
+                                                                  {MEMBER_LOADPOINTER, MemberType::Any, nullptr,
+                                                                   [](M& o, int, const uint8_t* value) {
+                                                                       return load_pointer(o, value);
+                                                                   }},
+                                                              },
+                                                              {EVENT_SIGNAL, EVENT_ABOUT_MENU, EVENT_PREFERENCES_MENU,
+                                                               EVENT_QUIT_MENU},
+                                                              {EVENT_OPEN, EVENT_CLOSE, EVENT_DESTROY});
     return table;
 }

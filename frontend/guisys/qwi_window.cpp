@@ -1,8 +1,6 @@
 // The window classes (see qwi_window.h).
 #include "frontend/guisys/qwi_window.h"
 
-#include "frontend/graphics/draw_widget.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -15,21 +13,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstring>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/core/task.h"
+#include "frontend/graphics/draw_widget.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_imagelist.h"
 #include "frontend/guisys/qwi_menus.h"
 #include "frontend/guisys/qwi_text_values.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/baseshellwin.h"
-#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -217,8 +215,7 @@ namespace {
 // The task's own windows follow the modal state: disabled while a window
 // of the GUI system is modal, enabled again when none is.
 void tell_shell(QwiSystem* system, int code) {
-    if (system && system->task && system->task->shell)
-        system->task->shell->SendShellMessage(KIND_NONE, code, 0, 0);
+    if (system && system->task && system->task->shell) system->task->shell->SendShellMessage(KIND_NONE, code, 0, 0);
 }
 
 }  // namespace

@@ -2,15 +2,14 @@
 #include "frontend/session/aplshell.h"
 
 #include <QApplication>
-
 #include <cstdio>
 
 #include "frontend/app/file_services.h"
+#include "frontend/app/function_keys.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/session/baseshellwin.h"
-#include "frontend/app/function_keys.h"
 #include "frontend/session/debugwin.h"
 #include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
@@ -234,15 +233,16 @@ void APLShell::OpenDesktopFiles() {
     }
 }
 
-
 void APLShell::ShowDebugWindow(int kind, const QString& error_text, bool activate) {
     if (!debugWindow) {
         debugWindow = new TAPLDebugWin(sessionWindow);
         AddWindow(debugWindow);
     }
     debugWindow->SetStopReason(kind, error_text);
-    if (activate) ActivateForm(debugWindow);
-    else ShowWithoutFocus(debugWindow);
+    if (activate)
+        ActivateForm(debugWindow);
+    else
+        ShowWithoutFocus(debugWindow);
 }
 
 void APLShell::SetOutputWindow(TAPLWatchWindow* window) {

@@ -19,7 +19,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <atomic>
 #include <memory>
 #include <optional>

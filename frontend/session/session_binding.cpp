@@ -4,25 +4,23 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "common/apl_chars.h"
 #include "common/start_workspace.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/key_translation.h"
-#include "frontend/app/session_services.h"
-#include "frontend/core/task_remote.h"
-#include "frontend/app/unicode_text.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
+#include "frontend/app/session_services.h"
+#include "frontend/app/unicode_text.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/session/aplshell.h"
-#include "frontend/session/chartdlg.h"
-#include "frontend/session/displaywin.h"
-#include "frontend/session/chartwin.h"
 #include "frontend/session/baseshelltext.h"
-#include "frontend/session/shell_popup.h"
+#include "frontend/session/chartdlg.h"
+#include "frontend/session/chartwin.h"
 #include "frontend/session/debugwin.h"
+#include "frontend/session/displaywin.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/keymapeditwin.h"
 #include "frontend/session/mrichedit.h"
@@ -30,6 +28,7 @@
 #include "frontend/session/propertieswin.h"
 #include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"
+#include "frontend/session/shell_popup.h"
 #include "frontend/session/tool_windows.h"
 #include "frontend/session/watchwin.h"
 
@@ -58,8 +57,10 @@ void open_session(APLTask& task, int workspace_kb, bool activate) {
     window->ShellMessage(SM_PREFERENCES, 0, 0);
     APLShell::OpenDesktopFiles();
     window->RestoreSessionPosition();
-    if (activate) window->show();
-    else ShowWithoutFocus(window);
+    if (activate)
+        window->show();
+    else
+        ShowWithoutFocus(window);
     window->Contents->setFocus();
     shell->StartSession(workspace_kb);
 }

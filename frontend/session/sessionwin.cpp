@@ -934,7 +934,7 @@ void TAPLSessionWin::RestoreCaretLine() {
         for (size_t run = 0; run < caretLineColours.size(); ++run) {
             const int end = run + 1 < caretLineColours.size() ? caretLineColours[run + 1].first : length;
             Contents->SetTextColour(start + caretLineColours[run].first, end - caretLineColours[run].first,
-                                   caretLineColours[run].second);
+                                    caretLineColours[run].second);
         }
     }
     Contents->SetRedraw(was);

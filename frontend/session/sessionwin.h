@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QTimer>
-
 #include <array>
 #include <atomic>
 #include <mutex>

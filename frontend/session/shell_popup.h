@@ -18,7 +18,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,8 +73,8 @@ inline constexpr int HEADER_CLASS_NONE = 15;
 // window's function header says of the name (`HeaderClassOf`), and
 // `member` the member of that name of the class the window edits, which
 // the name then stands for.
-NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind,
-                       int headerClass = HEADER_CLASS_NONE, const std::optional<MemberRow>& member = {});
+NameFacts AskAboutName(APLTask& task, const ClickedName& clicked, int windowKind, int headerClass = HEADER_CLASS_NONE,
+                       const std::optional<MemberRow>& member = {});
 // Whether a window of the kind has a function header and breakpoint
 // markers (function editor, search results, debugger).
 bool HasFunctionHeader(int windowKind);

@@ -1,7 +1,5 @@
 #include "frontend/tools/compare_setup.h"
 
-#include <new>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -17,7 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
+#include <new>
 
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editorwin.h"

@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QList>
 #include <QUrl>
-
 #include <functional>
 
 #include "frontend/tools/compare_setup_controller.h"

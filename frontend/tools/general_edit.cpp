@@ -754,7 +754,8 @@ void TAPLGeneralEditWin::closeEvent(QCloseEvent* event) {
         QPointer<TAPLGeneralEditWin> self(this);
         // An instance's member is asked about without its class.
         const QString asked = EditingInstance ? objectName.mid(objectName.indexOf(u'.') + 1) : objectName;
-        if (!ConfirmCloseWithChanges(this, event, Controller->DecideClose(arrayChanged || attributesChanged, engineWaits),
+        if (!ConfirmCloseWithChanges(this, event,
+                                     Controller->DecideClose(arrayChanged || attributesChanged, engineWaits),
                                      QString(ARRAY_CLOSE_SAVE_QUESTION).arg(asked), asked, [self] {
                                          self->FixInWorkspace([self](int code) {
                                              if (self && code == 0) self->close();

@@ -12,7 +12,6 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
-
 #include <atomic>
 #include <functional>
 #include <memory>

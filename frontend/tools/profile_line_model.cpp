@@ -30,7 +30,8 @@ QString ProfileColumnTitle(int column, bool short_titles) {
     return QString(short_titles && c.short_title ? c.short_title : c.title);
 }
 
-ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name, int view_width) {
+ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name,
+                                   int view_width) {
     ProfileColumnFit fit;
     fit.widths = widths;
     std::array<int, PROFILE_COLUMN_COUNT> minimum;

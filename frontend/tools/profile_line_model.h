@@ -6,7 +6,6 @@
 
 #include <QAbstractTableModel>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 
@@ -37,7 +36,8 @@ struct ProfileColumnFit {
     std::array<int, PROFILE_COLUMN_COUNT> widths;
     bool short_titles = false;
 };
-ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name, int view_width);
+ProfileColumnFit FitProfileColumns(const std::array<int, PROFILE_COLUMN_COUNT>& widths, int widest_name,
+                                   int view_width);
 // The columns from this one on hold numbers (right-aligned).
 inline constexpr int PROFILE_FIRST_NUMBER_COLUMN = 2;
 

@@ -13,15 +13,14 @@
 #include <QTime>
 #include <QTreeView>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "frontend/app/app_texts.h"
 #include "frontend/app/main_form.h"
-#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/task_remote.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/session/aplshell.h"
 #include "frontend/session/editor_controller.h"

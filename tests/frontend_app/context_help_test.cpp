@@ -1,18 +1,18 @@
 // The help tables: the word at the caret, its row, and the page opened.
+#include "frontend/app/context_help.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "frontend/app/app_texts.h"
-#include "frontend/app/context_help.h"
 #include "tests/frontend_app/qt_test_support.h"
 
 namespace {
@@ -159,7 +159,8 @@ TEST(ContextHelp, APageNoBrowserShowsIsNamedInABox) {
     struct Case {
         const char* opener;  // the script, or null for none
         bool told;
-    } cases[] = {{nullptr, true}, {"#!/bin/sh\necho 'no method available' >&2\nexit 3\n", true},
+    } cases[] = {{nullptr, true},
+                 {"#!/bin/sh\necho 'no method available' >&2\nexit 3\n", true},
                  {"#!/bin/sh\n: >\"$0.ran\"\nexit 0\n", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opener ? c.opener : "(none)");

@@ -1,13 +1,14 @@
 // The engine-request dispatcher against a scripted engine on loopback: the
 // test plays the engine's part of the protocol, and a real task of the
 // front end answers it.
+#include "frontend/app/engine_dispatch.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -19,11 +20,10 @@
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "frontend/app/app_texts.h"
-#include "frontend/app/engine_dispatch.h"
 #include "frontend/app/gui_thread.h"
+#include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/app/preferences.h"
 #include "frontend/core/task_remote.h"
 #include "protocol_client.h"
 #include "tests/frontend_app/engine_fixture.h"

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QDropEvent>
 #include <QListView>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
-#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>

@@ -348,8 +348,8 @@ TEST_F(DebugSession, ResumeOffersToFixTheEditedFunction) {
     boxes.clear();
     answer = QMessageBox::Yes;
     Debugger()->BtnRun->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Ready() && Debugger() && Stack() == QStringList{NO_SI_ENTRY}; }, WAIT_MS)) << Seen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready() && Debugger() && Stack() == QStringList{NO_SI_ENTRY}; }, WAIT_MS))
+        << Seen();
     ASSERT_EQ(boxes.size(), 1) << Seen();
     EXPECT_EQ(boxes[0], QString(RESUME_EDIT_WARNING).arg("H"));
     EXPECT_EQ(session.task->input_line, AplOfUnicode(QStringLiteral("→2")));

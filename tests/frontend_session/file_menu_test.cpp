@@ -3,6 +3,7 @@
 // refuses a suspended workspace and one without a latent expression, and
 // otherwise writes the launcher with the workspace behind it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -10,12 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <filesystem>
-#include <unistd.h>
 
 #include "tests/frontend_app/qt_test_support.h"
-
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;

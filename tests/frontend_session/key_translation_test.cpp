@@ -1,20 +1,21 @@
 // What the APL keyboard makes of a key: function-key texts by modifier,
 // APL characters, and the keys it leaves to menus and shortcuts, with and
 // without Alt given to the symbols.
+#include "frontend/app/key_translation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/char_tables.h"
-#include "frontend/app/key_translation.h"
 #include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
 
 using namespace kovawin;
 
 TEST(KeyTranslation, ModifiersAndAltPreferenceDecideSymbolTextOrMenu) {
-    constexpr auto none = Qt::NoModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier,
-                   ctrl = Qt::ControlModifier, meta = Qt::MetaModifier;
+    constexpr auto none = Qt::NoModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier, ctrl = Qt::ControlModifier,
+                   meta = Qt::MetaModifier;
     constexpr uint16_t F3 = VK_F1_KEY + 2;
     struct Case {
         bool apl_keyboard;
@@ -22,13 +23,13 @@ TEST(KeyTranslation, ModifiersAndAltPreferenceDecideSymbolTextOrMenu) {
         uint16_t key;
         Qt::KeyboardModifiers modifiers;
         KeyAction::Kind kind;
-        char16_t symbol;    // for SYMBOL
-        int function_key;   // for FUNCTION_TEXT
+        char16_t symbol;   // for SYMBOL
+        int function_key;  // for FUNCTION_TEXT
     } cases[] = {
         // The unified layout: Alt gives the symbols.
         {true, true, 'I', alt, KeyAction::SYMBOL, u'⍳', -1},
         {true, false, 'I', alt, KeyAction::KEEP, 0, -1},
-        {true, false, 'F', alt, KeyAction::KEEP, 0, -1},     // the File menu
+        {true, false, 'F', alt, KeyAction::KEEP, 0, -1},              // the File menu
         {true, false, 'I', ctrl | alt, KeyAction::SYMBOL, u'⍳', -1},  // AltGr
         {true, true, '0', shift | alt, KeyAction::SYMBOL, u'⍲', -1},
         {true, false, '0', shift | alt, KeyAction::KEEP, 0, -1},

@@ -1,11 +1,11 @@
 // The profiler lists' columns fitted to the list's width: the Name column
 // as wide as its names need, and, when the columns do not fit, the short
 // titles and every column narrowed by tenths, never below its minimum.
+#include "frontend/tools/profile_line_model.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-
-#include "frontend/tools/profile_line_model.h"
 
 using namespace kovawin;
 
@@ -43,7 +43,8 @@ TEST(ProfileColumns, FittedToTheNamesAndTheListWidth) {
 }
 
 TEST(ProfileColumns, ShortTitlesForTheLastThree) {
-    const char* long_titles[] = {"Name", "Text", "Count", "Self Only", "Self+Children", "Average Self", "Maximum", "Minimum"};
+    const char* long_titles[] = {"Name",          "Text",         "Count",   "Self Only",
+                                 "Self+Children", "Average Self", "Maximum", "Minimum"};
     const char* short_titles[] = {"Name", "Text", "Count", "Self Only", "Self+Children", "Av. Self", "Max", "Min"};
     for (int i = 0; i < PROFILE_COLUMN_COUNT; ++i) {
         EXPECT_EQ(ProfileColumnTitle(i, false), long_titles[i]);

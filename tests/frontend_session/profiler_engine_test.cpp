@@ -10,11 +10,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,9 +23,9 @@
 #include "frontend/graphics/chart.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/mrichedit.h"
-#include "frontend/tools/profilersetupdialog.h"
 #include "frontend/tools/profile_line_model.h"
 #include "frontend/tools/profile_tree_model.h"
+#include "frontend/tools/profilersetupdialog.h"
 #include "frontend/tools/profilerwin.h"
 #include "tests/frontend_session/engine_window.h"
 
@@ -191,8 +190,8 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
     w->resize(500, w->height());
     QCoreApplication::processEvents();
     w->FitColumns();
-    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(w->LineModel),
-                                      static_cast<QAbstractItemModel*>(w->FunctionModel)}) {
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(w->LineModel), static_cast<QAbstractItemModel*>(w->FunctionModel)}) {
         EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), "Av. Self");
         EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), "Max");
         EXPECT_EQ(model->headerData(7, Qt::Horizontal).toString(), "Min");

@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "frontend/session/tool_windows.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/scrapbook.h"
 #include "frontend/session/searchresults.h"
+#include "frontend/session/tool_windows.h"
 #include "frontend/tools/compare_setup.h"
 #include "frontend/tools/compare_setup_controller.h"
 #include "tests/frontend_session/engine_window.h"

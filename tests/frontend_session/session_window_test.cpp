@@ -3,46 +3,45 @@
 // error colour, re-entry of earlier lines, history, function-key rows,
 // print width, menu enabling, recent workspaces, titles and word rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringListModel>
-#include <QToolButton>
-#include <QAbstractButton>
-#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
+#include <QToolButton>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
 #include "frontend/app/context_help.h"
 #include "frontend/app/function_keys.h"
-#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/key_translation.h"
+#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/prefs_dialog.h"
+#include "frontend/app/unicode_text.h"
 #include "frontend/core/task.h"
+#include "frontend/session/aplshell.h"
 #include "frontend/session/debugwin.h"
 #include "frontend/session/displaywin.h"
 #include "frontend/session/editorwin.h"
 #include "frontend/session/keymapwin.h"
-#include "frontend/app/unicode_text.h"
-#include "frontend/session/aplshell.h"
 #include "frontend/session/mrichedit.h"
 #include "frontend/session/scrapbook.h"
 #include "frontend/session/sessionwin.h"

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeView>
-
 #include <functional>
 #include <map>
 
@@ -51,22 +50,16 @@ constexpr auto CTRL = Qt::ControlModifier;
 constexpr auto CTRL_SHIFT = Qt::ControlModifier | Qt::ShiftModifier;
 
 // The text windows' Edit, Tools and Window menus.
-#define TEXT_WINDOW_KEYS(W)                                      \
-    {W, CTRL | Qt::Key_Z, "Undo"},                               \
-    {W, CTRL | Qt::Key_X, "Cut"},                                \
-    {W, CTRL | Qt::Key_C, "Copy"},                               \
-    {W, CTRL | Qt::Key_V, "Paste"},                              \
-    {W, CTRL | Qt::Key_A, "Select All"},                         \
-    {W, CTRL_SHIFT | Qt::Key_C, "Copy as Unicode"},              \
-    {W, CTRL_SHIFT | Qt::Key_V, "Paste from Unicode"},           \
-    {W, CTRL | Qt::Key_F, "Find/Change..."},                     \
-    {W, Qt::Key_F3, "Find Again"},                               \
-    {W, CTRL | Qt::Key_F3, "Find Selected Text"},                \
-    {W, CTRL | Qt::Key_K, "Replace and Find Next"},              \
-    {W, CTRL_SHIFT | Qt::Key_F, "Search Workspace..."},          \
-    {W, CTRL | Qt::Key_E, "Edit Function/Variable/Class..."},    \
-    {W, CTRL | Qt::Key_N, "Switch to non-APL Keyboard"},         \
-    {W, CTRL | Qt::Key_L, "Next Window"}
+#define TEXT_WINDOW_KEYS(W)                                                                                           \
+    {W, CTRL | Qt::Key_Z, "Undo"}, {W, CTRL | Qt::Key_X, "Cut"}, {W, CTRL | Qt::Key_C, "Copy"},                       \
+        {W, CTRL | Qt::Key_V, "Paste"}, {W, CTRL | Qt::Key_A, "Select All"},                                          \
+        {W, CTRL_SHIFT | Qt::Key_C, "Copy as Unicode"}, {W, CTRL_SHIFT | Qt::Key_V, "Paste from Unicode"},            \
+        {W, CTRL | Qt::Key_F, "Find/Change..."}, {W, Qt::Key_F3, "Find Again"},                                       \
+        {W, CTRL | Qt::Key_F3, "Find Selected Text"}, {W, CTRL | Qt::Key_K, "Replace and Find Next"},                 \
+        {W, CTRL_SHIFT | Qt::Key_F, "Search Workspace..."}, {W, CTRL | Qt::Key_E, "Edit Function/Variable/Class..."}, \
+        {W, CTRL | Qt::Key_N, "Switch to non-APL Keyboard"}, {                                                        \
+        W, CTRL | Qt::Key_L, "Next Window"                                                                            \
+    }
 
 const KeyRow KEYS[] = {
     TEXT_WINDOW_KEYS("session"),
@@ -105,8 +98,8 @@ class Shortcuts : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(session.window, nullptr) << "no engine";
-    // No idiom library here: its box is answered at once.
-    editor_boxes.ask = [](QWidget*, const QString&, const QString&, int) { return int(QMessageBox::Ok); };
+        // No idiom library here: its box is answered at once.
+        editor_boxes.ask = [](QWidget*, const QString&, const QString&, int) { return int(QMessageBox::Ok); };
         ASSERT_TRUE(WaitForPrompt());
     }
     bool WaitForPrompt() {
@@ -129,8 +122,8 @@ protected:
             session.Type("⎕EDIT 'F'");
             TAPLEditWin* editor = nullptr;
             auto f = [](TAPLEditWin* e) { return e->objectName == "F" && e->WindowKind == KIND_FUNCTION_EDITOR; };
-            EXPECT_TRUE(QTest::qWaitFor([&] { return (editor = FindWindow<TAPLEditWin>(f)) && session.AtPrompt(); },
-                                        WAIT_MS));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return (editor = FindWindow<TAPLEditWin>(f)) && session.AtPrompt(); }, WAIT_MS));
             return {editor, editor ? editor->Contents : nullptr};
         }
         if (name == "debugger") {
@@ -187,8 +180,8 @@ TEST_F(Shortcuts, EveryListedKeyReachesItsCommandAndNoKeyIsClaimedTwice) {
         // inert).
         auto of_window = [window](QAction* action) {
             QObject* o = action->parent();
-            while (o && !(o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
-                          qobject_cast<TAPLShellWindow*>(o)))
+            while (o &&
+                   !(o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() && qobject_cast<TAPLShellWindow*>(o)))
                 o = o->parent();
             return o == window && !action->associatedObjects().isEmpty();
         };
@@ -224,15 +217,16 @@ TEST_F(Shortcuts, EveryListedKeyReachesItsCommandAndNoKeyIsClaimedTwice) {
             for (QAction* item : menu->actions()) {
                 if (!item->isVisible() || item->isSeparator()) continue;
                 const QString text = item->text();
-                for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'&', at + 2))
+                for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size();
+                     at = text.indexOf(u'&', at + 2))
                     if (text[at + 1] != u'&') {
                         letters[text[at + 1].toLower()] << command_of(item);
                         break;
                     }
             }
             for (const auto& [letter, items] : letters)
-                EXPECT_EQ(items.size(), 1) << command_of(menu->menuAction()).toStdString() << ": "
-                                           << items.join(", ").toStdString();
+                EXPECT_EQ(items.size(), 1)
+                    << command_of(menu->menuAction()).toStdString() << ": " << items.join(", ").toStdString();
         }
     }
     delete scrapbook;

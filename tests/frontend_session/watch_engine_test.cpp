@@ -3,14 +3,13 @@
 // their titles, and an expression being edited never evaluated.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <vector>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "frontend/app/preferences.h"
 #include "frontend/session/watchwin.h"

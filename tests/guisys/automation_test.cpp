@@ -5,14 +5,13 @@
 // session bus the server's cases are skipped.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
-#include <QTableView>
 #include <QCheckBox>
+#include <QDBusArgument>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
-#include <QAction>
-#include <QDBusArgument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,10 +19,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QStringListModel>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
@@ -580,8 +580,9 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QFile file(folder.filePath("control.automation"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("# the tests' control\nprogid=Kova.TestControl\ndescription=The tests' control\nplugin=" TEST_CONTROL_PLUGIN
-                   "\nfiletype=ktd\n");
+        file.write(
+            "# the tests' control\nprogid=Kova.TestControl\ndescription=The tests' control\nplugin=" TEST_CONTROL_PLUGIN
+            "\nfiletype=ktd\n");
         file.close();
         // A control whose library is not there.
         QFile gone(folder.filePath("gone.automation"));

@@ -1,30 +1,28 @@
 // The Chart and Series classes and the 'draw' member on real widgets under
 // the offscreen platform: members set and read back as APL values, as
 // tables of cases, and the files the chart saves.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/preferences.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_names.h"

@@ -2,22 +2,19 @@
 // engine's requests 2016-2020 with array records, a real task's worker
 // serves them, and the objects are real widgets on this (the GUI) thread
 // under the offscreen platform.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QFile>
 #include <QImage>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <cstring>
 #include <future>
@@ -28,10 +25,10 @@
 
 #include "common/char_tables.h"
 #include "common/message_format.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/engine_dispatch.h"
 #include "frontend/app/gui_thread.h"
 #include "frontend/app/preferences.h"
+#include "frontend/core/array_values.h"
 #include "frontend/core/task_remote.h"
 #include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_names.h"
@@ -262,13 +259,14 @@ TEST(GuiNames, EveryNameFindsItsRowAndTheConstantsAgree) {
     }
     using namespace gui_ids;
     const std::pair<int, const char*> members[] = {
-        {MEMBER_TEXT, "text"},           {MEMBER_COUNT_PROPERTY, "count"}, {MEMBER_HDC, "hdc"},
-        {MEMBER_COLOUR, "colour"},       {MEMBER_XMAJORTICKS, "xmajorticks"}, {MEMBER_FROM, "from"},
-        {FIRST_METHOD_ID, "new"},        {MEMBER_LOADPOINTER, "loadpointer"}};
+        {MEMBER_TEXT, "text"},     {MEMBER_COUNT_PROPERTY, "count"},    {MEMBER_HDC, "hdc"},
+        {MEMBER_COLOUR, "colour"}, {MEMBER_XMAJORTICKS, "xmajorticks"}, {MEMBER_FROM, "from"},
+        {FIRST_METHOD_ID, "new"},  {MEMBER_LOADPOINTER, "loadpointer"}};
     for (const auto& [id, name] : members) EXPECT_EQ(PropertyNameToId(name), id) << name;
-    const std::pair<int, const char*> events[] = {
-        {EVENT_KEY_DOWN, "onkeydown"}, {EVENT_UNFOCUS, "ondeactivate"}, {EVENT_CONNECT_REQUEST, "onconnectrequest"},
-        {EVENT_DISCONNECT, "ondisconnect"}};
+    const std::pair<int, const char*> events[] = {{EVENT_KEY_DOWN, "onkeydown"},
+                                                  {EVENT_UNFOCUS, "ondeactivate"},
+                                                  {EVENT_CONNECT_REQUEST, "onconnectrequest"},
+                                                  {EVENT_DISCONNECT, "ondisconnect"}};
     for (const auto& [id, name] : events) EXPECT_EQ(EventNameToId(name), id) << name;
 }
 

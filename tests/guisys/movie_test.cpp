@@ -6,24 +6,23 @@
 // file plays on Qt's own media device and the screen is saved as a
 // picture at KOVA_MOVIE_PICTURE; with KOVA_MOVIE_SOUND set a real file of
 // sound alone plays.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_movie.h"

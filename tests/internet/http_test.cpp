@@ -2,7 +2,6 @@
 // and binary bodies, HEAD, POST, an error status, redirects, cookies and
 // credentials that stay with their host.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,24 +96,24 @@ TEST_F(HttpTest, CredentialsNeverFollowARedirectToAnotherHost) {
 // Only HTTP is spoken: an address or a redirect of any other scheme that
 // curl knows fails as a request that reached nothing, its content unread.
 TEST_F(HttpTest, SchemesOtherThanHttpAreRefused) {
-  char file_name[] = "/tmp/kova_http_fileXXXXXX";
-  int fd = mkstemp(file_name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "private", 7), 7);
-  close(fd);
-  const std::string addresses[] = {std::string("file://") + file_name, "ftp://127.0.0.1:1/x",
-                                   "dict://127.0.0.1:1/x", "gopher://127.0.0.1:1/x", base + "/to-file"};
-  MHTTPClient client;
-  for (const std::string& address : addresses) {
-    SCOPED_TRACE(address);
-    for (HttpResult result : {client.get(address), client.post(address + "?a=1"), client.head(address)}) {
-      EXPECT_EQ(result.code, -1);
-      EXPECT_EQ(result.body.find("private"), std::string::npos);
+    char file_name[] = "/tmp/kova_http_fileXXXXXX";
+    int fd = mkstemp(file_name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "private", 7), 7);
+    close(fd);
+    const std::string addresses[] = {std::string("file://") + file_name, "ftp://127.0.0.1:1/x", "dict://127.0.0.1:1/x",
+                                     "gopher://127.0.0.1:1/x", base + "/to-file"};
+    MHTTPClient client;
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        for (HttpResult result : {client.get(address), client.post(address + "?a=1"), client.head(address)}) {
+            EXPECT_EQ(result.code, -1);
+            EXPECT_EQ(result.body.find("private"), std::string::npos);
+        }
+        EXPECT_EQ(client.lastHttpError(), -1);
+        EXPECT_EQ(client.url(), "");
     }
-    EXPECT_EQ(client.lastHttpError(), -1);
-    EXPECT_EQ(client.url(), "");
-  }
-  unlink(file_name);
+    unlink(file_name);
 }
 
 TEST(Http, ARefusedConnectionAnswersMinusOne) {

@@ -58,16 +58,16 @@ inline LoopbackServer::Conversation http_conversation(std::vector<HttpRequest>& 
         // the client's next one.
         extra = "Location: http://localhost:" + std::to_string(port) + "/auth\r\nConnection: close\r\n";
       } else if (p == "/to-file") {
-        status = "302 Found";
-        extra = "Location: file:///etc/passwd\r\n";
+          status = "302 Found";
+          extra = "Location: file:///etc/passwd\r\n";
       } else if (p == "/auth") {
-        body = request.headers.count("authorization") ? request.headers["authorization"] : "none";
+          body = request.headers.count("authorization") ? request.headers["authorization"] : "none";
       } else if (p == "/echo-cookie") {
-        body = request.headers.count("cookie") ? request.headers["cookie"] : "none";
+          body = request.headers.count("cookie") ? request.headers["cookie"] : "none";
       } else {
-        status = "404 Not Found";
-        type = "text/html";
-        body = "<p>missing</p>";
+          status = "404 Not Found";
+          type = "text/html";
+          body = "<p>missing</p>";
       }
       std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
                               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n";

@@ -2,9 +2,8 @@
 // send and receive, the events of the poll, and the misuse answers. All
 // of it runs on one thread: a loopback connect completes in the listen
 // queue before anyone accepts it.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -108,38 +107,38 @@ TEST(Socket, ListenOpenAcceptAdoptSendAndReceive) {
 // wildcard address, and a connection to this machine's own address on a
 // network (when it has one; no other host is ever reached) is offered.
 TEST(Socket, ListensOnEveryLocalAddress) {
-  SocketTask task;
-  MSocket listener(task);
-  int result = -9;
-  ASSERT_EQ(listener.listen(result), 0);
-  ASSERT_EQ(result, 0);
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  ASSERT_EQ(::getsockname(listener.socketHandle, reinterpret_cast<sockaddr*>(&bound), &length), 0);
-  EXPECT_EQ(bound.sin_addr.s_addr, htonl(INADDR_ANY));
+    SocketTask task;
+    MSocket listener(task);
+    int result = -9;
+    ASSERT_EQ(listener.listen(result), 0);
+    ASSERT_EQ(result, 0);
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(::getsockname(listener.socketHandle, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    EXPECT_EQ(bound.sin_addr.s_addr, htonl(INADDR_ANY));
 
-  std::string own;
-  ifaddrs* interfaces = nullptr;
-  if (::getifaddrs(&interfaces) == 0) {
-    for (ifaddrs* i = interfaces; i && own.empty(); i = i->ifa_next) {
-      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) ||
-          !(i->ifa_flags & IFF_UP))
-        continue;
-      char text[INET_ADDRSTRLEN] = {};
-      auto* address = reinterpret_cast<sockaddr_in*>(i->ifa_addr);
-      if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) own = text;
+    std::string own;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (ifaddrs* i = interfaces; i && own.empty(); i = i->ifa_next) {
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK) ||
+                !(i->ifa_flags & IFF_UP))
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            auto* address = reinterpret_cast<sockaddr_in*>(i->ifa_addr);
+            if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) own = text;
+        }
+        ::freeifaddrs(interfaces);
     }
-    ::freeifaddrs(interfaces);
-  }
-  if (own.empty()) GTEST_SKIP() << "no address of this machine but loopback";
-  MSocket client(task);
-  client.timeout = 30000;
-  ASSERT_EQ(client.open(own, listener.port, result), 0);
-  ASSERT_EQ(result, 0) << own;
-  listener.timeout = 30000;
-  int accepted = 0;
-  ASSERT_EQ(listener.accept(accepted), 0);
-  EXPECT_GT(accepted, 0);
+    if (own.empty()) GTEST_SKIP() << "no address of this machine but loopback";
+    MSocket client(task);
+    client.timeout = 30000;
+    ASSERT_EQ(client.open(own, listener.port, result), 0);
+    ASSERT_EQ(result, 0) << own;
+    listener.timeout = 30000;
+    int accepted = 0;
+    ASSERT_EQ(listener.accept(accepted), 0);
+    EXPECT_GT(accepted, 0);
 }
 
 TEST(Socket, MisuseAndFailuresAnswerAsDocumented) {

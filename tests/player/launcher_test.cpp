@@ -3,6 +3,8 @@
 // asks for a missing one, the order in which it frees them; and a workspace
 // packaged by the engine behind the real launcher, started as a program.
 // Message boxes are real Qt message boxes, caught by the launcher's hook.
+#include "player/launcher.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,7 +26,6 @@
 #include "engine/core/immediate.h"
 #include "engine/core/tokeniser.h"
 #include "engine/workspace/packaging.h"
-#include "player/launcher.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -313,7 +314,8 @@ TEST_F(PackagedProgramTest, RunsItsWorkspaceInTheEngineFromItsOwnFile) {
     ASSERT_EQ(package_workspace_as_application(app.string(), ws), 0);
 
     fs::path out = folder / "out";
-    EXPECT_EQ(run_program(app, "engine/bin", {"HOME=" + folder.string(), "XDG_CONFIG_HOME=" + folder.string()}, out), 0);
+    EXPECT_EQ(run_program(app, "engine/bin", {"HOME=" + folder.string(), "XDG_CONFIG_HOME=" + folder.string()}, out),
+              0);
     std::ifstream in(out);
     std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(shown, "PACKAGED 5\n      \n") << "the start-up load is silent";

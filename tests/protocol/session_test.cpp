@@ -654,9 +654,9 @@ TEST(SessionTest, StateIndicatorText) {
         int levels, names, lines;
         const char* text;
     };
-    for (const Case& k : {Case{0, 0, 0, "G[1] *\rF[2]\r"}, Case{1, 0, 0, "G[1] *\r"}, Case{0, 1, 0, "G[1] *\rF[2]    A\r"},
-                          Case{1, 0, 1, "G[1]\r1÷0\r ^\r"},
-                          Case{0, 0, 1, "G[1]\r1÷0\r ^\rF[2]\rG\r*       F\r"}}) {
+    for (const Case& k :
+         {Case{0, 0, 0, "G[1] *\rF[2]\r"}, Case{1, 0, 0, "G[1] *\r"}, Case{0, 1, 0, "G[1] *\rF[2]    A\r"},
+          Case{1, 0, 1, "G[1]\r1÷0\r ^\r"}, Case{0, 0, 1, "G[1]\r1÷0\r ^\rF[2]\rG\r*       F\r"}}) {
         Message m = s.c.request(REQ_GET_SI_TEXT,
                                 {protocol::int_item(k.levels), protocol::int_item(k.names), protocol::int_item(k.lines)});
         EXPECT_EQ(m.items.at(0).as_string(), apl_text(k.text)) << k.levels << k.names << k.lines;

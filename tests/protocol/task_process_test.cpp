@@ -220,7 +220,8 @@ TEST(TaskProcessTest, MalformedMessagesEndTheTaskCleanly) {
         {"huge body length", huge, "larger than any message"},
         {"string without NUL", unterminated, "NUL"},
         {"bad nested offsets", bad_offsets, "element record"},
-        {"attention with a body", protocol::encode_message(REQ_ATTENTION, {protocol::int_item(1)}), "attention with a body"},
+        {"attention with a body", protocol::encode_message(REQ_ATTENTION, {protocol::int_item(1)}),
+         "attention with a body"},
     };
     for (const Case& k : cases) {
         TaskSide task;

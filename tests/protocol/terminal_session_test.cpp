@@ -223,8 +223,9 @@ TEST(TerminalStartWorkspace, TheSessionStartsInTheNamedWorkspace) {
         std::vector<std::string> options;
         std::string file;
     };
-    for (const Case& c : {Case{{"-loadws", "demo"}, "demo.aws"}, Case{{"-loadws", "./demo.aws"}, "demo.aws"},
-                          Case{{"-loadws", "plain"}, "plain"}, Case{{"-loadws", (folder / "plain").string()}, "plain"}}) {
+    for (const Case& c :
+         {Case{{"-loadws", "demo"}, "demo.aws"}, Case{{"-loadws", "./demo.aws"}, "demo.aws"},
+          Case{{"-loadws", "plain"}, "plain"}, Case{{"-loadws", (folder / "plain").string()}, "plain"}}) {
         TerminalSession s(folder.string(), c.options);
         s.type("⍴V");
         s.type(")WSID");

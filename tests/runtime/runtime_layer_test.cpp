@@ -39,10 +39,9 @@ int no_state(Workspace*) { return 0; }
 void count_cleanup(Workspace*) { ++cleanups_run; }
 void count_prepass(Workspace*) { ++prepasses_run; }
 
-constexpr ErrorRoutines STAND_IN{print_chars, print_utf8, print_newline, do_nothing, answer_no,  do_nothing,
-                                 do_nothing,  do_nothing, no_handler,    do_nothing, answer_no,  answer_yes,
-                                 do_nothing,  answer_no,  answer_no,     no_state,   do_nothing, do_nothing,
-                                 clear};
+constexpr ErrorRoutines STAND_IN{print_chars, print_utf8, print_newline, do_nothing, answer_no,  do_nothing, do_nothing,
+                                 do_nothing,  no_handler, do_nothing,    answer_no,  answer_yes, do_nothing, answer_no,
+                                 answer_no,   no_state,   do_nothing,    do_nothing, clear};
 
 class RuntimeLayerTest : public ::testing::Test {
 protected:

@@ -1,11 +1,12 @@
 // The component-file block format on disk: the template blocks and where a
 // new file's directory and first component go, byte for byte; a directory
 // that moves; the free queue; damaged structures.
+#include "engine/workspace/component_files.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "engine/runtime/errors.h"
-#include "engine/workspace/component_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The component functions over a file whose bytes changed behind them: each
 // component's header keeps a check of its array, which a read verifies.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

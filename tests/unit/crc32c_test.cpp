@@ -41,8 +41,8 @@ TEST(Crc32cTest, PublishedCheckValues) {
 // odd tails; each split into two pieces anywhere gives the CRC of the whole.
 TEST(Crc32cTest, EveryPathAndEverySplitAgree) {
     std::vector<uint8_t> data = bytes_of(40000, [](size_t i) { return uint8_t(i * 2654435761u >> 13); });
-    for (size_t n : {size_t(0), size_t(7), size_t(8), size_t(127), size_t(128), size_t(143), size_t(191),
-                     size_t(4095), size_t(12289), size_t(40000)}) {
+    for (size_t n : {size_t(0), size_t(7), size_t(8), size_t(127), size_t(128), size_t(143), size_t(191), size_t(4095),
+                     size_t(12289), size_t(40000)}) {
         uint32_t whole = crc32c_portable(0, data.data(), n);
         EXPECT_EQ(crc32c(0, data.data(), n), whole) << n;
         for (size_t split : {size_t(0), n / 3, n / 2 + 1, n}) {

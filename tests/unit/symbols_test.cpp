@@ -2,6 +2,8 @@
 // entries back, a full table, the integrity check, where new entries go
 // beside a model of the table, and the index of the names after every kind
 // of change to the table.
+#include "engine/runtime/symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/shared_values.h"
-#include "engine/runtime/symbols.h"
 #include "engine/workspace/clear_workspace.h"
 #include "workspace_fixture.h"
 

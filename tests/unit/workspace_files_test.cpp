@@ -2,6 +2,8 @@
 // refused with the active workspace untouched, a save
 // killed while it writes leaves the old file whole and its temporary goes
 // with the next save, and time stamps follow the time and date styles.
+#include "engine/workspace/workspace_files.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -17,19 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "common/array_record.h"
 #include "common/crc32c.h"
 #include "common/message_format.h"
 #include "engine/core/calls.h"
 #include "engine/core/object_hooks.h"
 #include "engine/runtime/line_record.h"
-#include "common/array_record.h"
 #include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
 #include "engine/workspace/command_line.h"
 #include "engine/workspace/commands.h"
 #include "engine/workspace/identification.h"
 #include "engine/workspace/temporary_files.h"
-#include "engine/workspace/workspace_files.h"
 #include "engine/workspace/workspace_image.h"
 #include "workspace_fixture.h"
 
@@ -410,8 +411,9 @@ TEST_F(WorkspaceFilesTest, ASaveNeverWritesAnImageItsLoaderRefuses) {
 // check's own bytes included, is refused, and the active workspace stays.
 TEST_F(WorkspaceFilesTest, AChangedByteIsRefusedByTheCheck) {
     const uint64_t size = good.size();
-    const uint64_t places[] = {7, AUX_FLAGS_POS, SYSVAR_TABLE_POS + 40, size / 2, size - 40, size - 17,
-                               size - 16, size - 12, size - 8, size - 1};
+    const uint64_t places[] = {
+        7,        AUX_FLAGS_POS, SYSVAR_TABLE_POS + 40, size / 2, size - 40, size - 17, size - 16, size - 12,
+        size - 8, size - 1};
     for (uint64_t at : places) {
         Bytes image = good;
         image[at] ^= 0x10;
@@ -461,8 +463,10 @@ TEST_F(WorkspaceFilesTest, TheDefaultLibraryIsMadeForTheUserAlone) {
     mode_t old_mask = ::umask(022);
     std::vector<uint8_t> library = library_folder(0);
     ::umask(old_mask);
-    if (old_data.empty()) ::unsetenv("XDG_DATA_HOME");
-    else ::setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+    if (old_data.empty())
+        ::unsetenv("XDG_DATA_HOME");
+    else
+        ::setenv("XDG_DATA_HOME", old_data.c_str(), 1);
     EXPECT_EQ(apl_to_utf8(library.data() + 1, library.size() - 1), (data / "kova" / "ws").string() + "/");
     for (const fs::path& made : {data, data / "kova", data / "kova" / "ws"})
         EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
