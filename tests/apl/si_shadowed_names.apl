@@ -34,8 +34,8 @@ F3[1] G:4÷0
       O←⎕NEW 'C'
       O.G
 DOMAIN ERROR
-G[1] 5÷0
-|      ^
+C.G[1] 5÷0
+|        ^
       )SIS
 G[1]
 5÷0
@@ -93,8 +93,8 @@ G[1]
 *       G
       →⎕LC
 DOMAIN ERROR
-G[1] 5÷0
-|      ^
+C.G[1] 5÷0
+|        ^
       )SIS 2
 G[1]
 5÷0

@@ -88,8 +88,8 @@ java.awt.Point[x=9,y=6]
       ⍝ an outside method takes a right argument or none
       W.Dyadic
 VALENCE ERROR
-Dyadic[1] R←1 translate 2
-|              ^
+Walker.Dyadic[1] R←1 translate 2
+|                     ^
       )RESET
       ⍝ and they are listed with the instance's own
       W.⎕NL 2
@@ -116,13 +116,13 @@ Mix
       W.Bad 'x'
 Could not load library for architecture 'nosuchbridge'
 LOGICAL UNIT NOT FOUND
-Bad[1] R←'nosuchbridge' ⎕MIXIN C
-|                        ^
+Walker.Bad[1] R←'nosuchbridge' ⎕MIXIN C
+|                               ^
       W.Mix 'java.lang.Nosuch'
 Cannot find class
 DOMAIN ERROR
-Mix[1] R←'java' ⎕MIXIN C
-|                ^
+Walker.Mix[1] R←'java' ⎕MIXIN C
+|                       ^
       W.⎕MIXINS
 [java:Point]
       )RESET
@@ -131,8 +131,8 @@ Mix[1] R←'java' ⎕MIXIN C
       W.Apl C
 Mismatch between left argument and architecture of class definition
 DOMAIN ERROR
-Apl[1] R←'apl' ⎕MIXIN C
-|               ^
+Walker.Apl[1] R←'apl' ⎕MIXIN C
+|                      ^
       )RESET
       R←W.Ref C 1 2
       W.⎕MIXINS
@@ -152,8 +152,8 @@ VALUE ERROR
 |        ^
       W.GetX
 VALUE ERROR
-GetX[1] R←x
-|          ^
+Walker.GetX[1] R←x
+|                 ^
       )RESET
       W.⎕NL 2
 Legs
