@@ -5,7 +5,12 @@
 # user's own (a log-on secret, say) changes what the test sees.
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config
+export KOVA_TEST_CONFIG_HOME=$XDG_CONFIG_HOME
 mkdir -p "$XDG_CONFIG_HOME"
+# Qt and the sound client make their runtime folder in the temporary
+# folder when none is set; this one goes with the work folder.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

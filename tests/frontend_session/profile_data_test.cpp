@@ -1,17 +1,18 @@
 // The profile's data: times as text, the function list derived from a
 // call tree, the sort orders, and the HTML report of a fixed profile
 // compared byte for byte with a golden file.
+#include "frontend/tools/profile_data.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "frontend/tools/profile_data.h"
 #include "frontend/tools/profile_report.h"
 #include "tests/frontend_session/engine_window.h"
+#include "tests/scratch_file.h"
 
 using namespace kovawin;
 
@@ -213,7 +214,8 @@ TEST(ProfileReportTest, WritesTheGoldenReport) {
                               [](const ProfileRecord& f, uint32_t line) {
                                   return QString("%1 line %2 ⍳<&>\"").arg(QString::fromStdString(f.name)).arg(line + 1);
                               }};
-        std::string path = ::testing::TempDir() + "profile_report.html";
+        ScratchFile report("profile_report.html");
+        const std::string& path = report.path;
         ASSERT_EQ(WriteHtmlReport(data, path, detailed, context), 0);
         std::string golden =
             std::string(KOVA_TEST_SOURCE_DIR) + (detailed ? "/profile_detailed.html" : "/profile_summary.html");

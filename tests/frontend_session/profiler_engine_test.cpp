@@ -28,6 +28,7 @@
 #include "frontend/tools/profilersetupdialog.h"
 #include "frontend/tools/profilerwin.h"
 #include "tests/frontend_session/engine_window.h"
+#include "tests/scratch_file.h"
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
@@ -211,7 +212,8 @@ TEST_F(ProfilerSession, ShowsTheProfileSortedBySelfTime) {
 
 TEST_F(ProfilerSession, SavesTheReportOrRefusesABadKind) {
     Profile();
-    std::string path = ::testing::TempDir() + "engine_profile.html";
+    ScratchFile report("engine_profile.html");
+    const std::string& path = report.path;
     std::remove(path.c_str());
     session.Type("⎕PROFILE 'save' '" + path + "' 1");
     ASSERT_TRUE(WaitForPrompt());
@@ -221,7 +223,8 @@ TEST_F(ProfilerSession, SavesTheReportOrRefusesABadKind) {
     EXPECT_NE(text.str().find("<H1>Kova Performance Profile 1: CLEAR WS</H1>\r\n"), std::string::npos);
     EXPECT_NE(text.str().find("<P>Report type: Detailed</P>\r\n"), std::string::npos);
     EXPECT_NE(text.str().find("<CODE>R&#8592;+/&#9075;N</CODE>"), std::string::npos) << "APL characters as references";
-    std::string bad = ::testing::TempDir() + "bad_kind.html";
+    ScratchFile refused("bad_kind.html");
+    const std::string& bad = refused.path;
     std::remove(bad.c_str());
     session.Type("⎕PROFILE 'save' '" + bad + "' 7");
     ASSERT_TRUE(WaitForPrompt());
@@ -297,7 +300,8 @@ TEST_F(ProfilerSession, TheSessionShowsProfilingAndReportsAnAbortedProfile) {
     Profile();
     EXPECT_FALSE(label->isHidden());
     EXPECT_EQ(label->text(), PROFILING_ON_TEXT);
-    session.window->grab().save(QString::fromStdString(::testing::TempDir() + "kova_profiling_on.png"));
+    ScratchFile shot("kova_profiling_on.png");
+    session.window->grab().save(QString::fromStdString(shot.path));
 
     APLTask* task = session.task;
     bool stopped = false;

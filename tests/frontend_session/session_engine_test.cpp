@@ -13,6 +13,7 @@
 #include "frontend/session/edit_menu_names.h"
 #include "frontend/session/ini_file.h"
 #include "tests/frontend_session/engine_window.h"
+#include "tests/scratch_file.h"
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
@@ -260,10 +261,12 @@ TEST_F(EngineSession, EditMenuNamesTheSelectionAndTheRecentObjects) {
     window->EditMenu->popup(window->mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->EditMenu->isVisible() && window->EditRecentItems[0]->isEnabled(); }, WAIT_MS));
-    window->EditMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_edit_menu.png"));
+    ScratchFile edit_shot("kova_edit_menu.png");
+    window->EditMenu->grab().save(QString::fromStdString(edit_shot.path));
     window->EditRecentMenu->popup(window->mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->EditRecentMenu->isVisible(); }, WAIT_MS));
-    window->EditRecentMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_edit_recent.png"));
+    ScratchFile recent_shot("kova_edit_recent.png");
+    window->EditRecentMenu->grab().save(QString::fromStdString(recent_shot.path));
     window->EditRecentMenu->close();
     window->EditMenu->close();
 

@@ -48,6 +48,7 @@
 #include "frontend/session/windowlistdialog.h"
 #include "tests/frontend/quiet_task.h"
 #include "tests/frontend_app/qt_test_support.h"
+#include "tests/scratch_file.h"
 
 using namespace kovawin;
 
@@ -1051,7 +1052,8 @@ TEST_F(SessionWindow, F1AndShiftF1InEveryTextWindow) {
         if (w == window) {
             w->HelpMenu->popup(QPoint(0, 0));
             ASSERT_TRUE(QTest::qWaitFor([&] { return w->HelpMenu->isVisible(); }, 5000));
-            w->HelpMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_help_menu.png"));
+            ScratchFile shot("kova_help_menu.png");
+            w->HelpMenu->grab().save(QString::fromStdString(shot.path));
             w->HelpMenu->close();
         }
         QTest::sendKeyEvent(QTest::KeyAction::Click, w->Contents, Qt::Key_F1, QString(), Qt::ShiftModifier);

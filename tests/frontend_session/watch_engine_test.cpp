@@ -14,6 +14,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/session/watchwin.h"
 #include "tests/frontend_session/engine_window.h"
+#include "tests/scratch_file.h"
 
 using namespace kovawin;
 using namespace kovawin::engine_window;
@@ -205,7 +206,8 @@ TEST_F(WatchSession, AResizeFormatsTheValueToTheNewWidth) {
     EXPECT_EQ(last_shown(), session_width);
     EXPECT_TRUE(fits(lines)) << w->Contents->toPlainText().toStdString();
     EXPECT_FALSE(w->Modified->isVisibleTo(w));
-    w->grab().save(QString::fromStdString(::testing::TempDir() + "kova_watch_narrow.png"));
+    ScratchFile narrow_shot("kova_watch_narrow.png");
+    w->grab().save(QString::fromStdString(narrow_shot.path));
     w->close();
 }
 
@@ -264,7 +266,8 @@ TEST_F(WatchSession, ShrinksToItsFirstValueWhenAskedAndPrintsFromItsFileMenu) {
     EXPECT_EQ(shrunk->FilePrintwindowItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
     shrunk->FileMenu->popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shrunk->FileMenu->isVisible(); }, WAIT_MS));
-    shrunk->FileMenu->grab().save(QString::fromStdString(::testing::TempDir() + "kova_watch_file_menu.png"));
+    ScratchFile menu_shot("kova_watch_file_menu.png");
+    shrunk->FileMenu->grab().save(QString::fromStdString(menu_shot.path));
     shrunk->FileMenu->close();
     shrunk->close();
     plain->close();

@@ -107,7 +107,6 @@ TEST(TaskStateBindingTest, AnUnboundThreadStopsInCheckedBuilds) {
 #ifndef KOVA_CHECK_TASK_BINDING
     GTEST_SKIP() << "only checked builds trap an unbound thread";
 #else
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(std::thread([] { task_state().tick = true; }).join(), "without binding a task");
     TaskState own;
     bool ticked = false;
