@@ -25,6 +25,14 @@ typed() {
     type_text "$1"
     xdotool key Return
 }
+# Waits until the session's last line is the prompt after the line given.
+prompt_after() {
+    local deadline=$((SECONDS + 20))
+    until session_text | grep -Pzq "\Q$1\E\n {6}\s*\z"; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "no prompt after: $1"; session_text; exit 1; }
+        sleep 0.05
+    done
+}
 still_in_session() {
     local focused
     focused=$(xdotool getwindowfocus getwindowname)
@@ -45,6 +53,9 @@ typed "MAIN"
 typed "⎕PROFILE 'show'"
 window_shown '"Kova Performance Profile'
 still_in_session profiler
+# The window shows before the line ends; what is typed before the prompt
+# comes back is type-ahead, which the forms below test.
+prompt_after "⎕PROFILE 'show'"
 typed "2000+2"
 wait_for '^2002$'
 
