@@ -178,12 +178,12 @@ TEST_F(Shortcuts, EveryListedKeyReachesItsCommandAndNoKeyIsClaimedTwice) {
         // No key is claimed twice, enabled or not, by the commands of this
         // window (not of the windows it owns; an action in no widget is
         // inert).
-        auto of_window = [window](QAction* action) {
+        auto of_window = [shown = window](QAction* action) {
             QObject* o = action->parent();
             while (o &&
                    !(o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() && qobject_cast<TAPLShellWindow*>(o)))
                 o = o->parent();
-            return o == window && !action->associatedObjects().isEmpty();
+            return o == shown && !action->associatedObjects().isEmpty();
         };
         std::map<QKeySequence, QStringList> claims;
         for (QAction* action : window->findChildren<QAction*>())
