@@ -81,7 +81,7 @@ int64_t performance_frequency() { return NANOSECONDS_PER_SECOND; }
 
 std::string own_program_path() {
     char path[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    ssize_t n = ::readlink(OWN_PROGRAM_FILE, path, sizeof path - 1);
     return n > 0 ? std::string(path, size_t(n)) : std::string();
 }
 

@@ -41,6 +41,9 @@ uint64_t physical_memory_bytes();
 
 // The full path of the running program (empty when it cannot be read).
 std::string own_program_path();
+// This program's own file, opened by that name also when the file has been
+// renamed or removed since the program started.
+inline constexpr const char* OWN_PROGRAM_FILE = "/proc/self/exe";
 
 // The next temporary-file name of this process,
 // "<temporary folder>APL<pid>_<ticks>.$<n>" with n counting from 0.

@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <iterator>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <optional>
 
@@ -27,6 +27,7 @@
 #include "engine/server/task.h"
 #include "engine/server/task_server.h"
 #include "platform/config_store.h"
+#include "platform/host_system.h"
 #include "platform/logon_secret.h"
 #include "platform/socket_owner.h"
 
@@ -49,7 +50,6 @@ constexpr int FIRST_FREE_DESCRIPTOR = 3;       // above standard input, output a
 constexpr int HIGHEST_PORT = 65535;
 constexpr int ANY_PORT = 0;
 
-constexpr const char* OWN_PROGRAM_FILE = "/proc/self/exe";
 constexpr const char* TASK_PROGRAM_NAME = "kova";
 constexpr const char* SOCKET_OPTION = "-socket";
 constexpr const char* NULL_DEVICE = "/dev/null";

@@ -17,12 +17,11 @@
 #include "engine/workspace/workspace_files.h"
 #include "engine/workspace/workspace_save.h"
 #include "platform/config_store.h"
+#include "platform/host_system.h"
 
 namespace {
 
 constexpr size_t COPY_PIECE = size_t(1) << 20;
-// This program's own file, also when it has been renamed or removed.
-constexpr const char* OWN_PROGRAM_FILE = "/proc/self/exe";
 
 // The packaged image of this program's own file, looked up once.
 struct PackagedImage {
