@@ -24,6 +24,7 @@
 #include "common/message_format.h"
 #include "engine/core/calls.h"
 #include "engine/core/object_hooks.h"
+#include "engine/core/object_records.h"
 #include "engine/runtime/line_record.h"
 #include "engine/server/remote_files.h"
 #include "engine/workspace/clear_workspace.h"
@@ -499,8 +500,8 @@ TEST_F(WorkspaceFilesTest, ASaveKilledWhileWritingLeavesTheOldFileWhole) {
     EXPECT_NE(text.find("\n2\n"), std::string::npos) << text;
 }
 
-// A 32-bit image made from the layout: a header, the symbol table and the
-// portable records of two variables, one with a name held in a name block.
+// A 32-bit image made from the layout: a header, the symbol table, and
+// after it the records the entries name, in the writer's byte order.
 class Old32Image {
 public:
     explicit Old32Image(bool swapped) : swapped_(swapped), bytes_(SYMBOLS + 16 * (SIZE + 16), 0) {
@@ -510,6 +511,7 @@ public:
         bytes_[6] = 1;
         bytes_[7] = utf8_to_apl("X")[0];
     }
+    bool swapped() const { return swapped_; }
     void put16(size_t at, uint16_t v) {
         if (swapped_) v = uint16_t(v >> 8 | v << 8);
         std::memcpy(bytes_.data() + at, &v, 2);
@@ -544,9 +546,8 @@ public:
     }
     // A variable's value: its portable record with its size word before it.
     uint32_t record(const Bytes& record) {
-        Bytes size(4, 0);
-        uint32_t n = uint32_t(record.size());
-        std::memcpy(size.data(), &n, 4);
+        Bytes size;
+        field32(size, uint32_t(record.size()));
         append(size);
         return append(record);
     }
@@ -555,6 +556,140 @@ public:
         put16(1014, SIZE / 27);
         put32(408, uint32_t(bytes_.size()));
         return bytes_;
+    }
+
+    // Fields written in the writer's byte order into a piece being built.
+    void field16(Bytes& b, uint16_t v) const {
+        if (swapped_) v = uint16_t(v >> 8 | v << 8);
+        b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    }
+    void field32(Bytes& b, uint32_t v) const {
+        if (swapped_) v = __builtin_bswap32(v);
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    }
+    void set32(Bytes& b, size_t at, uint32_t v) const {
+        if (swapped_) v = __builtin_bswap32(v);
+        std::memcpy(b.data() + at, &v, 4);
+    }
+
+    // A line of a function in the 32-bit form, token by token.
+    struct Line {
+        const Old32Image* image;
+        uint16_t label = 0;
+        std::vector<Bytes> statements{Bytes{}};
+        Bytes& last() { return statements.back(); }
+        Line& name(unsigned k) {
+            last().insert(last().end(), {uint8_t((2 * k) >> 8), uint8_t(2 * k)});
+            return *this;
+        }
+        Line& glyphs(const std::string& text) {
+            for (uint8_t c : utf8_to_apl(text))
+                last().push_back(c >= 167 && c <= 175 ? high_glyph_token(c) : one_byte_token(c));
+            return *this;
+        }
+        Line& control(uint8_t token) {
+            last().push_back(token);
+            return *this;
+        }
+        // Integer constants of four bytes each, big-endian.
+        Line& integers(const std::vector<int32_t>& values) {
+            for (int32_t v : values)
+                last().insert(last().end(), {uint8_t(uint32_t(v) >> 24), uint8_t(uint32_t(v) >> 16),
+                                             uint8_t(uint32_t(v) >> 8), uint8_t(v)});
+            image->field16(last(), uint16_t(values.size()));
+            last().push_back(CONST_INTEGER);
+            return *this;
+        }
+        Line& quoted(const std::string& text) {
+            Bytes t = utf8_to_apl(text);
+            last().insert(last().end(), t.begin(), t.end());
+            image->field16(last(), uint16_t(t.size()));
+            last().push_back(CONST_QUOTED);
+            return *this;
+        }
+        Line& labelled(unsigned k) {
+            label = uint16_t(2 * k);
+            return *this;
+        }
+    };
+    Line line() const { return Line{this}; }
+
+    // A function record: the header line and the body lines, those from
+    // `split` on in a further block.
+    uint32_t function(uint16_t header_word, uint16_t locals, const std::vector<Line>& lines, size_t split) {
+        auto lines_of = [&](size_t from, size_t to) {
+            Bytes out;
+            for (size_t i = from; i < to; ++i) {
+                Bytes body;
+                for (const Bytes& s : lines[i].statements) {
+                    field16(body, uint16_t(s.size() + 3));
+                    body.push_back(TOKEN_STATEMENT);
+                    body.insert(body.end(), s.begin(), s.end());
+                }
+                field16(body, 0);
+                field16(out, uint16_t(body.size() + 6));
+                out.insert(out.end(), {0, 0});
+                field16(out, lines[i].label);
+                out.insert(out.end(), body.begin(), body.end());
+            }
+            field16(out, 0);
+            return out;
+        };
+        auto block = [&](Bytes head, const Bytes& lines_bytes, uint32_t next) {
+            head.insert(head.end(), lines_bytes.begin(), lines_bytes.end());
+            while (head.size() % 4) head.push_back(0);
+            set32(head, 4, uint32_t(head.size()));
+            set32(head, 8, next);
+            return append(head);
+        };
+        uint32_t further = split < lines.size() ? block(Bytes(12, 0), lines_of(split, lines.size()), 0) : 0;
+        Bytes head(12, 0);
+        head[0] = 4;
+        field16(head, header_word);
+        field16(head, locals);
+        field32(head, 12345678);
+        field32(head, 121126);
+        return block(head, lines_of(0, std::min(split, lines.size())), further);
+    }
+
+    // An object record: type, number, class, link, its name's entry, and
+    // members (name entry, kind, value).
+    struct Member {
+        unsigned k;
+        uint8_t kind;
+        uint32_t value;
+    };
+    uint32_t object(uint8_t type, uint32_t number, uint32_t of_class, unsigned name_k,
+                    const std::vector<Member>& members) {
+        Bytes r;
+        r.insert(r.end(), {type == OBJECT_TYPE_CLASS ? uint8_t(5) : uint8_t(1), 0, 0, 0});
+        field32(r, 0);
+        r.insert(r.end(), {type, 0, 0, 0});
+        field32(r, number);
+        field32(r, of_class);
+        field32(r, 0);
+        field32(r, uint32_t(16 * name_k));
+        for (uint32_t v : {0u, 0u, 0u, number, 0u}) field32(r, v);
+        field32(r, uint32_t(members.size()));
+        field32(r, 0);
+        for (const Member& m : members) {
+            field16(r, uint16_t(2 * m.k));
+            r.insert(r.end(), {m.kind, 0});
+            field32(r, m.value);
+            field32(r, 0);
+            field32(r, 0);
+        }
+        set32(r, 4, uint32_t(r.size()));
+        return append(r);
+    }
+    // The object table: entry i names record i (0 for a free one).
+    void object_table(const std::vector<uint32_t>& records) {
+        Bytes t(8, 0);
+        field32(t, uint32_t(records.size() + 1));
+        field32(t, 0);
+        for (uint32_t r : records) field32(t, r);
+        set32(t, 4, uint32_t(t.size()));
+        put32(984, append(t));
     }
 
     static constexpr size_t SYMBOLS = 1016;
@@ -590,6 +725,146 @@ TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesConvert) {
     EXPECT_NE(text.find("⎕IO\n0\n"), std::string::npos) << text;
 }
 
+// The portable record of a scalar, an integer or an object reference, in
+// the image's byte order.
+Bytes scalar_record(const Old32Image& old, uint8_t type, uint32_t value) {
+    Bytes r(8, 0);
+    old.set32(r, RECORD_TOTAL, 16);
+    r.insert(r.end(), {type, 0, 0, 0});
+    old.field32(r, value);
+    return r;
+}
+
+// Where the fixture's parts lie, for the cases that damage them.
+struct OldFixture {
+    Bytes image;
+    uint32_t function;  // FOO's record
+    uint32_t class_record;
+};
+
+// A 32-bit workspace with a function FOO (constants, one of them negative
+// and one a vector, a control structure, a branch to a label, a system
+// name, its lines in two blocks), a class Counter (a field Step, a method
+// Bump, a constructor) and an instance of it in C, as the 32-bit engine
+// lays them out.
+OldFixture old_fixture(bool swapped) {
+    enum : unsigned { FOO = 16, R, X, T, L1, COUNTER, STEP, BUMP, N, C, TS };
+    Old32Image old(swapped);
+    std::vector<Old32Image::Line> foo{
+        old.line().name(R).glyphs("←").name(FOO).name(X).glyphs(";").name(T),
+        old.line().name(T).glyphs("←").integers({-3}),
+        old.line().control(CW_IF).name(X).glyphs(">").integers({0}),
+        old.line().name(T).glyphs("←").name(X).glyphs("×").integers({100000}),
+        old.line().control(CW_ENDIF),
+        old.line().glyphs("→").name(L1),
+        old.line().name(T).glyphs("←").integers({-1, 2, -300000}),
+        old.line().labelled(L1).name(R).glyphs("←").name(T).glyphs("+").integers({7}).glyphs("-⍴").name(TS),
+    };
+    OldFixture f;
+    f.function = old.function(0x8001, 1, foo, 5);
+    uint32_t bump = old.function(0x8001, 0,
+                                 {old.line().name(R).glyphs("←").name(BUMP).name(X),
+                                  old.line().name(R).glyphs("←").name(X).glyphs("+").name(STEP)},
+                                 2);
+    uint32_t constructor =
+        old.function(0x0001, 0, {old.line().name(COUNTER).name(N), old.line().name(STEP).glyphs("←").name(N)}, 2);
+    f.class_record = old.object(OBJECT_TYPE_CLASS, 1, 0, COUNTER,
+                                {{STEP, MEMBER_FIELD, old.record(scalar_record(old, RECORD_INT, 10))},
+                                 {BUMP, NC_MONADIC_FUNCTION, bump},
+                                 {COUNTER, NC_MONADIC_FUNCTION, constructor}});
+    uint32_t instance = old.object(OBJECT_TYPE_INSTANCE, 2, 1, COUNTER,
+                                   {{STEP, MEMBER_FIELD, old.record(scalar_record(old, RECORD_INT, 5))}});
+    old.object_table({f.class_record, instance});
+    old.entry(FOO, "FOO", NC_MONADIC_FUNCTION, f.function);
+    old.entry(R, "R", NC_UNDEFINED, 0);
+    old.entry(X, "X", NC_UNDEFINED, 0);
+    old.entry(T, "T", NC_UNDEFINED, 0);
+    old.entry(L1, "L1", NC_UNDEFINED, 0);
+    old.entry(COUNTER, "Counter", NC_OBJECT_REFERENCE, old.record(scalar_record(old, RECORD_REF, 1)));
+    old.entry(STEP, "Step", NC_UNDEFINED, 0);
+    old.entry(BUMP, "Bump", NC_UNDEFINED, 0);
+    old.entry(N, "N", NC_UNDEFINED, 0);
+    old.entry(C, "C", NC_VARIABLE, old.record(scalar_record(old, RECORD_REF, 2)));
+    old.entry(TS, "⎕TS", NC_SYSTEM_VARIABLE, 0);
+    f.image = old.finish();
+    return f;
+}
+
+TEST_F(WorkspaceFilesTest, ThirtyTwoBitFunctionsAndClassesConvert) {
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "other byte order" : "this byte order");
+        // A copy reads the 32-bit file, the load after the save the 64-bit one.
+        fs::path p = folder / "OLD", p32 = folder / "OLD32";
+        write_bytes(p, old_fixture(swapped).image);
+        write_bytes(p32, old_fixture(swapped).image);
+        std::string text =
+            run_lines({")XLOAD " + p.string(), "FOO 2", "FOO ¯1", "FOO 30000", "⎕CR 'FOO'", "C.Bump 1",
+                       "D←⎕NEW Counter 7", "D.Bump 1", "C.Bump 1", "Counter", ")SI", ")SAVE", ")LOAD " + p.string(),
+                       "D.Bump 2", "FOO 1", ")CLEAR", ")COPY " + p32.string() + " FOO", "FOO 3", ")FNS"});
+        for (const char* shown : {"FOO 2\n200000\n", "FOO ¯1\n¯3\n", "FOO 30000\n3000000000\n",
+                                  "⎕CR 'FOO'\nR←FOO X;T\nT←¯3\n:If X>0\n  T←X×100000\n:EndIf\n→L1\n"
+                                  "T←¯1 2 ¯300000\nL1:R←T+7-⍴⎕TS\n",
+                                  "C.Bump 1\n6\n", "D.Bump 1\n8\n", "Counter\n{Counter}\n", "D.Bump 2\n9\n",
+                                  "FOO 1\n100000\n", "FOO 3\n300000\n", ")FNS\nFOO\n"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+        // The state indicator is empty.
+        size_t si = text.find(")SI\n"), save = text.find(")SAVE");
+        ASSERT_LT(si, save);
+        EXPECT_EQ(text.find_first_not_of(' ', si + 4), save) << text;
+    }
+}
+
+// A damaged 32-bit image is refused with the fault named, and the active
+// workspace stays.
+TEST_F(WorkspaceFilesTest, DamagedThirtyTwoBitFunctionsAndClassesLeaveTheActiveWorkspace) {
+    const size_t foo_entry = Old32Image::SYMBOLS + 16 * 16;
+    struct Case {
+        const char* what;
+        std::function<void(OldFixture&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cut short",
+         [](OldFixture& f) {
+             f.image.resize(f.class_record + 20);
+             put<uint32_t>(f.image, 408, f.class_record + 20);
+         },
+         "WS DAMAGED: a name of the symbol table does not hold together"},
+        {"a function past the end", [&](OldFixture& f) { put<uint32_t>(f.image, foo_entry + 4, 0xFFFFFF00); },
+         "WS DAMAGED: a function record does not hold together"},
+        {"a line longer than its block", [](OldFixture& f) { put<uint16_t>(f.image, f.function + 24, 0x7000); },
+         "WS DAMAGED: a function record does not hold together"},
+        {"a statement longer than its line", [](OldFixture& f) { put<uint16_t>(f.image, f.function + 30, 200); },
+         "WS DAMAGED: a function record does not hold together"},
+        {"a constant longer than its statement",
+         [](OldFixture& f) {
+             // Line 1 (T←¯3): its count of one constant becomes 9.
+             uint64_t line1 = f.function + 24 + get<uint16_t>(f.image, f.function + 24);
+             put<uint16_t>(f.image, line1 + 6 + 3 + 2 + 1 + 4, 9);
+         },
+         "WS DAMAGED: a function record does not hold together"},
+        {"a token naming no entry", [](OldFixture& f) { f.image[f.function + 34] = 2 * 40; },
+         "WS DAMAGED: a line names no entry of the symbol table"},
+        {"a header against its class", [&](OldFixture& f) { f.image[foo_entry + 8] = NC_DYADIC_FUNCTION; },
+         "WS DAMAGED: a function's header disagrees with its name's class"},
+        {"an object's number", [](OldFixture& f) { put<uint32_t>(f.image, f.class_record + 12, 7); },
+         "WS DAMAGED: an object record does not hold together"},
+        {"an object's member count", [](OldFixture& f) { put<uint32_t>(f.image, f.class_record + 48, 100000); },
+         "WS DAMAGED: an object record does not hold together"},
+        {"a reference past the table", [](OldFixture& f) { put<uint32_t>(f.image, f.class_record + 20, 9); },
+         "WS DAMAGED: an object record does not hold together"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OldFixture f = old_fixture(false);
+        c.damage(f);
+        std::string text = load_image(f.image);
+        EXPECT_NE(text.find(std::string(c.message) + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("CLEAR WS"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
+    }
+}
+
 TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveTheActiveWorkspace) {
     struct Case {
         bool swapped;
@@ -600,7 +875,7 @@ TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveTheActiveWork
     const Case cases[] = {
         {false, 1, false, "WS WAS SAVED WITH )SI - CANNOT CONVERT TO NEW FORMAT"},
         {true, 1, false, "CANNOT LOAD WS SAVED UNDER DIFFERENT BYTE ORDER WITH )SI"},
-        {false, 0, true, "WORKSPACE FORMAT NOT SUPPORTED IN THIS VERSION OF KOVA"},
+        {false, 0, true, "WS DAMAGED: a function record does not hold together"},
     };
     for (const Case& c : cases) {
         Old32Image old(c.swapped);
