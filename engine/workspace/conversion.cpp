@@ -47,6 +47,8 @@ constexpr const char* BAD_VALENCE = "a function's header disagrees with its name
 constexpr const char* BAD_OBJECT = "an object record does not hold together";
 
 // The 32-bit layout.
+constexpr uint64_t OLD_VERSION = 0;
+constexpr uint16_t OBJECTS_VERSION = 700;
 constexpr uint64_t OLD_SAVE_TIME = 312;
 constexpr uint64_t OLD_SAVE_DATE = 316;
 constexpr uint64_t OLD_SI_DEPTH = 332;
@@ -272,7 +274,9 @@ public:
     // The object table and every record it names, each object keeping its
     // number.
     void convert_objects() {
-        uint32_t table = old_.u32(OLD_OBJECT_TABLE);
+        // Images written before version 700 have no object table.
+        uint16_t version = old_.u16(OLD_VERSION);
+        uint32_t table = version != 0 && version < OBJECTS_VERSION ? 0 : old_.u32(OLD_OBJECT_TABLE);
         if (table == 0) return;
         uint64_t capacity = old_.u32(table + OLD_TABLE_CAPACITY);
         if (capacity == 0 || !old_.fits(table, OLD_TABLE_ENTRIES) ||

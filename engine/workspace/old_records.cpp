@@ -155,10 +155,13 @@ bool swap_record_at(uint8_t* base, uint64_t bytes, uint64_t at, int depth) {
     uint64_t rank = rank_field / 4;
     uint64_t header = RECORD_HEADER_BYTES + 4 * rank;
     if (total > bytes - at || rank_field % 4 != 0 || rank > RECORD_MAX_RANK || header > total) return false;
+    // The element count, held below one more than the bits of the record
+    // (a count past that cannot fit, whatever the type).
+    uint64_t most = 8 * total + 1;
     uint64_t n = 1;
     for (uint64_t k = 0; k < rank; ++k) {
         uint64_t d = swap32_at(r + RECORD_SHAPE + 4 * k);
-        n = d != 0 && n > total / d ? total + 1 : n * d;
+        n = d != 0 && n > most / d ? most : n * d;
     }
     uint64_t room = total - header;
     uint8_t* data = r + header;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -712,17 +713,52 @@ Bytes record_of(const std::string& expression, WorkspaceFilesTest& t, Workspace*
     return record;
 }
 
+// A portable record as a writer of the other byte order lays it out: its
+// size, rank, shape, elements and item offsets turned round.
+void reverse_record(Bytes& r, size_t at) {
+    auto flip = [&](size_t p, size_t n) { std::reverse(r.begin() + int64_t(p), r.begin() + int64_t(p + n)); };
+    uint16_t rank_field = get<uint16_t>(r, at + RECORD_RANK_FIELD);
+    size_t rank = rank_field / 4, data = at + RECORD_HEADER_BYTES + 4 * rank;
+    uint64_t n = 1;
+    for (size_t k = 0; k < rank; ++k) n *= get<uint32_t>(r, at + RECORD_SHAPE + 4 * k);
+    uint8_t type = r[at + RECORD_TYPE];
+    if (type == RECORD_NESTED)
+        for (uint64_t i = 0; i < n; ++i) reverse_record(r, at + get<uint32_t>(r, data + 4 * i));
+    // An empty nested array's prototype follows its header.
+    if (type == RECORD_NESTED && n == 0 && get<uint32_t>(r, at + RECORD_TOTAL) > data - at + RECORD_HEADER_BYTES)
+        reverse_record(r, data);
+    uint64_t words = type == RECORD_BOOL ? (n + 31) / 32 : type == RECORD_CHAR ? 0 : n;
+    size_t width = type == RECORD_FLOAT ? 8 : 4;
+    for (uint64_t i = 0; i < words; ++i) flip(data + width * i, width);
+    flip(at + RECORD_TOTAL, 4);
+    flip(at + RECORD_RANK_FIELD, 2);
+    for (size_t k = 0; k < rank; ++k) flip(at + RECORD_SHAPE + 4 * k, 4);
+}
+
 TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesConvert) {
-    Old32Image old(false);
-    old.entry(1, "⎕IO", NC_PERMANENT, 0);
-    old.entry(16, "ABC", NC_VARIABLE, old.record(record_of("2 3⍴⍳6", *this, ws)));
-    old.entry(17, "LONGNAME", NC_VARIABLE, old.record(record_of("(1 2)('AB' 3.5)", *this, ws)));
-    fs::path p = folder / "OLD";
-    write_bytes(p, old.finish());
-    std::string text = run_lines({")XLOAD " + p.string(), "ABC", "LONGNAME", "⎕IO", ")SI"});
-    EXPECT_NE(text.find("\n1 2 3\n4 5 6\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n1 2  AB 3.5\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("⎕IO\n0\n"), std::string::npos) << text;
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "other byte order" : "this byte order");
+        run_lines({")CLEAR"});
+        Old32Image old(swapped);
+        auto value = [&](const std::string& expression) {
+            Bytes r = record_of(expression, *this, ws);
+            if (swapped) reverse_record(r, 0);
+            return old.record(r);
+        };
+        old.entry(1, "⎕IO", NC_PERMANENT, 0);
+        old.entry(16, "ABC", NC_VARIABLE, value("2 3⍴⍳6"));
+        old.entry(17, "LONGNAME", NC_VARIABLE, value("(1 2)('AB' 3.5)"));
+        old.entry(18, "B", NC_VARIABLE, value("40⍴1 0 0"));
+        old.entry(19, "E", NC_VARIABLE, value("0⍴⊂'AB' 1.5"));
+        fs::path p = folder / "OLD";
+        write_bytes(p, old.finish());
+        std::string text = run_lines({")XLOAD " + p.string(), "ABC", "LONGNAME", "⎕IO", "+/B", "⍴↑E"});
+        EXPECT_NE(text.find("\n1 2 3\n4 5 6\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n1 2  AB 3.5\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("⎕IO\n0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("+/B\n14\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("⍴↑E\n2\n"), std::string::npos) << text;
+    }
 }
 
 // The portable record of a scalar, an integer or an object reference, in
