@@ -1054,3 +1054,10 @@ bool function_pendent_on_si(uint64_t position, Workspace* ws) {
     ws->definition_flags = flags;
     return refused;
 }
+
+bool header_record_agrees(uint64_t h, uint16_t token, uint8_t cls, Workspace* ws) {
+    HeaderForm form;
+    if (!parse_header_form(header_tokens(h, ws), form, ws)) return false;
+    return form.names.function == token && form.name_class == cls && form.header_word == function_header_word(ws, h) &&
+           form.names.local_count == function_local_count(ws, h);
+}

@@ -120,6 +120,12 @@ void cancel_open_definition(Workspace* ws);
 // bytes when the field does not fit.
 void store_fix_time(Workspace* ws);
 
+// Whether the header record at `h` holds a header the editor accepts for
+// the name `token`, with the name class `cls` and the header word and local
+// count the editor gives it: calls trust them, so a header read from
+// outside (a converted image's) must agree.
+bool header_record_agrees(uint64_t h, uint16_t token, uint8_t cls, Workspace* ws);
+
 // Fixing a function from lines of text: between these two calls each line
 // is handed to tokenise_line in turn, the first being the header.  The end
 // finishes the definition when every line was `accepted` and gives the

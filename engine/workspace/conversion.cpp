@@ -43,7 +43,7 @@ constexpr const char* BAD_VALUE = "a value record does not hold together";
 constexpr const char* BAD_NAME = "a name of the symbol table does not hold together";
 constexpr const char* BAD_TOKEN = "a line names no entry of the symbol table";
 constexpr const char* NAME_TWICE = "a name has two entries in the symbol table";
-constexpr const char* BAD_VALENCE = "a function's header disagrees with its name's class";
+constexpr const char* BAD_HEADER = "a function's header disagrees with its record or its name";
 constexpr const char* BAD_OBJECT = "an object record does not hold together";
 
 // The 32-bit layout.
@@ -149,16 +149,10 @@ void convert_value(const OldImage& old, uint32_t value, const Owner& owner, Work
     give_to_owner(b, owner, ws);
 }
 
-// The number of arguments a function or operator of name class `cls` takes.
-unsigned valence_of_class(uint8_t cls) {
-    if (cls <= NC_DYADIC_FUNCTION) return cls;
-    return cls <= NC_MONADIC_OPERATOR_BASE + 2 ? cls - NC_MONADIC_OPERATOR_BASE : cls - NC_DYADIC_OPERATOR_BASE;
-}
-
 // Places a widened function as a chain of line records, the header given to
 // `owner`; counts the uses of the names its lines hold and gives its lines
 // their control-structure slots.
-void place_function(const WidenedFunction& f, const Owner& owner, Workspace* ws) {
+void place_function(const WidenedFunction& f, uint16_t token, uint8_t cls, const Owner& owner, Workspace* ws) {
     uint32_t number = 0;
     uint64_t previous_count = 0;
     for (const WidenedLine& line : f.lines) {
@@ -192,6 +186,7 @@ void place_function(const WidenedFunction& f, const Owner& owner, Workspace* ws)
     }
     uint64_t h = ws_u64(ws, owner.slot());
     for (uint64_t r = h; r != 0; r = next_line_record(ws, r)) add_line_symbols(r, ws);
+    if (!header_record_agrees(h, token, cls, ws)) damaged(BAD_HEADER);
     compute_control_depth(h, ws);
 }
 
@@ -264,7 +259,7 @@ public:
         if ((symbol_at(ws_, rel).name_class & 0x7F) != NC_UNDEFINED) damaged(NAME_TWICE);
         uint32_t value = old_.u32(entry + 4);
         if (function)
-            place_function(widened_function(value, cls), symbol_owner(rel), ws_);
+            place_function(widened_function(value), tokens_[k], cls, symbol_owner(rel), ws_);
         else
             convert_value(old_, value, symbol_owner(rel), ws_);
         symbol_at(ws_, rel).name_class = cls;
@@ -320,11 +315,7 @@ public:
 private:
     uint64_t entry_at(uint64_t k) const { return OLD_SYMBOLS + OLD_ENTRY_BYTES * k; }
 
-    WidenedFunction widened_function(uint32_t record, uint8_t cls) const {
-        WidenedFunction f = ovpack_copy_tokens(old_, record, token_map());
-        if ((f.header_word & HEADER_ARGUMENT_MASK) != valence_of_class(cls)) damaged(BAD_VALENCE);
-        return f;
-    }
+    WidenedFunction widened_function(uint32_t record) const { return ovpack_copy_tokens(old_, record, token_map()); }
 
     // A symbol position of the 32-bit table (16 × index) as one of this
     // workspace; 0 stays 0.
@@ -386,7 +377,7 @@ private:
             if (kind == MEMBER_FIELD)
                 convert_value(old_, value, owner, ws_);
             else if (is_defined_function_class(kind))
-                place_function(widened_function(value, kind), owner, ws_);
+                place_function(widened_function(value), token, kind, owner, ws_);
             else if (kind != MEMBER_FIELD_EMPTY)
                 damaged(BAD_OBJECT);
         }
