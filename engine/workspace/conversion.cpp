@@ -153,12 +153,16 @@ void convert_value(const OldImage& old, uint32_t value, const Owner& owner, Work
 // `owner`; counts the uses of the names its lines hold and gives its lines
 // their control-structure slots.
 void place_function(const WidenedFunction& f, uint16_t token, uint8_t cls, const Owner& owner, Workspace* ws) {
+    // A header is never labelled.
+    if (f.lines.front().label != 0) damaged(BAD_HEADER);
     uint32_t number = 0;
     uint64_t previous_count = 0;
+    uint64_t last = 0;  // the record placed last
     for (const WidenedLine& line : f.lines) {
         bool header = previous_count == 0;
         uint64_t end = LR_FIRST_STATEMENT + line.statements.size();
         uint64_t fix_time = (end + 3) & ~uint64_t(3);
+        uint64_t generation = line_chain_generation();
         uint64_t b = room_for_block(header ? fix_time + 2 * sizeof(uint32_t) : end, ws);
         std::memcpy(ws_ptr(ws, b + LR_FIRST_STATEMENT), line.statements.data(), line.statements.size());
         ws_store<uint16_t>(ws, b + LR_LABEL, line.label);
@@ -174,14 +178,17 @@ void place_function(const WidenedFunction& f, uint16_t token, uint8_t cls, const
             block_flags(ws, b) = uint8_t(BF_ENCODED_LINE | marks);
             number = add_line_numbers(number, LINE_NUMBER_ONE);
             ws_store<uint32_t>(ws, b + FL_NUMBER, number);
-            // The last record so far, found again from the owner: the
-            // allocation may have moved the chain.
-            uint64_t last = ws_u64(ws, owner.slot());
-            for (uint64_t i = 1; i < previous_count; ++i) last = next_line_record(ws, last);
+            // Where the allocation moved blocks, the last record is found
+            // again from the owner.
+            if (line_chain_generation() != generation) {
+                last = ws_u64(ws, owner.slot());
+                for (uint64_t i = 1; i < previous_count; ++i) last = next_line_record(ws, last);
+            }
             block_kind(ws, b) = OWNER_DEPENDENT;
             block_backref(ws, b) = last;
             set_next_line_record(ws, last, b);
         }
+        last = b;
         ++previous_count;
     }
     uint64_t h = ws_u64(ws, owner.slot());
