@@ -204,8 +204,9 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     // After the editor's own File-menu handler.
     connect(FileMenu, &QMenu::aboutToShow, this, [this] {
         const bool empty = Members->rowCount() == 0;
-        if (SummaryShown || ExternalShown || PropertyInArrayEditor || empty) EditFixItem->setEnabled(false);
-        const bool member = !SummaryShown && !ExternalShown && !PropertyInArrayEditor && !empty;
+        // A property shown as its value fixes its attributes only.
+        if (SummaryShown || ExternalShown || empty) EditFixItem->setEnabled(false);
+        const bool member = !SummaryShown && !ExternalShown && !PropertyValueShown && !empty;
         InserttextfileItem->setEnabled(member);
         SaveTextFileItem->setEnabled(member);
         PrintWindow2Item->setEnabled(!IsPrintLocked() && !empty);
@@ -217,7 +218,7 @@ TAPLClassOrGeneralEditWin::TAPLClassOrGeneralEditWin(QWidget* owner) : TAPLEditW
     });
     // After the editor's own Attributes handler.
     connect(AttributesMenu, &QMenu::aboutToShow, this, [this] {
-        if (!TreeViewObjects->currentIndex().isValid() || SummaryShown || ExternalShown || PropertyInArrayEditor)
+        if (!TreeViewObjects->currentIndex().isValid() || SummaryShown || ExternalShown)
             for (QMenu* group : {ScopeItem, AccessItem, StorageItem}) group->setEnabled(false);
         if (ExternalShown && TaskIdle()) {
             ScopeItem->setEnabled(true);
@@ -388,12 +389,12 @@ void TAPLClassOrGeneralEditWin::ShowMember(const QModelIndex& node) {
 
 void TAPLClassOrGeneralEditWin::LoadMember(const EditorLoad& given, bool isProperty) {
     // A property whose value is no character matrix is edited as the value
-    // it is, in the array editor of "Class.member"; the pane names it.
+    // it is, in the array editor of "Class.member"; the pane shows it.
     if (isProperty && given.array) {
-        ShowPropertyInArrayEditor(given);
+        ShowPropertyValue(given);
         return;
     }
-    PropertyInArrayEditor = false;
+    PropertyValueShown = false;
     EditorLoad load = given;
     // A member not yet defined opens empty: as a header, or as no rows.
     if (load.text.isEmpty() || (load.kind != EDIT_METHOD && load.kind != EDIT_MEMBER_VARIABLE)) {
@@ -411,34 +412,65 @@ void TAPLClassOrGeneralEditWin::LoadMember(const EditorLoad& given, bool isPrope
     if (afterLoad_) std::exchange(afterLoad_, {})();
 }
 
-void TAPLClassOrGeneralEditWin::ShowPropertyInArrayEditor(const EditorLoad& load) {
+void TAPLClassOrGeneralEditWin::ShowPropertyValue(const EditorLoad& load) {
     SummaryShown = false;
     ExternalShown = false;
-    PropertyInArrayEditor = true;
+    PropertyValueShown = true;
     Contents->setReadOnly(true);
     objectKind = EDIT_CHARACTERS;
     WindowKind = KIND_VARIABLE_EDITOR;
     objectName = CurrentMember;
-    loading_ = true;
-    Contents->clear();
-    AppendColouredText(load.name.mid(load.name.indexOf(u'.') + 1), Qt::blue);
-    AppendColouredText("\r\n", Qt::black);
-    AppendColouredText(PROPERTY_IN_ARRAY_EDITOR, Qt::black);
-    loading_ = false;
+    // Its scope, access and storage are changed here and go with a fix.
+    isClassMember = true;
+    memberAttributes = load.attributes;
+    attributesChanged = false;
+    AttributesMenu->setEnabled(true);
     LineNums->hide();
     StatusHdr->setText("Property");
-    SetModified(false);
+    WritePropertyValue(CurrentMember, QString());
     ApplyClassTitle();
     int result = 0;
     Controller->OpenArrayEditor(load, result);
-    settled_ = true;
-    if (afterLoad_) std::exchange(afterLoad_, {})();
+    const QString member = CurrentMember;
+    Controller->LoadValueText(load.value.value_or(ArrayCopy{}), [this, member](const QString& text) {
+        if (CurrentMember != member || !PropertyValueShown) return;
+        WritePropertyValue(member, text);
+        settled_ = true;
+        if (afterLoad_) std::exchange(afterLoad_, {})();
+    });
+}
+
+void TAPLClassOrGeneralEditWin::WritePropertyValue(const QString& member, const QString& value) {
+    loading_ = true;
+    Contents->clear();
+    AppendColouredText(member.mid(member.indexOf(u'.') + 1), Qt::blue);
+    AppendColouredText("\r\n", Qt::black);
+    if (!value.isEmpty()) {
+        AppendColouredText(value, Qt::black);
+        if (!value.endsWith(u'\n')) AppendColouredText("\r\n", Qt::black);
+    }
+    AppendColouredText("\r\n", Qt::black);
+    AppendColouredText(PROPERTY_IN_ARRAY_EDITOR, Qt::darkGray);
+    loading_ = false;
+    Contents->SetSel(0, 0);
+    Contents->verticalScrollBar()->setValue(0);
+    SetModified(false);
+}
+
+void TAPLClassOrGeneralEditWin::RefreshPropertyValue() {
+    const QString member = CurrentMember;
+    Controller->LoadMember(member, [this, member](const EditorLoad& load) {
+        if (CurrentMember != member || !PropertyValueShown || !load.array) return;
+        Controller->LoadValueText(load.value.value_or(ArrayCopy{}), [this, member](const QString& text) {
+            if (CurrentMember == member && PropertyValueShown) WritePropertyValue(member, text);
+        });
+    });
 }
 
 void TAPLClassOrGeneralEditWin::ShowExternalMethod(const QString& member) {
     SummaryShown = false;
     ExternalShown = true;
-    PropertyInArrayEditor = false;
+    PropertyValueShown = false;
     Contents->setReadOnly(true);
     objectKind = EDIT_CHARACTERS;
     WindowKind = KIND_VARIABLE_EDITOR;
@@ -468,7 +500,7 @@ void TAPLClassOrGeneralEditWin::ShowClassSummary() {
     }
     CurrentMember.clear();
     ExternalShown = false;
-    PropertyInArrayEditor = false;
+    PropertyValueShown = false;
     objectName = EditedClassName;
     objectKind = EDIT_CHARACTERS;
     isClassMember = false;
@@ -491,20 +523,34 @@ void TAPLClassOrGeneralEditWin::ShowClassSummary() {
 }
 
 void TAPLClassOrGeneralEditWin::FixInWorkspace(std::function<void(int)> done) {
-    if (SummaryShown || PropertyInArrayEditor || CurrentMember.isEmpty()) {
+    if (SummaryShown || CurrentMember.isEmpty()) {
         if (done) done(0);
         return;
     }
-    if (!ExternalShown) {
+    if (!ExternalShown && !PropertyValueShown) {
         TAPLEditWin::FixInWorkspace(std::move(done));
         return;
     }
+    // An external method or a property shown as its value: only its
+    // attributes are saved here.
     if (!attributesChanged || !Controller->HasTask()) {
         if (done) done(0);
         return;
     }
     attributesChanged = false;
-    Controller->SetMemberAttributes(CurrentMember, memberAttributes, std::move(done));
+    const QString member = CurrentMember;
+    QPointer<TAPLClassOrGeneralEditWin> self(this);
+    Controller->SetMemberAttributes(member, memberAttributes, [self, member, done = std::move(done)](int code) {
+        if (self && self->CurrentMember == member) {
+            // Refused, the change is still to be saved; taken, the class
+            // is read again for the summary.
+            if (code != 0)
+                self->attributesChanged = true;
+            else
+                self->ClassChanged(SM_FIXED, true);
+        }
+        if (done) done(code);
+    });
 }
 
 // ---- The commands ----
@@ -637,7 +683,13 @@ void TAPLClassOrGeneralEditWin::ShellMessage(int code, intptr_t argument1, intpt
         Contents->setEnabled(false);
         break;
     case SM_READY:
-    case SM_FIXED: ClassChanged(code, code == SM_FIXED && argument2 == reinterpret_cast<intptr_t>(this)); break;
+    case SM_FIXED: {
+        const bool fromHere = code == SM_FIXED && argument2 == reinterpret_cast<intptr_t>(this);
+        ClassChanged(code, fromHere);
+        // The property shown may have been fixed in its array editor.
+        if (code == SM_FIXED && !fromHere && PropertyValueShown && !attributesChanged) RefreshPropertyValue();
+        break;
+    }
     default: TAPLEditWin::ShellMessage(code, argument1, argument2); break;
     }
 }

@@ -139,9 +139,11 @@ public:
     ClassLoad classLoad;
     bool SummaryShown = false;
     bool ExternalShown = false;
-    // The property chosen is no character matrix: its value is in the
-    // array editor of "Class.member", the pane only names it.
-    bool PropertyInArrayEditor = false;
+    // The property chosen is no character matrix: the pane shows its
+    // value as text, read-only, and its attributes may be changed and
+    // fixed here; the value itself is edited in the array editor of
+    // "Class.member".
+    bool PropertyValueShown = false;
     QString CurrentMember;
 
 signals:
@@ -154,13 +156,16 @@ private:
     void ShowMember(const QModelIndex& node);
     void LoadMember(const EditorLoad& load, bool isProperty);
     void ShowExternalMethod(const QString& member);
-    void ShowPropertyInArrayEditor(const EditorLoad& load);
+    void ShowPropertyValue(const EditorLoad& load);
+    // Writes the property's value text into the pane.
+    void WritePropertyValue(const QString& member, const QString& value);
+    // Reads the property shown again (its array editor fixed it).
+    void RefreshPropertyValue();
     void ShowClassSummary();
     void NewMember(bool property);
     // Adds `name` under the group, selects it and saves it at once.
     void AddAndSave(const QString& group, const QString& name);
     void SelectSilently(const QModelIndex& node);
-    void Reload(std::function<void()> then);
     void ClassChanged(int code, bool fromHere);
     void ApplyClassTitle();
     bool TaskIdle() const { return InterpreterReady(); }

@@ -134,7 +134,10 @@ void TAPLEditDialog::OKBtnClick() {
     if (text.trimmed().isEmpty()) return;
     QStringList names;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) names << word.left(EDIT_DIALOG_NAME_LIMIT);
-    Controller->EditNames(names, listKind == LIST_VARIABLES ? EDIT_CHARACTERS : EDIT_FUNCTION);
+    const int kind = listKind == LIST_CLASSES     ? EDIT_CLASS
+                     : listKind == LIST_VARIABLES ? EDIT_CHARACTERS
+                                                  : EDIT_FUNCTION;
+    Controller->EditNames(names, kind);
     accept();
 }
 

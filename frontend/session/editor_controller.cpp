@@ -1,12 +1,12 @@
 // The editors' decisions and their requests to the task.
 #include "frontend/session/editor_controller.h"
 
-
 #include "common/apl_chars.h"
 #include "common/error_codes.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/array_values.h"
 #include "frontend/core/task.h"
+#include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/item_classes.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/tool_windows.h"
@@ -151,14 +151,31 @@ EditorLoad LoadCreatingClass(APLTask& task, const QString& name, int defaultKind
     return LoadEditorObject(task, name, defaultKind, newAsArray);
 }
 
+EditorLoad LoadClassCreating(APLTask& task, const QString& name, ClassCreator create, int& refusal) {
+    EditorLoad load;
+    load.name = name.left(EDIT_NAME_LIMIT);
+    load.kind = DEFINITION_KIND_OBJECT;
+    refusal = 0;
+    ClassLoad reading = LoadClass(task, load.name);
+    if (reading.nameClass == NAME_CLASS_UNDEFINED && create && IsValidAplName(AplOfUnicode(load.name).c_str(), false)) {
+        refusal = create(task, load.name);
+        if (refusal != 0) return load;
+        reading = LoadClass(task, load.name);
+    }
+    load.classLoad = std::make_shared<const ClassLoad>(std::move(reading));
+    return load;
+}
+
 void LoadObjectsLater(APLTask& task, const QStringList& names, ClassCreator create,
-                      std::function<void(const std::vector<EditorLoad>&)> then) {
+                      std::function<void(const std::vector<EditorLoad>&)> then, int defaultKind) {
     APLTask* t = &task;
-    task.PostErrand([t, names, create, then] {
+    task.PostErrand([t, names, create, then, defaultKind] {
         std::vector<EditorLoad> loads;
         for (const QString& name : names) {
             int refusal = 0;
-            EditorLoad load = LoadCreatingClass(*t, name, EDIT_FUNCTION, false, create, refusal);
+            EditorLoad load = defaultKind == EDIT_CLASS
+                                  ? LoadClassCreating(*t, name, create, refusal)
+                                  : LoadCreatingClass(*t, name, EDIT_FUNCTION, false, create, refusal);
             if (refusal == 0) loads.push_back(std::move(load));
         }
         PostToGuiThread([then, loads] { then(loads); });
@@ -316,6 +333,16 @@ void EditorController::SetMemberAttributes(const QString& name, int attributes, 
         [answer = std::move(answer)](const int& code) {
             if (answer) answer(code);
         });
+}
+
+void EditorController::LoadValueText(const ArrayCopy& value, std::function<void(const QString&)> answer) {
+    Ask<QString>(
+        [value](APLTask& task) {
+            if (value.empty()) return QString();
+            ArrayText text = task.array_text_form(value.data(), CLIPBOARD_FORM_UNICODE);
+            return text.code == 0 ? UnicodeOfRendering(text.text) : QString();
+        },
+        std::move(answer));
 }
 
 void EditorController::ListClasses(std::function<void(const QStringList&)> answer) {

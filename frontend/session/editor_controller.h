@@ -46,7 +46,13 @@ inline constexpr int EDIT_LINE_TOO_WIDE = 104;
 inline constexpr int FIX_NOT_SENT = -1;
 inline constexpr int EDIT_NAME_LIMIT = 100;
 // Kinds of object in an editor.
-enum EditObjectKind : int { EDIT_FUNCTION = 0, EDIT_CHARACTERS = 1, EDIT_METHOD = 3, EDIT_MEMBER_VARIABLE = 4 };
+enum EditObjectKind : int {
+    EDIT_FUNCTION = 0,
+    EDIT_CHARACTERS = 1,
+    EDIT_CLASS = 2,
+    EDIT_METHOD = 3,
+    EDIT_MEMBER_VARIABLE = 4
+};
 // Kinds of name listed: the interpreter's name-list kinds.
 enum NameListKind : int { LIST_FUNCTIONS = 0, LIST_VARIABLES = 1, LIST_CLASSES = 2 };
 // A listed name is cut to this many characters.
@@ -106,11 +112,18 @@ using ClassCreator = int (*)(APLTask& task, const QString& className);
 // 0.
 EditorLoad LoadCreatingClass(APLTask& task, const QString& name, int defaultKind, bool newAsArray,
                              ClassCreator create, int& refusal);
+// On the task's worker: a name to be edited as a class.  A valid name not
+// in use asks `create` for the class first; `refusal` receives the
+// creator's result when it is not made (nothing is to be opened then),
+// else 0.  The load always carries the class's reading, so that the class
+// editor refuses an invalid name or a name of another kind with its own
+// message.
+EditorLoad LoadClassCreating(APLTask& task, const QString& name, ClassCreator create, int& refusal);
 // Reads the objects of `names` in order on the worker (each through
-// LoadCreatingClass; a refused one is left out) and hands them to `then` on
-// the GUI thread.
+// LoadCreatingClass, or LoadClassCreating for `defaultKind` EDIT_CLASS; a
+// refused one is left out) and hands them to `then` on the GUI thread.
 void LoadObjectsLater(APLTask& task, const QStringList& names, ClassCreator create,
-                      std::function<void(const std::vector<EditorLoad>&)> then);
+                      std::function<void(const std::vector<EditorLoad>&)> then, int defaultKind = EDIT_FUNCTION);
 
 // How editors are opened on names: the editor windows fill this in when
 // the program starts (InstallEditorServices).  Each asks the task's worker
@@ -269,6 +282,9 @@ public:
     // its definition, or EXTERNAL_METHOD_TEXT without one).
     void LoadExternalMethod(const QString& dotted, std::function<void(int attributes, const QString&)> answer);
     void SetMemberAttributes(const QString& name, int attributes, std::function<void(int code)> answer);
+    // The text of a value (a record) as the clipboard gets it; empty when
+    // the interpreter cannot render it now.
+    void LoadValueText(const ArrayCopy& value, std::function<void(const QString&)> answer);
     // The class names of the workspace.
     void ListClasses(std::function<void(const QStringList&)> answer);
     // The names of a kind (NameListKind).

@@ -914,7 +914,7 @@ TAPLEditWin* ShowEditor(APLTask& task, const EditorLoad& load, int defaultKind, 
 
 void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
     APLTask* t = &task;
-    LoadObjectsLater(task, names, AskCreateClass, [t, defaultKind](const std::vector<EditorLoad>& loads) {
+    auto open = [t, defaultKind](const std::vector<EditorLoad>& loads) {
         APLShell* shell = t->shell;
         if (!shell || !shell->sessionWindow) return;
         // Each new window takes the preferred place, which moves on by one
@@ -945,7 +945,8 @@ void EditNamesLater(APLTask& task, const QStringList& names, int defaultKind) {
         }
         x = keptX;
         y = keptY;
-    });
+    };
+    LoadObjectsLater(task, names, AskCreateClass, open, defaultKind);
 }
 
 void EditNameLater(APLTask& task, const QString& name, int defaultKind, int line) {

@@ -177,6 +177,10 @@ TEST(ContextHelp, APageNoBrowserShowsIsNamedInABox) {
         if (c.told) {
             ASSERT_TRUE(kovawin_test::wait_until([&] { return !boxes().isEmpty(); }));
             EXPECT_EQ(boxes(), QStringList{QString(HELP_PAGE_NOT_SHOWN).arg(page)});
+            // With KOVA_HELP_BOX_PICTURE set, the box is saved there.
+            if (const char* picture = std::getenv("KOVA_HELP_BOX_PICTURE"))
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->grab().save(picture);
         } else {
             ASSERT_TRUE(kovawin_test::wait_until([&] { return QFile::exists(opener.fileName() + ".ran"); }));
             // The opener's end has been seen once it is gone.

@@ -4,17 +4,17 @@
 // members and its structure commands.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <cstring>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QStringListModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QStringListModel>
 #include <QTest>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "frontend/session/classeditwin.h"
 #include "frontend/session/editdialog.h"
@@ -355,8 +355,10 @@ TEST_F(ClassEditorSession, StructureCommandsChangeTheClass) {
     EXPECT_EQ(LastOutput().toStdString(), "{Base}");
 }
 
-// A numeric property is shown and edited as the number it is, in the
-// array editor of "Class.member": fixed from there it stays a number.
+// A numeric property is shown in the pane as its value's text and edited
+// as the number it is, in the array editor of "Class.member": fixed from
+// there it stays a number, and the pane follows.  Its scope, access and
+// storage are changed in the class editor and fixed from there.
 TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
     DefineShapes();
     TAPLClassOrGeneralEditWin* editor = Open("Shape");
@@ -365,16 +367,23 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
     const QAbstractItemView* tree = editor->TreeViewObjects;
     EXPECT_LE(tree->sizeHintForColumn(0), editor->TreeViewObjects->viewport()->width());
     ASSERT_TRUE(Choose(editor, "Width"));
-    EXPECT_TRUE(editor->PropertyInArrayEditor);
+    EXPECT_TRUE(editor->PropertyValueShown);
     EXPECT_TRUE(editor->Contents->isReadOnly());
-    TAPLGeneralEditWin* array = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (TAPLShellWindow* w = session.task->shell->firstWindow; w && !array; w = w->nextWindow)
-                if (auto* a = qobject_cast<TAPLGeneralEditWin*>(w); a && a->objectName == "Shape.Width") array = a;
-            return array != nullptr;
-        },
-        WAIT_MS));
+    const QString note = QString("\n\n") + PROPERTY_IN_ARRAY_EDITOR;
+    EXPECT_EQ(editor->Contents->toPlainText(), "Width\n3" + note);
+    auto arrayEditor = [&] {
+        TAPLGeneralEditWin* array = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (TAPLShellWindow* w = session.task->shell->firstWindow; w && !array; w = w->nextWindow)
+                    if (auto* a = qobject_cast<TAPLGeneralEditWin*>(w); a && a->objectName == "Shape.Width") array = a;
+                return array != nullptr;
+            },
+            WAIT_MS);
+        return array;
+    };
+    TAPLGeneralEditWin* array = arrayEditor();
+    ASSERT_NE(array, nullptr);
     EXPECT_TRUE(array->DottedName);
     // It opens beside the class editor, not over it.
     EXPECT_NE(array->pos(), editor->pos());
@@ -389,12 +398,79 @@ TEST_F(ClassEditorSession, NumericPropertyIsEditedAsItsValue) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixed != -1; }, WAIT_MS));
     EXPECT_EQ(fixed, 0);
     array->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->Contents->toPlainText() == "Width\n9" + note; }, WAIT_MS))
+        << editor->Contents->toPlainText().toStdString();
     Line("Shape.Width+1");
     EXPECT_EQ(LastOutput().toStdString(), "10");
+
+    // The attributes: all three groups offered, as the class holds them;
+    // changed, they go with the next fix and come back when the property
+    // is chosen again.
+    emit editor->AttributesMenu->aboutToShow();
+    EXPECT_TRUE(editor->AttributesMenu->isEnabled());
+    for (QMenu* group : {editor->ScopeItem, editor->AccessItem, editor->StorageItem}) EXPECT_TRUE(group->isEnabled());
+    for (QAction* item : {editor->PublicItem, editor->ReadWriteItem, editor->InstanceItem})
+        EXPECT_TRUE(item->isChecked());
+    for (QAction* item : {editor->PrivateItem, editor->ReadOnlyItem, editor->ClassWideItem}) item->trigger();
+    EXPECT_TRUE(editor->attributesChanged);
+    emit editor->FileMenu->aboutToShow();
+    EXPECT_TRUE(editor->EditFixItem->isEnabled());
+    int saved = -1;
+    editor->FixInWorkspace([&](int code) { saved = code; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved != -1; }, WAIT_MS));
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(editor->attributesChanged);
+    Line("⎕MA 1 11⍴'Shape.Width'");
+    EXPECT_EQ(LastOutput().toStdString(), "1 1 1");
+
     // Back to a character matrix: edited as its rows in the pane.
     ASSERT_TRUE(Choose(editor, "Rows"));
-    EXPECT_FALSE(editor->PropertyInArrayEditor);
+    EXPECT_FALSE(editor->PropertyValueShown);
     EXPECT_EQ(editor->Contents->toPlainText().toStdString(), "ab\ncd");
+    ASSERT_TRUE(Choose(editor, "Width"));
+    emit editor->AttributesMenu->aboutToShow();
+    for (QAction* item : {editor->PrivateItem, editor->ReadOnlyItem, editor->ClassWideItem})
+        EXPECT_TRUE(item->isChecked());
+    if (TAPLGeneralEditWin* again = arrayEditor()) again->close();
+    // The summary reads the class again.
+    editor->TreeViewObjects->setCurrentIndex(editor->GroupNode(GROUP_PROPERTIES));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Settled() && editor->SummaryShown; }, WAIT_MS));
+    EXPECT_TRUE(editor->Contents->toPlainText().contains("  Width R/O Class    Private"))
+        << editor->Contents->toPlainText().toStdString();
+}
+
+// The chooser's class kind: a name not in use asks for the class first
+// (cancelled, nothing is made or opened; accepted, the class is made and
+// its editor opens); a name of another kind and an invalid name are
+// refused with the class editor's own texts.
+TEST_F(ClassEditorSession, TheChoosersClassKindMakesAndEditsTheClass) {
+    Define({"∇Base {", "Size←1", "}"});
+    Line("Plain←3");
+    class_dialog_answer = QDialog::Rejected;
+    EditNamesLater(*session.task, {"Kite"}, EDIT_CLASS);
+    Line("⎕NC 'Kite'");
+    EXPECT_EQ(class_dialog_words.toStdString(), "Create New Class|Create new class |Kite|Inherit from:");
+    EXPECT_EQ(LastOutput(), "0");
+    EXPECT_EQ(Find("Kite"), nullptr);
+
+    class_dialog_answer = QDialog::Accepted;
+    parent_chosen = "Base";
+    TAPLEditDialog chooser(session.window, session.task->shell);
+    chooser.rb_class->click();
+    EXPECT_EQ(chooser.listKind, LIST_CLASSES);
+    chooser.ed_name->setText("Kite");
+    chooser.OKBtnClick();
+    TAPLClassOrGeneralEditWin* kite = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (kite = Find("Kite")) && kite->Settled(); }, WAIT_MS));
+    EXPECT_EQ(kite->GetTitle(), "Edit CLEAR WS: Class Kite");
+    EXPECT_EQ(Tree(kite), "");
+    Line("Kite.⎕PARENT");
+    EXPECT_EQ(LastOutput(), "{Base}");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    EditNamesLater(*session.task, {"Plain", "2x"}, EDIT_CLASS);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, WAIT_MS));
+    EXPECT_EQ(boxes, (QStringList{QString(CLASS_NOT_A_CLASS).arg("Plain"), QString(CLASS_INVALID_NAME).arg("2x")}));
 }
 
 // Editing a member of a class not in use asks for the class first:
