@@ -181,4 +181,23 @@ caught 0.5 0.3333333333
       SAFE V
 caught boom
       )SI
+      ⍝ a suspended call on each object resumes where it stopped, also after a save and load
+      V.X←1 0
+      V.Boom
+DOMAIN ERROR
+Pt.Boom[1] R←÷X
+|             ^
+      )SAVE LOOPWS
+~[-0-9/.:]+ [-0-9/.:]+
+      )CLEAR
+CLEAR WS
+      )LOAD LOOPWS
+~SAVED  [-0-9/.:]+ [-0-9/.:]+
+      )SI
+Pt.Boom[1] *
+      X←4
+      →1
+1 0.25
+      V.X
+1 4
       
