@@ -314,7 +314,7 @@ constexpr uint64_t ML_OBJECTS = CR_CALL_LEFT;
 constexpr uint64_t ML_LEFT = CR_CALL_FUNCTION;
 constexpr uint64_t ML_RIGHT = CR_CALL_RIGHT + 16;
 constexpr uint64_t ML_VALENCE = CR_EXTRA;
-constexpr uint64_t ML_TOKENS = CR_RESULT;              // tokens_read to come back with
+constexpr uint64_t ML_TOKENS = CR_RESULT;              // a niladic loop's tokens_read to come back with
 constexpr uint64_t ML_MEMBER = CR_LEFT_CURSOR;         // the member's token
 constexpr uint64_t ML_READ_AT = CR_LEFT_CURSOR + 16;   // the member's token count
 constexpr uint64_t ML_SINGLE = CR_LEFT_CURSOR + 32;    // bit 0: the right argument is one item; bit 1: the left
@@ -479,7 +479,9 @@ int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
     uint64_t single = loop_field(k, ML_SINGLE, ws);
     uint64_t n = live_object(ws_item(ws, k + ML_OBJECTS).value, i, ws);
     ObjectNumberHold held(n, ws);
-    ws->tokens_read = uint32_t(loop_field(k, ML_TOKENS, ws));
+    // A niladic call's return counts its token once more, as it goes on
+    // reading; a monadic or dyadic call's count comes back as it was.
+    if (valence == 0) ws->tokens_read = uint32_t(loop_field(k, ML_TOKENS, ws));
     push_scratch_item(k, ws);
     uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
     if (is_external_record(lookup_object(owner, ws), ws)) {
@@ -546,7 +548,7 @@ int place_member_result(uint64_t objects_item, unsigned valence, Workspace* ws) 
 // gave no value leaves none.
 int finish_member_loop(uint64_t k, Workspace* ws) {
     uint64_t count = loop_field(k, CR_COUNT, ws);
-    ws->tokens_read = uint32_t(loop_field(k, ML_TOKENS, ws));
+    if (loop_field(k, ML_VALENCE, ws) == 0) ws->tokens_read = uint32_t(loop_field(k, ML_TOKENS, ws));
     if (loop_field(k, ML_NO_VALUE, ws) != 0) {
         for (uint64_t j = 0; j < count; ++j) free_owned(k - 16 * (j + 1), ws);
         push_new_item(TAG_VALUE, SUBTAG_NO_VALUE, 0, ws);
@@ -606,7 +608,6 @@ int start_member_loop(unsigned valence, Workspace* ws) {
             alloc_array(1, 0, TYPE_INT, 0, ws);
         }
         gather_result_items(ws->stack_top, 0, shape_of(ws_item(ws, objects_item).value, ws), ws);
-        ws->tokens_read = uint32_t(tokens);
         return place_member_result(objects_item, valence, ws);
     }
     uint64_t k = save_executor_registers(CK_MEMBER_LOOP, count, valence, ws);
