@@ -200,4 +200,47 @@ Pt.Boom[1] *
 1 0.25
       V.X
 1 4
+      )CLEAR
+CLEAR WS
+      ⍝ objects that only the call on each holds live through collections its methods cause, and go after
+      ∇Cnt Secret {
+{Cnt}:
+      X←0
+{Cnt}:
+      Secret←1
+{Cnt}:
+      ∇Cnt A
+[1] X←A
+[2] ∇
+{Cnt}:
+      ∇R←Churn;Z;W
+[1] Z←⎕NEW 'Cnt' 0
+[2] W←⎕WA
+[3] R←X
+[4] ∇
+{Cnt}:
+      ∇R←Twice Y;Z;W
+[1] Z←⎕NEW 'Cnt' 0
+[2] W←⎕WA
+[3] R←X×Y
+[4] ∇
+{Cnt}:
+      }
+      ((⎕NEW 'Cnt' 5),(⎕NEW 'Cnt' 6)).Churn
+5 6
+      ((⎕NEW 'Cnt' 5),(⎕NEW 'Cnt' 6)).Twice¨1 2
+5 6  10 12
+      ⍴⎕INSTANCES 'Cnt'
+0
+      ⍝ a private member is refused from outside, as for one object
+      ((⎕NEW 'Cnt' 1),(⎕NEW 'Cnt' 2)).Secret
+Cannot access private class member from outside the class
+DOMAIN ERROR
+|      ((⎕NEW 'Cnt' 1),(⎕NEW 'Cnt' 2)).Secret
+|                                      ^
+      ⍝ a left argument too fits the objects or is one item
+      (1 2 3) ((⎕NEW 'Cnt' 1),(⎕NEW 'Cnt' 2)).Twice 1
+LENGTH ERROR
+|      (1 2 3)((⎕NEW 'Cnt' 1),(⎕NEW 'Cnt' 2)).Twice 1
+|                                             ^
       
