@@ -10,6 +10,11 @@
 // carries its object's number in the item's value word above the symbol
 // token (bits 16-63), with the item's member mark; a defined operator's
 // derived function keeps that word and mark for its call.
+//
+// Before the dot may stand any array of references: a scalar names one
+// object; any other array names each of its objects, and the member gives
+// one result per object in the array's shape (see object_member_step and
+// call_member_over_objects).
 #pragma once
 
 #include <cstdint>
