@@ -240,18 +240,23 @@ void unread_lookahead(Workspace* ws) {
     ws->result_register = StackItem{};
 }
 
+bool is_reference_array(uint64_t b, Workspace* ws);
+int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item, uint32_t reached, Workspace* ws);
+
 // obj.⎕name and obj.⎕name argument: the object system names with the
 // object before the dot; the null object is allowed.
 int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     uint64_t object_item = ws->stack_top;
     uint64_t member_item = object_item + 32;
-    int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
-    if (n < 0) domain_error(ws);
     uint32_t code_field;
     sysfn_table_entry(token_position(token), code_field, ws);
     const SystemFunctionCodes& codes = system_function_codes[code_field / 4];
     uint64_t below = member_item + 16;
     bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
+    if (!argument && is_reference_array(item_value_block(object_item, ws), ws))
+        return system_value_over(codes.niladic, object_item, member_item, reached, ws);
+    int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
+    if (n < 0) domain_error(ws);
     uint64_t last = member_item;
     if (argument && n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws) &&
         push_external_call(codes.monadic, uint64_t(n), below, ws)) {
@@ -428,6 +433,25 @@ int read_field_over(uint64_t object_item, uint64_t member_item, uint16_t token, 
     gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
     place_over_items(object_item, member_item, ws);
     return STATE_REDUCE;
+}
+
+// obj.⎕name over several objects: each object's value of the system name
+// (the null object allowed), gathered.
+int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item, uint32_t reached, Workspace* ws) {
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = object_in_array(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        if (!push_object_value(code, n, true, ws)) syntax_error_wrong_kind(ws);
+    }
+    if (count == 0) {
+        alloc_array(1, 0, TYPE_INT, 0, ws);
+        first = ws->stack_top;
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    ws->tokens_read = reached;
+    return result_over_items(object_item, member_item, ws);
 }
 
 // obj.field←value over several objects: each object's field takes its item

@@ -243,4 +243,21 @@ DOMAIN ERROR
 LENGTH ERROR
 |      (1 2 3)((⎕NEW 'Cnt' 1),(⎕NEW 'Cnt' 2)).Twice 1
 |                                             ^
+      ⍝ system names over several objects, the null object allowed
+      ∇Qt {}
+      W←(⎕NEW 'Cnt' 1),(⎕NEW 'Qt')
+      W.⎕CLASSNAME
+Cnt Qt
+      (W[1],⎕NULL).⎕CLASSNAME
+Cnt NULL
+      W.⎕REF
+[Cnt] [Qt]
+      (W.⎕OID)≡W[1].⎕OID,W[2].⎕OID
+1
+      ⍴(0⍴W).⎕CLASSNAME
+0
+      W.⎕VAL
+SYNTAX ERROR
+|      W.⎕VAL
+|        ^
       
