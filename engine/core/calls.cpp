@@ -1073,6 +1073,9 @@ int named_niladic_call(Workspace* ws) {
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
         return call_named_function<0>(called, ws->tokens_read, ws);
+    // The object named for a defined function's call is not this call's:
+    // left set, it would be taken by the next call made without naming one.
+    ws->member_object = 0;
     return system_function_routines.run_niladic(function, ws);
 }
 
@@ -1089,6 +1092,7 @@ int named_niladic_call(Workspace* ws) {
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
         return call_named_function<1>(called, reached - 1, ws);
+    ws->member_object = 0;
     return system_function_routines.run_monadic(function, argument, ws);
 }
 
@@ -1102,6 +1106,7 @@ int named_dyadic_call(Workspace* ws) {
     CalledFunction called;
     if (fill_call_descriptor(function, ws, &called) != SYSTEM_FUNCTION_CALL)
         return call_named_function<2>(called, reached - 1, ws);
+    ws->member_object = 0;
     return system_function_routines.run_dyadic(function, left, right, ws);
 }
 

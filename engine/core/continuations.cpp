@@ -192,11 +192,6 @@ int push_empty_cells(uint64_t k, uint64_t empty_kind, bool dyadic, Workspace* ws
 // The shape of the loop's result: the shape of the array whose slot the
 // record's extra word holds, or for an outer product the left shape
 // followed by the right.
-struct ResultShape {
-    unsigned rank = 0;
-    std::array<uint64_t, MAX_RANK> words{};
-};
-
 void append_shape(ResultShape& shape, uint64_t b, Workspace* ws) {
     unsigned rank = array_rank(ws, b);
     for (unsigned i = 0; i < rank; ++i) shape.words[shape.rank++] = array_shape(ws, b)[i];
@@ -293,31 +288,7 @@ uint64_t result_block(uint64_t k, uint64_t j, Workspace* ws) { return ws_item(ws
 
 // The count results above the record, the first nearest to it, gathered.
 int finish_element_loop(uint64_t k, Workspace* ws) {
-    uint64_t n = field(k, CR_COUNT, ws);
-    uint8_t type = 0;
-    uint64_t extra = 0;
-    for (uint64_t j = 0; j < n; ++j) {
-        uint64_t b = result_block(k, j, ws);
-        type = common_item_type(type, b, ws);
-        extra += block_size(ws, b);
-    }
-    ResultShape shape = loop_result_shape(k, ws);
-    uint64_t* words = alloc_array(int64_t(n), 4 * shape.rank, type, type == TYPE_NESTED ? extra : 0, ws);
-    std::memcpy(words, shape.words.data(), 8 * uint64_t(shape.rank));
-    uint64_t result = new_array_block(ws);
-    uint64_t data = result + ws->new_data_offset;
-    uint64_t at = ws->new_extra_offset;
-    for (uint64_t j = 0; j < n; ++j) {
-        uint64_t b = result_block(k, j, ws);
-        if (type == TYPE_NESTED) {
-            ws_store<uint64_t>(ws, data + 8 * j, at);
-            copy_sub_block(b, result + at, ws);
-            at += block_size(ws, b);
-        } else {
-            store_scalar_item(data, j, type, b, ws);
-        }
-    }
-    for (uint64_t j = 0; j < n; ++j) free_block(result_block(k, j, ws), ws);
+    gather_result_items(k - 16, field(k, CR_COUNT, ws), loop_result_shape(k, ws), ws);
     return place_loop_result(k, ws);
 }
 
@@ -325,18 +296,7 @@ int finish_element_loop(uint64_t k, Workspace* ws) {
 // becomes the prototype of the empty result.
 int finish_empty_loop(uint64_t k, Workspace* ws) {
     pop_item_over_next(ws);
-    uint64_t prototype = result_block(k, 0, ws);
-    ws->depth_budget = PROTOTYPE_DEPTH;
-    make_prototype_in_place(prototype, ws);
-    uint8_t type = common_item_type(0, prototype, ws);
-    uint64_t extra = type == TYPE_NESTED ? block_size(ws, prototype) : 0;
-    ResultShape shape = loop_result_shape(k, ws);
-    uint64_t* words = alloc_array(0, 4 * shape.rank, type, extra, ws);
-    std::memcpy(words, shape.words.data(), 8 * uint64_t(shape.rank));
-    uint64_t result = new_array_block(ws);
-    prototype = result_block(k, 0, ws);
-    if (type == TYPE_NESTED) copy_sub_block(prototype, result + ws->new_extra_offset, ws);
-    free_block(prototype, ws);
+    gather_result_items(k - 16, 0, loop_result_shape(k, ws), ws);
     return place_loop_result(k, ws);
 }
 
@@ -483,6 +443,38 @@ void push_array_element(uint64_t slot, uint64_t i, Workspace* ws) {
     push_scalar(type, element, size, ws);
 }
 
+void gather_result_items(uint64_t first, uint64_t n, const ResultShape& shape, Workspace* ws) {
+    auto item_block = [&](uint64_t j) { return ws_item(ws, first - 16 * j).value; };
+    if (n == 0) {
+        ws->depth_budget = PROTOTYPE_DEPTH;
+        make_prototype_in_place(item_block(0), ws);
+    }
+    uint8_t type = 0;
+    uint64_t extra = 0;
+    for (uint64_t j = 0; j < (n == 0 ? 1 : n); ++j) {
+        uint64_t b = item_block(j);
+        type = common_item_type(type, b, ws);
+        extra += block_size(ws, b);
+    }
+    uint64_t* words = alloc_array(int64_t(n), 4 * shape.rank, type, type == TYPE_NESTED ? extra : 0, ws);
+    std::memcpy(words, shape.words.data(), 8 * uint64_t(shape.rank));
+    uint64_t result = new_array_block(ws);
+    uint64_t data = result + ws->new_data_offset;
+    uint64_t at = ws->new_extra_offset;
+    if (n == 0 && type == TYPE_NESTED) copy_sub_block(item_block(0), result + at, ws);
+    for (uint64_t j = 0; j < n; ++j) {
+        uint64_t b = item_block(j);
+        if (type == TYPE_NESTED) {
+            ws_store<uint64_t>(ws, data + 8 * j, at);
+            copy_sub_block(b, result + at, ws);
+            at += block_size(ws, b);
+        } else {
+            store_scalar_item(data, j, type, b, ws);
+        }
+    }
+    for (uint64_t j = 0; j < (n == 0 ? 1 : n); ++j) free_block(item_block(j), ws);
+}
+
 uint64_t save_executor_registers(uint64_t kind, uint64_t count, uint64_t extra, Workspace* ws) {
     push_word(extra, ws);
     push_word(extra, ws);
@@ -511,8 +503,10 @@ int resume_continuation(Workspace* ws) {
         case CK_EACH_EMPTY:
         case CK_EACH_DYADIC_EMPTY:
         case CK_OUTER_PRODUCT_EMPTY: return finish_empty_loop(k, ws);
+        case CK_MEMBER_LOOP:
         case CK_CONSTRUCTOR_END:
-            if (object_routines.resume_object_continuation) return object_routines.resume_object_continuation(CK_CONSTRUCTOR_END, ws);
+            if (object_routines.resume_object_continuation)
+                return object_routines.resume_object_continuation(field(k, CR_CONTINUATION_KIND, ws), ws);
             system_error_at(UNIT, LOC_UNKNOWN_KIND, ws);
         default: system_error_at(UNIT, LOC_UNKNOWN_KIND, ws);
     }

@@ -38,8 +38,10 @@
 //   of the call, or the symbol of a name), never by remembered offsets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "engine/runtime/arrays.h"
 #include "engine/runtime/workspace.h"
 
 enum ContinuationKind : uint64_t {
@@ -102,6 +104,22 @@ void push_array_element(uint64_t slot, uint64_t i, Workspace* ws);
 // result its shape: the left one only when the right is a single element
 // and the left is not, or when both are and the left has the higher rank.
 uint64_t setup_argument_cursors(Workspace* ws);
+
+// The shape of a loop's result.
+struct ResultShape {
+    unsigned rank = 0;
+    std::array<uint64_t, MAX_RANK> words{};
+};
+
+// Pushes a new array of `shape` whose items are the blocks of the n items
+// at `first`, `first` − 16, … (the order in which a loop's results pile up
+// over its record): simple when every block is a simple scalar and the
+// types agree (Boolean, integer and float widening to the widest;
+// characters and references only among themselves), else nested.  With
+// n = 0 the block of the item at `first` becomes the empty result's
+// prototype.  The items' blocks are freed; the items are left to the
+// caller, which gives them up.
+void gather_result_items(uint64_t first, uint64_t n, const ResultShape& shape, Workspace* ws);
 
 // The result on top of the stack came back to the continuation whose
 // pointer lies below it: resumes its loop; returns the next state.

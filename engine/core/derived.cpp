@@ -586,6 +586,9 @@ int derived_monadic(Workspace* ws) {
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
                     return named_monadic_call(ws);
+                case OPERAND_MEMBER:
+                    if (!object_routines.call_member_over_objects) nonce_error(ws);
+                    return leave_application(object_routines.call_member_over_objects(1, ws), t, ws);
                 default: nonce_error(ws);
             }
         }
@@ -619,6 +622,9 @@ int derived_dyadic(Workspace* ws) {
                 case CLASS_NAMED_FUNCTION:
                     take_named_operand(function, t, ws);
                     return named_dyadic_call(ws);
+                case OPERAND_MEMBER:
+                    if (!object_routines.call_member_over_objects) nonce_error(ws);
+                    return leave_application(object_routines.call_member_over_objects(2, ws), t, ws);
                 default: nonce_error(ws);
             }
         }

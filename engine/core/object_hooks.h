@@ -47,6 +47,10 @@ struct ObjectRoutines {
     // the member item's value word: the symbol token in its low 16 bits,
     // the object's number above them (0: the current object's chain).
     void (*prepare_method_call)(uint64_t member, Workspace* ws);
+    // A method selected over several objects met its arguments (a derived
+    // item whose record holds OPERAND_MEMBER, derived.h): valence 1 the
+    // item on top of its argument, 2 the left argument on top of it.
+    int (*call_member_over_objects)(unsigned valence, Workspace* ws);
     // A continuation of the object model came back to (kind in the record).
     int (*resume_object_continuation)(uint64_t kind, Workspace* ws);
     // Display of a value holding object references: pushes a copy in which
@@ -102,6 +106,7 @@ extern ObjectRoutines object_routines;
 
 // Continuation kinds of the object model (multiples of 4 beyond the
 // operand loops' kinds).
+inline constexpr uint64_t CK_MEMBER_LOOP = 56;
 inline constexpr uint64_t CK_CONSTRUCTOR_END = 60;
 
 // The set-aside record (workspace_layout.h) holds a name's meaning as a

@@ -7,6 +7,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "engine/core/calls.h"
 #include "engine/core/definition.h"
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
@@ -713,6 +714,35 @@ void store_class_field_of_line(uint64_t n, uint16_t token, uint64_t value_item, 
     object_flags(ws) &= uint8_t(~OBJECT_FLAG_FIELD_STORE);
 }
 
+namespace {
+
+// An error raised in a level that a field line began (a function it
+// called, or text it executes, and whatever they called): unless a trap of
+// one of those levels is in force, the levels are left, back to the field
+// line's own.  False, leaving them, when a trap is in force or the line
+// began none.
+bool leave_levels_of_field_line(Workspace* ws) {
+    constexpr uint32_t TRAPS_IN_FORCE = ~(uint32_t(TRAP_INTERRUPTS_OFF) << 24);
+    uint32_t traps = trap_word(ws) & TRAPS_IN_FORCE;
+    uint64_t first = 0;
+    for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws)) {
+        // The oldest level the line began is the one whose caller was the
+        // line itself, running at the session's level.
+        uint16_t caller = ws_load<uint16_t>(ws, frame + SIF_STATE_FLAGS);
+        if ((caller & SF_IMMEDIATE) && !(caller & TEXT_AND_INPUT_FLAGS)) {
+            first = frame;
+            break;
+        }
+        traps |= ws_load<uint32_t>(ws, frame + SIF_TRAP_WORD) & TRAPS_IN_FORCE;
+    }
+    if (first == 0 || traps != 0) return false;
+    while (newest_si_frame(ws) != first) unwind_newest_level(ws);
+    unwind_newest_level(ws);
+    return true;
+}
+
+}  // namespace
+
 void class_field_line_failed(Workspace* ws) {
     uint8_t flags = object_flags(ws);
     if (flags & OBJECT_FLAG_FIELD_DECLARE) {
@@ -721,11 +751,12 @@ void class_field_line_failed(Workspace* ws) {
         ws->state_flags |= SF_REPORTING;
         return;
     }
-    // An error of the line's own expression (not of a function it calls,
-    // which is suspended as anywhere, nor of text it executes) is the
-    // line's failure: the field it would have made is not made.
-    if (!(flags & OBJECT_FLAG_FIELD_LINE) || !(ws->state_flags & SF_IMMEDIATE) || (ws->state_flags & SF_EXECUTING_TEXT))
-        return;
+    // An error of the line's expression, or of a function or text it runs
+    // that no trap takes, is the line's failure: the levels it began are
+    // left, and the field it would have made is not made.
+    if (!(flags & OBJECT_FLAG_FIELD_LINE)) return;
+    bool own_expression = (ws->state_flags & SF_IMMEDIATE) && !(ws->state_flags & TEXT_AND_INPUT_FLAGS);
+    if (!own_expression && !leave_levels_of_field_line(ws)) return;
     class_message(flags & OBJECT_FLAG_FIELD_STORE ? FIELD_NOT_STORED : FIELD_NO_VALUE, ws);
     ws->state_flags |= SF_REPORTING;
     uint64_t n = ws->current_class;

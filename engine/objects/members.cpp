@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "engine/core/calls.h"
+#include "engine/core/continuations.h"
+#include "engine/core/derived.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
 #include "engine/core/names.h"
@@ -14,8 +17,10 @@
 #include "engine/objects/mixins.h"
 #include "engine/objects/object_functions.h"
 #include "engine/objects/object_model.h"
+#include "engine/primitives/fill.h"
 #include "engine/primitives/name_list.h"
 #include "engine/runtime/arrays.h"
+#include "engine/runtime/element_cursor.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/runtime/line_record.h"
@@ -218,11 +223,11 @@ uint64_t assignment_target(uint16_t token, uint64_t value_item, bool& class_wide
     return store_target(ws->current_class, token, value_item, false, class_wide, ws);
 }
 
-// The object number held by the item at `item`: DOMAIN ERROR for a value
-// that is no single reference, VALUE ERROR for the null or a gone object.
+// The object number held by the item at `item`: SYNTAX ERROR for a value
+// that holds no references, VALUE ERROR for the null or a gone object.
 uint64_t object_of_item(uint64_t item, Workspace* ws) {
     int64_t n = single_reference(item_value_block(item, ws), false, ws);
-    if (n < 0) domain_error(ws);
+    if (n < 0) syntax_error_wrong_kind(ws);
     if (n == 0 || lookup_object(uint64_t(n), ws) == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     return uint64_t(n);
 }
@@ -235,18 +240,23 @@ void unread_lookahead(Workspace* ws) {
     ws->result_register = StackItem{};
 }
 
+bool is_reference_array(uint64_t b, Workspace* ws);
+int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item, uint32_t reached, Workspace* ws);
+
 // obj.⎕name and obj.⎕name argument: the object system names with the
 // object before the dot; the null object is allowed.
 int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     uint64_t object_item = ws->stack_top;
     uint64_t member_item = object_item + 32;
-    int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
-    if (n < 0) domain_error(ws);
     uint32_t code_field;
     sysfn_table_entry(token_position(token), code_field, ws);
     const SystemFunctionCodes& codes = system_function_codes[code_field / 4];
     uint64_t below = member_item + 16;
     bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
+    if (!argument && is_reference_array(item_value_block(object_item, ws), ws))
+        return system_value_over(codes.niladic, object_item, member_item, reached, ws);
+    int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
+    if (n < 0) domain_error(ws);
     uint64_t last = member_item;
     if (argument && n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws) &&
         push_external_call(codes.monadic, uint64_t(n), below, ws)) {
@@ -285,6 +295,397 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     return result_over_items(object_item, last, ws);
 }
 
+// ------------------------------------------------------------ several objects
+//
+// A member selected over an array of references other than a scalar gives
+// one result per object, in the array's shape: a field is read from each
+// object at once; a method is called on each in turn through the member
+// loop below; an assignment gives each object its item of the value (a
+// single item goes to every object).
+//
+// A method selected over several objects is a derived-function item whose
+// record (derived.h) holds the member mark in its first operand slot, the
+// member's kind in that slot's subtag byte, its symbol token in the slot's
+// value word, and a copy of the array of references embedded at
+// DR_EMBEDDED.
+//
+// The member loop's record is the operand loops' record (continuations.h),
+// of kind CK_MEMBER_LOOP, its own fields where those loops keep their
+// cursors; below it lie a copy of the objects (owned), the placeholder of a
+// niladic or monadic call or the left argument, the member function, and
+// the right argument (owned) or the slot a niladic call's result goes to.
+
+constexpr uint64_t ML_OBJECTS = CR_CALL_LEFT;
+constexpr uint64_t ML_LEFT = CR_CALL_FUNCTION;
+constexpr uint64_t ML_RIGHT = CR_CALL_RIGHT + 16;
+constexpr uint64_t ML_VALENCE = CR_EXTRA;
+constexpr uint64_t ML_TOKENS = CR_RESULT;              // a niladic loop's tokens_read to come back with
+constexpr uint64_t ML_MEMBER = CR_LEFT_CURSOR;         // the member's token
+constexpr uint64_t ML_READ_AT = CR_LEFT_CURSOR + 16;   // the member's token count
+constexpr uint64_t ML_SINGLE = CR_LEFT_CURSOR + 32;    // bit 0: the right argument is one item; bit 1: the left
+constexpr uint64_t ML_NO_VALUE = CR_LEFT_CURSOR + 48;  // a call gave no value
+
+uint64_t& loop_field(uint64_t k, uint64_t f, Workspace* ws) { return continuation_field(ws, k, f); }
+
+// Whether the value block `b` is an array of references that names several
+// objects (any but a scalar: a one-item vector gives a one-item result).
+bool is_reference_array(uint64_t b, Workspace* ws) { return array_type(ws, b) == TYPE_REF && array_rank(ws, b) != 0; }
+
+uint64_t object_in_array(uint64_t b, uint64_t i, Workspace* ws) {
+    return ws_load<uint64_t>(ws, b + array_data_offset(ws, b) + 8 * i);
+}
+
+ResultShape shape_of(uint64_t b, Workspace* ws) {
+    ResultShape shape;
+    shape.rank = array_rank(ws, b);
+    for (unsigned i = 0; i < shape.rank; ++i) shape.words[i] = array_shape(ws, b)[i];
+    return shape;
+}
+
+// An argument of several objects: one item, which each object takes, or
+// an array of the objects' rank (RANK ERROR) and shape (LENGTH ERROR).
+// True for one item.
+bool conforms_to_objects(uint64_t argument, uint64_t objects, Workspace* ws) {
+    if (array_element_count(ws, argument) == 1) return true;
+    unsigned rank = array_rank(ws, objects);
+    if (array_rank(ws, argument) != rank) rank_error(ws);
+    for (unsigned i = 0; i < rank; ++i)
+        if (array_shape(ws, argument)[i] != array_shape(ws, objects)[i]) length_error(ws);
+    return false;
+}
+
+// The object i of the array: VALUE ERROR for the null object or one gone.
+uint64_t live_object(uint64_t b, uint64_t i, Workspace* ws) {
+    uint64_t n = object_in_array(b, i, ws);
+    if (n == 0 || lookup_object(n, ws) == 0) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    return n;
+}
+
+// The member's kind for the objects of array b: that of the first object
+// whose class has it; with none, a method when a value stands to its right
+// (the item at `right`, 0 for none), else a field.
+uint8_t member_kind_over(uint16_t token, uint64_t b, uint64_t right, Workspace* ws) {
+    for (uint64_t i = 0, count = array_element_count(ws, b); i < count; ++i) {
+        uint64_t n = object_in_array(b, i, ws);
+        if (n == 0 || lookup_object(n, ws) == 0) continue;
+        uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
+        uint64_t record = lookup_object(owner, ws);
+        if (is_external_record(record, ws)) continue;
+        Member m = find_member(token, record, ws);
+        if (m.kind != MEMBER_NOT_FOUND) return m.kind;
+    }
+    uint8_t cls = right != 0 && right < ws->stack_base - 8 ? item_class(ws_item(ws, right)) : 0;
+    bool value = cls == CLASS_ARRAY || cls == CLASS_SLASH || cls == CLASS_NILADIC || cls == CLASS_EACH ||
+                 cls == CLASS_MONADIC_OPERATOR || cls == CLASS_DYADIC_OPERATOR;
+    return value ? uint8_t(NC_MONADIC_FUNCTION) : uint8_t(MEMBER_FIELD);
+}
+
+// Pushes the value of field `token` of object n (the owner in its mixin
+// chain): a copy of an APL object's value, or an outside object's answer.
+void push_field_value(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
+    if (is_external_record(lookup_object(owner, ws), ws)) {
+        push_outside_member(owner, token, 0, ws);
+        return;
+    }
+    Member m = find_member(token, lookup_object(owner, ws), ws);
+    if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
+    if (!is_field_kind(m.kind)) syntax_error_wrong_kind(ws);
+    if (m.kind == MEMBER_FIELD_EMPTY || ws_load<uint64_t>(ws, m.entry + ME_VALUE) == 0)
+        raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    uint64_t bytes = block_size(ws, ws_load<uint64_t>(ws, m.entry + ME_VALUE)) - BLOCK_HEADER_BYTES;
+    CollectionHold hold(ws);
+    push_new_block_item(bytes, ws);
+    uint64_t copy = top_item(ws).value;
+    m = find_member(token, lookup_object(owner, ws), ws);
+    std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_load<uint64_t>(ws, m.entry + ME_VALUE) + BLOCK_DATA),
+                bytes);
+    top_item(ws).subtag = 0;
+}
+
+// The new array on top of the stack takes the place of the items from
+// `first` down to `last` (their values freed), as the value of the slot
+// at `last`.
+void place_over_items(uint64_t first, uint64_t last, Workspace* ws) {
+    StackItem value = top_item(ws);
+    for (uint64_t item = first; item <= last; item += 16) free_owned(item, ws);
+    value.subtag = 0;
+    ws_item(ws, last) = value;
+    adopt_block(last, value.value, ws);
+    ws->stack_top = last;
+}
+
+// obj.field over several objects: the objects' values, gathered.
+int read_field_over(uint64_t object_item, uint64_t member_item, uint16_t token, Workspace* ws) {
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = live_object(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        push_field_value(n, token, ws);
+    }
+    // An empty array of objects gives an empty integer array.
+    if (count == 0) {
+        alloc_array(1, 0, TYPE_INT, 0, ws);
+        first = ws->stack_top;
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    place_over_items(object_item, member_item, ws);
+    return STATE_REDUCE;
+}
+
+// obj.⎕name over several objects: each object's value of the system name
+// (the null object allowed), gathered.
+int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item, uint32_t reached, Workspace* ws) {
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = object_in_array(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        if (!push_object_value(code, n, true, ws)) syntax_error_wrong_kind(ws);
+    }
+    if (count == 0) {
+        alloc_array(1, 0, TYPE_INT, 0, ws);
+        first = ws->stack_top;
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    ws->tokens_read = reached;
+    return result_over_items(object_item, member_item, ws);
+}
+
+// obj.field←value over several objects: each object's field takes its item
+// of the value, or the value's one item.
+void assign_field_over(uint64_t object_item, uint16_t token, uint64_t value_item, Workspace* ws) {
+    uint64_t objects = item_value_block(object_item, ws);
+    bool single = conforms_to_objects(item_value_block(value_item, ws), objects, ws);
+    if (!item_owns(ws_item(ws, value_item))) copy_name_value_to_item(value_item, ws);
+    for (uint64_t i = 0, count = array_element_count(ws, objects); i < count; ++i) {
+        uint64_t n = live_object(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        push_array_element(value_item + 8, single ? 0 : i, ws);
+        store_member(n, token, ws->stack_top, true, ws);
+        free_owned(ws->stack_top, ws);
+        ws->stack_top += 16;
+    }
+}
+
+// Replaces the item at `item` by the derived item of method `token` of kind
+// `kind` over the objects of array b (the member loop's function).
+void make_member_function(uint64_t item, uint64_t objects_item, uint16_t token, uint8_t kind, Workspace* ws) {
+    uint64_t embedded = block_size(ws, item_value_block(objects_item, ws));
+    uint64_t record = alloc_block(DERIVED_RECORD_DATA + embedded, ws);
+    std::memset(ws_ptr(ws, record + BLOCK_DATA), 0, DERIVED_RECORD_DATA);
+    array_type(ws, record) = TYPE_DERIVED;
+    ws_ref<uint8_t>(ws, record + DR_FIRST) = OPERAND_MEMBER;
+    ws_ref<uint8_t>(ws, record + DR_FIRST + SLOT_SUBTAG) = kind;
+    ws_store<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE, token);
+    uint64_t b = item_value_block(objects_item, ws);
+    std::memcpy(ws_ptr(ws, record + DR_EMBEDDED), ws_ptr(ws, b), embedded);
+    block_kind(ws, record + DR_EMBEDDED) = 0;
+    block_flags(ws, record + DR_EMBEDDED) = 0;
+    StackItem& f = ws_item(ws, item);
+    uint32_t read_at = item_token_count(f);
+    f = StackItem{};
+    f.tag = TAG_DERIVED;
+    set_item_token_count(f, read_at);
+    adopt_block(item, record, ws);
+}
+
+// Pushes, over the pointer of the loop at k, the application of the member
+// to object i: an APL object's method is left to the executor (its state
+// returned); an outside object's side answers at once, its result pushed
+// (-1 returned).
+int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
+    uint64_t valence = loop_field(k, ML_VALENCE, ws);
+    uint64_t member = loop_field(k, ML_MEMBER, ws);
+    uint16_t token = uint16_t(member);
+    uint64_t single = loop_field(k, ML_SINGLE, ws);
+    uint64_t n = live_object(ws_item(ws, k + ML_OBJECTS).value, i, ws);
+    ObjectNumberHold held(n, ws);
+    // A niladic call's return counts its token once more, as it goes on
+    // reading; a monadic or dyadic call's count comes back as it was.
+    if (valence == 0) ws->tokens_read = uint32_t(loop_field(k, ML_TOKENS, ws));
+    push_scratch_item(k, ws);
+    uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
+    if (is_external_record(lookup_object(owner, ws), ws)) {
+        // An outside method takes a right argument or none.
+        if (valence == 2) valence_error(ws);
+        uint64_t argument = 0;
+        if (valence == 1) {
+            push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);
+            argument = ws->stack_top;
+        }
+        push_outside_member(owner, token, argument, ws);
+        if (argument != 0) {
+            free_owned(argument, ws);
+            pop_item_over_next(ws);
+        }
+        return -1;
+    }
+    Member m = find_member(token, lookup_object(owner, ws), ws);
+    if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+    if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
+    if (!is_method_kind(m.kind)) syntax_error_wrong_kind(ws);
+    if (is_operator_class(m.kind)) nonce_error(ws);
+    StackItem function{};
+    function.tag = valence == 0 ? CLASS_NILADIC : CLASS_NAMED_FUNCTION;
+    function.subtag = SUBTAG_CLASS_MEMBER;
+    function.value = uint64_t(token) | owner << MEMBER_OBJECT_SHIFT;
+    set_item_token_count(function, uint32_t(loop_field(k, ML_READ_AT, ws)));
+    ws->member_object = ws->current_class;
+    if (valence == 0) {
+        ws->result_register = function;
+        return named_niladic_call(ws);
+    }
+    push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);
+    ws_item(ws, push_new_item(0, 0, 0, ws)) = function;
+    if (valence == 1) return STATE_APPLY_MONADIC;
+    push_array_element(k + ML_LEFT + 8, (single & 2) ? 0 : i, ws);
+    return STATE_APPLY_DYADIC;
+}
+
+// The array on top of the stack (or the no-value item) is the loop's
+// result: it takes the place of the objects' copy, under the call's items,
+// which the function-result state gives up.  A niladic method's value is
+// read as a niladic function's is, like a value token: it goes to the
+// register with the call's items given up here.
+int place_member_result(uint64_t objects_item, unsigned valence, Workspace* ws) {
+    StackItem result = top_item(ws);
+    free_owned(objects_item, ws);
+    uint64_t slot = objects_item;
+    if (valence == 0) {
+        slot = objects_item + 48;
+        for (uint64_t item = objects_item + 16; item <= slot; item += 16) free_owned(item, ws);
+    }
+    StackItem& it = ws_item(ws, slot);
+    it.tag = result.tag;
+    it.subtag = result.subtag & SUBTAG_NO_VALUE;
+    adopt_block(slot, result.value, ws);
+    ws->stack_top = slot;
+    if (valence != 0) return STATE_FUNCTION_RESULT;
+    pop_into_result(ws);
+    return STATE_SHIFT;
+}
+
+// The results of the loop at k, gathered in the objects' shape; a call that
+// gave no value leaves none.
+int finish_member_loop(uint64_t k, Workspace* ws) {
+    uint64_t count = loop_field(k, CR_COUNT, ws);
+    if (loop_field(k, ML_VALENCE, ws) == 0) ws->tokens_read = uint32_t(loop_field(k, ML_TOKENS, ws));
+    if (loop_field(k, ML_NO_VALUE, ws) != 0) {
+        for (uint64_t j = 0; j < count; ++j) free_owned(k - 16 * (j + 1), ws);
+        push_new_item(TAG_VALUE, SUBTAG_NO_VALUE, 0, ws);
+        return place_member_result(k + ML_OBJECTS, unsigned(loop_field(k, ML_VALENCE, ws)), ws);
+    }
+    gather_result_items(k - 16, count, shape_of(ws_item(ws, k + ML_OBJECTS).value, ws), ws);
+    return place_member_result(k + ML_OBJECTS, unsigned(loop_field(k, ML_VALENCE, ws)), ws);
+}
+
+// The applications from the loop's position on, until one is left to the
+// executor or the objects are done.
+int next_member_application(uint64_t k, Workspace* ws) {
+    for (;;) {
+        uint64_t done = loop_field(k, CR_POSITION, ws);
+        if (done == loop_field(k, CR_COUNT, ws)) return finish_member_loop(k, ws);
+        int state = push_member_application(k, done, ws);
+        if (state >= 0) return state;
+        pop_item_over_next(ws);
+        ++loop_field(k, CR_POSITION, ws);
+    }
+}
+
+// The call's items (the placeholder or left argument on top, the member
+// function, the right argument or a niladic call's slot) start the loop.
+int start_member_loop(unsigned valence, Workspace* ws) {
+    uint64_t left = ws->stack_top;
+    uint64_t function = left + 16;
+    uint64_t right = left + 32;
+    uint64_t tokens = ws->tokens_read;
+    uint32_t read_at = item_token_count(ws_item(ws, function));
+    for (uint64_t item : {right, left}) {
+        if (item == left ? valence < 2 : valence < 1) continue;
+        check_item_value(item, ws);
+        if (!item_owns(ws_item(ws, item))) copy_name_value_to_item(item, ws);
+    }
+    uint64_t record = derived_record(function, ws);
+    uint16_t token = uint16_t(ws_load<uint64_t>(ws, record + DR_FIRST + SLOT_VALUE));
+    uint64_t bytes = block_size(ws, record + DR_EMBEDDED) - BLOCK_HEADER_BYTES;
+    push_new_block_item(bytes, ws);
+    uint64_t objects_item = ws->stack_top;
+    record = derived_record(function, ws);
+    std::memcpy(ws_ptr(ws, top_item(ws).value + BLOCK_DATA), ws_ptr(ws, record + DR_EMBEDDED + BLOCK_DATA), bytes);
+    top_item(ws).subtag = 0;
+    uint64_t objects = top_item(ws).value;
+    uint64_t single = 0;
+    if (valence >= 1 && conforms_to_objects(ws_item(ws, right).value, objects, ws)) single |= 1;
+    if (valence == 2 && conforms_to_objects(ws_item(ws, left).value, objects, ws)) single |= 2;
+    uint64_t count = array_element_count(ws, objects);
+    if (count == 0) {
+        // No objects: an empty array of their shape, whose prototype is
+        // that of the right argument's items (a number without one).
+        if (valence >= 1) {
+            argument_domain(ws) = EF_RIGHT_REFS | EF_LEFT_REFS;
+            cursor_init(0, RIGHT_CURSOR_POS, right + 8, ws);
+            make_fill_element(RIGHT_CURSOR_POS, ws);
+        } else {
+            alloc_array(1, 0, TYPE_INT, 0, ws);
+        }
+        gather_result_items(ws->stack_top, 0, shape_of(ws_item(ws, objects_item).value, ws), ws);
+        return place_member_result(objects_item, valence, ws);
+    }
+    uint64_t k = save_executor_registers(CK_MEMBER_LOOP, count, valence, ws);
+    loop_field(k, ML_TOKENS, ws) = tokens;
+    loop_field(k, ML_MEMBER, ws) = token;
+    loop_field(k, ML_READ_AT, ws) = read_at;
+    loop_field(k, ML_SINGLE, ws) = single;
+    loop_field(k, ML_NO_VALUE, ws) = 0;
+    return next_member_application(k, ws);
+}
+
+// The member selected over several objects (the object item on top, the
+// dot, the member item): read, assigned, or made the method of the loop.
+int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token, uint32_t reached, Workspace* ws) {
+    uint64_t next = member_item + 16;
+    if (next < ws->stack_base - 8 && (ws_item(ws, next).tag & TAG_CLASS_MASK) == CLASS_ASSIGN) {
+        uint64_t value_item = next + 16;
+        check_item_value(value_item, ws);
+        assign_field_over(object_item, token, value_item, ws);
+        free_owned(object_item, ws);
+        ws->stack_top = value_item;
+        top_item(ws).subtag |= SUBTAG_ASSIGNED;
+        ws->tokens_read = reached;
+        return STATE_REDUCE;
+    }
+    uint8_t kind = member_kind_over(token, item_value_block(object_item, ws), next, ws);
+    if (is_field_kind(kind)) {
+        int state = read_field_over(object_item, member_item, token, ws);
+        ws->tokens_read = reached;
+        return state;
+    }
+    if (is_operator_class(kind)) nonce_error(ws);
+    ws->tokens_read = reached;
+    make_member_function(member_item, object_item, token, kind, ws);
+    free_owned(object_item, ws);
+    if (kind != NC_NILADIC_FUNCTION) {
+        ws_item(ws, member_item).tag = TAG_DERIVED;
+        ws->stack_top = member_item;
+        return STATE_REDUCE;
+    }
+    // A niladic method runs on each object at once, as a niladic name does
+    // when it is read: the token read ahead is read again after it.  The
+    // function goes between a placeholder and the slot of its result.
+    unread_lookahead(ws);
+    StackItem function = ws_item(ws, member_item);
+    uint64_t dot = member_item - 16;
+    ws_item(ws, dot) = function;
+    adopt_block(dot, function.value, ws);
+    ws_item(ws, member_item) = StackItem{};
+    ws_item(ws, object_item) = StackItem{};
+    ws->stack_top = object_item;
+    return start_member_loop(0, ws);
+}
+
 }  // namespace
 
 int result_over_items(uint64_t first, uint64_t last, Workspace* ws) {
@@ -295,6 +696,26 @@ int result_over_items(uint64_t first, uint64_t last, Workspace* ws) {
     adopt_block(last, result.value, ws);
     ws->stack_top = last;
     return STATE_REDUCE;
+}
+
+int resume_member_loop(Workspace* ws) {
+    uint64_t k = ws_item(ws, ws->stack_top + 16).value;
+    const StackItem& result = top_item(ws);
+    if (!item_owns(result) || result.value == 0) {
+        // A method without a result: the loop gives none.
+        loop_field(k, ML_NO_VALUE, ws) = 1;
+        ws_item(ws, ws->stack_top + 16) = StackItem{};
+        ws->stack_top += 16;
+    } else {
+        pop_item_over_next(ws);
+    }
+    ++loop_field(k, CR_POSITION, ws);
+    return next_member_application(k, ws);
+}
+
+int call_member_over_objects(unsigned valence, Workspace* ws) {
+    if (valence == 1) push_new_item(0, 0, 0, ws);
+    return start_member_loop(valence, ws);
 }
 
 void free_owned(uint64_t item, Workspace* ws) {
@@ -366,6 +787,14 @@ bool member_call_class(uint16_t object, uint16_t token, int8_t& read_as, Workspa
     const SymbolEntry& s = symbol_at(ws, token_position(object));
     if (s.length == 0 || !class_has_value(s.name_class & 0x7F) || s.value == 0 || s.value >= ws->heap_top)
         return false;
+    if (is_reference_array(s.value, ws)) {
+        // Several objects: the member's kind is that of the first whose
+        // class has it.
+        uint8_t kind = member_kind_over(token, s.value, 0, ws);
+        if (!is_method_kind(kind) || method_item_class(kind) != CLASS_NAMED_FUNCTION) return false;
+        read_as = CLASS_NAMED_FUNCTION;
+        return true;
+    }
     int64_t n = single_reference(s.value, false, ws);
     if (n <= 0 || lookup_object(uint64_t(n), ws) == 0) return false;
     uint64_t owner = member_owner(token, uint64_t(n), ChainAnswer::first_holder, ws);
@@ -498,9 +927,13 @@ int object_member_step(Workspace* ws) {
         int state = system_member_step(token, reached, ws);
         return state;
     }
+    bool reference = mi.subtag & SUBTAG_REFERENCE_SUFFIX;
+    if (is_reference_array(item_value_block(object_item, ws), ws)) {
+        if (reference) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
+        return member_step_over(object_item, member_item, token, reached, ws);
+    }
     uint64_t n = object_of_item(object_item, ws);
     ObjectNumberHold held(n, ws);
-    bool reference = mi.subtag & SUBTAG_REFERENCE_SUFFIX;
     if (is_external_record(lookup_object(n, ws), ws)) return external_member_step(n, token, reference, reached, ws);
     // A member of an outside object mixed into n is read, assigned and
     // called on that object.

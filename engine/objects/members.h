@@ -10,6 +10,11 @@
 // carries its object's number in the item's value word above the symbol
 // token (bits 16-63), with the item's member mark; a defined operator's
 // derived function keeps that word and mark for its call.
+//
+// Before the dot may stand any array of references: a scalar names one
+// object; any other array names each of its objects, and the member gives
+// one result per object in the array's shape (see object_member_step and
+// call_member_over_objects).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +36,16 @@ bool is_current_member(uint16_t token, Workspace* ws);
 // The call of a method of an outside object mixed into the current object,
 // named without its object (see ObjectRoutines::outside_method_call).
 bool outside_method_call(uint64_t function, uint64_t argument, Workspace* ws);
+
+// A method selected over several objects (an array of references other
+// than a scalar) met its arguments: `valence` 0 for a niladic method (the
+// dot's own step runs it), 1 the derived item on top of its argument, 2 the
+// left argument on top of it; the method is called on each object with its
+// item of the arguments (or their one item), and the results are gathered
+// in the objects' shape.  Returns the next state.
+int call_member_over_objects(unsigned valence, Workspace* ws);
+// A call of the member loop came back (continuation kind CK_MEMBER_LOOP).
+int resume_member_loop(Workspace* ws);
 
 // Frees the block an operand-stack item owns; the item then owns nothing.
 void free_owned(uint64_t item, Workspace* ws);

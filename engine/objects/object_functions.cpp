@@ -274,7 +274,8 @@ bool push_display_copy(uint64_t value, Workspace* ws) {
 
 // ------------------------------------------------------------ registration
 
-int resume_object_continuation(uint64_t, Workspace* ws) {
+int resume_object_continuation(uint64_t kind, Workspace* ws) {
+    if (kind == CK_MEMBER_LOOP) return resume_member_loop(ws);
     // The constructor's result, the continuation pointer and its kind item
     // lie over the reference ⎕NEW made.
     StackItem& result = top_item(ws);
@@ -339,6 +340,7 @@ bool register_object_routines() {
     object_routines.take_member_value = take_member_value;
     object_routines.prepare_method_call = prepare_method_call;
     object_routines.resume_object_continuation = resume_object_continuation;
+    object_routines.call_member_over_objects = call_member_over_objects;
     object_routines.push_display_copy = push_display_copy;
     object_routines.class_definition_line = class_definition_line;
     object_routines.take_method_into_class = take_method_into_class;

@@ -5,6 +5,7 @@
 
 #include "common/apl_chars.h"
 #include "engine/core/calls.h"
+#include "engine/core/definition.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
 #include "engine/core/object_hooks.h"
@@ -310,12 +311,30 @@ int quad_nc_monadic(Workspace* ws) {
     return STATE_FUNCTION_RESULT;
 }
 
+namespace {
+
+// ⎕EX of one name: a function that a level of the state indicator runs
+// without being suspended stays; a suspended one goes as )ERASE takes it,
+// its levels marked as damaged.
+bool expunge_named(uint64_t rel, Workspace* ws) {
+    const SymbolEntry& e = symbol_at(ws, rel);
+    if (!is_defined_function_class(e.name_class & CLASS_MASK)) return expunge_name(rel, ws);
+    if (function_pendent_on_si(rel, ws)) return false;
+    bool damaged =
+        !(e.name_class & NC_SHADOWED) && function_on_state_indicator(rel, ws) && mark_si_damage(symbol_token(rel), ws);
+    bool erased = expunge_name_in_use(rel, ws);
+    if (damaged) print_si_damage(ws);
+    return erased;
+}
+
+}  // namespace
+
 int quad_ex(Workspace* ws) {
     std::vector<std::vector<uint8_t>> names = right_argument_names(ws);
     std::vector<int64_t> erased;
     for (const std::vector<uint8_t>& name : names) {
         ResolvedName r = resolve_name(name, ws);
-        erased.push_back(r.in_table && expunge_name(r.rel, ws));
+        erased.push_back(r.in_table && expunge_named(r.rel, ws));
     }
     push_integer_vector(erased.data(), erased.size(), ws);
     return STATE_FUNCTION_RESULT;

@@ -7,6 +7,7 @@
 #include "engine/core/function_record.h"
 #include "engine/core/listing.h"
 #include "engine/core/number_text.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/line_record.h"
 #include "engine/runtime/symbols.h"
@@ -30,6 +31,7 @@ struct SILevel {
     uint64_t line;         // the line record it runs
     uint32_t tokens_read;
     uint64_t frame;        // the frame its call pushed (its locals), 0 when none
+    uint64_t object;       // the class or instance it runs in, 0 when none
 };
 
 uint16_t function_token(uint64_t function, uint16_t token, Workspace* ws) {
@@ -51,6 +53,12 @@ void pad_to_tab_stop(Workspace* ws) {
 
 void print_heading(const SILevel& level, bool star, Workspace* ws) {
     end_line_if_started(ws);
+    // A method is named with its class, as the error report names it.
+    if (level.object != 0 && object_routines.class_name_token)
+        if (uint16_t token = object_routines.class_name_token(level.object, ws)) {
+            print_symbol(token, ws);
+            print_char(APL_POINT, ws);
+        }
     print_symbol(function_token(level.function, level.token, ws), ws);
     print_char(APL_LEFT_BRACKET, ws);
     uint8_t digits[NUMBER_TEXT_MAX];
@@ -145,6 +153,7 @@ SILevel level_of_frame(uint64_t frame, uint64_t locals, Workspace* ws) {
     l.line = ws_load<uint64_t>(ws, frame + SIF_CURRENT_LINE);
     l.tokens_read = ws_load<uint32_t>(ws, frame + SIF_TOKENS_READ);
     l.frame = locals;
+    l.object = ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS);
     return l;
 }
 
@@ -157,8 +166,8 @@ int limited(const CommandCall& call, unsigned mode, Workspace* ws) {
 
 void display_state_indicator(uint64_t levels, unsigned mode, Workspace* ws) {
     if (levels == 0 || ws->current_function == 0 || state_indicator_empty(ws)) return;
-    SILevel level{ws->current_function, ws->current_function_token, ws->line_number, ws->state_flags,
-                  ws->current_line,     ws->tokens_read,            newest_si_frame(ws)};
+    SILevel level{ws->current_function, ws->current_function_token, ws->line_number,  ws->state_flags, ws->current_line,
+                  ws->tokens_read,      newest_si_frame(ws),        ws->current_class};
     bool with_lines = mode & SI_WITH_LINES;
     uint64_t shown = 0;
     for (bool newest = true;; newest = false) {

@@ -135,16 +135,15 @@ DEEP[3] R←1÷Z
 DOMAIN ERROR
 ONCE[1] R←1÷Z
 |           ^
+      ⍝ ⎕EX erases a suspended function, its level damaged
       ⎕EX 'ONCE'
-0
+SI DAMAGE
+1
+      )SI
+ONCE[¯1] *
       )RESET
       ⎕NC 'ONCE'
-3
-      ONCE 1
-DOMAIN ERROR
-ONCE[1] R←1÷Z
-|           ^
-      )RESET
+0
       ⍝ An error raised inside a call made from an argument is reported in the inner function
       ∇R←OUTER N
 [1] R←2×INNER N

@@ -127,7 +127,7 @@ abc
 4 5 6  4 5 6
       X←1 ⋄ Y←2 ⋄ X+X←Y
 4
-      ⍝ A looping function suspended is fixed anew but not expunged; it resumes in its loop with the new lines
+      ⍝ A looping function suspended is fixed anew; it resumes in its loop with the new lines
       ∇R←LOOP N;I
 [1] R←0 ⋄ I←0
 [2] :While I<N
@@ -142,8 +142,6 @@ LOOP[5]   :If I=3 ⋄ ÷0 ⋄ :EndIf
 |                    ^
       ⎕FX 'R←LOOP N;I' 'R←0 ⋄ I←0' ':While I<N' 'R←R+I×100' 'I←I+1' ':EndWhile'
 LOOP
-      ⎕EX 'LOOP'
-0
       →⎕LC
 703
       LOOP 5

@@ -87,7 +87,7 @@ DOMAIN ERROR
 Calc.BAD[1] R←F X÷0
 |                 ^
       )SI
-BAD[1] *
+Calc.BAD[1] *
       →
       )SI
       TWICE

@@ -119,7 +119,7 @@ walking on 2
 0
       ⍝ a clone does not share or copy the chain
       C←D.⎕CLONE 1
-      ⍴C.⎕MIXINS
+      ⍴C[1].⎕MIXINS
 0
       ⍝ refusals
       ⎕MIXIN 'Walker'

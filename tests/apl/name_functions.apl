@@ -183,13 +183,37 @@ RANK ERROR
 DOMAIN ERROR
 S[2] 1÷0
 |      ^
+      ⍝ a suspended function goes, its level damaged; one that runs (pendent) stays
       ⎕EX 'S'
-0
-      →
-      ⎕EX 'S'
+SI DAMAGE
 1
+      )SI
+S[¯1] *
+      →
+      )SI
       ⎕NC 'S'
 0
+      ∇OUTER
+[1] INNER
+[2] ∇
+      ∇INNER
+[1] 1÷0
+[2] ∇
+      OUTER
+DOMAIN ERROR
+INNER[1] 1÷0
+|          ^
+      ⎕EX 2 5⍴'OUTERINNER'
+SI DAMAGE
+0 1
+      )SI
+INNER[¯1] *
+OUTER[1]
+      ⎕NC 2 5⍴'OUTERINNER'
+3 0
+      )SIC
+      ⎕EX 'OUTER'
+1
       ∇T;X
 [1] X←5
 [2] ⎕EX 'X'

@@ -25,7 +25,7 @@ Thing.Thing[1] Y←÷X
       2+3
 5
       )SI
-Thing[1] *
+Thing.Thing[1] *
       →
       ⍴⎕INSTANCES 'Thing'
 0

@@ -37,7 +37,7 @@ DOMAIN ERROR
 C.G[1] 5÷0
 |        ^
       )SIS
-G[1]
+C.G[1]
 5÷0
  ^
 *       O.G
@@ -54,19 +54,19 @@ G[1]
 1÷0
 *       G
       )SI
-G[1] *
+C.G[1] *
 F3[1] *
 F2[2] *
 F1[1] *
 G[1] *
       )SINL
-G[1] *  G
+C.G[1] *        G
 F3[1] * G
 F2[2] * G
 F1[1] * G
 G[1] *
       ⍴⎕SI
-44
+52
       ⍝ the same after a save and load of that state
       )SAVE SHADOWS
 ~[-0-9/.:]+ [-0-9/.:]+
@@ -75,7 +75,7 @@ CLEAR WS
       )LOAD SHADOWS
 ~SAVED  [-0-9/.:]+ [-0-9/.:]+
       )SIS
-G[1]
+C.G[1]
 5÷0
  ^
 *       O.G
@@ -96,7 +96,7 @@ DOMAIN ERROR
 C.G[1] 5÷0
 |        ^
       )SIS 2
-G[1]
+C.G[1]
 5÷0
  ^
 *       O.G
