@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/host_system.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr std::string_view PROGRAMS_SUB_FOLDER = "bin";
 constexpr const char* PROGRAM_FOLDER_VALUE = "PATH";
 constexpr const char* PREFERENCE_FOLDER_VALUE = "PREFSPATH";
 constexpr const char* LIBRARY_SUB_FOLDER = "ws";
+// The stand-in for the user's folders where there is no home.
+constexpr const char* CURRENT_FOLDER = ".";
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -53,7 +56,12 @@ std::string default_program_folder() {
 std::string user_config_folder() {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) return std::string(config) + "/kova";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/kova";
-    return ".";
+    return CURRENT_FOLDER;
+}
+
+void keep_config_folder_private() {
+    std::string folder = user_config_folder();
+    if (folder != CURRENT_FOLDER) make_folder_private(folder);
 }
 
 std::string user_data_folder() {

@@ -20,6 +20,11 @@ std::optional<std::string> config_value(std::string_view name);
 // "config" and is the default preference folder.
 std::string user_config_folder();
 
+// Takes others' access away from the user's configuration folder when an
+// earlier version left it open to them (make_folder_private); the current
+// folder, which stands in for it without a home, is never changed.
+void keep_config_folder_private();
+
 // The user's own data folder by the XDG rules: $XDG_DATA_HOME/kova when
 // that is an absolute path, else ~/.local/share/kova, else the current
 // folder.

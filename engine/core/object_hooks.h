@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/runtime/workspace.h"
@@ -100,6 +101,10 @@ struct ObjectRoutines {
     // value), MEMBER_NOT_FOUND for no such member; −1 when n is no APL
     // class or instance.
     int (*member_name_class)(uint64_t n, uint16_t token, Workspace* ws);
+    // The name by which the front end's GUI system knows object n: its
+    // system object's name, or "???" when n is none of its objects or its
+    // object is gone.
+    std::string (*gui_object_name)(uint64_t n, Workspace* ws);
 };
 
 extern ObjectRoutines object_routines;

@@ -28,6 +28,7 @@
 #include "engine/objects/object_model.h"
 #include "engine/objects/object_system_functions.h"
 #include "engine/objects/object_table.h"
+#include "engine/objects/system_objects.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
@@ -354,6 +355,7 @@ bool register_object_routines() {
     object_routines.class_name_token = class_name_token;
     object_routines.object_of_name = object_of_name;
     object_routines.member_name_class = member_name_class;
+    object_routines.gui_object_name = gui_object_name;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);
     add_error_cleanup(class_field_line_failed);

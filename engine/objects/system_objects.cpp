@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* SYSTEM_OBJECT_PREFIX = "sysobj_";
 constexpr const char* SYSTEM_CLASS_NAME = "system";
+// The name an object the front end does not have goes by.
+constexpr const char* GONE_OBJECT_NAME = "???";
 constexpr const char* MEMBER_NEW = "new";
 constexpr const char* MEMBER_DELETE = "delete";
 constexpr uint64_t QUERY_AREA_MINIMUM = 256;
@@ -40,6 +42,14 @@ std::string system_object_name(int64_t handle) {
         return apl_to_host(&quad, 1);
     }
     return SYSTEM_OBJECT_PREFIX + std::to_string(handle);
+}
+
+std::string gui_object_name(uint64_t n, Workspace* ws) {
+    uint64_t r = lookup_object(n, ws);
+    if (!is_external_record(r, ws) || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_SYSTEM)
+        return GONE_OBJECT_NAME;
+    uint64_t handle = ws_load<uint64_t>(ws, r + OR_EXTERNAL_HANDLE);
+    return handle == 0 ? GONE_OBJECT_NAME : system_object_name(int64_t(handle));
 }
 
 uint32_t query_front_end_object(const std::string& member, const std::string& object, const std::string& argument,

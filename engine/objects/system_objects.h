@@ -14,6 +14,10 @@ inline constexpr int64_t SYSTEM_OBJECT_HANDLE = -1;
 
 // The front end's name of the system object with `handle`.
 std::string system_object_name(int64_t handle);
+// The front end's name of object n: that of its system object, or "???"
+// for an object that is no system object or whose front-end object was
+// deleted.
+std::string gui_object_name(uint64_t n, Workspace* ws);
 
 // Asks the front end (GUI property get) for `member` of `object` with the
 // argument text; the reply's array is written into `area` (`size` bytes),

@@ -330,6 +330,7 @@ int run_listener(ListenerState& listener, const std::string& address, int port, 
     where.sin_port = htons(uint16_t(port));
     listener.users = served_users(allowed_users);
     listener.needs_secret = reinterpret_cast<const uint8_t*>(&where.sin_addr)[0] != LOOPBACK_NETWORK;
+    keep_config_folder_private();
     listener.secret_path = prefs_path(LOGON_SECRET_FILE);
     if (listener.needs_secret) {
         std::string secret;

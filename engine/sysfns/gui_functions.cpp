@@ -9,6 +9,7 @@
 
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
+#include "engine/core/object_hooks.h"
 #include "engine/core/upper_routines.h"
 #include "engine/primitives/enclose.h"
 #include "engine/runtime/arrays.h"
@@ -306,13 +307,20 @@ int event_wait_loop(int64_t time_out, const std::string* object, Workspace* ws) 
     }
 }
 
+// The object named by a reference (a scalar or a one-element vector), as
+// the front end knows it.
+std::string referenced_object_name(uint64_t b, Workspace* ws) {
+    if (array_rank(ws, b) > 1 || array_element_count(ws, b) != 1 || !object_routines.gui_object_name) domain_error(ws);
+    return object_routines.gui_object_name(ws_u64(ws, b + array_data_offset(ws, b)), ws);
+}
+
 int quad_we(Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
-    if (array_type(ws, b) == TYPE_CHAR) {
-        std::string object = text_of(b, ws);
+    if (array_type(ws, b) == TYPE_CHAR || array_type(ws, b) == TYPE_REF) {
+        std::string object = array_type(ws, b) == TYPE_CHAR ? text_of(b, ws) : referenced_object_name(b, ws);
         return event_wait_loop(-1, &object, ws);
     }
-    if (array_type(ws, b) == TYPE_NESTED || array_type(ws, b) == TYPE_REF) domain_error(ws);
+    if (array_type(ws, b) == TYPE_NESTED) domain_error(ws);
     return event_wait_loop(time_out_of(ws), nullptr, ws);
 }
 

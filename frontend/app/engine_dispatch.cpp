@@ -21,10 +21,11 @@
 #include "frontend/app/library_calls.h"
 #include "frontend/app/native_files.h"
 #include "frontend/app/preferences.h"
-#include "frontend/core/result_codes.h"
 #include "frontend/app/session_services.h"
-#include "frontend/core/task_remote.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/core/task_remote.h"
+#include "platform/user_files.h"
 
 namespace kovawin {
 
@@ -551,9 +552,11 @@ void printer_echo(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     reply_ints(link, {session_services.printer_echo ? session_services.printer_echo(task, code) : NOT_POSSIBLE_HERE});
 }
 
+// A workspace-family stream: only a regular file is opened, so that a
+// FIFO or a device named by the engine cannot hold the task's worker.
 void open_file(APLTaskRemote& task, EngineLink& link, std::string name, const char* mode) {
     errno = 0;
-    FILE* file = std::fopen(name.c_str(), mode);
+    FILE* file = open_regular_stream(name, mode);
     if (!file) {
         int32_t status = failure_status(task);
         reply_ints(link, {status, 0});
@@ -640,12 +643,15 @@ void delete_file(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
 }
 
 // A save writes a temporary file beside the workspace; the engine gives it
-// the final name (request 2047) once everything is written.
+// the final name (request 2047) once everything is written.  Neither may
+// be anything but a regular file (or missing): the rename would replace a
+// FIFO or a device, and opening one could wait for good.
 void wsfile_create_temp(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string final_name = resolved_name(task, text_item(link, 0), false);
     std::string temporary = final_name + TEMPORARY_SUFFIX;
     errno = 0;
-    FILE* file = std::fopen(temporary.c_str(), WRITE_BINARY);
+    std::string replaced;
+    FILE* file = resolve_replaced_file(final_name, replaced) ? open_regular_stream(temporary, WRITE_BINARY) : nullptr;
     int32_t status = file ? STATUS_OK : STATUS_FAILED;
     int32_t handle = file ? open_files.add(task, file) : 0;
     if (!file) task.last_file_error = errno;

@@ -19,6 +19,7 @@
 #include "frontend/app/preferences.h"
 #include "frontend/app/session_services.h"
 #include "frontend/core/task_remote.h"
+#include "platform/config_store.h"
 
 namespace kovawin {
 
@@ -208,6 +209,7 @@ std::optional<int> TMainForm::FormCreate(const std::vector<std::string>& argumen
     Prefs.values.c256 = true;
     if (!ParseCommandLine(arguments)) return box_error(MAIN_FORM_CAPTION, ILLEGAL_COMMAND_LINE_TEXT, 1);
     CheckPreferences();
+    keep_config_folder_private();
     InstallFrontEndServices();
 
     connect_dialog_ = new TAPLConnectDlg(this);

@@ -228,7 +228,10 @@ void APLShell::StartSession(int kb) {
 void APLShell::OpenDesktopFiles() {
     if (!DesktopFile && !Prefs.desktop_file.empty()) DesktopFile = std::make_unique<IniFile>(Prefs.desktop_file);
     if (!AppDataFile && !Prefs.appdata_folder.empty()) {
+        // The folder is this program's own, made open to others by earlier
+        // versions.
         make_private_folders(Prefs.appdata_folder);
+        make_folder_private(Prefs.appdata_folder);
         AppDataFile = std::make_unique<IniFile>(Prefs.appdata_folder + "/" + APPDATA_FILE_NAME);
     }
 }

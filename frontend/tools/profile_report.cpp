@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frontend/app/unicode_text.h"
+#include "platform/user_files.h"
 
 namespace kovawin {
 
@@ -15,6 +16,7 @@ constexpr double INCLUDED_SHARE = 0.05;
 constexpr int NO_LINE = -1;
 constexpr int REPORT_WRITTEN = 0;
 constexpr int REPORT_NO_FILE = 68;
+constexpr const char* WRITE_BINARY = "wb";
 
 constexpr const char* INDENT = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
 
@@ -329,7 +331,9 @@ std::string HtmlText(const QString& text) {
 }
 
 int WriteHtmlReport(ProfileData& profile, const std::string& file_name, bool detailed, const ReportContext& context) {
-    FILE* file = std::fopen(file_name.c_str(), "wb");
+    // Only a regular file: the report is written on the GUI thread, which a
+    // FIFO without a reader would hold for good.
+    FILE* file = open_regular_stream(file_name, WRITE_BINARY);
     if (!file) return REPORT_NO_FILE;
     ReportWriter writer(profile, context);
     writer.Write(detailed);
@@ -339,9 +343,9 @@ int WriteHtmlReport(ProfileData& profile, const std::string& file_name, bool det
         if (ch == '\n') crlf += '\r';
         crlf += ch;
     }
-    std::fwrite(crlf.data(), 1, crlf.size(), file);
-    std::fclose(file);
-    return REPORT_WRITTEN;
+    bool written = std::fwrite(crlf.data(), 1, crlf.size(), file) == crlf.size();
+    if (std::fclose(file) != 0) written = false;
+    return written ? REPORT_WRITTEN : REPORT_NO_FILE;
 }
 
 }  // namespace kovawin

@@ -28,7 +28,8 @@ struct ReportContext {
     std::function<QString(const ProfileRecord& function, uint32_t line)> line_text;
 };
 
-// Writes the report: 0, or 68 when the file cannot be created.  Sorts the
+// Writes the report: 0, or 68 when the file cannot be created (a path that
+// names anything but a regular file is refused) or written.  Sorts the
 // function list by descending self time and marks the included functions
 // (view bit 3); the line list keeps its order.
 int WriteHtmlReport(ProfileData& profile, const std::string& file_name, bool detailed, const ReportContext& context);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -367,6 +368,38 @@ TEST_F(DispatcherTest, WorkspaceFilesAreReadWrittenAndListed) {
               1);
     EXPECT_EQ(ask(ENG_WSFILE_OPEN, {protocol::string_item(folder_.string()), protocol::string_item("wb")}).items.at(0).as_int(), 3);
     EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Is a directory");
+}
+
+// A FIFO named where the engine writes or reads a stream, saves a
+// workspace, or where a save's temporary would go, is refused with the
+// failure status and its error text, where opening it would hold the
+// worker until some other process opened its other end.
+TEST_F(DispatcherTest, StreamsAndSavesRefuseAFifo) {
+    ASSERT_EQ(::mkfifo(path("PIPE.aws").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(path("BUSY.aws~").c_str(), 0600), 0);
+    for (const char* mode : {"wb", "rb", "ab", "r+b"}) {
+        Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(path("PIPE.aws")), protocol::string_item(mode)});
+        EXPECT_EQ(opened.items.at(0).as_int(), 3) << mode;
+        EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Invalid argument") << mode;
+    }
+    fs::create_symlink(path("PIPE.aws"), path("LINK.aws"));
+    Message linked = ask(ENG_WSFILE_OPEN, {protocol::string_item(path("LINK.aws")), protocol::string_item("wb")});
+    EXPECT_EQ(linked.items.at(0).as_int(), 3);
+    task_->workspace_file_path = path("DATA.aws");
+    for (const char* name : {"~PIPE.aws", "~BUSY.aws"}) {
+        Message created = ask(ENG_WSFILE_CREATE_TEMP, {protocol::string_item(name)});
+        EXPECT_EQ(created.items.at(0).as_int(), 3) << name;
+        EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Invalid argument") << name;
+    }
+    EXPECT_EQ(fs::status(path("PIPE.aws")).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(path("PIPE.aws~")));
+    // A regular file in the same folder is still written.
+    Message opened = ask(ENG_WSFILE_OPEN, {protocol::string_item(path("PLAIN.aws")), protocol::string_item("wb")});
+    ASSERT_EQ(opened.items.at(0).as_int(), 0);
+    int32_t handle = opened.items.at(1).as_int();
+    EXPECT_EQ(ask(ENG_WSFILE_WRITE, {protocol::int_item(handle), protocol::bytes_item({'x'})}).items.at(0).as_int(), 0);
+    EXPECT_EQ(ask(ENG_WSFILE_CLOSE, {protocol::int_item(handle)}).items.at(0).as_int(), 0);
+    EXPECT_EQ(fs::file_size(path("PLAIN.aws")), 1u);
 }
 
 TEST_F(DispatcherTest, NativeFilesAndHostCommands) {

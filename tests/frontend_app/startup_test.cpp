@@ -1,11 +1,11 @@
 // Start-up: the main form's choices and failures in this process, and
 // kovawin run as a program against real engines for each binding.
-#include <QTest>
-#include <QTimer>
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -89,6 +89,40 @@ TEST(StartUp, CancellingTheConnectDialogEndsQuietly) {
     });
     EXPECT_EQ(form.FormCreate(arguments(folder, {"-xrm", "*default_apl: 3"})), std::optional<int>(0));
     EXPECT_EQ(title, "Start Kova Session");
+}
+
+// The configuration folder that an earlier version made open to others
+// is made private as the program starts; a link in its place is left as it
+// is, and so is the folder it names.
+TEST(StartUp, TheOwnConfigFolderIsMadePrivate) {
+    application();
+    WorkFolder folder("config_folder");
+    std::string own = user_config_folder();
+    bool made = ::mkdir(own.c_str(), 0755) == 0;
+    ASSERT_TRUE(made || errno == EEXIST);
+    auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : mode_t(0);
+    };
+    auto start_and_cancel = [&] {
+        TMainForm form;
+        answer_next_modal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        EXPECT_EQ(form.FormCreate(arguments(folder, {"-xrm", "*default_apl: 3"})), std::optional<int>(0));
+    };
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    start_and_cancel();
+    EXPECT_EQ(mode_of(own) & 0777, 0700u);
+
+    if (made) {
+        std::string shared = (folder.path / "shared").string();
+        ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+        fs::remove_all(own);
+        fs::create_directory_symlink(shared, own);
+        start_and_cancel();
+        EXPECT_TRUE(S_ISLNK(mode_of(own)));
+        EXPECT_EQ(mode_of(shared) & 0777, 0755u);
+        fs::remove(own);
+    }
 }
 
 // Without the interpreter library the in-process task cannot be made.

@@ -4,6 +4,7 @@
 #include "frontend/tools/profile_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -224,6 +225,16 @@ TEST(ProfileReportTest, WritesTheGoldenReport) {
     }
     ProfileData data = fixed_profile();
     EXPECT_EQ(WriteHtmlReport(data, "/nonexistent-folder/x.html", false, {}), 68);
+}
+
+// A report asked for on a FIFO is refused at once: the GUI thread writes
+// it, and opening a FIFO to write waits for a reader.
+TEST(ProfileReportTest, AFifoIsRefused) {
+    engine_window::offscreen_application();
+    ScratchFile fifo("profile_report_fifo.html");
+    ASSERT_EQ(::mkfifo(fifo.path.c_str(), 0600), 0);
+    ProfileData data = fixed_profile();
+    EXPECT_EQ(WriteHtmlReport(data, fifo.path, false, {}), 68);
 }
 
 TEST(ProfileReportTest, HtmlTextEscapes) {

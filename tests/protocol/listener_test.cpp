@@ -488,6 +488,27 @@ TEST_F(ListenerTest, AListenerOtherMachinesReachNeedsTheLogOnSecret) {
     EXPECT_EQ(refused.output(), LISTENER_FAILED);
 }
 
+// The listener takes others' access away from its own configuration
+// folder, which earlier versions made with the umask's 0755; a preference
+// folder the user chose keeps the mode the user gave it.
+TEST_F(ListenerTest, ItsOwnConfigFolderIsMadePrivate) {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(home, nullptr);
+    std::string own = std::string(home) + "/kova";
+    bool made = ::mkdir(own.c_str(), 0755) == 0;
+    ASSERT_TRUE(made || errno == EEXIST);
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(prefs_folder.c_str(), 0755), 0);
+    start();
+    struct stat st {};
+    ASSERT_EQ(::stat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(prefs_folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    engine.reset();
+    if (made) std::filesystem::remove_all(own);
+}
+
 TEST_F(ListenerTest, ALogOnStartsATaskProcessThatServesTheClient) {
     start();
     ProtocolClient task = ProtocolClient::log_on(port);
