@@ -10,7 +10,7 @@
 // beside the whole save (ratio = the share of the save it would take as a
 // pass of its own; the save computes it as it writes), and the
 // load of a file with its check beside the load of the same image without
-// one.
+// one (plain_ms the latter).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -208,16 +208,26 @@ BENCHMARK(BM_CheckBesideSave)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // The load of a file that ends in its check beside the load of the same
 // image without one (as written before saves kept a check): ratio - 1 is
-// the share of the load the check takes.
+// the share of the load the check takes.  A load that follows another
+// runs at a different speed from the one after it, so each iteration
+// loads in the order checked, unchecked, unchecked, checked.
 void BM_CheckInLoad(benchmark::State& state) {
     FileSession session(GIGABYTE);
     session.command(")SSAVE");
     std::string unchecked = session.path() + "U";
     std::filesystem::copy_file(session.path(), unchecked);
     std::filesystem::resize_file(unchecked, session.file_bytes() - sizeof(ImageCheck));
-    compare_with_plain(
-        state, 0, [&] { session.command(")SLOAD " + session.path()); },
-        [&] { session.command(")SLOAD " + unchecked); });
+    auto load = [&](const std::string& path) { return seconds_of([&] { session.command(")SLOAD " + path); }); };
+    double with_check = 0, without_check = 0;
+    for (auto _ : state) {
+        double first = load(session.path());
+        without_check += load(unchecked) + load(unchecked);
+        double last = load(session.path());
+        with_check += first + last;
+        state.SetIterationTime((first + last) / 2);
+    }
+    state.counters["plain_ms"] = 1000 * without_check / 2 / double(state.iterations());
+    state.counters["ratio"] = with_check / without_check;
 }
 BENCHMARK(BM_CheckInLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
