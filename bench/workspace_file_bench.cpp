@@ -210,25 +210,32 @@ BENCHMARK(BM_CheckBesideSave)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // image without one (as written before saves kept a check): ratio - 1 is
 // the share of the load the check takes.  A load that follows another
 // runs at a different speed from the one after it, so each iteration
-// loads in the order checked, unchecked, unchecked, checked.
+// loads in the order checked, unchecked, unchecked, checked, after a load
+// of each untimed.
 void BM_CheckInLoad(benchmark::State& state) {
     FileSession session(GIGABYTE);
     session.command(")SSAVE");
-    std::string unchecked = session.path() + "U";
+    // Both files made the same way: the page cache holds a file copied
+    // whole in larger pieces than one written by the save.
+    std::string checked = session.path() + "C", unchecked = session.path() + "U";
+    std::filesystem::copy_file(session.path(), checked);
     std::filesystem::copy_file(session.path(), unchecked);
     std::filesystem::resize_file(unchecked, session.file_bytes() - sizeof(ImageCheck));
     auto load = [&](const std::string& path) { return seconds_of([&] { session.command(")SLOAD " + path); }); };
+    // The first loads of a process take its memory from the system.
+    load(checked);
+    load(unchecked);
     double with_check = 0, without_check = 0;
     for (auto _ : state) {
-        double first = load(session.path());
+        double first = load(checked);
         without_check += load(unchecked) + load(unchecked);
-        double last = load(session.path());
+        double last = load(checked);
         with_check += first + last;
         state.SetIterationTime((first + last) / 2);
     }
     state.counters["plain_ms"] = 1000 * without_check / 2 / double(state.iterations());
     state.counters["ratio"] = with_check / without_check;
 }
-BENCHMARK(BM_CheckInLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckInLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
