@@ -2,9 +2,9 @@
 // of their contents.
 //
 // The processor computes it where it can (on x86-64 with SSE 4.2, long runs
-// folded by its carry-less multiply and the rest by its CRC instruction,
-// chosen when the program first asks); elsewhere tables do, a word at a
-// time.  Both give the same value for the same bytes.
+// folded by its carry-less multiply, sixteen lanes at a time where it
+// multiplies 512-bit registers, and the rest by its CRC instruction, chosen
+// when the program first asks); elsewhere tables do, a word at a time.  Both give the same value for the same bytes.
 #pragma once
 
 #include <cstddef>

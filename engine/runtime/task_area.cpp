@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -29,6 +30,10 @@ void allow_huge_pages(const void* memory, uint64_t bytes) {
     uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(HUGE_PAGE_BYTES - 1);
     if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void allow_huge_pages_for_image(Workspace* ws, uint64_t bytes) {
+    if (bytes > HUGE_PAGE_MARGIN) allow_huge_pages(ws, std::min(bytes, task_area(ws).workspace_size));
 }
 
 Workspace* allocate_workspace_image(uint64_t size) {

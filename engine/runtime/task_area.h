@@ -84,6 +84,13 @@ inline constexpr const char* WORKSPACE_MEMORY = "Could not allocate memory for t
 // huge pages; only a hint, where the system has none the pages stay small.
 void allow_huge_pages(const void* memory, uint64_t bytes);
 
+// Lets the first `bytes` of workspace memory about to be filled at once
+// (an image read from a file) be backed by huge pages too, when they are
+// more than the margin that keeps small sessions small: they are touched
+// anyway, and a huge page is faulted in and given back at a fraction of
+// the cost of its small pages.
+void allow_huge_pages_for_image(Workspace* ws, uint64_t bytes);
+
 // Gives the whole pages between the offsets `from` and `to` back to the
 // system; they read as zeros when next touched.  For memory that holds
 // nothing live (above the heap top).

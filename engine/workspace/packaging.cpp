@@ -151,8 +151,8 @@ int workspace_size_of(const FilePlace& place, uint64_t& size) {
     return FILE_OK;
 }
 
-int read_workspace_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
-    if (!packaged_mode()) return read_file_start(place, buffer, length);
+int read_workspace_start(const FilePlace& place, uint8_t* buffer, uint64_t length, const ReadProgress& progress) {
+    if (!packaged_mode()) return read_file_start(place, buffer, length, progress);
     if (length > packaged_image().bytes.size()) return FILE_SHORT;
     return read_packaged_workspace(buffer, length) == 0 ? FILE_OK : FILE_FAILED;
 }

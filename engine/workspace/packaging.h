@@ -40,7 +40,7 @@ bool packaged_mode(PackagedWorkspaceTrailer* trailer = nullptr);
 
 // The reads of a workspace file (its size, its first `length` bytes) with
 // the statuses of workspace_files.h: in packaged mode from the packaged
-// image whatever the place, its length serving as the file's size;
-// otherwise from the file.
+// image whatever the place, its length serving as the file's size (and
+// `progress` is not told of the copy); otherwise from the file.
 int workspace_size_of(const FilePlace& place, uint64_t& size);
-int read_workspace_start(const FilePlace& place, uint8_t* buffer, uint64_t length);
+int read_workspace_start(const FilePlace& place, uint8_t* buffer, uint64_t length, const ReadProgress& progress = {});

@@ -27,8 +27,6 @@ namespace {
 
 constexpr const char* IO_ERROR_TEXT = "IO ERROR: ";
 constexpr const char* FORMAT_NOT_RECOGNIZED = "FILE FORMAT NOT RECOGNIZED";
-// Engine-side transfers go in pieces of this size.
-constexpr uint64_t PIECE_BYTES = 10485760;
 constexpr size_t ERROR_TEXT_BYTES = 256;
 constexpr uint64_t SHORTEST_ID = 1;
 
@@ -68,12 +66,12 @@ int front_end_status(int status) {
     return FILE_FAILED;
 }
 
-// Reads exactly `length` bytes from `fd`: FILE_OK, FILE_SHORT at an early
-// end, FILE_FAILED on an error.
-int read_fully(int fd, uint8_t* buffer, uint64_t length) {
+// Reads exactly `length` bytes from `fd`, telling `progress` of each
+// piece: FILE_OK, FILE_SHORT at an early end, FILE_FAILED on an error.
+int read_fully(int fd, uint8_t* buffer, uint64_t length, const ReadProgress& progress) {
     uint64_t done = 0;
     while (done < length) {
-        uint64_t piece = std::min(length - done, PIECE_BYTES);
+        uint64_t piece = std::min(length - done, FILE_PIECE_BYTES);
         ssize_t n = ::read(fd, buffer + done, piece);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -82,21 +80,27 @@ int read_fully(int fd, uint8_t* buffer, uint64_t length) {
         }
         if (n == 0) return FILE_SHORT;
         done += uint64_t(n);
+        if (progress) progress(done);
     }
     return FILE_OK;
 }
 
-int write_fully(int fd, const uint8_t* data, uint64_t length) {
-    uint64_t done = 0;
-    while (done < length) {
-        uint64_t piece = std::min(length - done, PIECE_BYTES);
-        ssize_t n = ::write(fd, data + done, piece);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            set_error_from_errno(errno);
-            return FILE_FAILED;
+// Writes `length` bytes to `fd` in pieces, showing each to `before_write`
+// first: FILE_OK, or FILE_FAILED on an error.
+int write_fully(int fd, const uint8_t* data, uint64_t length, const WriteHook& before_write = {}) {
+    for (uint64_t done = 0; done < length;) {
+        uint64_t piece = std::min(length - done, FILE_PIECE_BYTES);
+        if (before_write) before_write(data + done, piece);
+        for (uint64_t written = 0; written < piece;) {
+            ssize_t n = ::write(fd, data + done + written, piece - written);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                set_error_from_errno(errno);
+                return FILE_FAILED;
+            }
+            written += uint64_t(n);
         }
-        done += uint64_t(n);
+        done += piece;
     }
     return FILE_OK;
 }
@@ -165,20 +169,22 @@ int file_size_of(const FilePlace& place, uint64_t& size) {
     return FILE_OK;
 }
 
-int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length) {
+int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length, const ReadProgress& progress) {
     if (place.on_front_end) return front_end_status(front_end_files.request_wsfile_open_ws(place.path.c_str(), length, buffer));
     int fd = -1;
     int status = open_for_reading(place.path, fd);
     if (status != FILE_OK) return status;
     remember_open_stream(fd);
-    status = read_fully(fd, buffer, length);
+    status = read_fully(fd, buffer, length, progress);
     forget_open_stream();
     ::close(fd);
     return status;
 }
 
-int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces) {
+int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces, const WriteHook& before_write) {
     if (place.on_front_end) {
+        if (before_write)
+            for (const FilePiece& piece : pieces) before_write(piece.data, piece.length);
         if (pieces.size() == 1)
             return front_end_status(
                 front_end_files.request_save_file(place.path.c_str(), pieces.begin()->data, pieces.begin()->length));
@@ -195,7 +201,7 @@ int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pi
     remember_open_stream(fd);
     int status = FILE_OK;
     for (const FilePiece& piece : pieces)
-        if (status == FILE_OK) status = write_fully(fd, piece.data, piece.length);
+        if (status == FILE_OK) status = write_fully(fd, piece.data, piece.length, before_write);
     if (status == FILE_OK && ::fsync(fd) != 0) {
         set_error_from_errno(errno);
         status = FILE_FAILED;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -63,17 +64,30 @@ FilePlace workspace_file_place(int64_t library, bool is_path, const uint8_t* nam
 
 // The file's size in bytes: FILE_OK, FILE_NOT_FOUND or FILE_FAILED.
 int file_size_of(const FilePlace& place, uint64_t& size);
+// A file on the engine's machine is read and written in pieces of this
+// size, small enough that a piece just read, or about to be written, is
+// still in the processor's cache when a hook below looks at it.
+inline constexpr uint64_t FILE_PIECE_BYTES = uint64_t(2) << 20;
+// Told how many bytes of the buffer a read has filled, each time a piece
+// of the file arrives.
+using ReadProgress = std::function<void(uint64_t filled)>;
 // Reads the first `length` bytes: FILE_OK, FILE_NOT_FOUND, FILE_FAILED, or
-// FILE_SHORT when the file ended first.
-int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length);
+// FILE_SHORT when the file ended first.  Each piece of a file on the
+// engine's machine is reported to `progress`; a file on the front end's
+// arrives whole and is not reported.
+int read_file_start(const FilePlace& place, uint8_t* buffer, uint64_t length, const ReadProgress& progress = {});
 // A piece of a file written whole.
 struct FilePiece {
     const uint8_t* data;
     uint64_t length;
 };
+// Shown each part of a file just before it is written, in order: a writer
+// may still fill in the pieces after it.
+using WriteHook = std::function<void(const uint8_t* data, uint64_t length)>;
 // Writes a whole file through its temporary: the pieces one after the
 // other.  FILE_OK or FILE_FAILED.
-int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces);
+int write_whole_file(const FilePlace& place, std::initializer_list<FilePiece> pieces,
+                     const WriteHook& before_write = {});
 // FILE_OK, FILE_NOT_FOUND or FILE_FAILED.
 int delete_ws_family_file(const FilePlace& place);
 

@@ -219,61 +219,102 @@ ImageFault check_symbols(Workspace* ws, const Bounds& b, const HeapMap& map) {
     return nullptr;
 }
 
-ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
-    uint64_t end = blk + size;
-    uint64_t visits = size / 8 + 1;
-    std::vector<uint64_t> pending{blk};
-    while (!pending.empty()) {
-        uint64_t h = pending.back();
-        pending.pop_back();
-        if (visits-- == 0) return "a nested array is out of bounds";
-        if (end - h < ARRAY_SHAPE) return "an array passes its block";
-        uint8_t type = array_type(ws, h);
-        uint64_t rank = array_rank_field(ws, h) / 4;
-        if (array_rank_field(ws, h) % 4 != 0 || rank > MAX_RANK) return "an array has a bad rank";
-        uint64_t data = h + ARRAY_SHAPE + 8 * rank;
-        if (data > end) return "an array passes its block";
-        uint64_t n = 1;
-        for (uint64_t i = 0; i < rank; ++i) {
-            uint64_t d = ws_load<uint64_t>(ws, h + ARRAY_SHAPE + 8 * i);
-            if (d != 0 && n > (end - h) * 8 / d) n = ~uint64_t(0);
-            else n *= d;
+// A nested array whose items are being checked: the items of its item
+// table from `next` on, or its stored prototype alone (`count` 1 and no
+// table, `table` naming the prototype itself).
+struct NestedLevel {
+    uint64_t array;
+    uint64_t table;
+    uint64_t next;
+    uint64_t count;
+    bool prototype;
+};
+
+// Checks the header, shape and data of the array at `h` within a block
+// ending at `end`; a nested one with items (or a stored prototype) is
+// added to `levels` for its items to be checked after it.
+ImageFault check_array_header(Workspace* ws, uint64_t h, uint64_t end, std::vector<NestedLevel>& levels) {
+    if (end - h < ARRAY_SHAPE) return "an array passes its block";
+    uint8_t type = array_type(ws, h);
+    uint64_t rank = array_rank_field(ws, h) / 4;
+    if (array_rank_field(ws, h) % 4 != 0 || rank > MAX_RANK) return "an array has a bad rank";
+    uint64_t data = h + ARRAY_SHAPE + 8 * rank;
+    if (data > end) return "an array passes its block";
+    uint64_t n = 1;
+    for (uint64_t i = 0; i < rank; ++i) {
+        uint64_t d = ws_load<uint64_t>(ws, h + ARRAY_SHAPE + 8 * i);
+        if (d != 0 && n > (end - h) * 8 / d)
+            n = ~uint64_t(0);
+        else
+            n *= d;
+    }
+    uint64_t room = end - data;
+    switch (type) {
+        case TYPE_BOOL:
+        case TYPE_INT:
+        case TYPE_FLOAT:
+        case TYPE_CHAR:
+        case TYPE_WIDE:
+            if (n > room * 8 || data_bytes_for(type, n) > room) return "an array passes its block";
+            return nullptr;
+        case TYPE_IOTA:
+            return room < 8 ? "an array passes its block" : nullptr;
+        case TYPE_REF: {
+            // Object numbers lie inside the object table.
+            if (n > room / 8) return "an array passes its block";
+            uint64_t capacity =
+                ws->object_table != 0 ? ws_load<uint64_t>(ws, ws->object_table + OBJECT_TABLE_CAPACITY) : 1;
+            for (uint64_t i = 0; i < n; ++i)
+                if (ws_load<uint64_t>(ws, data + 8 * i) >= capacity) return "an object reference is out of bounds";
+            return nullptr;
         }
-        uint64_t room = end - data;
-        switch (type) {
-            case TYPE_BOOL: case TYPE_INT: case TYPE_FLOAT: case TYPE_CHAR: case TYPE_WIDE:
-                if (n > room * 8 || data_bytes_for(type, n) > room) return "an array passes its block";
-                break;
-            case TYPE_IOTA:
-                if (room < 8) return "an array passes its block";
-                break;
-            case TYPE_REF: {
-                // Object numbers lie inside the object table.
-                if (n > room / 8) return "an array passes its block";
-                uint64_t capacity = ws->object_table != 0 ? ws_load<uint64_t>(ws, ws->object_table + OBJECT_TABLE_CAPACITY) : 1;
-                for (uint64_t i = 0; i < n; ++i)
-                    if (ws_load<uint64_t>(ws, data + 8 * i) >= capacity) return "an object reference is out of bounds";
-                break;
-            }
-            case TYPE_NESTED: {
-                if (n > room / 8) return "an array passes its block";
-                uint64_t after = data + 8 * n - h;
-                for (uint64_t i = 0; i < n; ++i) {
-                    uint64_t item = ws_load<uint64_t>(ws, data + 8 * i);
-                    if (item == 0) continue;
-                    if (item < after || item >= end - h || item % 8 != 0) return "a nested array is out of bounds";
-                    pending.push_back(h + item);
-                }
+        case TYPE_NESTED:
+            if (n > room / 8) return "an array passes its block";
+            if (n > 0) {
+                levels.push_back(NestedLevel{h, data, 0, n, false});
+            } else if (block_size(ws, h) >= data - h + STORED_PROTOTYPE_BYTES) {
                 // An empty nested array keeps its prototype item where its
                 // item table would start, when its block leaves room for one.
-                if (n == 0 && block_size(ws, h) >= data - h + STORED_PROTOTYPE_BYTES) {
-                    if (end - data < STORED_PROTOTYPE_BYTES) return "a nested array is out of bounds";
-                    pending.push_back(data);
-                }
-                break;
+                if (end - data < STORED_PROTOTYPE_BYTES) return "a nested array is out of bounds";
+                levels.push_back(NestedLevel{h, data, 0, 1, true});
             }
-            default: return "an array has a type this engine cannot hold";
+            return nullptr;
+        default:
+            return "an array has a type this engine cannot hold";
+    }
+}
+
+// The items of a nested array are checked in the order they lie, depth
+// first, keeping one level per depth of nesting rather than a list of every
+// item waiting; arrays that items share are checked once for each, up to
+// one visit for each word of the block, so that shared items cannot make
+// the walk run on.
+ImageFault check_array(Workspace* ws, uint64_t blk, uint64_t size) {
+    uint64_t end = blk + size;
+    uint64_t visits = size / 8;
+    std::vector<NestedLevel> levels;
+    if (ImageFault f = check_array_header(ws, blk, end, levels)) return f;
+    while (!levels.empty()) {
+        NestedLevel& level = levels.back();
+        if (level.next == level.count) {
+            levels.pop_back();
+            continue;
         }
+        uint64_t h = level.array, item;
+        if (level.prototype) {
+            item = level.table;
+        } else {
+            uint64_t offset = ws_load<uint64_t>(ws, level.table + 8 * level.next);
+            uint64_t after = level.table + 8 * level.count - h;
+            if (offset != 0 && (offset < after || offset >= end - h || offset % 8 != 0))
+                return "a nested array is out of bounds";
+            item = offset == 0 ? 0 : h + offset;
+        }
+        ++level.next;
+        if (item == 0) continue;
+        if (visits-- == 0) return "a nested array is out of bounds";
+        // `level` is not used past here: the push may move it.
+        if (ImageFault f = check_array_header(ws, item, end, levels)) return f;
     }
     return nullptr;
 }
@@ -692,16 +733,20 @@ ImageFault check_workspace_before_save(Workspace* ws) {
 
 ImageFault check_array_block(Workspace* ws, uint64_t blk, uint64_t size) { return check_array(ws, blk, size); }
 
-ImageCheck image_check_of(const uint8_t* record, uint64_t record_length, const uint8_t* stack, uint64_t stack_length) {
-    uint32_t crc = crc32c(crc32c(0, record, record_length), stack, stack_length);
-    return ImageCheck{IMAGE_CHECK_MARK, crc, record_length + stack_length};
+void continue_image_check(ImageCheckSoFar& so_far, const uint8_t* file, uint64_t file_length, uint64_t filled) {
+    // The last bytes may turn out to be the check itself.
+    uint64_t end = std::min(filled, file_length - std::min<uint64_t>(file_length, sizeof(ImageCheck)));
+    if (end <= so_far.covered) return;
+    so_far.crc = crc32c(so_far.crc, file + so_far.covered, end - so_far.covered);
+    so_far.covered = end;
 }
 
-ImageFault take_image_check(const uint8_t* file, uint64_t& length) {
+ImageFault take_image_check(const uint8_t* file, uint64_t& length, ImageCheckSoFar so_far) {
     if (length < sizeof(ImageCheck)) return nullptr;
     ImageCheck check;
     std::memcpy(&check, file + length - sizeof check, sizeof check);
     if (check.mark != IMAGE_CHECK_MARK || check.length != length - sizeof check) return nullptr;
+    continue_image_check(so_far, file, length, length);
     length -= sizeof check;
-    return crc32c(0, file, length) == check.crc ? nullptr : "the image does not match its checksum";
+    return so_far.crc == check.crc ? nullptr : "the image does not match its checksum";
 }

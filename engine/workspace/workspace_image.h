@@ -31,12 +31,21 @@ struct ImageCheck {
 static_assert(sizeof(ImageCheck) == 16);
 inline constexpr uint32_t IMAGE_CHECK_MARK = 0x4B435243;  // "CRCK" read as bytes
 
-// The check of an image written as `record_length` bytes at `record`
-// followed by `stack_length` bytes at `stack`.
-ImageCheck image_check_of(const uint8_t* record, uint64_t record_length, const uint8_t* stack, uint64_t stack_length);
-// Takes the check off a file of `length` bytes at `file`: `length` becomes
-// the image's; a fault when the bytes do not match their check.
-ImageFault take_image_check(const uint8_t* file, uint64_t& length);
+// The check of a file computed while the file is read, piece by piece as
+// each arrives and is still in the processor's cache, rather than in a
+// pass of its own over the whole image afterwards: the CRC-32C of the
+// file's first `covered` bytes, of the bytes a check at its end covers.
+struct ImageCheckSoFar {
+    uint64_t covered = 0;
+    uint32_t crc = 0;
+};
+// Continues the check of a file of `file_length` bytes at `file` over the
+// bytes read so far, its first `filled`.
+void continue_image_check(ImageCheckSoFar& so_far, const uint8_t* file, uint64_t file_length, uint64_t filled);
+// Takes the check off a file of `length` bytes at `file`, continuing
+// `so_far` over the bytes it has not covered: `length` becomes the
+// image's; a fault when the bytes do not match their check.
+ImageFault take_image_check(const uint8_t* file, uint64_t& length, ImageCheckSoFar so_far = {});
 
 // The stack end the image needs in memory: the saved stack base when the
 // operand stack holds more than its end word (it stays at its offsets),

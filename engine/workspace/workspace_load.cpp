@@ -142,7 +142,11 @@ Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
         print_message_line(TOO_LARGE, ws);
         return nullptr;
     }
-    int read = read_workspace_start(place, ws_base(image), length);
+    allow_huge_pages_for_image(image, length);
+    ImageCheckSoFar check;
+    const uint8_t* file = ws_base(image);
+    int read = read_workspace_start(place, ws_base(image), length,
+                                    [&](uint64_t filled) { continue_image_check(check, file, length, filled); });
     if (read != FILE_OK) {
         free_workspace_image(image);
         if (read == FILE_SHORT) print_message_line("IO ERROR: the file ended early", ws);
@@ -150,7 +154,7 @@ Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
         return nullptr;
     }
 
-    if (ImageFault fault = take_image_check(ws_base(image), length)) {
+    if (ImageFault fault = take_image_check(ws_base(image), length, check)) {
         free_workspace_image(image);
         print_message_line((std::string(DAMAGED) + fault).c_str(), ws);
         return nullptr;

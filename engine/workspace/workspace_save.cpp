@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/char_tables.h"
+#include "common/crc32c.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/heap.h"
@@ -96,13 +97,17 @@ void stamp_workspace_image(Workspace* ws) {
 int write_workspace_image(const FilePlace& place, Workspace* ws) {
     // The stack area follows the heap in the file, then the check of both;
     // each is written from its place, so the workspace is never touched by
-    // the write.
+    // the write.  The check is computed piece by piece just before each
+    // piece is written, while the write finds it in the processor's cache,
+    // and is complete when its own turn comes.
     const uint8_t* stack = ws_ptr(ws, ws->stack_top);
     uint64_t stack_bytes = ws->stack_base - ws->stack_top;
-    ImageCheck check = image_check_of(ws_base(ws), ws->heap_top, stack, stack_bytes);
-    return write_whole_file(
-        place,
-        {{ws_base(ws), ws->heap_top}, {stack, stack_bytes}, {reinterpret_cast<const uint8_t*>(&check), sizeof check}});
+    ImageCheck check{IMAGE_CHECK_MARK, 0, ws->heap_top + stack_bytes};
+    const auto* check_bytes = reinterpret_cast<const uint8_t*>(&check);
+    return write_whole_file(place, {{ws_base(ws), ws->heap_top}, {stack, stack_bytes}, {check_bytes, sizeof check}},
+                            [&](const uint8_t* data, uint64_t length) {
+                                if (data != check_bytes) check.crc = crc32c(check.crc, data, length);
+                            });
 }
 
 int cmd_save(const CommandCall& call, Workspace* ws) {

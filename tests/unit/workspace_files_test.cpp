@@ -94,6 +94,8 @@ uint64_t first_line_record(const Bytes& image) {
 
 class WorkspaceFilesTest : public SessionTest {
 protected:
+    explicit WorkspaceFilesTest(uint64_t size = 1 << 20) : SessionTest(size) {}
+
     void SetUp() override {
         SessionTest::SetUp();
         char pattern[] = "/tmp/kova-wsfiles-XXXXXX";
@@ -925,6 +927,51 @@ TEST_F(WorkspaceFilesTest, ThirtyTwoBitImagesThatCannotConvertLeaveTheActiveWork
         EXPECT_NE(text.find(std::string(c.message) + "\n"), std::string::npos) << text;
         EXPECT_EQ(text.find("CLEAR WS"), std::string::npos) << text;
         EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
+    }
+}
+
+// Workspaces of several megabytes, whose files are read in several pieces.
+class LargeWorkspaceFilesTest : public WorkspaceFilesTest {
+protected:
+    LargeWorkspaceFilesTest() : WorkspaceFilesTest(uint64_t(64) << 20) {}
+};
+
+// The check is computed piece by piece as the file is read: a byte changed
+// on either side of a boundary between pieces, or in the last piece, is
+// refused as anywhere else, and the unchanged file loads.
+TEST_F(LargeWorkspaceFilesTest, AChangedByteIsRefusedInEveryPiece) {
+    fs::path big = folder / "BIG";
+    run_lines({"B←1000000⍴0.25", ")WSID " + big.string(), ")SAVE", ")CLEAR"});
+    const Bytes image = read_bytes(big);
+    const uint64_t size = image.size();
+    ASSERT_GT(size, 3 * FILE_PIECE_BYTES);
+    const uint64_t places[] = {FILE_PIECE_BYTES - 1, FILE_PIECE_BYTES, 2 * FILE_PIECE_BYTES + 5, size - 17, size - 12};
+    for (uint64_t at : places) {
+        Bytes changed = image;
+        changed[at] ^= 0x01;
+        std::string text = load_image(changed);
+        EXPECT_NE(text.find("WS DAMAGED"), std::string::npos) << "byte " << at << "\n" << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
+    }
+    std::string text = load_image(image, "⍴B");
+    EXPECT_NE(text.find("\n1000000\n"), std::string::npos) << text;
+}
+
+// A load reads the file straight into the memory the workspace keeps: it
+// faults in each page of the image once at most and never a copy of it,
+// into a clear workspace or over the same workspace (counted by the
+// process's minor page faults, which the test's one thread alone takes).
+TEST_F(LargeWorkspaceFilesTest, ALoadFaultsInEachPageOfTheImageOnce) {
+    fs::path big = folder / "BIG";
+    run_lines({"B←2000000⍴0.25", ")WSID " + big.string(), ")SAVE", ")CLEAR"});
+    const uint64_t pages = fs::file_size(big) / uint64_t(sysconf(_SC_PAGESIZE));
+    for (const char* over : {"a clear workspace", "the same workspace"}) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        std::string text = run_lines({")LOAD " + big.string()});
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_NE(text.find("SAVED"), std::string::npos) << text;
+        EXPECT_LE(uint64_t(after.ru_minflt - before.ru_minflt), pages + pages / 10 + 256) << "over " << over;
     }
 }
 
