@@ -198,15 +198,47 @@ bool has_carry_less_multiply() {
 }  // namespace
 
 uint32_t crc32c_portable(uint32_t crc, const void* data, size_t length) {
-    return ~table_crc(~crc, static_cast<const uint8_t*>(data), length);
+    return crc32c_by(CRC32C_TABLE, crc, data, length);
+}
+
+bool crc32c_runs(Crc32cRoutine routine) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    switch (routine) {
+        case CRC32C_WIDE_FOLDING:
+            return has_carry_less_multiply() && has_wide_carry_less_multiply();
+        case CRC32C_FOLDING:
+            return has_carry_less_multiply();
+        case CRC32C_INSTRUCTION:
+            return has_instruction();
+        default:
+            break;
+    }
+#endif
+    return routine == CRC32C_TABLE;
+}
+
+uint32_t crc32c_by(Crc32cRoutine routine, uint32_t crc, const void* data, size_t length) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+#if defined(__x86_64__) && defined(__GNUC__)
+    switch (routine) {
+        case CRC32C_WIDE_FOLDING:
+            return ~wide_folding_crc(~crc, p, length);
+        case CRC32C_FOLDING:
+            return ~folding_crc(~crc, p, length);
+        case CRC32C_INSTRUCTION:
+            return ~instruction_crc(~crc, p, length);
+        default:
+            break;
+    }
+#endif
+    return ~table_crc(~crc, p, length);
 }
 
 uint32_t crc32c(uint32_t crc, const void* data, size_t length) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (has_carry_less_multiply() && has_wide_carry_less_multiply())
-        return ~wide_folding_crc(~crc, static_cast<const uint8_t*>(data), length);
-    if (has_carry_less_multiply()) return ~folding_crc(~crc, static_cast<const uint8_t*>(data), length);
-    if (has_instruction()) return ~instruction_crc(~crc, static_cast<const uint8_t*>(data), length);
-#endif
-    return crc32c_portable(crc, data, length);
+    static const Crc32cRoutine fastest = [] {
+        int r = 0;
+        while (!crc32c_runs(Crc32cRoutine(r))) ++r;
+        return Crc32cRoutine(r);
+    }();
+    return crc32c_by(fastest, crc, data, length);
 }

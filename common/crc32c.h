@@ -16,3 +16,10 @@ uint32_t crc32c(uint32_t crc, const void* data, size_t length);
 
 // The same by the table alone, whatever the processor.
 uint32_t crc32c_portable(uint32_t crc, const void* data, size_t length);
+
+// The routines that compute it, fastest first.  crc32c takes the first one
+// the processor runs; a test checks each one it runs against the table.
+enum Crc32cRoutine { CRC32C_WIDE_FOLDING, CRC32C_FOLDING, CRC32C_INSTRUCTION, CRC32C_TABLE, CRC32C_ROUTINE_COUNT };
+
+bool crc32c_runs(Crc32cRoutine routine);
+uint32_t crc32c_by(Crc32cRoutine routine, uint32_t crc, const void* data, size_t length);

@@ -38,18 +38,25 @@ TEST(Crc32cTest, PublishedCheckValues) {
 }
 
 // Lengths below and past the runs that are folded 64 bytes at a time, and
-// 256 bytes at a time where the processor has the wide multiply, with odd
-// tails; each split into two pieces anywhere gives the CRC of the whole.
+// 256 bytes at a time by the wide multiply, with odd tails: every routine
+// this processor runs gives the table's CRC, and each split into two
+// pieces anywhere gives the CRC of the whole.
 TEST(Crc32cTest, EveryPathAndEverySplitAgree) {
     std::vector<uint8_t> data = bytes_of(40000, [](size_t i) { return uint8_t(i * 2654435761u >> 13); });
     for (size_t n : {size_t(0), size_t(7), size_t(8), size_t(127), size_t(128), size_t(143), size_t(191), size_t(511),
                      size_t(512), size_t(767), size_t(768), size_t(1039), size_t(4095), size_t(12289), size_t(40000)}) {
         uint32_t whole = crc32c_portable(0, data.data(), n);
         EXPECT_EQ(crc32c(0, data.data(), n), whole) << n;
-        for (size_t split : {size_t(0), n / 3, n / 2 + 1, n}) {
-            if (split > n) continue;
-            uint32_t first = crc32c(0, data.data(), split);
-            EXPECT_EQ(crc32c(first, data.data() + split, n - split), whole) << n << " split at " << split;
+        for (int r = 0; r < CRC32C_ROUTINE_COUNT; ++r) {
+            Crc32cRoutine routine = Crc32cRoutine(r);
+            if (!crc32c_runs(routine)) continue;
+            EXPECT_EQ(crc32c_by(routine, 0, data.data(), n), whole) << n << " by routine " << r;
+            for (size_t split : {size_t(0), n / 3, n / 2 + 1, n}) {
+                if (split > n) continue;
+                uint32_t first = crc32c_by(routine, 0, data.data(), split);
+                EXPECT_EQ(crc32c_by(routine, first, data.data() + split, n - split), whole)
+                    << n << " split at " << split << " by routine " << r;
+            }
         }
     }
 }
