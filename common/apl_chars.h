@@ -9,6 +9,11 @@
 // entries.
 inline constexpr uint64_t APL_CHAR_CODES = 256;
 
+// The small letters are the capitals' codes with this bit set.  The GUI
+// system's member and event names travel with it cleared, which leaves
+// each letter, of either case, as its lower-case ASCII byte.
+inline constexpr uint8_t APL_SMALL_LETTER_BIT = 0x80;
+
 inline constexpr uint8_t APL_BACKSPACE = 8;
 inline constexpr uint8_t APL_LINE_FEED = 10;
 inline constexpr uint8_t APL_CARRIAGE_RETURN = 13;

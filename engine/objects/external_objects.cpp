@@ -123,10 +123,12 @@ void* as_handle(uint64_t h) { return reinterpret_cast<void*>(h); }
 
 // A member's name as the bridge takes it: host text, a $ keeping the next
 // character as it is; `reference` (the name was written with the suffix
-// ⎕REF) asks for the result as a reference.
+// ⎕REF) asks for the result as a reference.  `gui` is the name as the GUI
+// system takes it: APL codes with the small-letter bit cleared.
 struct MemberName {
     std::string host;
     int flags = 0;
+    std::string gui;
 };
 
 // A member's name in APL characters, each $ dropped before the character
@@ -147,6 +149,7 @@ MemberName member_name(uint16_t token, bool reference, Workspace* ws) {
     MemberName m;
     m.host = apl_to_host(text.data(), text.size());
     m.flags = reference ? KOVA_RETURN_REFERENCE : 0;
+    for (uint8_t c : text) m.gui.push_back(char(c & ~APL_SMALL_LETTER_BIT));
     return m;
 }
 
@@ -167,19 +170,19 @@ void adopt_front_end_answer(uint32_t answer, BridgeCall& call, const char* absen
 
 void get_system_member(const Target& t, const MemberName& m, Workspace* ws) {
     BridgeCall call(GET_MINIMUM, ws);
-    uint32_t answer = query_front_end_object(m.host, system_object_name(int64_t(t.handle)), "", call.bytes(),
-                                             uint64_t(call.size()));
+    uint32_t answer =
+        query_front_end_object(m.gui, system_object_name(int64_t(t.handle)), "", call.bytes(), uint64_t(call.size()));
     adopt_front_end_answer(answer, call, DELETED_OBJECT, ws);
 }
 
 void set_system_member(const Target& t, const MemberName& m, uint64_t value, Workspace* ws) {
-    uint32_t answer = gui_set_property_request(m.host, system_object_name(int64_t(t.handle)), "", ws_ptr(ws, value));
+    uint32_t answer = gui_set_property_request(m.gui, system_object_name(int64_t(t.handle)), "", ws_ptr(ws, value));
     if (answer != 0) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
 }
 
 void call_system_member(const Target& t, const MemberName& m, uint64_t argument, Workspace* ws) {
     std::string object = system_object_name(int64_t(t.handle));
-    uint32_t answer = gui_set_property_request(m.host, object, "", ws_ptr(ws, argument));
+    uint32_t answer = gui_set_property_request(m.gui, object, "", ws_ptr(ws, argument));
     if (answer != 0) raise_with_event(answer, EVENT_RAISED_BY_CODE, ws);
     // The method's value is the front end's pending result, which a get
     // that names no member fetches.
@@ -817,7 +820,7 @@ bool push_external_value(uint16_t code, uint64_t n, Workspace* ws) {
                 push_character_vector(text.data(), text.size(), ws);
                 return true;
             }
-            get_system_member(t, MemberName{MEMBER_CLASS}, ws);
+            get_system_member(t, MemberName{MEMBER_CLASS, 0, MEMBER_CLASS}, ws);
             prefix_result_text(utf8_to_apl("⎕:"), ws);
             return true;
         }

@@ -37,10 +37,7 @@ RecordBuffer empty_value() {
 }  // namespace
 
 std::string system_object_name(int64_t handle) {
-    if (handle == SYSTEM_OBJECT_HANDLE) {
-        uint8_t quad = APL_QUAD;
-        return apl_to_host(&quad, 1);
-    }
+    if (handle == SYSTEM_OBJECT_HANDLE) return std::string(1, char(APL_QUAD));
     return SYSTEM_OBJECT_PREFIX + std::to_string(handle);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apl_chars.h"
 #include "engine/core/execute.h"
 #include "engine/core/executor.h"
 #include "engine/core/object_hooks.h"
@@ -44,7 +45,6 @@ constexpr uint32_t MILLISECONDS_PER_DAY = 86400000;
 constexpr int64_t MILLISECONDS_PER_SECOND = 1000;
 
 constexpr uint8_t NAME_SEPARATOR = '.';
-constexpr uint8_t FOLD_TO_SEVEN_BITS = 0x7F;
 // The methods whose request carries name/value pairs after the method
 // name: 'set', and 'new' or 'create' with the class name first.
 constexpr const char* METHOD_SET = "set";
@@ -109,7 +109,7 @@ std::string text_of(uint64_t b, Workspace* ws) {
 bool is_text(uint64_t b, Workspace* ws) { return array_type(ws, b) == TYPE_CHAR && array_rank(ws, b) <= 1; }
 
 std::string member_name(std::string text) {
-    for (char& c : text) c = char(uint8_t(c) & FOLD_TO_SEVEN_BITS);
+    for (char& c : text) c = char(uint8_t(c) & ~APL_SMALL_LETTER_BIT);
     return text;
 }
 

@@ -4,7 +4,8 @@
 # the form, which runs its handler, and so does the dyadic form after
 # emptying the queue; ⎕WE of a reference whose form was deleted on the
 # front end, or whose object the interpreter let go, returns at once with
-# an empty vector.  A picture of the screen with the form is saved.
+# an empty vector; members written in capitals reach the form, and the
+# System object's reset is served.  A picture of the screen with the form is saved.
 # Arguments: kovawin, kova64_server, the clipboard reader, the picture file.
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
@@ -19,8 +20,9 @@ type_line "F.caption←'Waited'"
 window_shown '"Waited"'
 form=$(xdotool search --name '^Waited$' | head -1)
 # Each resize the handler sees adds the length of ⎕WSELF, the form's name
-# "sysobj_1".
-type_line "F.onresize←'N←N+⍴⎕WSELF'"
+# "sysobj_1".  Member names go to the GUI system in lower case, whatever
+# case they are written in.
+type_line "F.onResize←'N←N+⍴⎕WSELF'"
 type_line "N←0"
 # A resize while ⎕WE F waits runs the handler in its place.
 type_line "⎕WE F"
@@ -44,7 +46,7 @@ wait_for '^two 16$'
 
 # The front end's form deleted under the reference: nothing to wait for.
 type_line "G←'⎕' ⎕NEW 'Form'"
-type_line "G.delete"
+type_line "G.Delete"
 type_line "'gone',⍴⎕WE G"
 wait_for '^gone 0$'
 # The interpreter's own objects let go: the reference names none.
@@ -53,5 +55,10 @@ type_line "'reset',⍴⎕WE F"
 wait_for '^reset 0$'
 type_line "'both',⍴1 ⎕WE F"
 wait_for '^both 0$'
+# The reset reached the System object, which answered it.
+if grep -q 'LOGICAL UNIT NOT FOUND' <<<"$text"; then
+    echo "the reset of the System object was not served" >&2
+    exit 1
+fi
 echo "$text"
 echo "saved $picture"
