@@ -5,19 +5,14 @@
 // (monadic ⍪ ravels, so about 700 lines wrapped at the print width) and
 // 10000 1⍴⍳10000 (10,000 short lines).
 #include <benchmark/benchmark.h>
-
 #include <dlfcn.h>
-
-#include <chrono>
-#include <csignal>
-#include <functional>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <chrono>
+#include <functional>
+#include <string>
 
 #include "bench/session/window_session.h"
 
@@ -26,60 +21,11 @@ namespace {
 using namespace kovawin;
 using namespace kovawin::engine_window;
 using kovawin::bench::seconds_of;
+using kovawin::bench::TerminalSession;
 using kovawin::bench::WindowSession;
 using Clock = std::chrono::steady_clock;
 
 const char* const LINES[] = {"⍪⍳10000", "10000 1⍴⍳10000"};
-
-// The engine's terminal session with pipes on both sides.
-struct TerminalSession {
-    pid_t pid = -1;
-    int to_engine = -1;
-    int from_engine = -1;
-
-    TerminalSession() {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        pid = spawn_program({KOVA_SERVER_PROGRAM, "-stdin", "-stdout", "-noecho", "-preferences", "/dev/null"}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        to_engine = in[1];
-        from_engine = out[0];
-        ReadToPrompt();
-    }
-    ~TerminalSession() {
-        if (to_engine >= 0) close(to_engine);
-        if (from_engine >= 0) close(from_engine);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Reads until the output ends with a line that is the prompt.
-    void ReadToPrompt() {
-        std::string tail;
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = read(from_engine, buffer, sizeof buffer);
-            if (n <= 0) return;
-            tail.append(buffer, static_cast<size_t>(n));
-            if (tail.size() > 64) tail.erase(0, tail.size() - 64);
-            if (tail.size() >= 7 && tail.compare(tail.size() - 7, 7, std::string("\n") + PROMPT) == 0) return;
-        }
-    }
-    void Run(const char* typed_line) {
-        std::string line = std::string(typed_line) + "\n";
-        if (write(to_engine, line.data(), line.size()) < 0) return;
-        ReadToPrompt();
-    }
-};
 
 void BM_SessionWindowLongResult(benchmark::State& state) {
     const char* line = LINES[state.range(0)];

@@ -1,15 +1,19 @@
 // The benchmarks' session window: bound to an engine over loopback (or to the
 // interpreter in this process), waited on at its prompts by turning the
-// event loop, and a clock for a piece of work.
+// event loop; the engine's terminal session beside it; and a clock for a
+// piece of work.
 #pragma once
 
-#include <chrono>
-#include <functional>
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
 
 #include "frontend/core/task.h"
 #include "frontend/session/aplshell.h"
@@ -28,6 +32,59 @@ struct WindowSession : engine_window::EngineWindow {
         Type(line);
         QCoreApplication::processEvents();
         WaitForPrompt();
+    }
+};
+
+// The engine's terminal session with pipes on both sides: a typed line
+// written, its output read to the prompt.
+struct TerminalSession {
+    pid_t pid = -1;
+    int to_engine = -1;
+    int from_engine = -1;
+
+    TerminalSession() {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        pid = engine_window::spawn_program(
+            {KOVA_SERVER_PROGRAM, "-stdin", "-stdout", "-noecho", "-preferences", "/dev/null"}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        to_engine = in[1];
+        from_engine = out[0];
+        ReadToPrompt();
+    }
+    ~TerminalSession() {
+        if (to_engine >= 0) close(to_engine);
+        if (from_engine >= 0) close(from_engine);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Reads until the output ends with a line that is the prompt.
+    void ReadToPrompt() {
+        std::string tail;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = read(from_engine, buffer, sizeof buffer);
+            if (n <= 0) return;
+            tail.append(buffer, static_cast<size_t>(n));
+            if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+            if (tail.size() >= 7 && tail.compare(tail.size() - 7, 7, std::string("\n") + engine_window::PROMPT) == 0)
+                return;
+        }
+    }
+    void Run(const char* typed_line) {
+        std::string line = std::string(typed_line) + "\n";
+        if (write(to_engine, line.data(), line.size()) < 0) return;
+        ReadToPrompt();
     }
 };
 

@@ -72,7 +72,6 @@ public:
     };
     std::mutex outputLock;
     std::vector<OutputRun> pendingOutput;
-    size_t pendingBytes = 0;
     bool outputPosted = false;
 
     // The debugger window, one at most; cleared when it closes.

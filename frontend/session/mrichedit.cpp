@@ -106,13 +106,17 @@ QString MRichEdit::GetSelText() const {
 
 void MRichEdit::ReplaceSel(const QString& text) {
     QTextCursor cursor = textCursor();
+    InsertText(cursor, text);
+    setTextCursor(cursor);
+}
+
+void MRichEdit::InsertText(QTextCursor& cursor, const QString& text) const {
     QTextCharFormat format;
     format.setForeground(new_colour_);
     if (new_style_ & STYLE_BOLD) format.setFontWeight(QFont::Bold);
     if (new_style_ & STYLE_ITALIC) format.setFontItalic(true);
     if (new_style_ & STYLE_UNDERLINE) format.setFontUnderline(true);
     cursor.insertText(WithLineEnds(text), format);
-    setTextCursor(cursor);
 }
 
 void MRichEdit::SetNewStyle(unsigned style, bool on) {

@@ -71,6 +71,10 @@ public:
     // Replaces the selection by the text (CR LF, CR or LF end a line) in
     // the new-text colour and puts the caret after it.
     void ReplaceSel(const QString& text);
+    // Inserts the text (line ends as `ReplaceSel` takes them) at a cursor
+    // of the document in the new-text colour and style, leaving the cursor
+    // after it and the caret where it was.
+    void InsertText(QTextCursor& cursor, const QString& text) const;
     void CaretToEnd();
 
     int GetLineCount() const;

@@ -76,12 +76,11 @@ void schedule_output(APLTask& task) {
     }
     std::lock_guard<std::mutex> hold(shell->outputLock);
     shell->pendingOutput.clear();
-    shell->pendingBytes = 0;
     shell->outputPosted = false;
 }
 
 // On the worker: ordinary output joins the run before it; the GUI thread is
-// asked to show what gathers once, and again when a batch has gathered.
+// asked once to show what gathers until it does.
 bool session_output(APLTask& task, const QString& text, bool overtype) {
     APLShell* shell = task.shell;
     if (!shell || !shell->sessionWindow) return false;
@@ -97,11 +96,7 @@ bool session_output(APLTask& task, const QString& text, bool overtype) {
             runs.back().text += text;
         else
             runs.push_back({text, overtype});
-        size_t before = shell->pendingBytes;
-        shell->pendingBytes += static_cast<size_t>(text.size());
-        post = !shell->outputPosted ||
-               (before < OUTPUT_BATCH_BYTES && shell->pendingBytes >= OUTPUT_BATCH_BYTES);
-        shell->outputPosted = true;
+        post = !std::exchange(shell->outputPosted, true);
     }
     if (post) QMetaObject::invokeMethod(qApp, [&task] { schedule_output(task); }, Qt::QueuedConnection);
     return true;

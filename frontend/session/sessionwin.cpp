@@ -316,24 +316,34 @@ TAPLSessionWin::TAPLSessionWin(QWidget* owner) : TAPLShellText(owner) {
 
 void TAPLSessionWin::AppendOutput(const QString& text) {
     if (text.isEmpty()) return;
-    int p;
+    QColor colour =
+        outputMode == OUTPUT_ERROR ? ColourFromPreference(Prefs.values.session_error_message_color) : outputColour;
     if (overtype) {
-        p = Contents->SelStart();
+        int p = Contents->SelStart();
         int line = Contents->CharToLineNum(p);
         int column = p - Contents->LineToChar(line);
         int n = std::min<int>(Contents->LineLength(line) - column, static_cast<int>(text.size()));
         Contents->SetSel(p, std::max(n, 0));
+        Contents->SetNewColour(colour);
+        Contents->ReplaceSel(text);
+        if (outputMode == OUTPUT_ERROR) Contents->SetTextColour(p, Contents->SelStart() - p, colour);
     } else {
-        TrimSession();
+        // The trim and the text in one edit of the document, laid out once,
+        // and the caret moved once.
         Contents->CaretToEnd();
-        p = Contents->SelStart();
+        Contents->SetNewColour(colour);
+        QTextCursor edit(Contents->document());
+        edit.beginEditBlock();
+        TrimSession();
+        const qsizetype skipped = TrimForOutput(text);
+        edit.movePosition(QTextCursor::End);
+        const int p = edit.position();
+        Contents->InsertText(edit, skipped ? text.sliced(skipped) : text);
+        if (outputMode == OUTPUT_ERROR) Contents->SetTextColour(p, edit.position() - p, colour);
+        edit.endEditBlock();
+        Contents->setTextCursor(edit);
     }
-    QColor colour = outputMode == OUTPUT_ERROR ? ColourFromPreference(Prefs.values.session_error_message_color)
-                                               : outputColour;
-    Contents->SetNewColour(colour);
-    Contents->ReplaceSel(text);
     if (outputMode == OUTPUT_INPUT_WAIT) Contents->SetNewColour(input_colour());
-    if (outputMode == OUTPUT_ERROR) Contents->SetTextColour(p, Contents->SelStart() - p, colour);
     Contents->ensureCursorVisible();
 }
 
@@ -344,7 +354,6 @@ void TAPLSessionWin::FlushOutput() {
     {
         std::lock_guard<std::mutex> hold(shell->outputLock);
         runs.swap(shell->pendingOutput);
-        shell->pendingBytes = 0;
         shell->outputPosted = false;
     }
     for (const APLShell::OutputRun& run : runs) {
@@ -356,16 +365,7 @@ void TAPLSessionWin::FlushOutput() {
 }
 
 void TAPLSessionWin::ScheduleOutputFlush() {
-    if (!shell) return;
-    bool batch;
-    {
-        std::lock_guard<std::mutex> hold(shell->outputLock);
-        batch = shell->pendingBytes >= OUTPUT_BATCH_BYTES;
-    }
-    if (batch)
-        FlushOutput();
-    else if (!outputTimer->isActive())
-        outputTimer->start();
+    if (shell && !outputTimer->isActive()) outputTimer->start();
 }
 
 void TAPLSessionWin::AppendSystemMessage(const QString& text) {
@@ -384,6 +384,36 @@ void TAPLSessionWin::TrimSession() {
     QTextCursor cursor(Contents->document());
     cursor.setPosition(cut, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+}
+
+qsizetype TAPLSessionWin::TrimForOutput(const QString& text) {
+    const int limit = Prefs.values.session_length - TRIM_MARGIN;
+    const int length = Contents->TextLength();
+    const qsizetype total = length + text.size();
+    if (total <= limit + OUTPUT_OVERSHOOT) return 0;
+    // The line that holds the first character kept: in the output when a
+    // line of the output starts at or before it, else the session's last
+    // line, which the output goes on.
+    const qsizetype first = total - (2 * qsizetype(limit)) / 3;
+    qsizetype cut = 0;
+    if (first > length) {
+        const qsizetype in_text = first - length;
+        for (qsizetype i = in_text; i > 0; --i) {
+            const QChar c = text[i - 1];
+            if (c == QChar(CR) || c == QChar(LF)) {
+                cut = i;
+                break;
+            }
+        }
+        if (cut > 0 && cut < text.size() && text[cut - 1] == QChar(CR) && text[cut] == QChar(LF)) ++cut;
+    }
+    const int session_cut = cut > 0 ? length : Contents->CharToLineStart(int(std::min<qsizetype>(first, length)));
+    if (session_cut > 0) {
+        QTextCursor cursor(Contents->document());
+        cursor.setPosition(session_cut, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    return cut;
 }
 
 void TAPLSessionWin::SetErrorOutput(bool error) {

@@ -34,12 +34,16 @@ inline constexpr int CARET_LINE_LIMIT = 2000;
 inline constexpr int RECENT_WORKSPACES = 5;
 inline constexpr int SESSION_TIMER_MS = 250;
 // Output that arrives in many small pieces is gathered this long and shown
-// in one edit of the text; once this much has gathered it is shown at once,
-// so that the text takes a long output in large edits while the engine is
-// still producing the rest.
+// in one edit of the text; while the window is busy showing one batch the
+// next gathers, so that a long output is shown in a few large edits, of
+// which the session's limit keeps only the newest lines.
 inline constexpr int OUTPUT_GATHER_MS = 20;
-inline constexpr size_t OUTPUT_BATCH_BYTES = 16384;
 inline constexpr int TRIM_MARGIN = 100;
+// Output that would take the session further than this past its limit
+// drops the oldest lines of the session and of the output itself before it
+// is shown, keeping about two thirds of the limit, newest last: a long
+// output never fills the text only to be cut at the next output.
+inline constexpr int OUTPUT_OVERSHOOT = 1526;
 inline constexpr const char* EMPTY_PROMPT = "      ";
 inline constexpr const char* TRANSFER_EXTENSION = "atf";
 inline constexpr const char* RECENT_SECTION = "recent workspaces";
@@ -117,11 +121,14 @@ public:
     // that must find the output shown: a change of the output mode, the
     // prompt, a read of the input line.
     void FlushOutput();
-    // Asks for `FlushOutput` within `OUTPUT_GATHER_MS`, or runs it now when
-    // `OUTPUT_BATCH_BYTES` have gathered.
+    // Asks for `FlushOutput` within `OUTPUT_GATHER_MS`.
     void ScheduleOutputFlush();
     void AppendSystemMessage(const QString& text);
     void TrimSession();
+    // Before output is appended: the trim of the session and the output
+    // together (see OUTPUT_OVERSHOOT); the number of characters of the
+    // output's start that are not to be shown.
+    qsizetype TrimForOutput(const QString& text);
     void SetErrorOutput(bool error);
     // The interpreter's session operations (⎕CC): an operation of the
     // table of `SessionOperation`, a caret move to a column of a line (-1

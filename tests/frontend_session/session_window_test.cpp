@@ -290,6 +290,44 @@ TEST_F(SessionWindow, LongSessionLosesItsOldestThirdAtALineStart) {
     EXPECT_EQ(window->Contents->TextLength(), before - (before / 3 / 10) * 10 + 3);
 }
 
+// Output that would take the session well past its limit is trimmed with
+// it in one edit: what stays is about two thirds of the limit in whole
+// lines, newest last, in the output's colour; the session's older text
+// goes first.
+TEST_F(SessionWindow, OutputPastTheLimitKeepsTheNewestWholeLines) {
+    Prefs.values.session_length = 2000;
+    const int limit = Prefs.values.session_length - TRIM_MARGIN;
+    auto lines = [](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i) text += "line " + QString::number(1000 + i) + "\r";  // 10 in the control
+        return text;
+    };
+    const QColor error = ColourFromPreference(Prefs.values.session_error_message_color);
+    struct Case {
+        const char* what;
+        QString before;  // set as the session's text, untrimmed
+        QString output;
+        bool error;
+        QString last;
+    } cases[] = {
+        {"an output far longer than the limit", "old\npartial ", lines(900), true, "line 1899\n"},
+        {"a session left far past its limit", lines(600), "end", false, "line 1599\nend"},
+    };
+    for (const Case& c : cases) {
+        window->Contents->SetText(c.before);
+        window->SetErrorOutput(c.error);
+        window->AppendOutput(c.output);
+        window->SetErrorOutput(false);
+        const QString text = shown();
+        EXPECT_TRUE(text.startsWith("line ")) << c.what;
+        EXPECT_TRUE(text.endsWith(c.last)) << c.what;
+        EXPECT_GE(text.size(), limit / 2) << c.what;
+        EXPECT_LE(text.size(), limit) << c.what;
+        EXPECT_EQ(window->Contents->GetLine(0, 80).size(), 9) << c.what;
+        if (c.error) EXPECT_EQ(window->Contents->ColourAt(0), error) << c.what;
+    }
+}
+
 TEST_F(SessionWindow, ErrorOutputShowsInTheErrorColour) {
     window->SetErrorOutput(true);
     window->AppendOutput("DOMAIN ERROR\r\n");
