@@ -71,7 +71,7 @@ int front_end_status(int status) {
 int read_fully(int fd, uint8_t* buffer, uint64_t length, const ReadProgress& progress) {
     uint64_t done = 0;
     while (done < length) {
-        uint64_t piece = std::min(length - done, FILE_PIECE_BYTES);
+        uint64_t piece = std::min(length - done, WORKSPACE_PIECE_BYTES);
         ssize_t n = ::read(fd, buffer + done, piece);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -89,7 +89,7 @@ int read_fully(int fd, uint8_t* buffer, uint64_t length, const ReadProgress& pro
 // first: FILE_OK, or FILE_FAILED on an error.
 int write_fully(int fd, const uint8_t* data, uint64_t length, const WriteHook& before_write = {}) {
     for (uint64_t done = 0; done < length;) {
-        uint64_t piece = std::min(length - done, FILE_PIECE_BYTES);
+        uint64_t piece = std::min(length - done, WORKSPACE_PIECE_BYTES);
         if (before_write) before_write(data + done, piece);
         for (uint64_t written = 0; written < piece;) {
             ssize_t n = ::write(fd, data + done + written, piece - written);

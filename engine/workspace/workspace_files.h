@@ -67,7 +67,7 @@ int file_size_of(const FilePlace& place, uint64_t& size);
 // A file on the engine's machine is read and written in pieces of this
 // size, small enough that a piece just read, or about to be written, is
 // still in the processor's cache when a hook below looks at it.
-inline constexpr uint64_t FILE_PIECE_BYTES = uint64_t(2) << 20;
+inline constexpr uint64_t WORKSPACE_PIECE_BYTES = uint64_t(2) << 20;
 // Told how many bytes of the buffer a read has filled, each time a piece
 // of the file arrives.
 using ReadProgress = std::function<void(uint64_t filled)>;

@@ -324,7 +324,9 @@ TEST_F(SessionWindow, OutputPastTheLimitKeepsTheNewestWholeLines) {
         EXPECT_GE(text.size(), limit / 2) << c.what;
         EXPECT_LE(text.size(), limit) << c.what;
         EXPECT_EQ(window->Contents->GetLine(0, 80).size(), 9) << c.what;
-        if (c.error) EXPECT_EQ(window->Contents->ColourAt(0), error) << c.what;
+        if (c.error) {
+            EXPECT_EQ(window->Contents->ColourAt(0), error) << c.what;
+        }
     }
 }
 
