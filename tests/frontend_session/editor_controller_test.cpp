@@ -1,7 +1,9 @@
-// The editors' controllers without windows: what they decide from the
-// task's state and the window's facts, and what they send.  The test
-// stands in for the task's worker (it runs the errands) and the GUI thread
-// runs the answers inline.
+// The function and class editors' controller without windows: what it
+// decides from the task's state and the window's facts, and what it sends.
+// The test stands in for the task's worker (it runs the errands) and the
+// GUI thread runs the answers inline.
+#include "frontend/session/editor_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +11,6 @@
 #include <vector>
 
 #include "common/error_codes.h"
-#include "frontend/session/editor_controller.h"
-#include "frontend/tools/array_editor_controller.h"
 #include "tests/frontend/quiet_task.h"
 
 using namespace kovawin;
@@ -23,7 +23,6 @@ class RecordingTask : public QuietTask {
 public:
     int state = 0;
     DefineResult defineAnswer;
-    int assignAnswer = 0;
     std::vector<std::string> sent;
 
     int get_state() override { return state; }
@@ -38,14 +37,6 @@ public:
     int set_member_attributes(const char* name, int attributes) override {
         sent.push_back("attributes " + std::string(name) + " " + std::to_string(attributes));
         return 0;
-    }
-    int set_value(const char* name, const uint8_t*) override {
-        sent.push_back("value " + std::string(name));
-        return assignAnswer;
-    }
-    int set_member_value(const char* name, int instance, const uint8_t*) override {
-        sent.push_back("member " + std::string(name) + " " + std::to_string(instance));
-        return assignAnswer;
     }
 
     // The interpreter at its prompt (or running) with the state word.
@@ -233,36 +224,6 @@ TEST(EditorControllerDecisions, ClassReload) {
     EXPECT_EQ(EditorController::DecideClassReload(load, same, false, true, false), ClassReload::CloseWindow);
     EXPECT_STREQ(EditorController::ReparentRefusal(ERR_DOMAIN), REPARENT_DESCENDANT);
     EXPECT_STREQ(EditorController::ReparentRefusal(ERR_VALUE), REPARENT_FAILED);
-}
-
-class ArrayEditorControllerTest : public EditorControllerTest {
-protected:
-    ArrayEditorController arrays{[this]() -> APLTask* { return &task; }};
-};
-
-// An element editor never fixes; a member goes by the member request with
-// its instance, a variable by assignment; a refusal reads by its code.
-TEST_F(ArrayEditorControllerTest, FixTargetsAndRefusals) {
-    EXPECT_EQ(arrays.DecideFix(false, true), FixDecision::Hold);
-    EXPECT_EQ(arrays.DecideFix(false, false), FixDecision::Send);
-    task.Prompt(false, 0);
-    EXPECT_EQ(arrays.DecideFix(false, false), FixDecision::Busy);
-    EXPECT_EQ(arrays.DecideFix(true, false), FixDecision::Send);
-
-    std::vector<int> codes;
-    arrays.SendValue({"V", false, 0}, Record{1, 2}, [&](int code) { codes.push_back(code); });
-    EXPECT_EQ(arrays.DecideFix(true, false), FixDecision::Hold);
-    task.RunErrands();
-    task.assignAnswer = ERR_WS_FULL;
-    arrays.SendValue({"x", true, 7}, Record{1, 2}, [&](int code) { codes.push_back(code); });
-    task.RunErrands();
-    EXPECT_EQ(task.sent, (std::vector<std::string>{"value V", "member x 7"}));
-    EXPECT_EQ(codes, (std::vector<int>{0, ERR_WS_FULL}));
-    EXPECT_FALSE(arrays.FixPending());
-
-    EXPECT_STREQ(ArrayEditorController::FixRefusal(ERR_WS_FULL), ASSIGN_WS_FULL);
-    EXPECT_STREQ(ArrayEditorController::FixRefusal(EDIT_NO_OBJECT), ASSIGN_IN_DEL_EDITOR);
-    EXPECT_STREQ(ArrayEditorController::FixRefusal(ERR_DOMAIN), ASSIGN_DOMAIN);
 }
 
 }  // namespace

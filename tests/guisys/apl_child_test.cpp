@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_apl_task.h"
@@ -19,6 +19,7 @@
 #include "tests/guisys/gui_test_records.h"
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 using namespace kovawin::engine_window;
 using kova_gui_test::Bytes;
 using kova_gui_test::apl;
@@ -30,22 +31,6 @@ namespace {
 constexpr int WAIT_MS = 60000;
 constexpr int DOMAIN = 12;
 constexpr int LENGTH = 20;
-
-constexpr int TEXT = 0;
-constexpr int WSSIZE = 166;
-constexpr int BACKGROUND = 167;
-constexpr int TASKID = 168;
-constexpr int STATUS = 169;
-constexpr int HOST = 229;
-constexpr int PORT = 249;
-constexpr int OPEN = 274;
-constexpr int INTERRUPT = 336;
-constexpr int EXECUTE = 337;
-constexpr int SIGNAL = 338;
-
-constexpr int EVENT_CLOSE = 10;
-constexpr int EVENT_READY = 42;
-constexpr int EVENT_EXECUTE = 44;
 
 struct Seen {
     int event;
@@ -122,14 +107,14 @@ protected:
 // Before open there is no child: its members say so and the requests for
 // it are refused.
 TEST_F(AplChild, WithoutAChildItsRequestsAreRefused) {
-    EXPECT_EQ(number(STATUS), -1);
-    EXPECT_EQ(number(TASKID), 0);
+    EXPECT_EQ(number(MEMBER_STATUS), -1);
+    EXPECT_EQ(number(MEMBER_TASKID), 0);
     Bytes t;
-    ASSERT_EQ(get(TEXT, &t), 0);
+    ASSERT_EQ(get(MEMBER_TEXT, &t), 0);
     EXPECT_EQ(word(t, 12), 0u);
-    EXPECT_EQ(set(EXECUTE, text("1+1")), DOMAIN);
-    EXPECT_EQ(get(INTERRUPT), DOMAIN);
-    EXPECT_EQ(get(SIGNAL), DOMAIN);
+    EXPECT_EQ(set(MEMBER_EXECUTE, text("1+1")), DOMAIN);
+    EXPECT_EQ(get(MEMBER_INTERRUPT), DOMAIN);
+    EXPECT_EQ(get(MEMBER_SIGNAL), DOMAIN);
     // A workspace asked for below 100 KB is raised to it; 0 stays 0.
     struct Case {
         Bytes value;
@@ -139,41 +124,41 @@ TEST_F(AplChild, WithoutAChildItsRequestsAreRefused) {
     for (const Case& c : {Case{IntegerRecord(5000), 0, 102400}, Case{IntegerRecord(0), 0, 0},
                           Case{kova_gui_test::ints({200000, 1}), 0, 200000}, Case{text("a"), DOMAIN, 200000},
                           Case{kova_gui_test::ints({}), LENGTH, 200000}}) {
-        EXPECT_EQ(set(WSSIZE, c.value), c.rc);
-        EXPECT_EQ(number(WSSIZE), c.reads);
+        EXPECT_EQ(set(MEMBER_WSSIZE, c.value), c.rc);
+        EXPECT_EQ(number(MEMBER_WSSIZE), c.reads);
     }
-    EXPECT_EQ(set(BACKGROUND, IntegerRecord(2)), DOMAIN);
+    EXPECT_EQ(set(MEMBER_BACKGROUND, IntegerRecord(2)), DOMAIN);
 }
 
 // A child on the engine: it reports ready with its task id, runs a line
 // handed to it (onExecute carries the line), shows it in its session
 // window, and ends without an onClose when the object goes.
 TEST_F(AplChild, ChildRunsALineAndReportsIt) {
-    ASSERT_EQ(set(HOST, text("127.0.0.1")), 0);
-    ASSERT_EQ(set(PORT, IntegerRecord(session.port)), 0);
-    ASSERT_EQ(get(OPEN), 0);
-    int id = number(TASKID);
+    ASSERT_EQ(set(MEMBER_HOST, text("127.0.0.1")), 0);
+    ASSERT_EQ(set(MEMBER_PORT, IntegerRecord(session.port)), 0);
+    ASSERT_EQ(get(MEMBER_OPEN), 0);
+    int id = number(MEMBER_TASKID);
     EXPECT_NE(id, 0);
     ASSERT_TRUE(wait_for(EVENT_READY));
     EXPECT_EQ(seen_.back().taskid, id);
-    EXPECT_GE(number(STATUS), 1);
-    EXPECT_EQ(set(WSSIZE, IntegerRecord(200000)), DOMAIN);
-    EXPECT_EQ(set(BACKGROUND, IntegerRecord(1)), DOMAIN);
-    EXPECT_GE(number(WSSIZE), 102400);
+    EXPECT_GE(number(MEMBER_STATUS), 1);
+    EXPECT_EQ(set(MEMBER_WSSIZE, IntegerRecord(200000)), DOMAIN);
+    EXPECT_EQ(set(MEMBER_BACKGROUND, IntegerRecord(1)), DOMAIN);
+    EXPECT_GE(number(MEMBER_WSSIZE), 102400);
     // open again does nothing.
-    ASSERT_EQ(get(OPEN), 0);
-    EXPECT_EQ(number(TASKID), id);
+    ASSERT_EQ(get(MEMBER_OPEN), 0);
+    EXPECT_EQ(number(MEMBER_TASKID), id);
 
-    EXPECT_EQ(set(EXECUTE, text(std::string(2048, '1'))), LENGTH);
+    EXPECT_EQ(set(MEMBER_EXECUTE, text(std::string(2048, '1'))), LENGTH);
     Bytes iota = CharRecord(AplOfUnicode(QString::fromUtf8("⍳5")));
-    ASSERT_EQ(set(EXECUTE, iota), 0);
+    ASSERT_EQ(set(MEMBER_EXECUTE, iota), 0);
     ASSERT_TRUE(wait_for(EVENT_READY));
     ASSERT_GE(seen_.size(), 2u);
     EXPECT_EQ(seen_[0].event, EVENT_EXECUTE);
     EXPECT_EQ(seen_[0].taskid, id);
     EXPECT_EQ(seen_[0].data, iota);
     Bytes shown;
-    ASSERT_EQ(get(TEXT, &shown), 0);
+    ASSERT_EQ(get(MEMBER_TEXT, &shown), 0);
     std::string window_text(reinterpret_cast<const char*>(shown.data() + 16), word(shown, 12));
     EXPECT_NE(window_text.find(apl("1 2 3 4 5")), std::string::npos) << window_text;
 

@@ -4,18 +4,18 @@
 // the user.  Objects are made directly under a System object of their own
 // on this (the GUI) thread; events are read from its queue, and the
 // answers of cell reads from its pending result.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/qwi_grid.h"
 #include "frontend/guisys/qwi_window.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -27,56 +27,13 @@ using kova_gui_test::Bytes;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int RANK = 16;
 constexpr int LENGTH = 20;
 constexpr int NOT_AVAILABLE = 24;
 constexpr int INDEX = 32;
-
-constexpr int TEXT = 0;
-constexpr int VALUE = 2;
-constexpr int SELECTION = 7;
-constexpr int LIST = 11;
-constexpr int BORDER = 12;
-constexpr int STYLE = 13;
-constexpr int SCALE = 17;
-constexpr int ACTIVECELL = 138;
-constexpr int ALLOWSELECTION = 139;
-constexpr int AUTOEDITSTART = 140;
-constexpr int BORDERSTYLE = 141;
-constexpr int COL = 142;
-constexpr int COLORHEAD = 143;
-constexpr int COLORTEXT = 144;
-constexpr int COLORBACK = 145;
-constexpr int COLSIZE = 146;
-constexpr int COLS = 147;
-constexpr int CONVERSIONERRORVALUE = 148;
-constexpr int FONTSTYLE = 149;
-constexpr int FORMAT = 150;
-constexpr int GRIDLINES = 151;
-constexpr int HEADCOLS = 152;
-constexpr int HEADROWS = 153;
-constexpr int NUMBER = 154;
-constexpr int PROTECT = 155;
-constexpr int ROW = 156;
-constexpr int ROWSIZE = 157;
-constexpr int ROWS = 158;
-constexpr int SCROLLMODE = 159;
-constexpr int SELECTIONMODE = 160;
-constexpr int TEXTALIGN = 161;
-constexpr int VALID = 162;
-constexpr int FIRSTVISIBLE = 165;
-constexpr int DELETEROWS = 308;
-constexpr int INSERTROWS = 311;
-constexpr int EDITSTART = 332;
-constexpr int DELETECOLS = 333;
-constexpr int INSERTCOLS = 334;
-constexpr int POINTTOCELL = 335;
-
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_SEL_CHANGE = 40;
-constexpr int EVENT_ROW_MOVED = 47;
 
 constexpr double NOT_A_NUMBER = -1.7E308;
 
@@ -121,7 +78,7 @@ protected:
     void SetUp() override {
         kovawin_test::application();
         form_ = make<QwiWindow>("F");
-        ASSERT_EQ(form_->SetProperty(SCALE, IntegerRecord(5).data()), 0);
+        ASSERT_EQ(form_->SetProperty(MEMBER_SCALE, IntegerRecord(5).data()), 0);
         form_->control->resize(500, 300);
         grid_ = new QwiGrid(nullptr, AplOfUnicode(QStringLiteral("G")), form_);
         form_->firstChild = grid_;
@@ -211,31 +168,42 @@ TEST_F(GridTest, NewGridReadsItsDefaults) {
         std::vector<double> reads;
     };
     const Case cases[] = {
-        {ROWS, {4}},      {COLS, {4}},     {HEADROWS, {1}},   {HEADCOLS, {1}},
-        {STYLE, {340}},   {BORDERSTYLE, {15}}, {GRIDLINES, {1}}, {BORDER, {1}},
-        {AUTOEDITSTART, {3}}, {CONVERSIONERRORVALUE, {NOT_A_NUMBER}}, {ACTIVECELL, {1, 1}}, {ROW, {1}},
-        {COL, {1}},       {SELECTION, {1, 1, 1, 1}}, {FIRSTVISIBLE, {1, 1}},
+        {MEMBER_ROWS, {4}},
+        {MEMBER_COLS, {4}},
+        {MEMBER_HEADROWS, {1}},
+        {MEMBER_HEADCOLS, {1}},
+        {MEMBER_STYLE, {340}},
+        {MEMBER_BORDERSTYLE, {15}},
+        {MEMBER_GRIDLINES, {1}},
+        {MEMBER_BORDER, {1}},
+        {MEMBER_AUTOEDITSTART, {3}},
+        {MEMBER_CONVERSIONERRORVALUE, {NOT_A_NUMBER}},
+        {MEMBER_ACTIVECELL, {1, 1}},
+        {MEMBER_ROW, {1}},
+        {MEMBER_COL, {1}},
+        {MEMBER_SELECTION, {1, 1, 1, 1}},
+        {MEMBER_FIRSTVISIBLE, {1, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(numbers(c.member), c.reads) << c.member;
-    ASSERT_EQ(set(COLSIZE, ints({0, 1, -1})), 0);
+    ASSERT_EQ(set(MEMBER_COLSIZE, ints({0, 1, -1})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{64, 64, 64}));
-    ASSERT_EQ(set(ROWSIZE, ints({0, 4, -1})), 0);
+    ASSERT_EQ(set(MEMBER_ROWSIZE, ints({0, 4, -1})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{24, 24, 24}));
     // Members the class does not have, and plain gets of cell members.
     Bytes area(64);
-    for (int member : {NUMBER, SCROLLMODE, SELECTIONMODE}) {
+    for (int member : {MEMBER_NUMBER, MEMBER_SCROLLMODE, MEMBER_SELECTIONMODE}) {
         EXPECT_EQ(grid_->GetProperty(member, area.data(), 64), NOT_AVAILABLE);
         EXPECT_EQ(set(member, 1), NOT_AVAILABLE);
     }
-    for (int member : {COLORTEXT, FORMAT, VALID, COLSIZE})
+    for (int member : {MEMBER_COLORTEXT, MEMBER_FORMAT, MEMBER_VALID, MEMBER_COLSIZE})
         EXPECT_EQ(grid_->GetProperty(member, area.data(), 64), DOMAIN) << member;
     // Every cell reads its start values; heading cells are centred.
     const std::pair<int, std::vector<Cell>> starts[] = {
-        {TEXT, {txt(""), txt(""), txt("")}},  {VALUE, {txt(""), txt(""), txt("")}},
-        {COLORTEXT, {num(-1), num(-1), num(-1)}}, {COLORBACK, {num(-1), num(-1), num(-1)}},
-        {FONTSTYLE, {num(-1), num(-1), num(-1)}}, {FORMAT, {txt(""), txt(""), txt("")}},
-        {TEXTALIGN, {num(36), num(36), num(9)}}, {ALLOWSELECTION, {num(1), num(1), num(1)}},
-        {PROTECT, {num(1), num(1), num(1)}},  {VALID, {num(1), num(1), num(1)}},
+        {MEMBER_TEXT, {txt(""), txt(""), txt("")}},      {MEMBER_VALUE, {txt(""), txt(""), txt("")}},
+        {MEMBER_COLORTEXT, {num(-1), num(-1), num(-1)}}, {MEMBER_COLORBACK, {num(-1), num(-1), num(-1)}},
+        {MEMBER_FONTSTYLE, {num(-1), num(-1), num(-1)}}, {MEMBER_FORMAT, {txt(""), txt(""), txt("")}},
+        {MEMBER_TEXTALIGN, {num(36), num(36), num(9)}},  {MEMBER_ALLOWSELECTION, {num(1), num(1), num(1)}},
+        {MEMBER_PROTECT, {num(1), num(1), num(1)}},      {MEMBER_VALID, {num(1), num(1), num(1)}},
     };
     for (const auto& [member, reads] : starts) {
         std::vector<Cell> got = read(member, ints({-1, 4}), V::Int(-1));
@@ -246,39 +214,41 @@ TEST_F(GridTest, NewGridReadsItsDefaults) {
     // The class's own lists.
     PropertyFlags flags;
     grid_->Describe(flags);
-    for (int member : {TEXT, VALUE, ROWS, COLSIZE, FORMAT, DELETEROWS, INSERTCOLS, POINTTOCELL, EDITSTART})
+    for (int member : {MEMBER_TEXT, MEMBER_VALUE, MEMBER_ROWS, MEMBER_COLSIZE, MEMBER_FORMAT, MEMBER_DELETEROWS,
+                       MEMBER_INSERTCOLS, MEMBER_POINTTOCELL, MEMBER_EDITSTART})
         EXPECT_EQ(flags.members[size_t(member)], 1) << member;
-    for (int member : {LIST, NUMBER, SCROLLMODE}) EXPECT_EQ(flags.members[size_t(member)], 0) << member;
+    for (int member : {MEMBER_LIST, MEMBER_NUMBER, MEMBER_SCROLLMODE})
+        EXPECT_EQ(flags.members[size_t(member)], 0) << member;
     for (int event : {EVENT_CHANGE, EVENT_SEL_CHANGE, EVENT_ROW_MOVED}) EXPECT_EQ(flags.events[size_t(event)], 1);
 }
 
 // Values of every kind into cells, and what the cells read and show.
 TEST_F(GridTest, CellsTakeValuesOfEveryKind) {
     // One number: a number cell shown in the general form.
-    ASSERT_EQ(set(VALUE, ints({2, 3, 42})), 0);
-    EXPECT_EQ(cell(VALUE, 2, 3), num(42));
-    EXPECT_EQ(cell(TEXT, 2, 3), txt("42"));
-    EXPECT_EQ(cell(TEXT, 2, 3), txt("42"));
-    EXPECT_EQ(cell(TEXTALIGN, 2, 3), num(10));
+    ASSERT_EQ(set(MEMBER_VALUE, ints({2, 3, 42})), 0);
+    EXPECT_EQ(cell(MEMBER_VALUE, 2, 3), num(42));
+    EXPECT_EQ(cell(MEMBER_TEXT, 2, 3), txt("42"));
+    EXPECT_EQ(cell(MEMBER_TEXT, 2, 3), txt("42"));
+    EXPECT_EQ(cell(MEMBER_TEXTALIGN, 2, 3), num(10));
     // A format shows the number anew; the value keeps every digit.
-    ASSERT_EQ(set(VALUE, nest({V::Int(1), V::Int(1), V::Float(3.14159)})), 0);
-    ASSERT_EQ(set(FORMAT, nest({V::Int(1), V::Int(1), chars("0.00")})), 0);
-    EXPECT_EQ(cell(TEXT, 1, 1), txt("3.14"));
-    EXPECT_EQ(cell(VALUE, 1, 1), num(3.14159));
-    EXPECT_EQ(cell(FORMAT, 1, 1), txt("0.00"));
+    ASSERT_EQ(set(MEMBER_VALUE, nest({V::Int(1), V::Int(1), V::Float(3.14159)})), 0);
+    ASSERT_EQ(set(MEMBER_FORMAT, nest({V::Int(1), V::Int(1), chars("0.00")})), 0);
+    EXPECT_EQ(cell(MEMBER_TEXT, 1, 1), txt("3.14"));
+    EXPECT_EQ(cell(MEMBER_VALUE, 1, 1), num(3.14159));
+    EXPECT_EQ(cell(MEMBER_FORMAT, 1, 1), txt("0.00"));
     // Text set on a number cell changes only what is shown.
-    ASSERT_EQ(set(TEXT, nest({V::Int(1), V::Int(1), chars("pi")})), 0);
-    EXPECT_EQ(cell(VALUE, 1, 1), num(3.14159));
+    ASSERT_EQ(set(MEMBER_TEXT, nest({V::Int(1), V::Int(1), chars("pi")})), 0);
+    EXPECT_EQ(cell(MEMBER_VALUE, 1, 1), num(3.14159));
     // A format on a text cell makes a number cell without a number.
-    ASSERT_EQ(set(TEXT, nest({V::Int(4), V::Int(4), chars("abc")})), 0);
-    ASSERT_EQ(set(FORMAT, nest({V::Int(4), V::Int(4), chars("0")})), 0);
-    EXPECT_EQ(cell(TEXT, 4, 4), txt("abc"));
-    EXPECT_EQ(cell(VALUE, 4, 4), num(NOT_A_NUMBER));
-    EXPECT_EQ(cell(VALID, 4, 4), num(0));
+    ASSERT_EQ(set(MEMBER_TEXT, nest({V::Int(4), V::Int(4), chars("abc")})), 0);
+    ASSERT_EQ(set(MEMBER_FORMAT, nest({V::Int(4), V::Int(4), chars("0")})), 0);
+    EXPECT_EQ(cell(MEMBER_TEXT, 4, 4), txt("abc"));
+    EXPECT_EQ(cell(MEMBER_VALUE, 4, 4), num(NOT_A_NUMBER));
+    EXPECT_EQ(cell(MEMBER_VALID, 4, 4), num(0));
     // A text value makes a number cell a text cell again.
-    ASSERT_EQ(set(VALUE, nest({V::Int(4), V::Int(4), chars("t")})), 0);
-    EXPECT_EQ(cell(VALUE, 4, 4), txt("t"));
-    EXPECT_EQ(cell(VALID, 4, 4), num(1));
+    ASSERT_EQ(set(MEMBER_VALUE, nest({V::Int(4), V::Int(4), chars("t")})), 0);
+    EXPECT_EQ(cell(MEMBER_VALUE, 4, 4), txt("t"));
+    EXPECT_EQ(cell(MEMBER_VALID, 4, 4), num(1));
 
     // The shapes of values over a block of cells.
     struct Case {
@@ -288,25 +258,55 @@ TEST_F(GridTest, CellsTakeValuesOfEveryKind) {
         std::vector<Cell> reads;
     };
     const Case cases[] = {
-        {"numeric scalar to all", ints({1, 2}), ints({1, 2}), V::Int(7), VALUE, {num(7), num(7), num(7), num(7)}},
-        {"numeric matrix", ints({1, 2}), ints({2, 3}), V::IntMatrix(2, 2, {1, 2, 3, 4}), VALUE,
+        {"numeric scalar to all",
+         ints({1, 2}),
+         ints({1, 2}),
+         V::Int(7),
+         MEMBER_VALUE,
+         {num(7), num(7), num(7), num(7)}},
+        {"numeric matrix",
+         ints({1, 2}),
+         ints({2, 3}),
+         V::IntMatrix(2, 2, {1, 2, 3, 4}),
+         MEMBER_VALUE,
          {num(1), num(2), num(3), num(4)}},
-        {"float vector along a row", V::Int(3), ints({1, 2, 3}), V::Floats({0.5, 1.5, 2.5}), VALUE,
+        {"float vector along a row",
+         V::Int(3),
+         ints({1, 2, 3}),
+         V::Floats({0.5, 1.5, 2.5}),
+         MEMBER_VALUE,
          {num(0.5), num(1.5), num(2.5)}},
-        {"vector down a column", ints({1, 2, 3}), V::Int(4), ints({9, 8, 7}), VALUE, {num(9), num(8), num(7)}},
-        {"character vector to every cell", ints({1, 2}), V::Int(2), chars("abc"), TEXT, {txt("abc"), txt("abc")}},
-        {"character matrix: one character each", V::Int(1), ints({1, 2}), V::CharMatrix(1, 2, AplOfUnicode(QStringLiteral("xy"))),
-         TEXT, {txt("x"), txt("y")}},
-        {"nested numbers and texts", V::Int(2), ints({1, 2, 3}), nest({V::Int(5), chars("five"), V::Ints({6})}), VALUE,
+        {"vector down a column", ints({1, 2, 3}), V::Int(4), ints({9, 8, 7}), MEMBER_VALUE, {num(9), num(8), num(7)}},
+        {"character vector to every cell",
+         ints({1, 2}),
+         V::Int(2),
+         chars("abc"),
+         MEMBER_TEXT,
+         {txt("abc"), txt("abc")}},
+        {"character matrix: one character each",
+         V::Int(1),
+         ints({1, 2}),
+         V::CharMatrix(1, 2, AplOfUnicode(QStringLiteral("xy"))),
+         MEMBER_TEXT,
+         {txt("x"), txt("y")}},
+        {"nested numbers and texts",
+         V::Int(2),
+         ints({1, 2, 3}),
+         nest({V::Int(5), chars("five"), V::Ints({6})}),
+         MEMBER_VALUE,
          {num(5), txt("five"), num(6)}},
-        {"Unicode and a bare CR", V::Int(1), V::Int(1), chars("⍴ a\rb"), TEXT, {txt("⍴ a\rb")}},
-        {"heading cells by negative numbers", V::Int(-1), ints({1, 2, 3}), nest({chars("A"), chars("B"), chars("C")}),
-         TEXT, {txt("A"), txt("B"), txt("C")}},
-        {"colours", V::Int(1), ints({1, 2}), ints({255, 65280}), COLORBACK, {num(255), num(65280)}},
-        {"a float near an integer", V::Int(1), V::Int(1), V::Float(3.0000001), FONTSTYLE, {num(3)}},
-        {"alignment -1 is the default", V::Int(1), V::Int(1), V::Int(-1), TEXTALIGN, {num(10)}},
-        {"not selectable", V::Int(2), V::Int(2), V::Int(0), ALLOWSELECTION, {num(0)}},
-        {"unprotected", V::Int(2), V::Int(2), V::Int(0), PROTECT, {num(0)}},
+        {"Unicode and a bare CR", V::Int(1), V::Int(1), chars("⍴ a\rb"), MEMBER_TEXT, {txt("⍴ a\rb")}},
+        {"heading cells by negative numbers",
+         V::Int(-1),
+         ints({1, 2, 3}),
+         nest({chars("A"), chars("B"), chars("C")}),
+         MEMBER_TEXT,
+         {txt("A"), txt("B"), txt("C")}},
+        {"colours", V::Int(1), ints({1, 2}), ints({255, 65280}), MEMBER_COLORBACK, {num(255), num(65280)}},
+        {"a float near an integer", V::Int(1), V::Int(1), V::Float(3.0000001), MEMBER_FONTSTYLE, {num(3)}},
+        {"alignment -1 is the default", V::Int(1), V::Int(1), V::Int(-1), MEMBER_TEXTALIGN, {num(10)}},
+        {"not selectable", V::Int(2), V::Int(2), V::Int(0), MEMBER_ALLOWSELECTION, {num(0)}},
+        {"unprotected", V::Int(2), V::Int(2), V::Int(0), MEMBER_PROTECT, {num(0)}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(set(c.member, nest({c.rows, c.columns, c.values})), 0) << c.what;
@@ -316,11 +316,11 @@ TEST_F(GridTest, CellsTakeValuesOfEveryKind) {
     EXPECT_EQ(grid_->cells->index(0, 0).data().toString(), QStringLiteral("⍴ a\nb"));
     EXPECT_EQ(grid_->cells->index(0, 1).data().toString(), QStringLiteral("y"));
     // A plain get answers the current cell.
-    EXPECT_EQ(text_member(TEXT), QStringLiteral("⍴ a\rb"));
+    EXPECT_EQ(text_member(MEMBER_TEXT), QStringLiteral("⍴ a\rb"));
 }
 
 TEST_F(GridTest, BadCellFormsAnswerTheirCodeAndChangeNothing) {
-    ASSERT_EQ(set(TEXT, nest({ints({1, 2}), ints({1, 2}), char_scalar('k')})), 0);
+    ASSERT_EQ(set(MEMBER_TEXT, nest({ints({1, 2}), ints({1, 2}), char_scalar('k')})), 0);
     struct Case {
         const char* what;
         int member;
@@ -328,33 +328,35 @@ TEST_F(GridTest, BadCellFormsAnswerTheirCodeAndChangeNothing) {
         int code;
     };
     const Case cases[] = {
-        {"too few numbers", TEXT, ints({1}), LENGTH},
-        {"too many numbers", VALUE, ints({1, 1, 1, 1}), LENGTH},
-        {"a plain text", TEXT, chars("ab"), DOMAIN},
-        {"a matrix", VALUE, V::IntMatrix(1, 2, {1, 1}), RANK},
-        {"row 0", VALUE, ints({0, 1, 5}), INDEX},
-        {"row past the data", VALUE, ints({9, 1, 5}), INDEX},
-        {"heading row past the headings", TEXT, nest({V::Int(-2), V::Int(1), chars("z")}), INDEX},
-        {"a fraction of a row", VALUE, nest({V::Float(1.5), V::Int(1), V::Int(5)}), DOMAIN},
-        {"characters as rows", TEXT, nest({chars("a"), V::Int(1), chars("z")}), DOMAIN},
-        {"a matrix of rows", TEXT, nest({V::IntMatrix(2, 1, {1, 2}), V::Int(1), chars("z")}), RANK},
-        {"four items", TEXT, nest({V::Int(1), V::Int(1), chars("z"), chars("z")}), LENGTH},
-        {"values of the wrong length", VALUE, nest({ints({1, 2}), V::Int(1), ints({1, 2, 3})}), LENGTH},
-        {"values of the wrong shape", VALUE, nest({ints({1, 2}), ints({1, 2}), V::IntMatrix(1, 4, {1, 2, 3, 4})}), LENGTH},
-        {"a number for text", TEXT, nest({ints({1, 2}), V::Int(1), V::Int(5)}), DOMAIN},
-        {"a text for a colour", COLORTEXT, nest({ints({1, 2}), V::Int(1), chars("red")}), DOMAIN},
-        {"a nested item that is neither", VALUE, nest({V::Int(1), V::Int(1), nest({ints({1, 2})})}), RANK},
-        {"valid is read-only", VALID, nest({V::Int(1), V::Int(1), V::Int(0)}), DOMAIN},
+        {"too few numbers", MEMBER_TEXT, ints({1}), LENGTH},
+        {"too many numbers", MEMBER_VALUE, ints({1, 1, 1, 1}), LENGTH},
+        {"a plain text", MEMBER_TEXT, chars("ab"), DOMAIN},
+        {"a matrix", MEMBER_VALUE, V::IntMatrix(1, 2, {1, 1}), RANK},
+        {"row 0", MEMBER_VALUE, ints({0, 1, 5}), INDEX},
+        {"row past the data", MEMBER_VALUE, ints({9, 1, 5}), INDEX},
+        {"heading row past the headings", MEMBER_TEXT, nest({V::Int(-2), V::Int(1), chars("z")}), INDEX},
+        {"a fraction of a row", MEMBER_VALUE, nest({V::Float(1.5), V::Int(1), V::Int(5)}), DOMAIN},
+        {"characters as rows", MEMBER_TEXT, nest({chars("a"), V::Int(1), chars("z")}), DOMAIN},
+        {"a matrix of rows", MEMBER_TEXT, nest({V::IntMatrix(2, 1, {1, 2}), V::Int(1), chars("z")}), RANK},
+        {"four items", MEMBER_TEXT, nest({V::Int(1), V::Int(1), chars("z"), chars("z")}), LENGTH},
+        {"values of the wrong length", MEMBER_VALUE, nest({ints({1, 2}), V::Int(1), ints({1, 2, 3})}), LENGTH},
+        {"values of the wrong shape", MEMBER_VALUE,
+         nest({ints({1, 2}), ints({1, 2}), V::IntMatrix(1, 4, {1, 2, 3, 4})}), LENGTH},
+        {"a number for text", MEMBER_TEXT, nest({ints({1, 2}), V::Int(1), V::Int(5)}), DOMAIN},
+        {"a text for a colour", MEMBER_COLORTEXT, nest({ints({1, 2}), V::Int(1), chars("red")}), DOMAIN},
+        {"a nested item that is neither", MEMBER_VALUE, nest({V::Int(1), V::Int(1), nest({ints({1, 2})})}), RANK},
+        {"valid is read-only", MEMBER_VALID, nest({V::Int(1), V::Int(1), V::Int(0)}), DOMAIN},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.member, c.value), c.code) << c.what;
-        EXPECT_EQ(read(TEXT, ints({1, 2}), ints({1, 2})), (std::vector<Cell>{txt("k"), txt("k"), txt("k"), txt("k")}))
+        EXPECT_EQ(read(MEMBER_TEXT, ints({1, 2}), ints({1, 2})),
+                  (std::vector<Cell>{txt("k"), txt("k"), txt("k"), txt("k")}))
             << c.what;
-        EXPECT_EQ(read(COLORTEXT, ints({1, 2}), V::Int(1)), (std::vector<Cell>{num(-1), num(-1)})) << c.what;
+        EXPECT_EQ(read(MEMBER_COLORTEXT, ints({1, 2}), V::Int(1)), (std::vector<Cell>{num(-1), num(-1)})) << c.what;
     }
     // A set that fails at one cell keeps the cells before it.
-    EXPECT_EQ(set(VALUE, nest({V::Int(3), ints({1, 2}), nest({V::Int(8), nest({ints({1, 2})})})})), RANK);
-    EXPECT_EQ(read(VALUE, V::Int(3), ints({1, 2})), (std::vector<Cell>{num(8), txt("")}));
+    EXPECT_EQ(set(MEMBER_VALUE, nest({V::Int(3), ints({1, 2}), nest({V::Int(8), nest({ints({1, 2})})})})), RANK);
+    EXPECT_EQ(read(MEMBER_VALUE, V::Int(3), ints({1, 2})), (std::vector<Cell>{num(8), txt("")}));
 }
 
 // Pictures of numbers with both kinds of separators.
@@ -416,49 +418,51 @@ TEST(GridNumbers, PictureFormats) {
 
 TEST_F(GridTest, CountsOfRowsAndHeadings) {
     // "rows" 0 with one heading row leaves one data row and no heading.
-    ASSERT_EQ(set(ROWS, 0), 0);
-    EXPECT_EQ(numbers(ROWS), std::vector<double>{1});
-    EXPECT_EQ(numbers(HEADROWS), std::vector<double>{0});
-    ASSERT_EQ(set(ROWS, 4), 0);
-    ASSERT_EQ(set(HEADROWS, 1), 0);
-    EXPECT_EQ(numbers(ROWS), std::vector<double>{4});
+    ASSERT_EQ(set(MEMBER_ROWS, 0), 0);
+    EXPECT_EQ(numbers(MEMBER_ROWS), std::vector<double>{1});
+    EXPECT_EQ(numbers(MEMBER_HEADROWS), std::vector<double>{0});
+    ASSERT_EQ(set(MEMBER_ROWS, 4), 0);
+    ASSERT_EQ(set(MEMBER_HEADROWS, 1), 0);
+    EXPECT_EQ(numbers(MEMBER_ROWS), std::vector<double>{4});
     // Two heading rows keep the four data rows.
-    ASSERT_EQ(set(HEADROWS, 2), 0);
-    EXPECT_EQ(numbers(ROWS), std::vector<double>{4});
+    ASSERT_EQ(set(MEMBER_HEADROWS, 2), 0);
+    EXPECT_EQ(numbers(MEMBER_ROWS), std::vector<double>{4});
     EXPECT_EQ(grid_->cells->Rows(), 6);
-    EXPECT_EQ(set(HEADROWS, -1), DOMAIN);
-    EXPECT_EQ(set(COLS, nest({chars("x")})), DOMAIN);
+    EXPECT_EQ(set(MEMBER_HEADROWS, -1), DOMAIN);
+    EXPECT_EQ(set(MEMBER_COLS, nest({chars("x")})), DOMAIN);
     // Cells beyond a shrunk grid are dropped, not brought back.
-    ASSERT_EQ(set(VALUE, ints({4, 4, 9})), 0);
-    ASSERT_EQ(set(COLORBACK, ints({4, 4, 255})), 0);
-    ASSERT_EQ(set(ROWS, 2), 0);
-    ASSERT_EQ(set(COLS, 2), 0);
-    ASSERT_EQ(set(ROWS, 4), 0);
-    ASSERT_EQ(set(COLS, 4), 0);
-    EXPECT_EQ(cell(VALUE, 4, 4), txt(""));
-    EXPECT_EQ(cell(COLORBACK, 4, 4), num(-1));
+    ASSERT_EQ(set(MEMBER_VALUE, ints({4, 4, 9})), 0);
+    ASSERT_EQ(set(MEMBER_COLORBACK, ints({4, 4, 255})), 0);
+    ASSERT_EQ(set(MEMBER_ROWS, 2), 0);
+    ASSERT_EQ(set(MEMBER_COLS, 2), 0);
+    ASSERT_EQ(set(MEMBER_ROWS, 4), 0);
+    ASSERT_EQ(set(MEMBER_COLS, 4), 0);
+    EXPECT_EQ(cell(MEMBER_VALUE, 4, 4), txt(""));
+    EXPECT_EQ(cell(MEMBER_COLORBACK, 4, 4), num(-1));
     // Sizes: one column, the default for all, heading sizes.
-    ASSERT_EQ(set(COLSIZE, nest({V::Int(2), V::Int(100)})), 0);
-    ASSERT_EQ(set(COLSIZE, ints({1, 2})), 0);
+    ASSERT_EQ(set(MEMBER_COLSIZE, nest({V::Int(2), V::Int(100)})), 0);
+    ASSERT_EQ(set(MEMBER_COLSIZE, ints({1, 2})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{64, 100}));
-    ASSERT_EQ(set(COLSIZE, nest({V::Int(0), V::Int(80)})), 0);
-    ASSERT_EQ(set(COLSIZE, ints({0, 2, -1})), 0);
+    ASSERT_EQ(set(MEMBER_COLSIZE, nest({V::Int(0), V::Int(80)})), 0);
+    ASSERT_EQ(set(MEMBER_COLSIZE, ints({0, 2, -1})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{80, 80, 80}));
-    ASSERT_EQ(set(ROWSIZE, nest({ints({-1, 3}), ints({30, 40})})), 0);
-    ASSERT_EQ(set(ROWSIZE, ints({-1, 3, 1})), 0);
+    ASSERT_EQ(set(MEMBER_ROWSIZE, nest({ints({-1, 3}), ints({30, 40})})), 0);
+    ASSERT_EQ(set(MEMBER_ROWSIZE, ints({-1, 3, 1})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{30, 40, 24}));
     EXPECT_EQ(grid_->topHeader->sizeHint().height(), 30 + 24);
-    EXPECT_EQ(set(COLSIZE, ints({5})), INDEX);
-    EXPECT_EQ(set(COLSIZE, nest({ints({1, 2}), ints({1, 2, 3})})), LENGTH);
-    EXPECT_EQ(set(COLSIZE, nest({ints({1, 9}), V::Int(50)})), INDEX);
-    ASSERT_EQ(set(COLSIZE, ints({1})), 0);
+    EXPECT_EQ(set(MEMBER_COLSIZE, ints({5})), INDEX);
+    EXPECT_EQ(set(MEMBER_COLSIZE, nest({ints({1, 2}), ints({1, 2, 3})})), LENGTH);
+    EXPECT_EQ(set(MEMBER_COLSIZE, nest({ints({1, 9}), V::Int(50)})), INDEX);
+    ASSERT_EQ(set(MEMBER_COLSIZE, ints({1})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{50}));
 }
 
 TEST_F(GridTest, InsertAndDeleteRowsAndColumns) {
-    ASSERT_EQ(set(TEXT, nest({ints({-1, 1, 2, 3, 4}), V::Int(1), nest({chars("h"), chars("a"), chars("b"), chars("c"), chars("d")})})), 0);
-    ASSERT_EQ(set(COLORTEXT, ints({2, 1, 255})), 0);
-    ASSERT_EQ(set(ROWSIZE, nest({V::Int(1), V::Int(40)})), 0);
+    ASSERT_EQ(set(MEMBER_TEXT, nest({ints({-1, 1, 2, 3, 4}), V::Int(1),
+                                     nest({chars("h"), chars("a"), chars("b"), chars("c"), chars("d")})})),
+              0);
+    ASSERT_EQ(set(MEMBER_COLORTEXT, ints({2, 1, 255})), 0);
+    ASSERT_EQ(set(MEMBER_ROWSIZE, nest({V::Int(1), V::Int(40)})), 0);
     struct Case {
         const char* what;
         int member;
@@ -468,70 +472,70 @@ TEST_F(GridTest, InsertAndDeleteRowsAndColumns) {
         const char* heading;
     };
     const Case cases[] = {
-        {"2.5 inserts before row 3", INSERTROWS, V::Float(2.5), 0, {"a", "b", "", "c", "d"}, "h"},
-        {"one past the last appends", INSERTROWS, V::Int(6), 0, {"a", "b", "", "c", "d", ""}, "h"},
-        {"two before row 1", INSERTROWS, ints({1, 1}), 0, {"", "", "a", "b", "", "c", "d", ""}, "h"},
-        {"delete three", DELETEROWS, ints({1, 2, 5}), 0, {"a", "b", "c", "d", ""}, "h"},
-        {"a repeated index deletes once", DELETEROWS, ints({5, 5}), 0, {"a", "b", "c", "d"}, "h"},
-        {"delete the first", DELETEROWS, V::Int(1), 0, {"b", "c", "d"}, "h"},
-        {"insert before the heading row", INSERTROWS, V::Int(-1), 0, {"h", "b", "c", "d"}, ""},
-        {"delete the heading row", DELETEROWS, V::Int(-1), 0, {"b", "c", "d"}, "h"},
-        {"row 0", DELETEROWS, V::Int(0), INDEX, {"b", "c", "d"}, "h"},
-        {"past the grid", INSERTROWS, V::Int(5), INDEX, {"b", "c", "d"}, "h"},
-        {"past the headings", DELETEROWS, V::Int(-2), INDEX, {"b", "c", "d"}, "h"},
-        {"a good index beside a bad one", DELETEROWS, ints({1, 9}), INDEX, {"b", "c", "d"}, "h"},
-        {"characters", INSERTROWS, chars("1"), DOMAIN, {"b", "c", "d"}, "h"},
-        {"a matrix of rows", DELETEROWS, V::IntMatrix(2, 1, {1, 2}), RANK, {"b", "c", "d"}, "h"},
-        {"a 1-by-1 matrix", DELETEROWS, V::IntMatrix(1, 1, {3}), 0, {"b", "c"}, "h"},
-        {"every data row", DELETEROWS, ints({1, 2}), DOMAIN, {"b", "c"}, "h"},
+        {"2.5 inserts before row 3", MEMBER_INSERTROWS, V::Float(2.5), 0, {"a", "b", "", "c", "d"}, "h"},
+        {"one past the last appends", MEMBER_INSERTROWS, V::Int(6), 0, {"a", "b", "", "c", "d", ""}, "h"},
+        {"two before row 1", MEMBER_INSERTROWS, ints({1, 1}), 0, {"", "", "a", "b", "", "c", "d", ""}, "h"},
+        {"delete three", MEMBER_DELETEROWS, ints({1, 2, 5}), 0, {"a", "b", "c", "d", ""}, "h"},
+        {"a repeated index deletes once", MEMBER_DELETEROWS, ints({5, 5}), 0, {"a", "b", "c", "d"}, "h"},
+        {"delete the first", MEMBER_DELETEROWS, V::Int(1), 0, {"b", "c", "d"}, "h"},
+        {"insert before the heading row", MEMBER_INSERTROWS, V::Int(-1), 0, {"h", "b", "c", "d"}, ""},
+        {"delete the heading row", MEMBER_DELETEROWS, V::Int(-1), 0, {"b", "c", "d"}, "h"},
+        {"row 0", MEMBER_DELETEROWS, V::Int(0), INDEX, {"b", "c", "d"}, "h"},
+        {"past the grid", MEMBER_INSERTROWS, V::Int(5), INDEX, {"b", "c", "d"}, "h"},
+        {"past the headings", MEMBER_DELETEROWS, V::Int(-2), INDEX, {"b", "c", "d"}, "h"},
+        {"a good index beside a bad one", MEMBER_DELETEROWS, ints({1, 9}), INDEX, {"b", "c", "d"}, "h"},
+        {"characters", MEMBER_INSERTROWS, chars("1"), DOMAIN, {"b", "c", "d"}, "h"},
+        {"a matrix of rows", MEMBER_DELETEROWS, V::IntMatrix(2, 1, {1, 2}), RANK, {"b", "c", "d"}, "h"},
+        {"a 1-by-1 matrix", MEMBER_DELETEROWS, V::IntMatrix(1, 1, {3}), 0, {"b", "c"}, "h"},
+        {"every data row", MEMBER_DELETEROWS, ints({1, 2}), DOMAIN, {"b", "c"}, "h"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(set(c.member, c.indices), c.code) << c.what;
         QStringList expected;
         for (const QString& s : c.column) expected.append(s);
         EXPECT_EQ(column_texts(1), expected) << c.what;
-        EXPECT_EQ(cell(TEXT, -1, 1), txt(c.heading)) << c.what;
-        EXPECT_EQ(numbers(HEADROWS), std::vector<double>{1}) << c.what;
+        EXPECT_EQ(cell(MEMBER_TEXT, -1, 1), txt(c.heading)) << c.what;
+        EXPECT_EQ(numbers(MEMBER_HEADROWS), std::vector<double>{1}) << c.what;
     }
     // Records move with their cells; sizes stay with positions.
-    EXPECT_EQ(cell(COLORTEXT, 1, 1), num(255));
-    ASSERT_EQ(set(ROWSIZE, ints({1, 2})), 0);
+    EXPECT_EQ(cell(MEMBER_COLORTEXT, 1, 1), num(255));
+    ASSERT_EQ(set(MEMBER_ROWSIZE, ints({1, 2})), 0);
     EXPECT_EQ(pending(), (std::vector<double>{40, 24}));
     // A heading column deleted: the first data column takes its place.
-    ASSERT_EQ(set(TEXT, nest({V::Int(1), ints({-1, 1, 2}), nest({chars("L"), chars("x"), chars("y")})})), 0);
-    ASSERT_EQ(set(DELETECOLS, V::Int(-1)), 0);
-    EXPECT_EQ(numbers(HEADCOLS), std::vector<double>{1});
-    EXPECT_EQ(numbers(COLS), std::vector<double>{3});
-    EXPECT_EQ(read(TEXT, V::Int(1), ints({-1, 1})), (std::vector<Cell>{txt("x"), txt("y")}));
-    ASSERT_EQ(set(INSERTCOLS, ints({1, 4})), 0);
-    EXPECT_EQ(read(TEXT, V::Int(1), ints({-1, 1, 2, 3, 4, 5})),
+    ASSERT_EQ(set(MEMBER_TEXT, nest({V::Int(1), ints({-1, 1, 2}), nest({chars("L"), chars("x"), chars("y")})})), 0);
+    ASSERT_EQ(set(MEMBER_DELETECOLS, V::Int(-1)), 0);
+    EXPECT_EQ(numbers(MEMBER_HEADCOLS), std::vector<double>{1});
+    EXPECT_EQ(numbers(MEMBER_COLS), std::vector<double>{3});
+    EXPECT_EQ(read(MEMBER_TEXT, V::Int(1), ints({-1, 1})), (std::vector<Cell>{txt("x"), txt("y")}));
+    ASSERT_EQ(set(MEMBER_INSERTCOLS, ints({1, 4})), 0);
+    EXPECT_EQ(read(MEMBER_TEXT, V::Int(1), ints({-1, 1, 2, 3, 4, 5})),
               (std::vector<Cell>{txt("x"), txt(""), txt("y"), txt(""), txt(""), txt("")}));
 }
 
 TEST_F(GridTest, CurrentCellMovesAndSelections) {
     handle(EVENT_SEL_CHANGE);
-    ASSERT_EQ(set(ROW, 3), 0);
-    ASSERT_EQ(set(COL, 2), 0);
+    ASSERT_EQ(set(MEMBER_ROW, 3), 0);
+    ASSERT_EQ(set(MEMBER_COL, 2), 0);
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_SEL_CHANGE, 3, 1, 0}, {EVENT_SEL_CHANGE, 3, 2, 0}}));
-    EXPECT_EQ(numbers(ACTIVECELL), (std::vector<double>{3, 2}));
+    EXPECT_EQ(numbers(MEMBER_ACTIVECELL), (std::vector<double>{3, 2}));
     // A cell that may not be selected stays out of reach, without event.
-    ASSERT_EQ(set(ALLOWSELECTION, ints({4, 4, 0})), 0);
-    ASSERT_EQ(set(ACTIVECELL, ints({4, 4})), 0);
+    ASSERT_EQ(set(MEMBER_ALLOWSELECTION, ints({4, 4, 0})), 0);
+    ASSERT_EQ(set(MEMBER_ACTIVECELL, ints({4, 4})), 0);
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_SEL_CHANGE, 4, 2, 0}}));
-    EXPECT_EQ(numbers(ACTIVECELL), (std::vector<double>{4, 2}));
+    EXPECT_EQ(numbers(MEMBER_ACTIVECELL), (std::vector<double>{4, 2}));
     QRect blocked = grid_->view->visualRect(grid_->cells->index(3, 3));
     QTest::mouseClick(grid_->view->viewport(), Qt::LeftButton, {}, blocked.center());
     EXPECT_EQ(events(), std::vector<Seen>{});
-    EXPECT_EQ(numbers(ACTIVECELL), (std::vector<double>{4, 2}));
+    EXPECT_EQ(numbers(MEMBER_ACTIVECELL), (std::vector<double>{4, 2}));
     QRect open = grid_->view->visualRect(grid_->cells->index(0, 2));
     QTest::mouseClick(grid_->view->viewport(), Qt::LeftButton, {}, open.center());
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_SEL_CHANGE, 1, 3, 0}}));
     // "selection" places the current cell without the check or an event.
-    ASSERT_EQ(set(STYLE, 341), 0);
-    ASSERT_EQ(set(SELECTION, ints({3, 3, 2, 2})), 0);
+    ASSERT_EQ(set(MEMBER_STYLE, 341), 0);
+    ASSERT_EQ(set(MEMBER_SELECTION, ints({3, 3, 2, 2})), 0);
     EXPECT_EQ(events(), std::vector<Seen>{});
-    EXPECT_EQ(numbers(ACTIVECELL), (std::vector<double>{4, 4}));
-    EXPECT_EQ(numbers(SELECTION), (std::vector<double>{3, 3, 2, 2}));
+    EXPECT_EQ(numbers(MEMBER_ACTIVECELL), (std::vector<double>{4, 4}));
+    EXPECT_EQ(numbers(MEMBER_SELECTION), (std::vector<double>{3, 3, 2, 2}));
     // Bad moves.
     struct Case {
         int member;
@@ -539,20 +543,25 @@ TEST_F(GridTest, CurrentCellMovesAndSelections) {
         int code;
     };
     const Case cases[] = {
-        {ROW, V::Int(0), DOMAIN},           {COL, V::Int(5), DOMAIN},           {ACTIVECELL, ints({1}), LENGTH},
-        {ACTIVECELL, ints({1, 9}), DOMAIN}, {SELECTION, ints({1, 1, 1}), LENGTH}, {SELECTION, ints({3, 3, 3, 1}), DOMAIN},
-        {SELECTION, ints({0, 1, 1, 1}), DOMAIN}, {FIRSTVISIBLE, ints({5, 1}), DOMAIN},
+        {MEMBER_ROW, V::Int(0), DOMAIN},
+        {MEMBER_COL, V::Int(5), DOMAIN},
+        {MEMBER_ACTIVECELL, ints({1}), LENGTH},
+        {MEMBER_ACTIVECELL, ints({1, 9}), DOMAIN},
+        {MEMBER_SELECTION, ints({1, 1, 1}), LENGTH},
+        {MEMBER_SELECTION, ints({3, 3, 3, 1}), DOMAIN},
+        {MEMBER_SELECTION, ints({0, 1, 1, 1}), DOMAIN},
+        {MEMBER_FIRSTVISIBLE, ints({5, 1}), DOMAIN},
     };
     for (const Case& c : cases) EXPECT_EQ(set(c.member, c.value), c.code) << c.member;
-    EXPECT_EQ(numbers(ACTIVECELL), (std::vector<double>{4, 4}));
+    EXPECT_EQ(numbers(MEMBER_ACTIVECELL), (std::vector<double>{4, 4}));
     // Points to cells, in pixels from the grid's client area.
-    ASSERT_EQ(set(SCALE, 5), 0);
+    ASSERT_EQ(set(MEMBER_SCALE, 5), 0);
     const std::pair<std::vector<int32_t>, std::vector<double>> points[] = {
         {{5, 5}, {-1, -1}},     {{5, 70}, {-1, 1}},   {{30, 140}, {1, 2}},
         {{60, 5}, {2, -1}},     {{200, 390}, {0, 0}},
     };
     for (const auto& [point, cellAt] : points) {
-        ASSERT_EQ(set(POINTTOCELL, ints(point)), 0);
+        ASSERT_EQ(set(MEMBER_POINTTOCELL, ints(point)), 0);
         EXPECT_EQ(pending(), cellAt) << point[0] << " " << point[1];
     }
 }
@@ -560,12 +569,12 @@ TEST_F(GridTest, CurrentCellMovesAndSelections) {
 // Typing into cells: the editor's start, the commit and its events.
 TEST_F(GridTest, EditsByTheUserAreCommittedOnce) {
     form_->control->show();
-    ASSERT_EQ(set(VALUE, nest({V::Int(1), V::Int(1), V::Float(3.14159)})), 0);
-    ASSERT_EQ(set(FORMAT, nest({V::Int(1), V::Int(1), chars("0.00")})), 0);
+    ASSERT_EQ(set(MEMBER_VALUE, nest({V::Int(1), V::Int(1), V::Float(3.14159)})), 0);
+    ASSERT_EQ(set(MEMBER_FORMAT, nest({V::Int(1), V::Int(1), chars("0.00")})), 0);
     handle(EVENT_SEL_CHANGE);
     handle(EVENT_CHANGE);
     Bytes area(64);
-    ASSERT_EQ(grid_->GetProperty(EDITSTART, area.data(), 64), 0);
+    ASSERT_EQ(grid_->GetProperty(MEMBER_EDITSTART, area.data(), 64), 0);
     auto* painter = static_cast<GridPainter*>(grid_->view->itemDelegate());
     ASSERT_TRUE(painter->editor);
     auto* editor = static_cast<QLineEdit*>(painter->editor.data());
@@ -575,62 +584,62 @@ TEST_F(GridTest, EditsByTheUserAreCommittedOnce) {
     QTest::keyClicks(editor, QStringLiteral("abc"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_CHANGE, 1, 1, 0}}));
-    EXPECT_EQ(cell(TEXT, 1, 1), txt("abc"));
-    EXPECT_EQ(cell(VALUE, 1, 1), num(NOT_A_NUMBER));
-    EXPECT_EQ(cell(VALID, 1, 1), num(0));
-    ASSERT_EQ(set(CONVERSIONERRORVALUE, V::Float(-1)), 0);
-    EXPECT_EQ(cell(VALUE, 1, 1), num(-1));
-    EXPECT_EQ(set(CONVERSIONERRORVALUE, ints({1, 2})), LENGTH);
+    EXPECT_EQ(cell(MEMBER_TEXT, 1, 1), txt("abc"));
+    EXPECT_EQ(cell(MEMBER_VALUE, 1, 1), num(NOT_A_NUMBER));
+    EXPECT_EQ(cell(MEMBER_VALID, 1, 1), num(0));
+    ASSERT_EQ(set(MEMBER_CONVERSIONERRORVALUE, V::Float(-1)), 0);
+    EXPECT_EQ(cell(MEMBER_VALUE, 1, 1), num(-1));
+    EXPECT_EQ(set(MEMBER_CONVERSIONERRORVALUE, ints({1, 2})), LENGTH);
     // A number typed, then a click on another cell: the move is reported
     // first, then the change, once.
-    ASSERT_EQ(grid_->GetProperty(EDITSTART, area.data(), 64), 0);
+    ASSERT_EQ(grid_->GetProperty(MEMBER_EDITSTART, area.data(), 64), 0);
     editor = static_cast<QLineEdit*>(painter->editor.data());
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("2.5"));
     QRect other = grid_->view->visualRect(grid_->cells->index(2, 1));
     QTest::mouseClick(grid_->view->viewport(), Qt::LeftButton, {}, other.center());
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_SEL_CHANGE, 3, 2, 0}, {EVENT_CHANGE, 1, 1, 1}}));
-    EXPECT_EQ(cell(TEXT, 1, 1), txt("2.50"));
-    EXPECT_EQ(cell(VALUE, 1, 1), num(2.5));
+    EXPECT_EQ(cell(MEMBER_TEXT, 1, 1), txt("2.50"));
+    EXPECT_EQ(cell(MEMBER_VALUE, 1, 1), num(2.5));
     // A text cell typed into and left by Tab: the editor opened on the
     // cell's entry.
     ASSERT_TRUE(painter->editor);
     QTest::keyClicks(painter->editor.data(), QStringLiteral("hi"));
     QTest::keyClick(painter->editor.data(), Qt::Key_Tab);
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_SEL_CHANGE, 3, 3, 0}, {EVENT_CHANGE, 3, 2, 1}}));
-    EXPECT_EQ(cell(TEXT, 3, 2), txt("hi"));
+    EXPECT_EQ(cell(MEMBER_TEXT, 3, 2), txt("hi"));
     // Leaving a cell unchanged reports no change.
     ASSERT_TRUE(painter->editor);
     QTest::keyClick(painter->editor.data(), Qt::Key_Tab);
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_SEL_CHANGE, 3, 4, 0}}));
     // Editing switched off: keys open no editor.
-    ASSERT_EQ(set(AUTOEDITSTART, 0), 0);
-    EXPECT_EQ(numbers(AUTOEDITSTART), std::vector<double>{0});
+    ASSERT_EQ(set(MEMBER_AUTOEDITSTART, 0), 0);
+    EXPECT_EQ(numbers(MEMBER_AUTOEDITSTART), std::vector<double>{0});
     QTest::keyClicks(grid_->view, QStringLiteral("x"));
-    EXPECT_EQ(cell(TEXT, 3, 4), txt(""));
+    EXPECT_EQ(cell(MEMBER_TEXT, 3, 4), txt(""));
     EXPECT_EQ(events(), std::vector<Seen>{});
 }
 
 // Rows dragged to a new place take their cells; the event counts data
 // rows as before the move.
 TEST_F(GridTest, MovedRowsTakeTheirCells) {
-    ASSERT_EQ(set(STYLE, 340 | 512), 0);
-    ASSERT_EQ(set(TEXT, nest({ints({1, 2, 3}), V::Int(1), nest({chars("a"), chars("b"), chars("c")})})), 0);
-    ASSERT_EQ(set(COLORBACK, ints({1, 1, 255})), 0);
+    ASSERT_EQ(set(MEMBER_STYLE, 340 | 512), 0);
+    ASSERT_EQ(set(MEMBER_TEXT, nest({ints({1, 2, 3}), V::Int(1), nest({chars("a"), chars("b"), chars("c")})})), 0);
+    ASSERT_EQ(set(MEMBER_COLORBACK, ints({1, 1, 255})), 0);
     handle(EVENT_ROW_MOVED);
     grid_->leftHeader->moveSection(0, 2);
     EXPECT_EQ(events(), (std::vector<Seen>{{EVENT_ROW_MOVED, 1, 3, 0}}));
     EXPECT_EQ(column_texts(1), (QStringList{"b", "c", "a", ""}));
-    EXPECT_EQ(cell(COLORBACK, 3, 1), num(255));
+    EXPECT_EQ(cell(MEMBER_COLORBACK, 3, 1), num(255));
     EXPECT_EQ(grid_->leftHeader->visualIndex(0), 0);
 }
 
 // Cells painted with their own colours; a selected cell with the
 // highlight whatever its background; heading cells in the heading colour.
 TEST_F(GridTest, CellsPaintTheirColours) {
-    ASSERT_EQ(set(COLORBACK, nest({ints({2, 3}), ints({2, 3}), V::Int(255)})), 0);
-    ASSERT_EQ(set(COLORHEAD, V::Int(65280)), 0);
-    ASSERT_EQ(set(SELECTION, ints({3, 3, 1, 1})), 0);
+    ASSERT_EQ(set(MEMBER_COLORBACK, nest({ints({2, 3}), ints({2, 3}), V::Int(255)})), 0);
+    ASSERT_EQ(set(MEMBER_COLORHEAD, V::Int(65280)), 0);
+    ASSERT_EQ(set(MEMBER_SELECTION, ints({3, 3, 1, 1})), 0);
     form_->control->show();
     QImage picture = grid_->control->grab().toImage();
     QPoint origin = grid_->view->viewport()->mapTo(grid_->view, QPoint(0, 0));
@@ -646,22 +655,22 @@ TEST_F(GridTest, CellsPaintTheirColours) {
 
 // A large block of numbers in one set and read back.
 TEST_F(GridTest, ThousandByHundredNumbersInOneSet) {
-    ASSERT_EQ(set(ROWS, 1000), 0);
-    ASSERT_EQ(set(COLS, 100), 0);
+    ASSERT_EQ(set(MEMBER_ROWS, 1000), 0);
+    ASSERT_EQ(set(MEMBER_COLS, 100), 0);
     std::vector<double> values(100000);
     for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) + 0.5;
     std::vector<int32_t> rows(1000), columns(100);
     for (int i = 0; i < 1000; ++i) rows[size_t(i)] = i + 1;
     for (int i = 0; i < 100; ++i) columns[size_t(i)] = i + 1;
-    ASSERT_EQ(set(VALUE, nest({V::Ints(rows), V::Ints(columns), V::FloatMatrix(1000, 100, values)})), 0);
-    EXPECT_EQ(cell(VALUE, 1, 1), num(0.5));
-    EXPECT_EQ(cell(VALUE, 1000, 100), num(99999.5));
-    EXPECT_EQ(cell(TEXT, 2, 3), txt("102.5"));
-    std::vector<Cell> all = read(VALUE, V::Ints(rows), V::Ints(columns));
+    ASSERT_EQ(set(MEMBER_VALUE, nest({V::Ints(rows), V::Ints(columns), V::FloatMatrix(1000, 100, values)})), 0);
+    EXPECT_EQ(cell(MEMBER_VALUE, 1, 1), num(0.5));
+    EXPECT_EQ(cell(MEMBER_VALUE, 1000, 100), num(99999.5));
+    EXPECT_EQ(cell(MEMBER_TEXT, 2, 3), txt("102.5"));
+    std::vector<Cell> all = read(MEMBER_VALUE, V::Ints(rows), V::Ints(columns));
     ASSERT_EQ(all.size(), 100000u);
     EXPECT_EQ(all[54321], num(54321.5));
-    ASSERT_EQ(set(FIRSTVISIBLE, ints({1000, 100})), 0);
-    EXPECT_EQ(numbers(FIRSTVISIBLE)[0] > 900, true);
+    ASSERT_EQ(set(MEMBER_FIRSTVISIBLE, ints({1000, 100})), 0);
+    EXPECT_EQ(numbers(MEMBER_FIRSTVISIBLE)[0] > 900, true);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ namespace {
 using kova_gui_test::apl;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 using protocol::Bytes;
 using protocol::Item;
 using protocol::Message;
@@ -54,7 +55,6 @@ constexpr int DOMAIN = 12;
 constexpr int NOT_SUPPORTED = 24;
 constexpr int INTERRUPT = 120;
 constexpr int NO_OBJECT = 88;
-constexpr int EVENT_CLICK = 24;
 
 void put32(Bytes& r, size_t at, uint32_t v) { std::memcpy(r.data() + at, &v, 4); }
 
@@ -209,16 +209,16 @@ TEST(GuiNames, TablesAndLookups) {
     EXPECT_EQ(GuiEventTable().size(), 58u);
     EXPECT_EQ(PropertyNameToId("\x7B"), USER_PROPERTY_ID);
     EXPECT_EQ(PropertyNameToId("\x7B" "abc"), USER_PROPERTY_ID);
-    EXPECT_EQ(PropertyNameToId("colour"), 14);
-    EXPECT_EQ(PropertyNameToId("color"), 14);
+    EXPECT_EQ(PropertyNameToId("colour"), MEMBER_COLOUR);
+    EXPECT_EQ(PropertyNameToId("color"), MEMBER_COLOUR);
     EXPECT_EQ(PropertyNameToId("Text"), NO_MEMBER);
-    EXPECT_EQ(PropertyNameToId("loadpointer"), 358);
-    EXPECT_EQ(EventNameToId("onclick"), 24);
-    EXPECT_EQ(EventNameToId("onselection"), 24);
+    EXPECT_EQ(PropertyNameToId("loadpointer"), MEMBER_LOADPOINTER);
+    EXPECT_EQ(EventNameToId("onclick"), EVENT_CLICK);
+    EXPECT_EQ(EventNameToId("onselection"), EVENT_CLICK);
     EXPECT_EQ(EventNameToId("click"), NO_EVENT);
     EXPECT_EQ(EventNameToId("Onclick"), NO_EVENT);
     EXPECT_EQ(EventNameToId("onnothing"), NO_EVENT);
-    EXPECT_STREQ(EventIdToName(7), "onFocus");
+    EXPECT_STREQ(EventIdToName(EVENT_FOCUS), "onFocus");
     EXPECT_EQ(EventIdToName(0), nullptr);
     EXPECT_EQ(EventIdToName(53), nullptr);
     const char* name = nullptr;
@@ -257,7 +257,6 @@ TEST(GuiNames, EveryNameFindsItsRowAndTheConstantsAgree) {
         while (table[first].id != table[r].id) ++first;
         EXPECT_STREQ(EventIdToName(table[r].id), table[first].name) << lowered;
     }
-    using namespace gui_ids;
     const std::pair<int, const char*> members[] = {
         {MEMBER_TEXT, "text"},     {MEMBER_COUNT_PROPERTY, "count"},    {MEMBER_HDC, "hdc"},
         {MEMBER_COLOUR, "colour"}, {MEMBER_XMAJORTICKS, "xmajorticks"}, {MEMBER_FROM, "from"},

@@ -23,6 +23,7 @@
 
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_movie.h"
@@ -39,29 +40,11 @@ using kova_gui_test::text;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int NO_MEMORY = 68;
 
-constexpr int WHERE = 1;
-constexpr int SIZE = 3;
-constexpr int EXTENT = 4;
-constexpr int VISIBLE = 6;
-constexpr int STYLE = 13;
-constexpr int SCALE = 17;
-constexpr int FILE_MEMBER = 18;
-constexpr int PLAYING = 27;
-constexpr int POSITION = 40;
-constexpr int VOLUME = 41;
-constexpr int RANGE = 79;
-constexpr int PLAY = 277;
-constexpr int HIDE = 273;
-constexpr int REWIND = 279;
-constexpr int SHOW = 281;
-constexpr int STOP = 282;
-constexpr int PREVIEW = 290;
-constexpr int POSTER = 291;
-constexpr int EVENT_STOP = 21;
 constexpr int PIXELS = 5;
 constexpr int WAIT_MS = 30000;
 
@@ -136,11 +119,11 @@ protected:
         form_ = new QwiWindow(nullptr, apl("F"), &system_);
         system_.firstChild = form_;
         form_->tie = 10;
-        ASSERT_EQ(form_->SetProperty(SCALE, ints({PIXELS}).data()), 0);
+        ASSERT_EQ(form_->SetProperty(MEMBER_SCALE, ints({PIXELS}).data()), 0);
         movie_ = new QwiMovie(nullptr, apl("M"), form_);
         form_->firstChild = movie_;
         movie_->tie = 11;
-        ASSERT_EQ(movie_->SetProperty(SCALE, ints({PIXELS}).data()), 0);
+        ASSERT_EQ(movie_->SetProperty(MEMBER_SCALE, ints({PIXELS}).data()), 0);
         movie_->Open();
     }
     void TearDown() override {
@@ -177,7 +160,7 @@ protected:
     }
     std::string file() {
         Bytes area(4096);
-        EXPECT_EQ(movie_->GetProperty(FILE_MEMBER, area.data(), uint32_t(area.size())), 0);
+        EXPECT_EQ(movie_->GetProperty(MEMBER_FILE, area.data(), uint32_t(area.size())), 0);
         std::vector<char> buffer(4096);
         EXPECT_EQ(ArrayToRawString(area.data(), buffer.data(), 4000), 0);
         return buffer.data();
@@ -207,26 +190,30 @@ TEST_F(MovieTest, WithNoFileNothingPlays) {
         int member;
         Numbers reads;
     };
-    for (const Case& c : std::vector<Case>{{PLAYING, {-1}}, {RANGE, {0, 0}}, {POSITION, {0}}, {VOLUME, {1}},
-                                          {PLAY, {-1}}, {SIZE, {240, 320}}})
+    for (const Case& c : std::vector<Case>{{MEMBER_PLAYING, {-1}},
+                                           {MEMBER_RANGE, {0, 0}},
+                                           {MEMBER_POSITION, {0}},
+                                           {MEMBER_VOLUME, {1}},
+                                           {MEMBER_PLAY, {-1}},
+                                           {MEMBER_SIZE, {240, 320}}})
         EXPECT_EQ(numbers(c.member), c.reads) << c.member;
     EXPECT_EQ(file(), "");
     Bytes area(64);
-    for (int method : {STOP, REWIND, PREVIEW, POSTER})
+    for (int method : {MEMBER_STOP, MEMBER_REWIND, MEMBER_PREVIEW, MEMBER_POSTER})
         EXPECT_EQ(movie_->GetProperty(method, area.data(), uint32_t(area.size())), 0) << method;
-    EXPECT_EQ(set(VOLUME, FloatVectorRecord({0.5})), 0);
-    EXPECT_EQ(numbers(VOLUME), Numbers{1});
-    EXPECT_EQ(set(VOLUME, ints({2})), DOMAIN);
-    EXPECT_EQ(set(POSITION, ints({3})), 0);
-    EXPECT_EQ(numbers(POSITION), Numbers{0});
+    EXPECT_EQ(set(MEMBER_VOLUME, FloatVectorRecord({0.5})), 0);
+    EXPECT_EQ(numbers(MEMBER_VOLUME), Numbers{1});
+    EXPECT_EQ(set(MEMBER_VOLUME, ints({2})), DOMAIN);
+    EXPECT_EQ(set(MEMBER_POSITION, ints({3})), 0);
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{0});
     // The bar lies over the bottom band of the display, in the middle.
     QWidget* bar = movie_->Bar();
     EXPECT_TRUE(bar->isVisibleTo(form_->control));
     EXPECT_EQ(bar->geometry().bottom(), movie_->control->geometry().bottom());
     EXPECT_EQ(bar->x(), (MOVIE_WIDTH - bar->width()) / 2);
-    ASSERT_EQ(set(STYLE, ints({1})), 0);
+    ASSERT_EQ(set(MEMBER_STYLE, ints({1})), 0);
     EXPECT_FALSE(bar->isVisibleTo(form_->control));
-    EXPECT_EQ(numbers(SIZE), (Numbers{240, 320}));
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{240, 320}));
 }
 
 // The bar stays over the display's bottom band, in the middle, as the
@@ -241,38 +228,38 @@ TEST_F(MovieTest, TheBarFollowsTheDisplay) {
         int member;
         Bytes value;
     };
-    for (const Case& c :
-         std::vector<Case>{{WHERE, ints({30, 40})}, {SIZE, ints({200, 300})}, {EXTENT, ints({150, 250})}}) {
+    for (const Case& c : std::vector<Case>{
+             {MEMBER_WHERE, ints({30, 40})}, {MEMBER_SIZE, ints({200, 300})}, {MEMBER_EXTENT, ints({150, 250})}}) {
         ASSERT_EQ(set(c.member, c.value), 0) << c.member;
         EXPECT_TRUE(over_the_band()) << c.member;
     }
-    ASSERT_EQ(set(VISIBLE, ints({0})), 0);
+    ASSERT_EQ(set(MEMBER_VISIBLE, ints({0})), 0);
     EXPECT_FALSE(bar->isVisibleTo(form_->control));
-    ASSERT_EQ(set(VISIBLE, ints({1})), 0);
+    ASSERT_EQ(set(MEMBER_VISIBLE, ints({1})), 0);
     EXPECT_TRUE(bar->isVisibleTo(form_->control));
-    method(HIDE);
+    method(MEMBER_HIDE);
     EXPECT_FALSE(bar->isVisibleTo(form_->control));
-    method(SHOW);
+    method(MEMBER_SHOW);
     EXPECT_TRUE(bar->isVisibleTo(form_->control));
 }
 
 TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
     QString path = clip();
-    EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.avi")), NO_MEMORY);
-    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_EQ(set(MEMBER_FILE, text("/no/such/file.avi")), NO_MEMORY);
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{-1});
     EXPECT_TRUE(fake_->opened.empty());
     RunGuiDialog = [&](QDialog& dialog) {
         static_cast<QFileDialog&>(dialog).selectFile(path);
         dialog.accept();
     };
-    ASSERT_EQ(set_through_dialog(FILE_MEMBER, text("")), 0);
+    ASSERT_EQ(set_through_dialog(MEMBER_FILE, text("")), 0);
     EXPECT_EQ(fake_->opened, std::vector<QString>{path});
     EXPECT_EQ(file(), AplOfUnicode(path));
     // The set has waited for the device to load the file.
-    EXPECT_EQ(numbers(RANGE), (Numbers{0, 2000}));
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    EXPECT_EQ(numbers(MEMBER_RANGE), (Numbers{0, 2000}));
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
     RunGuiDialog = [](QDialog& dialog) { dialog.reject(); };
-    ASSERT_EQ(set_through_dialog(FILE_MEMBER, text("")), 0);
+    ASSERT_EQ(set_through_dialog(MEMBER_FILE, text("")), 0);
     EXPECT_EQ(file(), AplOfUnicode(path));
     EXPECT_EQ(fake_->opened.size(), 1u);
 
@@ -280,133 +267,133 @@ TEST_F(MovieTest, OpensByNameOrDialogAndKeepsTheFileWhenCancelled) {
     // picture unless the style hides the bar.
     int band = movie_->Bar()->height();
     QWidget* picture = fake_->Display();
-    EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{double(120 + band), 160}));
     EXPECT_EQ(picture->geometry(), QRect(0, 0, 160, 120));
     EXPECT_EQ(movie_->Bar()->geometry().bottom(), movie_->control->geometry().bottom());
-    ASSERT_EQ(set(STYLE, ints({1})), 0);
-    EXPECT_EQ(numbers(SIZE), (Numbers{120, 160}));
+    ASSERT_EQ(set(MEMBER_STYLE, ints({1})), 0);
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{120, 160}));
     EXPECT_FALSE(movie_->Bar()->isVisibleTo(form_->control));
-    ASSERT_EQ(set(STYLE, ints({0})), 0);
-    EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
+    ASSERT_EQ(set(MEMBER_STYLE, ints({0})), 0);
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{double(120 + band), 160}));
 
     // A file the device cannot play is refused and leaves the movie with
     // nothing open.
     fake_->plays = false;
-    EXPECT_EQ(set(FILE_MEMBER, path_record(path)), NO_MEMORY);
+    EXPECT_EQ(set(MEMBER_FILE, path_record(path)), NO_MEMORY);
     EXPECT_EQ(file(), "");
-    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
-    EXPECT_EQ(numbers(PLAY), Numbers{-1});
-    EXPECT_EQ(numbers(RANGE), (Numbers{0, 0}));
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{-1});
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{-1});
+    EXPECT_EQ(numbers(MEMBER_RANGE), (Numbers{0, 0}));
 }
 
 // Positions are the device's milliseconds; stop keeps the place, the end
 // raises onStop and stays there until rewound or moved.
 TEST_F(MovieTest, PlaysStopsRunsToTheEndAndRewinds) {
-    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    ASSERT_EQ(set(MEMBER_FILE, path_record(clip())), 0);
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
-    EXPECT_EQ(numbers(PLAYING), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{1});
     fake_->position = 500;
-    method(STOP);
+    method(MEMBER_STOP);
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
-    EXPECT_EQ(numbers(PLAYING), Numbers{1});
-    EXPECT_EQ(numbers(POSITION), Numbers{500});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{500});
     EXPECT_EQ(system_.eventCount, 0);
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
     EXPECT_EQ(fake_->position, 500);
 
     fake_->RunToEnd();
     EXPECT_EQ(system_.eventCount, 1);
-    EXPECT_EQ(numbers(PLAYING), Numbers{2});
-    EXPECT_EQ(numbers(POSITION), Numbers{2000});
-    EXPECT_EQ(numbers(PLAY), Numbers{2});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{2000});
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{2});
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
-    method(REWIND);
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    method(MEMBER_REWIND);
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
 
     struct Case {
         int to;
         double position, playing;
     };
     for (const Case& c : std::vector<Case>{{700, 700, 1}, {99999, 2000, 2}, {-5, 0, 0}}) {
-        ASSERT_EQ(set(POSITION, ints({c.to})), 0);
-        EXPECT_EQ(numbers(POSITION), Numbers{c.position}) << c.to;
-        EXPECT_EQ(numbers(PLAYING), Numbers{c.playing}) << c.to;
+        ASSERT_EQ(set(MEMBER_POSITION, ints({c.to})), 0);
+        EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{c.position}) << c.to;
+        EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{c.playing}) << c.to;
     }
 
     // A file that cannot be read stops and closes what was playing.
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
-    EXPECT_EQ(set(FILE_MEMBER, text("/no/such/file.avi")), NO_MEMORY);
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
+    EXPECT_EQ(set(MEMBER_FILE, text("/no/such/file.avi")), NO_MEMORY);
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
-    EXPECT_EQ(numbers(PLAYING), Numbers{-1});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{-1});
     EXPECT_EQ(file(), "");
 }
 
 // Style 2 starts again after each end and still raises onStop; the stop
 // method ends the loop.
 TEST_F(MovieTest, LoopRestartsUntilStopped) {
-    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    ASSERT_EQ(set(STYLE, ints({2})), 0);
+    ASSERT_EQ(set(MEMBER_FILE, path_record(clip())), 0);
+    ASSERT_EQ(set(MEMBER_STYLE, ints({2})), 0);
     EXPECT_FALSE(movie_->Bar()->isVisibleTo(form_->control));
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
     for (int end = 1; end <= 2; ++end) {
         fake_->RunToEnd();
         EXPECT_EQ(system_.eventCount, end);
         EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing) << end;
         EXPECT_EQ(fake_->position, 0) << end;
     }
-    method(STOP);
+    method(MEMBER_STOP);
     EXPECT_TRUE(movie_->stoppedByUser);
     fake_->RunToEnd();
     EXPECT_EQ(system_.eventCount, 3);
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Stopped);
-    EXPECT_EQ(numbers(PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{2});
 }
 
 // "preview" plays from where the file stands and ends a loop's stop;
 // "poster" goes back to the first frame without stopping.
 TEST_F(MovieTest, PreviewPlaysAndPosterShowsTheFirstFrame) {
-    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    ASSERT_EQ(set(STYLE, ints({2})), 0);
-    method(STOP);
+    ASSERT_EQ(set(MEMBER_FILE, path_record(clip())), 0);
+    ASSERT_EQ(set(MEMBER_STYLE, ints({2})), 0);
+    method(MEMBER_STOP);
     ASSERT_TRUE(movie_->stoppedByUser);
     fake_->position = 900;
-    method(PREVIEW);
+    method(MEMBER_PREVIEW);
     EXPECT_FALSE(movie_->stoppedByUser);
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
-    EXPECT_EQ(numbers(POSITION), Numbers{900});
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{900});
     fake_->RunToEnd();
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing) << "the loop goes on after a preview";
     fake_->position = 1200;
-    method(POSTER);
-    EXPECT_EQ(numbers(POSITION), Numbers{0});
+    method(MEMBER_POSTER);
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{0});
     EXPECT_EQ(fake_->mode, MovieDevice::Mode::Playing);
-    method(STOP);
+    method(MEMBER_STOP);
     fake_->position = 700;
-    method(POSTER);
-    EXPECT_EQ(numbers(POSITION), Numbers{0});
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    method(MEMBER_POSTER);
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{0});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
 }
 
 // A file of sound alone has no picture: the control keeps its size (the
 // bar stays where it was) and the file plays, stops and ends as a video.
 TEST_F(MovieTest, ASoundFileKeepsTheControlsSize) {
-    ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
+    ASSERT_EQ(set(MEMBER_SIZE, ints({90, 240})), 0);
     fake_->picture = QSize();
-    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
-    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+    ASSERT_EQ(set(MEMBER_FILE, path_record(clip())), 0);
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{90, 240}));
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
     fake_->RunToEnd();
     EXPECT_EQ(system_.eventCount, 1);
-    EXPECT_EQ(numbers(PLAYING), Numbers{2});
-    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{90, 240}));
 }
 
 // The bar's buttons play, stop and rewind.
 TEST_F(MovieTest, TheBarPlaysStopsAndRewinds) {
-    ASSERT_EQ(set(FILE_MEMBER, path_record(clip())), 0);
+    ASSERT_EQ(set(MEMBER_FILE, path_record(clip())), 0);
     QList<QToolButton*> buttons = movie_->Bar()->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 3);
     buttons[0]->click();
@@ -435,9 +422,9 @@ TEST_F(MovieTest, ARealDeviceRefusesAFileItCannotPlay) {
     }
     out.close();
     Bytes name = path_record(bad);
-    EXPECT_EQ(movie->SetProperty(FILE_MEMBER, name.data()), NO_MEMORY);
+    EXPECT_EQ(movie->SetProperty(MEMBER_FILE, name.data()), NO_MEMORY);
     Bytes area(64);
-    ASSERT_EQ(movie->GetProperty(PLAYING, area.data(), uint32_t(area.size())), 0);
+    ASSERT_EQ(movie->GetProperty(MEMBER_PLAYING, area.data(), uint32_t(area.size())), 0);
     double playing = 0;
     EXPECT_EQ(GetArrayFloat(area.data(), &playing, 0), 0);
     EXPECT_EQ(playing, -1);
@@ -451,27 +438,27 @@ TEST_F(MovieTest, ARealVideoPlays) {
     if (!video || !shot) GTEST_SKIP() << "needs KOVA_MOVIE_VIDEO and KOVA_MOVIE_PICTURE";
     form_->control->setGeometry(20, 40, 400, 320);
     form_->control->show();
-    ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
-    Numbers range = numbers(RANGE);
+    ASSERT_EQ(set(MEMBER_FILE, text(video)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(MEMBER_PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
+    Numbers range = numbers(MEMBER_RANGE);
     ASSERT_EQ(range.size(), 2u);
     EXPECT_GT(range[1], 1500);
     EXPECT_LT(range[1], 2500);
     int band = movie_->Bar()->height();
-    EXPECT_EQ(numbers(SIZE), (Numbers{double(120 + band), 160}));
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{double(120 + band), 160}));
     ASSERT_EQ(movie_->SetEventHandler(EVENT_STOP, CharRecord(apl("X")).data()), 0);
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(POSITION)[0] > 700; }, WAIT_MS));
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(MEMBER_POSITION)[0] > 700; }, WAIT_MS));
     QApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
     ASSERT_TRUE(QTest::qWaitFor([&] { return system_.eventCount >= 1; }, WAIT_MS));
-    EXPECT_EQ(numbers(PLAYING), Numbers{2});
-    EXPECT_EQ(numbers(POSITION), Numbers{range[1]});
-    method(REWIND);
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{2});
+    EXPECT_EQ(numbers(MEMBER_POSITION), Numbers{range[1]});
+    method(MEMBER_REWIND);
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
     // Opening the same file again loads it again, before the set answers.
-    ASSERT_EQ(set(FILE_MEMBER, text(video)), 0);
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    ASSERT_EQ(set(MEMBER_FILE, text(video)), 0);
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
 }
 
 // A real file of sound alone on Qt's media device: it loads with its
@@ -483,20 +470,20 @@ TEST_F(MovieTest, ARealSoundFilePlays) {
     if (!sound) GTEST_SKIP() << "needs KOVA_MOVIE_SOUND";
     form_->control->setGeometry(20, 40, 400, 320);
     form_->control->show();
-    ASSERT_EQ(set(SIZE, ints({90, 240})), 0);
-    ASSERT_EQ(set(FILE_MEMBER, text(sound)), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(PLAYING) != Numbers{-1}; }, WAIT_MS));
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
-    Numbers range = numbers(RANGE);
+    ASSERT_EQ(set(MEMBER_SIZE, ints({90, 240})), 0);
+    ASSERT_EQ(set(MEMBER_FILE, text(sound)), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numbers(MEMBER_PLAYING) != Numbers{-1}; }, WAIT_MS));
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
+    Numbers range = numbers(MEMBER_RANGE);
     ASSERT_EQ(range.size(), 2u);
     EXPECT_GT(range[1], 700);
     EXPECT_LT(range[1], 1300);
-    EXPECT_EQ(numbers(SIZE), (Numbers{90, 240}));
-    EXPECT_EQ(numbers(PLAY), Numbers{1});
-    EXPECT_EQ(numbers(PLAYING), Numbers{1});
-    method(STOP);
-    method(REWIND);
-    EXPECT_EQ(numbers(PLAYING), Numbers{0});
+    EXPECT_EQ(numbers(MEMBER_SIZE), (Numbers{90, 240}));
+    EXPECT_EQ(numbers(MEMBER_PLAY), Numbers{1});
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{1});
+    method(MEMBER_STOP);
+    method(MEMBER_REWIND);
+    EXPECT_EQ(numbers(MEMBER_PLAYING), Numbers{0});
 }
 
 }  // namespace

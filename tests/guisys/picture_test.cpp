@@ -2,20 +2,20 @@
 // members' values and refusals, its graphics (bitmap matrices, image files,
 // metafile bytes played back), drawing on it, and an Image object linked
 // to it.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QScrollArea>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "frontend/core/array_values.h"
 #include "frontend/graphics/emf_canvas.h"
 #include "frontend/graphics/emf_player.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
@@ -33,21 +33,11 @@ using kova_gui_test::text;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int LENGTH = 20;
 
-constexpr int BORDER = 12;
-constexpr int STYLE = 13;
-constexpr int UPDATE = 15;
-constexpr int FILE_MEMBER = 18;
-constexpr int PICTURE = 35;
-constexpr int BITMAP = 75;
-constexpr int BITMAPSIZE = 76;
-constexpr int IMAGESIZE = 104;
-constexpr int DRAW = 321;
-constexpr int REFRESH = 329;
-constexpr int SCALE = 17;
 constexpr int PIXELS = 5;
 
 constexpr uint32_t RED = 255;
@@ -97,7 +87,7 @@ protected:
         form = make<QwiWindow>("F", &system_);
         form->control->resize(300, 200);
         picture = make<QwiPicture>("P", form);
-        ASSERT_EQ(set(picture, SCALE, IntegerRecord(PIXELS)), 0);
+        ASSERT_EQ(set(picture, MEMBER_SCALE, IntegerRecord(PIXELS)), 0);
         picture->control->setGeometry(0, 0, 200, 150);
     }
     void TearDown() override {
@@ -127,7 +117,7 @@ protected:
     }
     std::vector<double> numbers(QwiObj* o, int member) { return numbers_of(value(o, member)); }
     std::string file_name() {
-        Bytes r = value(picture, FILE_MEMBER);
+        Bytes r = value(picture, MEMBER_FILE);
         return std::string(reinterpret_cast<const char*>(r.data() + 16), word(r, 12));
     }
     int set(QwiObj* o, int member, const Bytes& v) { return o->SetProperty(member, v.data()); }
@@ -143,17 +133,17 @@ protected:
 
 TEST_F(PictureTest, NewPictureHasItsDefaults) {
     EXPECT_EQ(file_name(), "");
-    Bytes bytes = value(picture, PICTURE);
+    Bytes bytes = value(picture, MEMBER_PICTURE);
     EXPECT_EQ(word(bytes, 8), INT_VECTOR_WORD);
     EXPECT_EQ(word(bytes, 12), 0u);
-    EXPECT_EQ(numbers(picture, STYLE), std::vector<double>{0});
-    EXPECT_EQ(numbers(picture, BORDER), std::vector<double>{0});
-    EXPECT_EQ(numbers(picture, UPDATE), std::vector<double>{1});
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{0, 0}));
+    EXPECT_EQ(numbers(picture, MEMBER_STYLE), std::vector<double>{0});
+    EXPECT_EQ(numbers(picture, MEMBER_BORDER), std::vector<double>{0});
+    EXPECT_EQ(numbers(picture, MEMBER_UPDATE), std::vector<double>{1});
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{0, 0}));
     // refresh without a linked Image changes nothing.
-    Bytes empty = value(picture, REFRESH);
+    Bytes empty = value(picture, MEMBER_REFRESH);
     EXPECT_EQ(word(empty, 8) >> 16, 8u);
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{0, 0}));
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{0, 0}));
 }
 
 // The placement in the low bits, the scroll-bar flags added; a picture
@@ -166,34 +156,34 @@ TEST_F(PictureTest, StyleKeepsPlacementAndScrollBars) {
     };
     for (const Case& c : {Case{8 + 16, 0, 8}, Case{4 + 16 + 64, 0, 84}, Case{16, 0, 16}, Case{0, 0, 0},
                           Case{2, DOMAIN, 0}, Case{12, DOMAIN, 0}}) {
-        EXPECT_EQ(set(picture, STYLE, IntegerRecord(c.style)), c.rc) << c.style;
-        EXPECT_EQ(numbers(picture, STYLE), std::vector<double>{c.reads}) << c.style;
+        EXPECT_EQ(set(picture, MEMBER_STYLE, IntegerRecord(c.style)), c.rc) << c.style;
+        EXPECT_EQ(numbers(picture, MEMBER_STYLE), std::vector<double>{c.reads}) << c.style;
     }
     auto* frame = static_cast<QScrollArea*>(picture->control);
-    ASSERT_EQ(set(picture, STYLE, IntegerRecord(4 + 64)), 0);
+    ASSERT_EQ(set(picture, MEMBER_STYLE, IntegerRecord(4 + 64)), 0);
     EXPECT_EQ(frame->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(frame->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(set(picture, BORDER, IntegerRecord(2)), DOMAIN);
-    EXPECT_EQ(set(picture, UPDATE, IntegerRecord(-1)), DOMAIN);
+    EXPECT_EQ(set(picture, MEMBER_BORDER, IntegerRecord(2)), DOMAIN);
+    EXPECT_EQ(set(picture, MEMBER_UPDATE, IntegerRecord(-1)), DOMAIN);
 }
 
 TEST_F(PictureTest, ImageSizeIsIgnoredWhileThePictureFillsTheFrame) {
-    ASSERT_EQ(set(picture, IMAGESIZE, ints({30, 40})), 0);
-    EXPECT_EQ(numbers(picture, IMAGESIZE), (std::vector<double>{30, 40}));
-    EXPECT_EQ(set(picture, IMAGESIZE, ints({30, 40, 5})), LENGTH);
-    ASSERT_EQ(set(picture, STYLE, IntegerRecord(8)), 0);
-    std::vector<double> filling = numbers(picture, IMAGESIZE);
-    EXPECT_EQ(set(picture, IMAGESIZE, ints({1, 2, 3})), 0);
-    EXPECT_EQ(numbers(picture, IMAGESIZE), filling);
+    ASSERT_EQ(set(picture, MEMBER_IMAGESIZE, ints({30, 40})), 0);
+    EXPECT_EQ(numbers(picture, MEMBER_IMAGESIZE), (std::vector<double>{30, 40}));
+    EXPECT_EQ(set(picture, MEMBER_IMAGESIZE, ints({30, 40, 5})), LENGTH);
+    ASSERT_EQ(set(picture, MEMBER_STYLE, IntegerRecord(8)), 0);
+    std::vector<double> filling = numbers(picture, MEMBER_IMAGESIZE);
+    EXPECT_EQ(set(picture, MEMBER_IMAGESIZE, ints({1, 2, 3})), 0);
+    EXPECT_EQ(numbers(picture, MEMBER_IMAGESIZE), filling);
 }
 
 // A bitmap matrix is the graphic and empties the file name; it reads back
 // unchanged and is painted.
 TEST_F(PictureTest, BitmapMatrixRoundTripsAndIsShown) {
-    ASSERT_EQ(set(picture, BITMAP, matrix(20, 30, RED)), 0);
-    EXPECT_EQ(value(picture, BITMAP), matrix(20, 30, RED));
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{20, 30}));
-    EXPECT_EQ(numbers(picture, IMAGESIZE), (std::vector<double>{20, 30}));
+    ASSERT_EQ(set(picture, MEMBER_BITMAP, matrix(20, 30, RED)), 0);
+    EXPECT_EQ(value(picture, MEMBER_BITMAP), matrix(20, 30, RED));
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{20, 30}));
+    EXPECT_EQ(numbers(picture, MEMBER_IMAGESIZE), (std::vector<double>{20, 30}));
     EXPECT_EQ(shown_at(15, 10), qRgb(255, 0, 0));
     EXPECT_EQ(file_name(), "");
 }
@@ -212,23 +202,23 @@ TEST_F(PictureTest, FileLoadsAndFailedLoadsKeepWhatIsShown) {
     bad.write("not a bitmap");
     bad.close();
 
-    ASSERT_EQ(set(picture, FILE_MEMBER, text(good)), 0);
+    ASSERT_EQ(set(picture, MEMBER_FILE, text(good)), 0);
     EXPECT_EQ(file_name(), apl(good));
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{12, 16}));
-    Bytes shown = value(picture, BITMAP);
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{12, 16}));
+    Bytes shown = value(picture, MEMBER_BITMAP);
     EXPECT_EQ(word(shown, 8), INT_MATRIX_WORD);
     EXPECT_EQ(word(shown, 12), 12u);
-    EXPECT_EQ(word(value(picture, PICTURE), 12), 0u);
+    EXPECT_EQ(word(value(picture, MEMBER_PICTURE), 12), 0u);
 
-    EXPECT_EQ(set(picture, FILE_MEMBER, text(std::string(260, 'a'))), LENGTH);
-    EXPECT_EQ(set(picture, FILE_MEMBER, IntegerRecord(1)), DOMAIN);
-    EXPECT_EQ(set(picture, FILE_MEMBER, text(junk)), DOMAIN);
-    EXPECT_EQ(set(picture, BITMAP, text(dir.path().toStdString() + "/none.bmp")), DOMAIN);
+    EXPECT_EQ(set(picture, MEMBER_FILE, text(std::string(260, 'a'))), LENGTH);
+    EXPECT_EQ(set(picture, MEMBER_FILE, IntegerRecord(1)), DOMAIN);
+    EXPECT_EQ(set(picture, MEMBER_FILE, text(junk)), DOMAIN);
+    EXPECT_EQ(set(picture, MEMBER_BITMAP, text(dir.path().toStdString() + "/none.bmp")), DOMAIN);
     // The file dialog of an empty name is shown only to a set that the
     // worker waits for (tested through a task's worker elsewhere).
-    EXPECT_EQ(set(picture, FILE_MEMBER, text("")), DIALOG_NOT_ALLOWED);
+    EXPECT_EQ(set(picture, MEMBER_FILE, text("")), DIALOG_NOT_ALLOWED);
     EXPECT_EQ(file_name(), apl(good));
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{12, 16}));
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{12, 16}));
 }
 
 // Metafile bytes come back as given, are played at their size, and give
@@ -238,10 +228,10 @@ TEST_F(PictureTest, MetafileBytesRoundTripAndArePlayed) {
     ASSERT_TRUE(IsEmf(emf));
     std::vector<int32_t> words((emf.size() + 3) / 4, 0);
     std::memcpy(words.data(), emf.constData(), size_t(emf.size()));
-    ASSERT_EQ(set(picture, PICTURE, ints(words)), 0);
-    EXPECT_EQ(value(picture, PICTURE), ints(words));
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{40, 60}));
-    Bytes bitmap = value(picture, BITMAP);
+    ASSERT_EQ(set(picture, MEMBER_PICTURE, ints(words)), 0);
+    EXPECT_EQ(value(picture, MEMBER_PICTURE), ints(words));
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{40, 60}));
+    Bytes bitmap = value(picture, MEMBER_BITMAP);
     int32_t middle = 0, corner = 0;
     ASSERT_EQ(GetMatrixInteger(bitmap.data(), &middle, 20, 30), 0);
     ASSERT_EQ(GetMatrixInteger(bitmap.data(), &corner, 2, 2), 0);
@@ -251,16 +241,17 @@ TEST_F(PictureTest, MetafileBytesRoundTripAndArePlayed) {
 
     std::vector<int32_t> damaged = words;
     damaged[10] = 0;  // the signature
-    EXPECT_EQ(set(picture, PICTURE, ints(damaged)), DOMAIN);
-    EXPECT_EQ(set(picture, PICTURE, text("abc")), DOMAIN);
-    EXPECT_EQ(value(picture, PICTURE), ints(words));
+    EXPECT_EQ(set(picture, MEMBER_PICTURE, ints(damaged)), DOMAIN);
+    EXPECT_EQ(set(picture, MEMBER_PICTURE, text("abc")), DOMAIN);
+    EXPECT_EQ(value(picture, MEMBER_PICTURE), ints(words));
 }
 
 // Drawing commands paint over the graphic.
 TEST_F(PictureTest, DrawingPaintsOverTheGraphic) {
-    ASSERT_EQ(set(picture, BITMAP, matrix(100, 150, RED)), 0);
-    ASSERT_EQ(set(picture, DRAW, NestedRecord({command("brush", {1, int32_t(BLUE)}), command("pen", {0}),
-                                               command("rect", {10, 10, 30, 30})})),
+    ASSERT_EQ(set(picture, MEMBER_BITMAP, matrix(100, 150, RED)), 0);
+    ASSERT_EQ(set(picture, MEMBER_DRAW,
+                  NestedRecord(
+                      {command("brush", {1, int32_t(BLUE)}), command("pen", {0}), command("rect", {10, 10, 30, 30})})),
               0);
     EXPECT_EQ(shown_at(20, 20), qRgb(0, 0, 255));
     EXPECT_EQ(shown_at(80, 80), qRgb(255, 0, 0));
@@ -274,20 +265,20 @@ TEST_F(PictureTest, LinkedImageRendersUnlessUpdatesAreOff) {
         GTEST_SKIP() << "no image library";
     picture->firstChild = image;
     ASSERT_EQ(picture->imageSource, image);
-    ASSERT_EQ(set(image, BITMAP, matrix(8, 9, RED)), 0);
-    ASSERT_EQ(word(value(picture, REFRESH), 8) >> 16, 8u);
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{8, 9}));
+    ASSERT_EQ(set(image, MEMBER_BITMAP, matrix(8, 9, RED)), 0);
+    ASSERT_EQ(word(value(picture, MEMBER_REFRESH), 8) >> 16, 8u);
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{8, 9}));
 
-    ASSERT_EQ(set(picture, UPDATE, IntegerRecord(0)), 0);
-    ASSERT_EQ(set(image, BITMAP, matrix(5, 6, BLUE)), 0);
+    ASSERT_EQ(set(picture, MEMBER_UPDATE, IntegerRecord(0)), 0);
+    ASSERT_EQ(set(image, MEMBER_BITMAP, matrix(5, 6, BLUE)), 0);
     picture->control->grab();
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{8, 9}));
-    value(picture, REFRESH);
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{5, 6}));
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{8, 9}));
+    value(picture, MEMBER_REFRESH);
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{5, 6}));
 
-    ASSERT_EQ(set(image, BITMAP, matrix(3, 4, BLUE)), 0);
-    ASSERT_EQ(set(picture, UPDATE, IntegerRecord(1)), 0);
-    EXPECT_EQ(numbers(picture, BITMAPSIZE), (std::vector<double>{3, 4}));
+    ASSERT_EQ(set(image, MEMBER_BITMAP, matrix(3, 4, BLUE)), 0);
+    ASSERT_EQ(set(picture, MEMBER_UPDATE, IntegerRecord(1)), 0);
+    EXPECT_EQ(numbers(picture, MEMBER_BITMAPSIZE), (std::vector<double>{3, 4}));
     picture->firstChild = nullptr;
     delete image;
     EXPECT_EQ(picture->imageSource, nullptr);

@@ -2,6 +2,8 @@
 // pdftotext: its members as tables of cases, the printing lock held from a
 // job's start to every kind of end, text at a running position with line
 // and page breaks, and drawing on the page.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
@@ -10,17 +12,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/print_lock.h"
+#include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_printer.h"
 #include "tests/frontend_app/qt_test_support.h"
@@ -35,6 +35,7 @@ using kova_gui_test::text;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int RANK = 16;
@@ -42,25 +43,6 @@ constexpr int LENGTH = 20;
 constexpr int PRINTER_BUSY = 84;
 constexpr int NO_OBJECT = 88;
 
-constexpr int CAPTION = 8;
-constexpr int SIZE = 3;
-constexpr int SCALE = 17;
-constexpr int PAGE = 39;
-constexpr int POSITION = 40;
-constexpr int MARGIN = 55;
-constexpr int ORIENTATION = 56;
-constexpr int COPIES = 57;
-constexpr int PRINTERNAME = 59;
-constexpr int PITCH = 171;
-constexpr int LINEHEIGHT = 172;
-constexpr int PAGEFORMAT = 261;
-constexpr int CLOSE = 268;
-constexpr int OPEN = 274;
-constexpr int EJECT = 285;
-constexpr int PRINT = 286;
-constexpr int SETUP = 287;
-constexpr int ABORT = 316;
-constexpr int DRAW = 321;
 constexpr int PIXELS = 5;
 constexpr int WAIT_MS = 30000;
 
@@ -96,7 +78,7 @@ protected:
         while (*link) link = &(*link)->nextSibling;
         *link = object;
         object->tie = next_tie_++;
-        EXPECT_EQ(object->SetProperty(SCALE, ints({PIXELS}).data()), 0);
+        EXPECT_EQ(object->SetProperty(MEMBER_SCALE, ints({PIXELS}).data()), 0);
         object->Device().setOutputFormat(QPrinter::PdfFormat);
         object->Device().setOutputFileName(pdf(name));
         return object;
@@ -155,26 +137,26 @@ TEST_F(PrinterTest, MembersReadTheirDefaultsAndRefuseBadValues) {
         Numbers reads;
     };
     const std::vector<Case> cases = {
-        {COPIES, {}, 0, {1}},
-        {ORIENTATION, {}, 0, {0}},
-        {MARGIN, {}, 0, {0, 0, 0, 0}},
-        {POSITION, {}, 0, {0, 0}},
-        {PITCH, {}, 0, {-1}},
-        {LINEHEIGHT, {}, 0, {-1}},
-        {PAGE, {}, 0, {0}},
-        {MARGIN, ints({1, 2, 3}), LENGTH, {0, 0, 0, 0}},
-        {MARGIN, ints({10, 20, 30, 40}), 0, {10, 20, 30, 40}},
-        {POSITION, ints({5}), LENGTH, {0, 0}},
-        {POSITION, ints({5, 7}), 0, {5, 7}},
-        {PITCH, ints({-2}), DOMAIN, {-1}},
-        {PITCH, ints({12}), 0, {12}},
-        {PITCH, ints({-1}), 0, {-1}},
-        {LINEHEIGHT, ints({1, 2}), LENGTH, {-1}},
-        {LINEHEIGHT, ints({20}), 0, {20}},
-        {COPIES, ints({3}), 0, {3}},
-        {COPIES, text("a"), DOMAIN, {3}},
-        {ORIENTATION, ints({2}), DOMAIN, {0}},
-        {ORIENTATION, ints({1}), 0, {1}},
+        {MEMBER_COPIES, {}, 0, {1}},
+        {MEMBER_ORIENTATION, {}, 0, {0}},
+        {MEMBER_MARGIN, {}, 0, {0, 0, 0, 0}},
+        {MEMBER_POSITION, {}, 0, {0, 0}},
+        {MEMBER_PITCH, {}, 0, {-1}},
+        {MEMBER_LINEHEIGHT, {}, 0, {-1}},
+        {MEMBER_PAGE, {}, 0, {0}},
+        {MEMBER_MARGIN, ints({1, 2, 3}), LENGTH, {0, 0, 0, 0}},
+        {MEMBER_MARGIN, ints({10, 20, 30, 40}), 0, {10, 20, 30, 40}},
+        {MEMBER_POSITION, ints({5}), LENGTH, {0, 0}},
+        {MEMBER_POSITION, ints({5, 7}), 0, {5, 7}},
+        {MEMBER_PITCH, ints({-2}), DOMAIN, {-1}},
+        {MEMBER_PITCH, ints({12}), 0, {12}},
+        {MEMBER_PITCH, ints({-1}), 0, {-1}},
+        {MEMBER_LINEHEIGHT, ints({1, 2}), LENGTH, {-1}},
+        {MEMBER_LINEHEIGHT, ints({20}), 0, {20}},
+        {MEMBER_COPIES, ints({3}), 0, {3}},
+        {MEMBER_COPIES, text("a"), DOMAIN, {3}},
+        {MEMBER_ORIENTATION, ints({2}), DOMAIN, {0}},
+        {MEMBER_ORIENTATION, ints({1}), 0, {1}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -184,11 +166,11 @@ TEST_F(PrinterTest, MembersReadTheirDefaultsAndRefuseBadValues) {
         EXPECT_EQ(numbers(printer_, c.member), c.reads) << "case " << i;
     }
     EXPECT_EQ(printer_->Device().pageLayout().orientation(), QPageLayout::Landscape);
-    EXPECT_EQ(set(printer_, PRINTERNAME, text("no such printer here")), NO_OBJECT);
-    EXPECT_EQ(get(printer_, PAGEFORMAT), DOMAIN);
-    EXPECT_EQ(set(printer_, PAGEFORMAT, ints({1})), DOMAIN);
+    EXPECT_EQ(set(printer_, MEMBER_PRINTERNAME, text("no such printer here")), NO_OBJECT);
+    EXPECT_EQ(get(printer_, MEMBER_PAGEFORMAT), DOMAIN);
+    EXPECT_EQ(set(printer_, MEMBER_PAGEFORMAT, ints({1})), DOMAIN);
     // An unknown dialog shows nothing.
-    EXPECT_EQ(set(printer_, SETUP, ints({2})), DOMAIN);
+    EXPECT_EQ(set(printer_, MEMBER_SETUP, ints({2})), DOMAIN);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -196,34 +178,34 @@ TEST_F(PrinterTest, MembersReadTheirDefaultsAndRefuseBadValues) {
 // lock back, the generic close and destruction included.
 TEST_F(PrinterTest, AJobHoldsThePrintingLockUntilItEnds) {
     QwiPrinter* other = make("Q");
-    ASSERT_EQ(get(printer_, OPEN), 0);
+    ASSERT_EQ(get(printer_, MEMBER_OPEN), 0);
     EXPECT_TRUE(printer_->opened);
     EXPECT_TRUE(IsPrintLocked());
-    EXPECT_EQ(get(printer_, OPEN), 0);  // the same job
-    EXPECT_EQ(get(other, OPEN), PRINTER_BUSY);
-    EXPECT_EQ(set(other, PRINT, text("x")), PRINTER_BUSY);
+    EXPECT_EQ(get(printer_, MEMBER_OPEN), 0);  // the same job
+    EXPECT_EQ(get(other, MEMBER_OPEN), PRINTER_BUSY);
+    EXPECT_EQ(set(other, MEMBER_PRINT, text("x")), PRINTER_BUSY);
     EXPECT_FALSE(other->opened);
-    EXPECT_EQ(set(printer_, PRINTERNAME, text("")), DOMAIN);
-    EXPECT_EQ(set(printer_, COPIES, ints({2})), DOMAIN);
-    EXPECT_EQ(set(printer_, ORIENTATION, ints({1})), DOMAIN);
-    ASSERT_EQ(get(printer_, CLOSE), 0);
+    EXPECT_EQ(set(printer_, MEMBER_PRINTERNAME, text("")), DOMAIN);
+    EXPECT_EQ(set(printer_, MEMBER_COPIES, ints({2})), DOMAIN);
+    EXPECT_EQ(set(printer_, MEMBER_ORIENTATION, ints({1})), DOMAIN);
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);
     EXPECT_FALSE(IsPrintLocked());
 
-    ASSERT_EQ(get(other, OPEN), 0);
-    ASSERT_EQ(get(other, ABORT), 0);
+    ASSERT_EQ(get(other, MEMBER_OPEN), 0);
+    ASSERT_EQ(get(other, MEMBER_ABORT), 0);
     EXPECT_FALSE(IsPrintLocked());
     EXPECT_FALSE(other->opened);
 
-    ASSERT_EQ(set(printer_, POSITION, ints({40, 50})), 0);
-    ASSERT_EQ(get(printer_, CLOSE), 0);  // idle: the position only
-    EXPECT_EQ(numbers(printer_, POSITION), (Numbers{0, 0}));
+    ASSERT_EQ(set(printer_, MEMBER_POSITION, ints({40, 50})), 0);
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);  // idle: the position only
+    EXPECT_EQ(numbers(printer_, MEMBER_POSITION), (Numbers{0, 0}));
 
-    ASSERT_EQ(get(printer_, OPEN), 0);
+    ASSERT_EQ(get(printer_, MEMBER_OPEN), 0);
     printer_->Close(true);
     EXPECT_FALSE(IsPrintLocked());
     EXPECT_FALSE(printer_->opened);
 
-    ASSERT_EQ(set(other, PRINT, text("gone")), 0);
+    ASSERT_EQ(set(other, MEMBER_PRINT, text("gone")), 0);
     EXPECT_TRUE(IsPrintLocked());
     other->Destroy();
     EXPECT_FALSE(IsPrintLocked());
@@ -231,21 +213,21 @@ TEST_F(PrinterTest, AJobHoldsThePrintingLockUntilItEnds) {
 
     // The session's printing holds the same lock.
     ASSERT_TRUE(AcquirePrintLock());
-    EXPECT_EQ(get(printer_, OPEN), PRINTER_BUSY);
+    EXPECT_EQ(get(printer_, MEMBER_OPEN), PRINTER_BUSY);
     ReleasePrintLock();
 }
 
 // Rows of a matrix start at the column printing began in, one line
 // advance apart; afterwards the pen stands after the last row's text.
 TEST_F(PrinterTest, MatrixRowsShareTheirStartingColumn) {
-    ASSERT_EQ(set(printer_, LINEHEIGHT, ints({20})), 0);
-    ASSERT_EQ(set(printer_, POSITION, ints({100, 150})), 0);
-    ASSERT_EQ(set(printer_, PRINT, char_matrix({"alpha", "bravo", "delta"})), 0);
-    Numbers at = numbers(printer_, POSITION);
+    ASSERT_EQ(set(printer_, MEMBER_LINEHEIGHT, ints({20})), 0);
+    ASSERT_EQ(set(printer_, MEMBER_POSITION, ints({100, 150})), 0);
+    ASSERT_EQ(set(printer_, MEMBER_PRINT, char_matrix({"alpha", "bravo", "delta"})), 0);
+    Numbers at = numbers(printer_, MEMBER_POSITION);
     EXPECT_EQ(at[0], 140);
     EXPECT_GT(at[1], 150);
-    ASSERT_EQ(set(printer_, PRINT, char_matrix({"x"})), 0);  // goes on from there
-    ASSERT_EQ(get(printer_, CLOSE), 0);
+    ASSERT_EQ(set(printer_, MEMBER_PRINT, char_matrix({"x"})), 0);  // goes on from there
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);
     auto found = words("P");
     ASSERT_EQ(found.size(), 3u);
     for (const auto& [word_text, left] : found) EXPECT_NEAR(left, found[0].second, 0.5) << word_text.toStdString();
@@ -255,8 +237,8 @@ TEST_F(PrinterTest, MatrixRowsShareTheirStartingColumn) {
     Bytes cube(24, 0);
     uint32_t header[6] = {0, 24, 0xC000B, 0, 0, 0};
     std::memcpy(cube.data(), header, sizeof header);
-    EXPECT_EQ(set(printer_, PRINT, cube), RANK);
-    EXPECT_EQ(set(printer_, PRINT, ints({1})), DOMAIN);
+    EXPECT_EQ(set(printer_, MEMBER_PRINT, cube), RANK);
+    EXPECT_EQ(set(printer_, MEMBER_PRINT, ints({1})), DOMAIN);
     EXPECT_FALSE(IsPrintLocked());
 }
 
@@ -269,19 +251,19 @@ TEST_F(PrinterTest, JobsGoToAPdfFileNamedByTheTitle) {
     fresh->tie = next_tie_++;
     Bytes area(4096);
     auto name_of = [&] {
-        EXPECT_EQ(fresh->GetProperty(PRINTERNAME, area.data(), uint32_t(area.size())), 0);
+        EXPECT_EQ(fresh->GetProperty(MEMBER_PRINTERNAME, area.data(), uint32_t(area.size())), 0);
         return std::string(reinterpret_cast<char*>(area.data()) + 16, word(area, 12));
     };
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         EXPECT_EQ(name_of(), apl(PDF_PRINTER_NAME));
     }
-    ASSERT_EQ(set(fresh, PRINTERNAME, text("print to file (pdf)")), 0);
+    ASSERT_EQ(set(fresh, MEMBER_PRINTERNAME, text("print to file (pdf)")), 0);
     EXPECT_EQ(name_of(), apl(PDF_PRINTER_NAME));
-    ASSERT_EQ(set(fresh, CAPTION, text("report")), 0);
+    ASSERT_EQ(set(fresh, MEMBER_CAPTION, text("report")), 0);
     QString previous = QDir::currentPath();
     QDir::setCurrent(folder_.path());
-    ASSERT_EQ(set(fresh, PRINT, text("hello")), 0);
-    ASSERT_EQ(get(fresh, CLOSE), 0);
+    ASSERT_EQ(set(fresh, MEMBER_PRINT, text("hello")), 0);
+    ASSERT_EQ(get(fresh, MEMBER_CLOSE), 0);
     QDir::setCurrent(previous);
     QStringList printed = pages("report");
     ASSERT_EQ(printed.size(), 1);
@@ -290,14 +272,14 @@ TEST_F(PrinterTest, JobsGoToAPdfFileNamedByTheTitle) {
 
 // With a fixed pitch a backspace steps back one pitch: C lands on B.
 TEST_F(PrinterTest, FixedPitchBackspaceOverprints) {
-    ASSERT_EQ(set(printer_, PITCH, ints({40})), 0);
-    ASSERT_EQ(set(printer_, POSITION, ints({50, 100})), 0);
+    ASSERT_EQ(set(printer_, MEMBER_PITCH, ints({40})), 0);
+    ASSERT_EQ(set(printer_, MEMBER_POSITION, ints({50, 100})), 0);
     std::string line = apl("AB");
     line += char(8);
     line += apl("C");
-    ASSERT_EQ(set(printer_, PRINT, CharRecord(line)), 0);
-    EXPECT_EQ(numbers(printer_, POSITION), (Numbers{50, 180}));
-    ASSERT_EQ(get(printer_, CLOSE), 0);
+    ASSERT_EQ(set(printer_, MEMBER_PRINT, CharRecord(line)), 0);
+    EXPECT_EQ(numbers(printer_, MEMBER_POSITION), (Numbers{50, 180}));
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);
     std::map<QString, double> left;
     for (const auto& [w, x] : words("P")) left[w] = x;
     ASSERT_TRUE(left.count("A") && left.count("B") && left.count("C"));
@@ -308,22 +290,22 @@ TEST_F(PrinterTest, FixedPitchBackspaceOverprints) {
 // Text reaching the bottom margin goes on at the top of a new page in the
 // same column; a long line is written in pieces on one line.
 TEST_F(PrinterTest, TextBreaksToNewPagesAndLongLinesStayWhole) {
-    ASSERT_EQ(set(printer_, MARGIN, ints({20, 20, 30, 30})), 0);
-    double height = numbers(printer_, SIZE)[0];
+    ASSERT_EQ(set(printer_, MEMBER_MARGIN, ints({20, 20, 30, 30})), 0);
+    double height = numbers(printer_, MEMBER_SIZE)[0];
     // Two lines fit on a page.
-    ASSERT_EQ(set(printer_, LINEHEIGHT, ints({int(height) / 3})), 0);
-    ASSERT_EQ(get(printer_, OPEN), 0);
-    ASSERT_EQ(set(printer_, PRINT, char_matrix({"alpha", "bravo", "third"})), 0);
-    EXPECT_EQ(numbers(printer_, PAGE), Numbers{2});
+    ASSERT_EQ(set(printer_, MEMBER_LINEHEIGHT, ints({int(height) / 3})), 0);
+    ASSERT_EQ(get(printer_, MEMBER_OPEN), 0);
+    ASSERT_EQ(set(printer_, MEMBER_PRINT, char_matrix({"alpha", "bravo", "third"})), 0);
+    EXPECT_EQ(numbers(printer_, MEMBER_PAGE), Numbers{2});
     // The pen moves along the whole text, whatever its pieces.
-    Numbers before = numbers(printer_, POSITION);
+    Numbers before = numbers(printer_, MEMBER_POSITION);
     std::string long_line(1000, 'w');
-    ASSERT_EQ(set(printer_, PRINT, CharRecord(apl(long_line))), 0);
-    Numbers after = numbers(printer_, POSITION);
+    ASSERT_EQ(set(printer_, MEMBER_PRINT, CharRecord(apl(long_line))), 0);
+    Numbers after = numbers(printer_, MEMBER_POSITION);
     EXPECT_EQ(after[0], before[0]);
     QFontMetrics metrics(printer_->FontWidget()->font(), &printer_->Device());
     EXPECT_NEAR(after[1] - before[1], metrics.horizontalAdvance(QString(1000, 'w')), 2);
-    ASSERT_EQ(get(printer_, CLOSE), 0);
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);
     QStringList found = pages("P", {"-raw"});
     ASSERT_EQ(found.size(), 2);
     EXPECT_TRUE(found[0].contains("alpha"));
@@ -336,11 +318,11 @@ TEST_F(PrinterTest, TextBreaksToNewPagesAndLongLinesStayWhole) {
 }
 
 TEST_F(PrinterTest, EjectStartsAJobAndANewPage) {
-    ASSERT_EQ(get(printer_, EJECT), 0);
+    ASSERT_EQ(get(printer_, MEMBER_EJECT), 0);
     EXPECT_TRUE(printer_->opened);
-    EXPECT_EQ(numbers(printer_, PAGE), Numbers{2});
-    ASSERT_EQ(set(printer_, PRINT, text("second page")), 0);
-    ASSERT_EQ(get(printer_, CLOSE), 0);
+    EXPECT_EQ(numbers(printer_, MEMBER_PAGE), Numbers{2});
+    ASSERT_EQ(set(printer_, MEMBER_PRINT, text("second page")), 0);
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);
     QStringList found = pages("P");
     ASSERT_EQ(found.size(), 2);
     EXPECT_TRUE(found[0].trimmed().isEmpty());
@@ -350,11 +332,11 @@ TEST_F(PrinterTest, EjectStartsAJobAndANewPage) {
 TEST_F(PrinterTest, DrawStartsAJobAndDrawsOnThePage) {
     Bytes command = NestedRecord({CharRecord(apl("text")), CharRecord(apl("drawn here")), IntegerRecord(30),
                                   IntegerRecord(90)});
-    ASSERT_EQ(set(printer_, DRAW, NestedRecord({CharRecord(apl("scale")), IntegerRecord(PIXELS)})), 0);
-    ASSERT_EQ(set(printer_, DRAW, command), 0);
+    ASSERT_EQ(set(printer_, MEMBER_DRAW, NestedRecord({CharRecord(apl("scale")), IntegerRecord(PIXELS)})), 0);
+    ASSERT_EQ(set(printer_, MEMBER_DRAW, command), 0);
     EXPECT_TRUE(IsPrintLocked());
-    ASSERT_EQ(set(printer_, DRAW, NestedRecord({CharRecord(apl("circle")), CharRecord(apl("x"))})), DOMAIN);
-    ASSERT_EQ(get(printer_, CLOSE), 0);
+    ASSERT_EQ(set(printer_, MEMBER_DRAW, NestedRecord({CharRecord(apl("circle")), CharRecord(apl("x"))})), DOMAIN);
+    ASSERT_EQ(get(printer_, MEMBER_CLOSE), 0);
     auto found = words("P");
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found[0].first, "drawn");

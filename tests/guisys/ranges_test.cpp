@@ -2,20 +2,20 @@
 // platform: objects made directly under a System object of their own on
 // this (the GUI) thread, members set and read as tables of cases, events
 // read from the System object's queue.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/char_tables.h"
 #include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_ranges.h"
 #include "frontend/guisys/qwi_timer.h"
@@ -31,30 +31,12 @@ using kova_gui_test::ints;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int TOO_SMALL = 4;
 constexpr int DOMAIN = 12;
 constexpr int LENGTH = 20;
 
-constexpr int ENABLED = 5;
-constexpr int VALUE = 2;
-constexpr int SIZE = 3;
-constexpr int SELECTION = 7;
-constexpr int STYLE = 13;
-constexpr int SCALE = 17;
-constexpr int INTERVAL = 33;
-constexpr int RANGE = 79;
-constexpr int SLIDERLEN = 80;
-constexpr int SLIDERWHERE = 81;
-constexpr int TICKINTERVAL = 82;
-constexpr int TICKPOS = 83;
-constexpr int TICKS = 84;
-constexpr int INCREMENT = 85;
-constexpr int WRAP = 94;
-constexpr int STEPIT = 317;
-
-constexpr int EVENT_TIMER = 18;
-constexpr int EVENT_CHANGE = 23;
 constexpr int PIXELS = 5;
 constexpr int WAIT_MS = 30000;
 
@@ -90,7 +72,7 @@ protected:
     void SetUp() override {
         kovawin_test::application();
         form_ = make<QwiWindow>("F", &system_);
-        EXPECT_EQ(set(form_, SCALE, ints({PIXELS})), 0);
+        EXPECT_EQ(set(form_, MEMBER_SCALE, ints({PIXELS})), 0);
     }
     void TearDown() override {
         system_.Destroy();
@@ -158,38 +140,38 @@ protected:
 TEST_F(RangesTest, ScrollValueKeepsItsRangeAndRefusesAnInvertedOne) {
     auto* scroll = make<QwiScrollBar>("S", form_);
     Run(scroll, {
-        {-1, {}, 0, VALUE, {0, 100, 1, 0, 0}},
-        {-1, {}, 0, STYLE, {0}},
-        // Position first, limited to the old range, then the maximum.
-        {VALUE, ints({150, 200}), 0, VALUE, {100, 200, 1, 0, 0}},
-        // Four numbers are applied together.
-        {VALUE, ints({150, 200, 1, 0}), 0, VALUE, {150, 200, 1, 0, 0}},
-        {VALUE, ints({5, 10, 1, 20}), DOMAIN, VALUE, {150, 200, 1, 0, 0}},
-        {VALUE, ints({1, 2, 3, 4, 5, 6}), LENGTH, VALUE, {150, 200, 1, 0, 0}},
-        {VALUE, CharRecord(apl("ab")), DOMAIN, VALUE, {150, 200, 1, 0, 0}},
-        {VALUE, ints({}), 0, VALUE, {150, 200, 1, 0, 0}},
-        // The large change is kept as its low 16 bits.
-        {VALUE, ints({7, 50, 65536 + 9}), 0, VALUE, {7, 50, 9, 0, 0}},
-        {VALUE, ints({-3}), 0, VALUE, {0, 50, 9, 0, 0}},
-        // A maximum below the minimum stops at that step.
-        {VALUE, ints({10, 20, 5, 15, 99}), 0, VALUE, {15, 20, 5, 15, 0}},
-        {VALUE, ints({30, 5, 7}), DOMAIN, VALUE, {20, 20, 5, 15, 0}},
-    });
+                    {-1, {}, 0, MEMBER_VALUE, {0, 100, 1, 0, 0}},
+                    {-1, {}, 0, MEMBER_STYLE, {0}},
+                    // Position first, limited to the old range, then the maximum.
+                    {MEMBER_VALUE, ints({150, 200}), 0, MEMBER_VALUE, {100, 200, 1, 0, 0}},
+                    // Four numbers are applied together.
+                    {MEMBER_VALUE, ints({150, 200, 1, 0}), 0, MEMBER_VALUE, {150, 200, 1, 0, 0}},
+                    {MEMBER_VALUE, ints({5, 10, 1, 20}), DOMAIN, MEMBER_VALUE, {150, 200, 1, 0, 0}},
+                    {MEMBER_VALUE, ints({1, 2, 3, 4, 5, 6}), LENGTH, MEMBER_VALUE, {150, 200, 1, 0, 0}},
+                    {MEMBER_VALUE, CharRecord(apl("ab")), DOMAIN, MEMBER_VALUE, {150, 200, 1, 0, 0}},
+                    {MEMBER_VALUE, ints({}), 0, MEMBER_VALUE, {150, 200, 1, 0, 0}},
+                    // The large change is kept as its low 16 bits.
+                    {MEMBER_VALUE, ints({7, 50, 65536 + 9}), 0, MEMBER_VALUE, {7, 50, 9, 0, 0}},
+                    {MEMBER_VALUE, ints({-3}), 0, MEMBER_VALUE, {0, 50, 9, 0, 0}},
+                    // A maximum below the minimum stops at that step.
+                    {MEMBER_VALUE, ints({10, 20, 5, 15, 99}), 0, MEMBER_VALUE, {15, 20, 5, 15, 0}},
+                    {MEMBER_VALUE, ints({30, 5, 7}), DOMAIN, MEMBER_VALUE, {20, 20, 5, 15, 0}},
+                });
 }
 
 TEST_F(RangesTest, ScrollFollowsItsShapeUntilAStyleIsSet) {
     auto* scroll = make<QwiScrollBar>("S", form_);
     auto* bar = static_cast<QScrollBar*>(scroll->control);
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
-    ASSERT_EQ(set(scroll, SIZE, ints({100, 50})), 0);
+    ASSERT_EQ(set(scroll, MEMBER_SIZE, ints({100, 50})), 0);
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
-    ASSERT_EQ(set(scroll, SIZE, ints({20, 100})), 0);
+    ASSERT_EQ(set(scroll, MEMBER_SIZE, ints({20, 100})), 0);
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
-    ASSERT_EQ(set(scroll, STYLE, ints({1})), 0);
-    ASSERT_EQ(set(scroll, SIZE, ints({100, 50})), 0);
+    ASSERT_EQ(set(scroll, MEMBER_STYLE, ints({1})), 0);
+    ASSERT_EQ(set(scroll, MEMBER_SIZE, ints({100, 50})), 0);
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
-    EXPECT_EQ(numbers(scroll, STYLE), Numbers{1});
-    ASSERT_EQ(set(scroll, STYLE, ints({0})), 0);
+    EXPECT_EQ(numbers(scroll, MEMBER_STYLE), Numbers{1});
+    ASSERT_EQ(set(scroll, MEMBER_STYLE, ints({0})), 0);
     EXPECT_EQ(bar->orientation(), Qt::Vertical);
 }
 
@@ -199,36 +181,36 @@ TEST_F(RangesTest, ScrollAndTrackbarRaiseChangeWhenTheirPositionMoves) {
     auto* track = make<QwiTrackBar>("T", form_);
     handle(scroll, EVENT_CHANGE);
     handle(track, EVENT_CHANGE);
-    ASSERT_EQ(set(scroll, VALUE, ints({40})), 0);
-    ASSERT_EQ(set(scroll, VALUE, ints({40})), 0);
+    ASSERT_EQ(set(scroll, MEMBER_VALUE, ints({40})), 0);
+    ASSERT_EQ(set(scroll, MEMBER_VALUE, ints({40})), 0);
     static_cast<QScrollBar*>(scroll->control)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(count_events(EVENT_CHANGE), 2);
-    ASSERT_EQ(set(track, VALUE, ints({30})), 0);
+    ASSERT_EQ(set(track, MEMBER_VALUE, ints({30})), 0);
     static_cast<QSlider*>(track->control)->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(numbers(track, VALUE), Numbers{32});
+    EXPECT_EQ(numbers(track, MEMBER_VALUE), Numbers{32});
     EXPECT_EQ(count_events(EVENT_CHANGE), 2);
 }
 
 TEST_F(RangesTest, SpinnerRangesValuesAndWraps) {
     auto* spin = make<QwiSpinner>("P", form_);
     Run(spin, {
-        {-1, {}, 0, RANGE, {0, 100}},
-        {-1, {}, 0, VALUE, {0}},
-        {-1, {}, 0, INCREMENT, {1}},
-        {-1, {}, 0, STYLE, {0}},
-        {RANGE, ints({5}), DOMAIN, RANGE, {0, 100}},
-        {RANGE, ints({1, 2, 3}), LENGTH, RANGE, {0, 100}},
-        {RANGE, ints({-32768, 32767}), 0, RANGE, {-32768, 32767}},
-        // Values are taken as their low 16 bits, read as signed numbers.
-        {VALUE, ints({70000}), 0, VALUE, {70000 - 65536}},
-        {VALUE, ints({40000}), 0, VALUE, {40000 - 65536}},
-        {RANGE, ints({}), 0, RANGE, {0, 100}},
-        {VALUE, ints({}), DOMAIN, VALUE, {0}},
-        {STYLE, ints({2}), DOMAIN, STYLE, {0}},
-        {STYLE, ints({1}), 0, STYLE, {1}},
-        {WRAP, ints({2}), DOMAIN, WRAP, {0}},
-        {INCREMENT, ints({30}), 0, INCREMENT, {30}},
-    });
+                  {-1, {}, 0, MEMBER_RANGE, {0, 100}},
+                  {-1, {}, 0, MEMBER_VALUE, {0}},
+                  {-1, {}, 0, MEMBER_INCREMENT, {1}},
+                  {-1, {}, 0, MEMBER_STYLE, {0}},
+                  {MEMBER_RANGE, ints({5}), DOMAIN, MEMBER_RANGE, {0, 100}},
+                  {MEMBER_RANGE, ints({1, 2, 3}), LENGTH, MEMBER_RANGE, {0, 100}},
+                  {MEMBER_RANGE, ints({-32768, 32767}), 0, MEMBER_RANGE, {-32768, 32767}},
+                  // Values are taken as their low 16 bits, read as signed numbers.
+                  {MEMBER_VALUE, ints({70000}), 0, MEMBER_VALUE, {70000 - 65536}},
+                  {MEMBER_VALUE, ints({40000}), 0, MEMBER_VALUE, {40000 - 65536}},
+                  {MEMBER_RANGE, ints({}), 0, MEMBER_RANGE, {0, 100}},
+                  {MEMBER_VALUE, ints({}), DOMAIN, MEMBER_VALUE, {0}},
+                  {MEMBER_STYLE, ints({2}), DOMAIN, MEMBER_STYLE, {0}},
+                  {MEMBER_STYLE, ints({1}), 0, MEMBER_STYLE, {1}},
+                  {MEMBER_WRAP, ints({2}), DOMAIN, MEMBER_WRAP, {0}},
+                  {MEMBER_INCREMENT, ints({30}), 0, MEMBER_INCREMENT, {30}},
+              });
 }
 
 // Clicks step the position by the increment, stopping at the ends or
@@ -237,8 +219,8 @@ TEST_F(RangesTest, SpinnerClicksStepStopOrWrap) {
     auto* spin = make<QwiSpinner>("P", form_);
     auto* updown = static_cast<UpDownControl*>(spin->control);
     handle(spin, EVENT_CHANGE);
-    ASSERT_EQ(set(spin, RANGE, ints({0, 10})), 0);
-    ASSERT_EQ(set(spin, INCREMENT, ints({4})), 0);
+    ASSERT_EQ(set(spin, MEMBER_RANGE, ints({0, 10})), 0);
+    ASSERT_EQ(set(spin, MEMBER_INCREMENT, ints({4})), 0);
     struct Click {
         int direction;
         int wrap;
@@ -246,9 +228,9 @@ TEST_F(RangesTest, SpinnerClicksStepStopOrWrap) {
     };
     const Click clicks[] = {{1, 0, 4}, {1, 0, 8}, {1, 0, 10}, {1, 1, 0}, {-1, 1, 10}, {-1, 0, 6}, {-1, 0, 2}, {-1, 0, 0}};
     for (const Click& c : clicks) {
-        ASSERT_EQ(set(spin, WRAP, ints({c.wrap})), 0);
+        ASSERT_EQ(set(spin, MEMBER_WRAP, ints({c.wrap})), 0);
         updown->Step(c.direction);
-        EXPECT_EQ(numbers(spin, VALUE), Numbers{c.reads});
+        EXPECT_EQ(numbers(spin, MEMBER_VALUE), Numbers{c.reads});
     }
     EXPECT_EQ(count_events(EVENT_CHANGE), int(std::size(clicks)));
 }
@@ -256,66 +238,66 @@ TEST_F(RangesTest, SpinnerClicksStepStopOrWrap) {
 TEST_F(RangesTest, TrackbarRangesTicksSelectionAndIncrements) {
     auto* track = make<QwiTrackBar>("T", form_);
     Run(track, {
-        {-1, {}, 0, RANGE, {0, 100}},
-        {-1, {}, 0, STYLE, {0}},
-        {-1, {}, 0, INCREMENT, {2, 1}},
-        {-1, {}, 0, TICKINTERVAL, {0}},
-        {RANGE, ints({50}), 0, RANGE, {0, 50}},
-        {RANGE, ints({-5}), 0, RANGE, {-5, 0}},
-        {RANGE, ints({1, 2, 3}), LENGTH, RANGE, {-5, 0}},
-        {RANGE, ints({20, 10}), DOMAIN, RANGE, {-5, 0}},
-        {RANGE, ints({}), 0, RANGE, {0, 100}},
-        // Manual ticks survive no tick marks and a tick interval of 0; a
-        // frequency forgets them.
-        {TICKS, ints({10, 20, 30}), 0, TICKS, {10, 20, 30}},
-        {STYLE, ints({8}), 0, STYLE, {8}},
-        {-1, {}, 0, TICKS, {10, 20, 30}},
-        {TICKINTERVAL, ints({0}), 0, TICKS, {10, 20, 30}},
-        {-1, {}, 0, STYLE, {0}},
-        {TICKINTERVAL, ints({5}), 0, TICKS, {}},
-        {-1, {}, 0, TICKINTERVAL, {5}},
-        {TICKS, ints(std::vector<int32_t>(51, 1)), LENGTH, TICKS, {}},
-        // A selection shows in the style.
-        {SELECTION, ints({20, 40}), 0, SELECTION, {20, 40}},
-        {-1, {}, 0, STYLE, {32}},
-        {SELECTION, ints({5}), LENGTH, SELECTION, {20, 40}},
-        {SELECTION, ints({}), 0, SELECTION, {}},
-        {STYLE, ints({1 + 4 + 32}), 0, STYLE, {1 + 4}},
-        {INCREMENT, ints({-1, 5}), 0, INCREMENT, {2, 5}},
-        {INCREMENT, ints({}), 0, INCREMENT, {2, 5}},
-        {INCREMENT, ints({10}), 0, INCREMENT, {10, 5}},
-        // Under the pixel scale the thumb is 20 long; 0 hides it.
-        {-1, {}, 0, SLIDERLEN, {20}},
-        {SLIDERLEN, ints({30}), 0, SLIDERLEN, {30}},
-        {SLIDERLEN, ints({0}), 0, SLIDERLEN, {0}},
-        {SLIDERLEN, ints({1, 2}), LENGTH, SLIDERLEN, {0}},
-    });
-    EXPECT_EQ(set(track, SLIDERWHERE, ints({1, 2, 3, 4})), DOMAIN);
-    EXPECT_EQ(set(track, TICKPOS, ints({1})), DOMAIN);
+                   {-1, {}, 0, MEMBER_RANGE, {0, 100}},
+                   {-1, {}, 0, MEMBER_STYLE, {0}},
+                   {-1, {}, 0, MEMBER_INCREMENT, {2, 1}},
+                   {-1, {}, 0, MEMBER_TICKINTERVAL, {0}},
+                   {MEMBER_RANGE, ints({50}), 0, MEMBER_RANGE, {0, 50}},
+                   {MEMBER_RANGE, ints({-5}), 0, MEMBER_RANGE, {-5, 0}},
+                   {MEMBER_RANGE, ints({1, 2, 3}), LENGTH, MEMBER_RANGE, {-5, 0}},
+                   {MEMBER_RANGE, ints({20, 10}), DOMAIN, MEMBER_RANGE, {-5, 0}},
+                   {MEMBER_RANGE, ints({}), 0, MEMBER_RANGE, {0, 100}},
+                   // Manual ticks survive no tick marks and a tick interval of 0; a
+                   // frequency forgets them.
+                   {MEMBER_TICKS, ints({10, 20, 30}), 0, MEMBER_TICKS, {10, 20, 30}},
+                   {MEMBER_STYLE, ints({8}), 0, MEMBER_STYLE, {8}},
+                   {-1, {}, 0, MEMBER_TICKS, {10, 20, 30}},
+                   {MEMBER_TICKINTERVAL, ints({0}), 0, MEMBER_TICKS, {10, 20, 30}},
+                   {-1, {}, 0, MEMBER_STYLE, {0}},
+                   {MEMBER_TICKINTERVAL, ints({5}), 0, MEMBER_TICKS, {}},
+                   {-1, {}, 0, MEMBER_TICKINTERVAL, {5}},
+                   {MEMBER_TICKS, ints(std::vector<int32_t>(51, 1)), LENGTH, MEMBER_TICKS, {}},
+                   // A selection shows in the style.
+                   {MEMBER_SELECTION, ints({20, 40}), 0, MEMBER_SELECTION, {20, 40}},
+                   {-1, {}, 0, MEMBER_STYLE, {32}},
+                   {MEMBER_SELECTION, ints({5}), LENGTH, MEMBER_SELECTION, {20, 40}},
+                   {MEMBER_SELECTION, ints({}), 0, MEMBER_SELECTION, {}},
+                   {MEMBER_STYLE, ints({1 + 4 + 32}), 0, MEMBER_STYLE, {1 + 4}},
+                   {MEMBER_INCREMENT, ints({-1, 5}), 0, MEMBER_INCREMENT, {2, 5}},
+                   {MEMBER_INCREMENT, ints({}), 0, MEMBER_INCREMENT, {2, 5}},
+                   {MEMBER_INCREMENT, ints({10}), 0, MEMBER_INCREMENT, {10, 5}},
+                   // Under the pixel scale the thumb is 20 long; 0 hides it.
+                   {-1, {}, 0, MEMBER_SLIDERLEN, {20}},
+                   {MEMBER_SLIDERLEN, ints({30}), 0, MEMBER_SLIDERLEN, {30}},
+                   {MEMBER_SLIDERLEN, ints({0}), 0, MEMBER_SLIDERLEN, {0}},
+                   {MEMBER_SLIDERLEN, ints({1, 2}), LENGTH, MEMBER_SLIDERLEN, {0}},
+               });
+    EXPECT_EQ(set(track, MEMBER_SLIDERWHERE, ints({1, 2, 3, 4})), DOMAIN);
+    EXPECT_EQ(set(track, MEMBER_TICKPOS, ints({1})), DOMAIN);
 }
 
 // Where the ticks stand: the minimum's row first, the maximum's last, the
 // marks between them in order along the bar.
 TEST_F(RangesTest, TrackbarTickPositions) {
     auto* track = make<QwiTrackBar>("T", form_);
-    ASSERT_EQ(set(track, STYLE, ints({1})), 0);
+    ASSERT_EQ(set(track, MEMBER_STYLE, ints({1})), 0);
     track->control->setGeometry(10, 10, 200, 40);
-    ASSERT_EQ(set(track, SLIDERLEN, ints({20})), 0);
+    ASSERT_EQ(set(track, MEMBER_SLIDERLEN, ints({20})), 0);
     struct Case {
         std::vector<std::pair<int, Bytes>> sets;
         Numbers values;
     };
     const Case cases[] = {
-        {{{RANGE, ints({0, 10})}, {TICKINTERVAL, ints({3})}}, {0, 3, 6, 9, 10}},
-        {{{RANGE, ints({0, 100})}, {TICKS, ints({10, 20, 30})}}, {0, 10, 20, 30, 100}},
-        {{{RANGE, ints({0, 100})}, {TICKINTERVAL, ints({0})}}, {0, 10, 20, 30, 100}},
-        {{{STYLE, ints({1 + 8})}}, {}},
-        {{{RANGE, ints({4, 4})}, {TICKINTERVAL, ints({1})}}, {4}},
+        {{{MEMBER_RANGE, ints({0, 10})}, {MEMBER_TICKINTERVAL, ints({3})}}, {0, 3, 6, 9, 10}},
+        {{{MEMBER_RANGE, ints({0, 100})}, {MEMBER_TICKS, ints({10, 20, 30})}}, {0, 10, 20, 30, 100}},
+        {{{MEMBER_RANGE, ints({0, 100})}, {MEMBER_TICKINTERVAL, ints({0})}}, {0, 10, 20, 30, 100}},
+        {{{MEMBER_STYLE, ints({1 + 8})}}, {}},
+        {{{MEMBER_RANGE, ints({4, 4})}, {MEMBER_TICKINTERVAL, ints({1})}}, {4}},
     };
     for (const Case& c : cases) {
         for (const auto& [member, value] : c.sets) ASSERT_EQ(set(track, member, value), 0);
         Bytes r;
-        ASSERT_EQ(get(track, TICKPOS, &r), 0);
+        ASSERT_EQ(get(track, MEMBER_TICKPOS, &r), 0);
         uint32_t rows = uint32_t(c.values.size());
         EXPECT_EQ(shape_of(r), (std::vector<uint32_t>{rows, 2}));
         Numbers table = numbers_of(r);
@@ -334,11 +316,11 @@ TEST_F(RangesTest, TrackbarTickPositions) {
         }
     }
     // A table that does not fit answers 4.
-    ASSERT_EQ(set(track, RANGE, ints({0, 1000})), 0);
-    ASSERT_EQ(set(track, TICKINTERVAL, ints({1})), 0);
-    EXPECT_EQ(get(track, TICKPOS, nullptr, 4096), TOO_SMALL);
+    ASSERT_EQ(set(track, MEMBER_RANGE, ints({0, 1000})), 0);
+    ASSERT_EQ(set(track, MEMBER_TICKINTERVAL, ints({1})), 0);
+    EXPECT_EQ(get(track, MEMBER_TICKPOS, nullptr, 4096), TOO_SMALL);
     // The thumb: top, left, height, width.
-    Numbers thumb = numbers(track, SLIDERWHERE);
+    Numbers thumb = numbers(track, MEMBER_SLIDERWHERE);
     ASSERT_EQ(thumb.size(), 4u);
     EXPECT_EQ(thumb[3], 20);
 }
@@ -346,40 +328,40 @@ TEST_F(RangesTest, TrackbarTickPositions) {
 TEST_F(RangesTest, ProgressValuesStepsAndStyle) {
     auto* progress = make<QwiProgressBar>("G", form_);
     Run(progress, {
-        {-1, {}, 0, VALUE, {0, 100, 10, 0}},
-        {-1, {}, 0, RANGE, {0, 100}},
-        {STEPIT, ints({25}), 0, VALUE, {25, 100, 10, 0}},
-        {VALUE, ints({150, 200}), 0, VALUE, {100, 200, 10, 0}},
-        {VALUE, ints({50, 80, 5, 20}), 0, VALUE, {50, 80, 5, 20}},
-        {VALUE, ints({1, 2, 3, 4, 5}), LENGTH, VALUE, {50, 80, 5, 20}},
-        {RANGE, ints({50}), 0, RANGE, {0, 50}},
-        {-1, {}, 0, VALUE, {50, 50, 5, 0}},
-        {RANGE, ints({-5}), 0, RANGE, {-5, 0}},
-        {RANGE, ints({}), 0, VALUE, {0, 100, 5, 0}},
-        {INCREMENT, ints({10}), 0, INCREMENT, {10}},
-        {STYLE, ints({3}), 0, STYLE, {3}},
-    });
+                      {-1, {}, 0, MEMBER_VALUE, {0, 100, 10, 0}},
+                      {-1, {}, 0, MEMBER_RANGE, {0, 100}},
+                      {MEMBER_STEPIT, ints({25}), 0, MEMBER_VALUE, {25, 100, 10, 0}},
+                      {MEMBER_VALUE, ints({150, 200}), 0, MEMBER_VALUE, {100, 200, 10, 0}},
+                      {MEMBER_VALUE, ints({50, 80, 5, 20}), 0, MEMBER_VALUE, {50, 80, 5, 20}},
+                      {MEMBER_VALUE, ints({1, 2, 3, 4, 5}), LENGTH, MEMBER_VALUE, {50, 80, 5, 20}},
+                      {MEMBER_RANGE, ints({50}), 0, MEMBER_RANGE, {0, 50}},
+                      {-1, {}, 0, MEMBER_VALUE, {50, 50, 5, 0}},
+                      {MEMBER_RANGE, ints({-5}), 0, MEMBER_RANGE, {-5, 0}},
+                      {MEMBER_RANGE, ints({}), 0, MEMBER_VALUE, {0, 100, 5, 0}},
+                      {MEMBER_INCREMENT, ints({10}), 0, MEMBER_INCREMENT, {10}},
+                      {MEMBER_STYLE, ints({3}), 0, MEMBER_STYLE, {3}},
+                  });
     EXPECT_EQ(static_cast<QProgressBar*>(progress->control)->orientation(), Qt::Vertical);
     // stepit without argument moves by the step, with one by its number;
     // neither passes the maximum.
-    ASSERT_EQ(set(progress, VALUE, ints({0})), 0);
-    ASSERT_EQ(get(progress, STEPIT), 0);
-    EXPECT_EQ(numbers(progress, VALUE), (Numbers{10, 100, 10, 0}));
-    ASSERT_EQ(set(progress, STEPIT, ints({25})), 0);
-    EXPECT_EQ(numbers(progress, VALUE), (Numbers{35, 100, 10, 0}));
-    ASSERT_EQ(set(progress, STEPIT, ints({500})), 0);
-    EXPECT_EQ(numbers(progress, VALUE), (Numbers{100, 100, 10, 0}));
+    ASSERT_EQ(set(progress, MEMBER_VALUE, ints({0})), 0);
+    ASSERT_EQ(get(progress, MEMBER_STEPIT), 0);
+    EXPECT_EQ(numbers(progress, MEMBER_VALUE), (Numbers{10, 100, 10, 0}));
+    ASSERT_EQ(set(progress, MEMBER_STEPIT, ints({25})), 0);
+    EXPECT_EQ(numbers(progress, MEMBER_VALUE), (Numbers{35, 100, 10, 0}));
+    ASSERT_EQ(set(progress, MEMBER_STEPIT, ints({500})), 0);
+    EXPECT_EQ(numbers(progress, MEMBER_VALUE), (Numbers{100, 100, 10, 0}));
 }
 
 // The timer ticks into onTimer only while enabled and opened, and stops
 // when disabled: the queue is counted, the wait a safety net.
 TEST_F(RangesTest, TimerTicksWhileEnabledAndOpened) {
     auto* timer = make<QwiTimer>("K", &system_);
-    EXPECT_EQ(numbers(timer, INTERVAL), Numbers{1000});
-    EXPECT_EQ(numbers(timer, ENABLED), Numbers{1});
-    EXPECT_EQ(set(timer, INTERVAL, ints({-5})), DOMAIN);
-    EXPECT_EQ(set(timer, ENABLED, ints({2})), DOMAIN);
-    ASSERT_EQ(set(timer, INTERVAL, ints({1})), 0);
+    EXPECT_EQ(numbers(timer, MEMBER_INTERVAL), Numbers{1000});
+    EXPECT_EQ(numbers(timer, MEMBER_ENABLED), Numbers{1});
+    EXPECT_EQ(set(timer, MEMBER_INTERVAL, ints({-5})), DOMAIN);
+    EXPECT_EQ(set(timer, MEMBER_ENABLED, ints({2})), DOMAIN);
+    ASSERT_EQ(set(timer, MEMBER_INTERVAL, ints({1})), 0);
     handle(timer, EVENT_TIMER);
     EXPECT_FALSE(timer->timer->isActive()) << "not opened";
     timer->Open();
@@ -390,18 +372,18 @@ TEST_F(RangesTest, TimerTicksWhileEnabledAndOpened) {
         EXPECT_EQ(e.eventId, EVENT_TIMER);
         EXPECT_EQ(e.objectTie, timer->tie);
     }
-    ASSERT_EQ(set(timer, ENABLED, ints({0})), 0);
+    ASSERT_EQ(set(timer, MEMBER_ENABLED, ints({0})), 0);
     EXPECT_FALSE(timer->timer->isActive());
     system_.ClearEventQueue();
     // A tick that reaches a closed timer is dropped.
-    ASSERT_EQ(set(timer, ENABLED, ints({1})), 0);
+    ASSERT_EQ(set(timer, MEMBER_ENABLED, ints({1})), 0);
     timer->Close(true);
     EXPECT_FALSE(timer->timer->isActive());
     timer->ControlTimer();
     EXPECT_EQ(system_.eventCount, 0);
     // An interval of 0 does not run the clock.
     timer->Open();
-    ASSERT_EQ(set(timer, INTERVAL, ints({0})), 0);
+    ASSERT_EQ(set(timer, MEMBER_INTERVAL, ints({0})), 0);
     EXPECT_FALSE(timer->timer->isActive());
 }
 

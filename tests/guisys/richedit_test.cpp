@@ -2,6 +2,8 @@
 // style, text and line mapping, the selection's formats, rich text in and
 // out (round trips of formatted texts, damaged rich text), files, and its
 // events.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -12,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "frontend/app/unicode_text.h"
 #include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_names.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_richedit.h"
@@ -38,40 +38,12 @@ using kova_gui_test::ints;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int LENGTH = 20;
 constexpr int NO_MEMORY = 68;
 
-constexpr int TEXT = 0;
-constexpr int SELECTION = 7;
-constexpr int STYLE = 13;
-constexpr int SCALE = 17;
-constexpr int LIMIT = 26;
-constexpr int SELTEXT = 63;
-constexpr int SELCOLOUR = 64;
-constexpr int SELFONT = 65;
-constexpr int SELSTYLE = 66;
-constexpr int RTF = 67;
-constexpr int SELRTF = 68;
-constexpr int SELALIGN = 69;
-constexpr int SELBULLET = 70;
-constexpr int SELINDENTS = 71;
-constexpr int SELTABS = 72;
-constexpr int RANGE = 79;
-constexpr int LINECOUNT = 128;
-constexpr int PROPERTIES = 96;
-constexpr int METHODS = 97;
-constexpr int EVENTS = 98;
-constexpr int CHARTOLINE = 304;
-constexpr int LINETOCHAR = 305;
-constexpr int LINELENGTH = 306;
-constexpr int SAVE = 327;
-constexpr int LOAD = 328;
-constexpr int PRINT = 286;
-
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_SELCHANGE = 40;
 constexpr int PIXELS = 5;
 
 // A text value of Unicode text, in the interpreter's character codes.
@@ -84,7 +56,7 @@ protected:
         kovawin_test::application();
         form_ = new QwiWindow(nullptr, apl("F"), &system_);
         link(&system_, form_);
-        EXPECT_EQ(set(form_, SCALE, ints({PIXELS})), 0);
+        EXPECT_EQ(set(form_, MEMBER_SCALE, ints({PIXELS})), 0);
         edit_ = make("R");
     }
     void TearDown() override {
@@ -135,7 +107,7 @@ protected:
         ArrayValue v = DecodeArray(system_.pendingResult.data());
         return v.numbers.empty() ? -99 : v.numbers[0];
     }
-    void select(QwiObj* o, int start, int length) { ASSERT_EQ(set(o, SELECTION, ints({start, length})), 0); }
+    void select(QwiObj* o, int start, int length) { ASSERT_EQ(set(o, MEMBER_SELECTION, ints({start, length})), 0); }
     int count_events(int event) {
         int n = 0;
         for (int i = 0; i < system_.eventCount; ++i)
@@ -154,7 +126,7 @@ protected:
 // The style reads what the control does; word wrap needs both 4 and 32.
 TEST_F(RichEditTest, StyleFlagsAsTheControlHasThem) {
     QTextEdit* e = edit_->editor;
-    EXPECT_EQ(numbers(edit_, STYLE), std::vector<double>{8244});
+    EXPECT_EQ(numbers(edit_, MEMBER_STYLE), std::vector<double>{8244});
     EXPECT_EQ(e->lineWrapMode(), QTextEdit::WidgetWidth);
     struct Case {
         int32_t set;
@@ -168,44 +140,44 @@ TEST_F(RichEditTest, StyleFlagsAsTheControlHasThem) {
                                            {1 + 16 + 65536, 1 + 16 + 65536, false, Qt::ScrollBarAlwaysOn},
                                            {3 + 4096 + 131072, 1 + 4096 + 131072, false, Qt::ScrollBarAlwaysOff},
                                            {2 + 16 + 8192, 2 + 4 + 16 + 8192, false, Qt::ScrollBarAsNeeded}}) {
-        ASSERT_EQ(set(edit_, STYLE, ints({c.set})), 0) << c.set;
-        EXPECT_EQ(numbers(edit_, STYLE), std::vector<double>{c.reads}) << c.set;
+        ASSERT_EQ(set(edit_, MEMBER_STYLE, ints({c.set})), 0) << c.set;
+        EXPECT_EQ(numbers(edit_, MEMBER_STYLE), std::vector<double>{c.reads}) << c.set;
         EXPECT_EQ(e->lineWrapMode() == QTextEdit::WidgetWidth, c.wrap) << c.set;
         EXPECT_EQ(e->verticalScrollBarPolicy(), c.vertical) << c.set;
     }
-    EXPECT_EQ(set(edit_, STYLE, ints({1, 2})), DOMAIN);
+    EXPECT_EQ(set(edit_, MEMBER_STYLE, ints({1, 2})), DOMAIN);
     // Paragraphs without an alignment of their own follow the style's.
-    ASSERT_EQ(set(edit_, TEXT, utext("a")), 0);
-    EXPECT_EQ(string(edit_, SELALIGN), "right");
+    ASSERT_EQ(set(edit_, MEMBER_TEXT, utext("a")), 0);
+    EXPECT_EQ(string(edit_, MEMBER_SELALIGN), "right");
 }
 
 // Positions count a line end as one character; lines are numbered from 0.
 TEST_F(RichEditTest, TextSelectionAndLineMapping) {
-    ASSERT_EQ(set(edit_, TEXT, utext("ab\rcd")), 0);
-    EXPECT_EQ(string(edit_, TEXT), "ab\rcd");
+    ASSERT_EQ(set(edit_, MEMBER_TEXT, utext("ab\rcd")), 0);
+    EXPECT_EQ(string(edit_, MEMBER_TEXT), "ab\rcd");
     select(edit_, 3, 2);
-    EXPECT_EQ(string(edit_, SELTEXT), "cd");
-    EXPECT_EQ(numbers(edit_, SELECTION), (std::vector<double>{3, 2}));
-    EXPECT_EQ(method(edit_, CHARTOLINE, 3), 1);
-    EXPECT_EQ(method(edit_, CHARTOLINE, 2), 0);
-    EXPECT_EQ(method(edit_, LINETOCHAR, 1), 3);
-    EXPECT_EQ(method(edit_, LINELENGTH, 1), 2);
-    EXPECT_EQ(method(edit_, LINELENGTH, 5), -1);
-    EXPECT_EQ(method(edit_, LINETOCHAR, 5), -1);
-    EXPECT_EQ(numbers(edit_, LINECOUNT), std::vector<double>{2});
-    EXPECT_EQ(numbers(edit_, RANGE)[0], 0);
-    EXPECT_EQ(set(edit_, RANGE, ints({0, 1})), DOMAIN);
-    EXPECT_EQ(set(edit_, LINECOUNT, ints({1})), DOMAIN);
+    EXPECT_EQ(string(edit_, MEMBER_SELTEXT), "cd");
+    EXPECT_EQ(numbers(edit_, MEMBER_SELECTION), (std::vector<double>{3, 2}));
+    EXPECT_EQ(method(edit_, MEMBER_CHARTOLINE, 3), 1);
+    EXPECT_EQ(method(edit_, MEMBER_CHARTOLINE, 2), 0);
+    EXPECT_EQ(method(edit_, MEMBER_LINETOCHAR, 1), 3);
+    EXPECT_EQ(method(edit_, MEMBER_LINELENGTH, 1), 2);
+    EXPECT_EQ(method(edit_, MEMBER_LINELENGTH, 5), -1);
+    EXPECT_EQ(method(edit_, MEMBER_LINETOCHAR, 5), -1);
+    EXPECT_EQ(numbers(edit_, MEMBER_LINECOUNT), std::vector<double>{2});
+    EXPECT_EQ(numbers(edit_, MEMBER_RANGE)[0], 0);
+    EXPECT_EQ(set(edit_, MEMBER_RANGE, ints({0, 1})), DOMAIN);
+    EXPECT_EQ(set(edit_, MEMBER_LINECOUNT, ints({1})), DOMAIN);
     // The selection's text replaced, line ends and all.
-    ASSERT_EQ(set(edit_, SELTEXT, utext("x\ry")), 0);
-    EXPECT_EQ(string(edit_, TEXT), "ab\rx\ry");
-    EXPECT_EQ(set(edit_, TEXT, ints({1})), DOMAIN);
+    ASSERT_EQ(set(edit_, MEMBER_SELTEXT, utext("x\ry")), 0);
+    EXPECT_EQ(string(edit_, MEMBER_TEXT), "ab\rx\ry");
+    EXPECT_EQ(set(edit_, MEMBER_TEXT, ints({1})), DOMAIN);
 }
 
 TEST_F(RichEditTest, SelectionCharacterFormats) {
-    ASSERT_EQ(set(edit_, TEXT, utext("one two")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_TEXT, utext("one two")), 0);
     select(edit_, 0, 3);
-    ASSERT_EQ(set(edit_, SELSTYLE, ints({0, 1, 1, 0, 1})), 0);
+    ASSERT_EQ(set(edit_, MEMBER_SELSTYLE, ints({0, 1, 1, 0, 1})), 0);
     struct Case {
         std::vector<int32_t> set;
         int code;
@@ -215,51 +187,51 @@ TEST_F(RichEditTest, SelectionCharacterFormats) {
                                            {{-1, 0, -1, 1}, 0, {1, 0, 0, 1, 1}},
                                            {{2}, DOMAIN, {1, 0, 0, 1, 1}},
                                            {{0, 0, 0, 0, 0, 0}, LENGTH, {1, 0, 0, 1, 1}}}) {
-        EXPECT_EQ(set(edit_, SELSTYLE, ints(c.set)), c.code);
-        EXPECT_EQ(numbers(edit_, SELSTYLE), c.reads);
+        EXPECT_EQ(set(edit_, MEMBER_SELSTYLE, ints(c.set)), c.code);
+        EXPECT_EQ(numbers(edit_, MEMBER_SELSTYLE), c.reads);
     }
-    ASSERT_EQ(set(edit_, SELCOLOUR, ints({255, 0, 0})), 0);
-    EXPECT_EQ(numbers(edit_, SELCOLOUR), std::vector<double>{255});
-    ASSERT_EQ(set(edit_, SELFONT, value(ArrayValue::Nested({ArrayValue::Chars(apl("DejaVu Serif")),
-                                                             ArrayValue::Int(20)}))),
+    ASSERT_EQ(set(edit_, MEMBER_SELCOLOUR, ints({255, 0, 0})), 0);
+    EXPECT_EQ(numbers(edit_, MEMBER_SELCOLOUR), std::vector<double>{255});
+    ASSERT_EQ(set(edit_, MEMBER_SELFONT,
+                  value(ArrayValue::Nested({ArrayValue::Chars(apl("DejaVu Serif")), ArrayValue::Int(20)}))),
               0);
-    ArrayValue font = get(edit_, SELFONT);
+    ArrayValue font = get(edit_, MEMBER_SELFONT);
     ASSERT_EQ(font.items.size(), 4u);
     EXPECT_EQ(font.items[0].chars, apl("DejaVu Serif"));
     // The rest of the text keeps its own format.
     select(edit_, 5, 1);
-    EXPECT_EQ(numbers(edit_, SELSTYLE), (std::vector<double>{0, 0, 0, 0, 0}));
-    EXPECT_NE(get(edit_, SELFONT).items[0].chars, apl("DejaVu Serif"));
+    EXPECT_EQ(numbers(edit_, MEMBER_SELSTYLE), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_NE(get(edit_, MEMBER_SELFONT).items[0].chars, apl("DejaVu Serif"));
 }
 
 TEST_F(RichEditTest, SelectionParagraphFormats) {
-    ASSERT_EQ(set(edit_, TEXT, utext("first\rsecond\rthird")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_TEXT, utext("first\rsecond\rthird")), 0);
     select(edit_, 2, 8);  // the first two paragraphs
     for (const char* word : {"CENTRE", "center", "Centre"}) {
-        ASSERT_EQ(set(edit_, SELALIGN, utext("left")), 0);
-        ASSERT_EQ(set(edit_, SELALIGN, utext(word)), 0) << word;
-        EXPECT_EQ(string(edit_, SELALIGN), "center") << word;
+        ASSERT_EQ(set(edit_, MEMBER_SELALIGN, utext("left")), 0);
+        ASSERT_EQ(set(edit_, MEMBER_SELALIGN, utext(word)), 0) << word;
+        EXPECT_EQ(string(edit_, MEMBER_SELALIGN), "center") << word;
     }
-    EXPECT_EQ(set(edit_, SELALIGN, utext("middle")), DOMAIN);
-    ASSERT_EQ(set(edit_, SELBULLET, ints({1})), 0);
-    EXPECT_EQ(string(edit_, SELBULLET), "bullet");
-    EXPECT_EQ(set(edit_, SELBULLET, ints({2})), DOMAIN);
-    EXPECT_EQ(set(edit_, SELBULLET, utext("numbers")), DOMAIN);
-    ASSERT_EQ(set(edit_, SELINDENTS, ints({10, 20, 30})), 0);
-    EXPECT_EQ(numbers(edit_, SELINDENTS), (std::vector<double>{10, 20, 30}));
-    EXPECT_EQ(set(edit_, SELINDENTS, ints({10, 20})), LENGTH);
-    ASSERT_EQ(set(edit_, SELTABS, ints({36, 72})), 0);
-    EXPECT_EQ(numbers(edit_, SELTABS), (std::vector<double>{36, 72}));
-    EXPECT_EQ(set(edit_, SELTABS, ints(std::vector<int32_t>(33, 10))), LENGTH);
+    EXPECT_EQ(set(edit_, MEMBER_SELALIGN, utext("middle")), DOMAIN);
+    ASSERT_EQ(set(edit_, MEMBER_SELBULLET, ints({1})), 0);
+    EXPECT_EQ(string(edit_, MEMBER_SELBULLET), "bullet");
+    EXPECT_EQ(set(edit_, MEMBER_SELBULLET, ints({2})), DOMAIN);
+    EXPECT_EQ(set(edit_, MEMBER_SELBULLET, utext("numbers")), DOMAIN);
+    ASSERT_EQ(set(edit_, MEMBER_SELINDENTS, ints({10, 20, 30})), 0);
+    EXPECT_EQ(numbers(edit_, MEMBER_SELINDENTS), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(set(edit_, MEMBER_SELINDENTS, ints({10, 20})), LENGTH);
+    ASSERT_EQ(set(edit_, MEMBER_SELTABS, ints({36, 72})), 0);
+    EXPECT_EQ(numbers(edit_, MEMBER_SELTABS), (std::vector<double>{36, 72}));
+    EXPECT_EQ(set(edit_, MEMBER_SELTABS, ints(std::vector<int32_t>(33, 10))), LENGTH);
     // Both paragraphs took the formats, the third none of them.
     select(edit_, 7, 0);
-    EXPECT_EQ(string(edit_, SELALIGN), "center");
-    EXPECT_EQ(string(edit_, SELBULLET), "bullet");
+    EXPECT_EQ(string(edit_, MEMBER_SELALIGN), "center");
+    EXPECT_EQ(string(edit_, MEMBER_SELBULLET), "bullet");
     select(edit_, 15, 0);
-    EXPECT_EQ(string(edit_, SELALIGN), "left");
-    EXPECT_EQ(string(edit_, SELBULLET), "none");
-    EXPECT_TRUE(numbers(edit_, SELTABS).empty());
-    ASSERT_EQ(set(edit_, SELBULLET, utext("NONE")), 0);
+    EXPECT_EQ(string(edit_, MEMBER_SELALIGN), "left");
+    EXPECT_EQ(string(edit_, MEMBER_SELBULLET), "none");
+    EXPECT_TRUE(numbers(edit_, MEMBER_SELTABS).empty());
+    ASSERT_EQ(set(edit_, MEMBER_SELBULLET, utext("NONE")), 0);
 }
 
 // Formatted texts through rich text: what one control writes, another reads
@@ -304,20 +276,20 @@ TEST_F(RichEditTest, RichTextRoundTrips) {
         const Case& c = cases[i];
         QwiRichEdit* first = make("A" + std::to_string(i));
         QwiRichEdit* second = make("B" + std::to_string(i));
-        ASSERT_EQ(set(first, RTF, utext(QString::fromLatin1(c.rtf))), 0) << i;
-        QString written = string(first, RTF);
+        ASSERT_EQ(set(first, MEMBER_RTF, utext(QString::fromLatin1(c.rtf))), 0) << i;
+        QString written = string(first, MEMBER_RTF);
         EXPECT_TRUE(written.startsWith("{\\rtf")) << i;
-        ASSERT_EQ(set(second, RTF, utext(written)), 0) << i;
-        EXPECT_EQ(string(second, RTF).toStdString(), written.toStdString()) << i;
+        ASSERT_EQ(set(second, MEMBER_RTF, utext(written)), 0) << i;
+        EXPECT_EQ(string(second, MEMBER_RTF).toStdString(), written.toStdString()) << i;
         for (QwiRichEdit* e : {first, second}) {
-            EXPECT_EQ(string(e, TEXT).toStdString(), c.text.toStdString()) << i;
+            EXPECT_EQ(string(e, MEMBER_TEXT).toStdString(), c.text.toStdString()) << i;
             for (const Probe& p : c.probes) {
                 select(e, p.at, 1);
-                EXPECT_EQ(numbers(e, SELSTYLE), p.style) << i << " at " << p.at;
-                EXPECT_EQ(numbers(e, SELCOLOUR), std::vector<double>{p.colour}) << i << " at " << p.at;
-                EXPECT_EQ(string(e, SELALIGN), p.align) << i << " at " << p.at;
-                EXPECT_EQ(string(e, SELBULLET), p.bullet) << i << " at " << p.at;
-                EXPECT_EQ(numbers(e, SELTABS), p.tabs) << i << " at " << p.at;
+                EXPECT_EQ(numbers(e, MEMBER_SELSTYLE), p.style) << i << " at " << p.at;
+                EXPECT_EQ(numbers(e, MEMBER_SELCOLOUR), std::vector<double>{p.colour}) << i << " at " << p.at;
+                EXPECT_EQ(string(e, MEMBER_SELALIGN), p.align) << i << " at " << p.at;
+                EXPECT_EQ(string(e, MEMBER_SELBULLET), p.bullet) << i << " at " << p.at;
+                EXPECT_EQ(numbers(e, MEMBER_SELTABS), p.tabs) << i << " at " << p.at;
             }
         }
     }
@@ -327,7 +299,7 @@ TEST_F(RichEditTest, RichTextRoundTrips) {
 // control keeps what it had; the selection's text is then taken as plain
 // text.
 TEST_F(RichEditTest, DamagedRichTextIsRefusedNotRead) {
-    ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 {\\b kept}}")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_RTF, utext("{\\rtf1 {\\b kept}}")), 0);
     std::string deep(100000, '{');
     const std::vector<std::string> damaged = {
         "plain words",
@@ -341,40 +313,40 @@ TEST_F(RichEditTest, DamagedRichTextIsRefusedNotRead) {
         "{\\rtf1 " + deep,
     };
     for (const std::string& bad : damaged) {
-        EXPECT_EQ(set(edit_, RTF, CharRecord(apl(bad))), NO_MEMORY) << bad.substr(0, 40);
-        EXPECT_EQ(string(edit_, TEXT), "kept");
+        EXPECT_EQ(set(edit_, MEMBER_RTF, CharRecord(apl(bad))), NO_MEMORY) << bad.substr(0, 40);
+        EXPECT_EQ(string(edit_, MEMBER_TEXT), "kept");
     }
     // Odd but closed rich text is read as far as it goes.
-    ASSERT_EQ(set(edit_, RTF, CharRecord(apl("{\\rtf1\\bin3 {}}x\\'zz\\fs0\\cf7 y}"))), 0);
-    EXPECT_EQ(string(edit_, TEXT), "xy");
-    EXPECT_EQ(set(edit_, RTF, ints({1, 2})), DOMAIN);
-    EXPECT_EQ(set(edit_, RTF, value(ArrayValue::CharMatrix(1, 5, apl("{\\rtf")))), DOMAIN);
+    ASSERT_EQ(set(edit_, MEMBER_RTF, CharRecord(apl("{\\rtf1\\bin3 {}}x\\'zz\\fs0\\cf7 y}"))), 0);
+    EXPECT_EQ(string(edit_, MEMBER_TEXT), "xy");
+    EXPECT_EQ(set(edit_, MEMBER_RTF, ints({1, 2})), DOMAIN);
+    EXPECT_EQ(set(edit_, MEMBER_RTF, value(ArrayValue::CharMatrix(1, 5, apl("{\\rtf")))), DOMAIN);
     // A selection's rich text that is not rich text goes in as text.
     select(edit_, 1, 0);
-    ASSERT_EQ(set(edit_, SELRTF, utext("{\\rtf1 open")), 0);
-    EXPECT_EQ(string(edit_, TEXT), "x{\\rtf1 openy");
+    ASSERT_EQ(set(edit_, MEMBER_SELRTF, utext("{\\rtf1 open")), 0);
+    EXPECT_EQ(string(edit_, MEMBER_TEXT), "x{\\rtf1 openy");
 }
 
 TEST_F(RichEditTest, SelectionRichTextInAndOut) {
-    ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 ab{\\b cd}ef}")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_RTF, utext("{\\rtf1 ab{\\b cd}ef}")), 0);
     select(edit_, 2, 2);
-    QString part = string(edit_, SELRTF);
+    QString part = string(edit_, MEMBER_SELRTF);
     EXPECT_TRUE(part.startsWith("{\\rtf")) << part.toStdString();
     QwiRichEdit* other = make("O");
-    ASSERT_EQ(set(other, TEXT, utext("[]")), 0);
+    ASSERT_EQ(set(other, MEMBER_TEXT, utext("[]")), 0);
     select(other, 1, 0);
-    ASSERT_EQ(set(other, SELRTF, utext(part)), 0);
-    EXPECT_EQ(string(other, TEXT), "[cd]");
+    ASSERT_EQ(set(other, MEMBER_SELRTF, utext(part)), 0);
+    EXPECT_EQ(string(other, MEMBER_TEXT), "[cd]");
     select(other, 1, 1);
-    EXPECT_EQ(numbers(other, SELSTYLE)[0], 1);
+    EXPECT_EQ(numbers(other, MEMBER_SELSTYLE)[0], 1);
     select(other, 0, 1);
-    EXPECT_EQ(numbers(other, SELSTYLE)[0], 0);
+    EXPECT_EQ(numbers(other, MEMBER_SELSTYLE)[0], 0);
 }
 
 TEST_F(RichEditTest, SaveAndLoadFiles) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 {\\b bold} \\u9075? text}")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_RTF, utext("{\\rtf1 {\\b bold} \\u9075? text}")), 0);
     int dialogs = 0;
     RunGuiDialog = [&](QDialog& d) {
         ++dialogs;
@@ -382,70 +354,70 @@ TEST_F(RichEditTest, SaveAndLoadFiles) {
                   (QStringList{TEXT_FILES_FILTER, RICH_TEXT_FILES_FILTER, ALL_FILES_FILTER}));
         d.reject();
     };
-    EXPECT_EQ(set_through_dialog(edit_, SAVE, utext("")), 0);
+    EXPECT_EQ(set_through_dialog(edit_, MEMBER_SAVE, utext("")), 0);
     EXPECT_EQ(dialogs, 1);
     // Inside a list or at creation no dialog is offered.
-    EXPECT_EQ(set(edit_, SAVE, utext("")), DIALOG_NOT_ALLOWED);
+    EXPECT_EQ(set(edit_, MEMBER_SAVE, utext("")), DIALOG_NOT_ALLOWED);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "a cancelled save writes nothing";
     QString rtf_file = folder.filePath("a.rtf"), text_file = folder.filePath("a.txt");
-    ASSERT_EQ(set(edit_, SAVE, value(ArrayValue::Nested({ArrayValue::Chars(AplOfUnicode(rtf_file)),
-                                                          ArrayValue::Int(1)}))),
+    ASSERT_EQ(set(edit_, MEMBER_SAVE,
+                  value(ArrayValue::Nested({ArrayValue::Chars(AplOfUnicode(rtf_file)), ArrayValue::Int(1)}))),
               0);
-    ASSERT_EQ(set(edit_, SAVE, utext(text_file)), 0);
+    ASSERT_EQ(set(edit_, MEMBER_SAVE, utext(text_file)), 0);
     QFile text(text_file);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(text.readAll()), QString::fromUtf8("bold ⍳ text"));
-    EXPECT_EQ(set(edit_, SAVE, value(ArrayValue::Nested({ArrayValue::Chars(AplOfUnicode(rtf_file)),
-                                                          ArrayValue::Int(3)}))),
+    EXPECT_EQ(set(edit_, MEMBER_SAVE,
+                  value(ArrayValue::Nested({ArrayValue::Chars(AplOfUnicode(rtf_file)), ArrayValue::Int(3)}))),
               DOMAIN);
-    EXPECT_EQ(set(edit_, SAVE, value(ArrayValue::Nested({ArrayValue::Chars(apl("a")), ArrayValue::Int(1),
-                                                          ArrayValue::Int(1)}))),
+    EXPECT_EQ(set(edit_, MEMBER_SAVE,
+                  value(ArrayValue::Nested({ArrayValue::Chars(apl("a")), ArrayValue::Int(1), ArrayValue::Int(1)}))),
               LENGTH);
-    EXPECT_EQ(set(edit_, SAVE, utext(folder.filePath("no/such/folder/x.txt"))), NO_MEMORY);
+    EXPECT_EQ(set(edit_, MEMBER_SAVE, utext(folder.filePath("no/such/folder/x.txt"))), NO_MEMORY);
     // A file beginning "{\rtf" is read as rich text, any other as text.
     QwiRichEdit* other = make("O");
-    ASSERT_EQ(set(other, LOAD, utext(rtf_file)), 0);
-    EXPECT_EQ(string(other, TEXT), QString::fromUtf8("bold ⍳ text"));
+    ASSERT_EQ(set(other, MEMBER_LOAD, utext(rtf_file)), 0);
+    EXPECT_EQ(string(other, MEMBER_TEXT), QString::fromUtf8("bold ⍳ text"));
     select(other, 1, 1);
-    EXPECT_EQ(numbers(other, SELSTYLE)[0], 1);
-    ASSERT_EQ(set(other, LOAD, utext(text_file)), 0);
+    EXPECT_EQ(numbers(other, MEMBER_SELSTYLE)[0], 1);
+    ASSERT_EQ(set(other, MEMBER_LOAD, utext(text_file)), 0);
     select(other, 1, 1);
-    EXPECT_EQ(numbers(other, SELSTYLE)[0], 0);
-    EXPECT_EQ(set(other, LOAD, utext(folder.filePath("missing.rtf"))), NO_MEMORY);
+    EXPECT_EQ(numbers(other, MEMBER_SELSTYLE)[0], 0);
+    EXPECT_EQ(set(other, MEMBER_LOAD, utext(folder.filePath("missing.rtf"))), NO_MEMORY);
     RunGuiDialog = [&](QDialog& d) {
         static_cast<QFileDialog&>(d).selectFile(rtf_file);
         d.accept();
     };
-    ASSERT_EQ(set_through_dialog(other, LOAD, utext("")), 0);
+    ASSERT_EQ(set_through_dialog(other, MEMBER_LOAD, utext("")), 0);
     select(other, 1, 1);
-    EXPECT_EQ(numbers(other, SELSTYLE)[0], 1);
+    EXPECT_EQ(numbers(other, MEMBER_SELSTYLE)[0], 1);
 }
 
 // Only the user's edits raise onChange; the selection's moves raise
 // onSelChange, once each.
 TEST_F(RichEditTest, EventsFollowTheUserAndTheSelection) {
-    for (int event : {EVENT_CHANGE, EVENT_SELCHANGE}) {
+    for (int event : {EVENT_CHANGE, EVENT_SEL_CHANGE}) {
         ASSERT_EQ(edit_->SetEventHandler(event, CharRecord(apl("X")).data()), 0);
         edit_->HookEvent(event);
     }
-    ASSERT_EQ(set(edit_, TEXT, utext("abc")), 0);
-    ASSERT_EQ(set(edit_, SELSTYLE, ints({1})), 0);
-    ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 abc}")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_TEXT, utext("abc")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_SELSTYLE, ints({1})), 0);
+    ASSERT_EQ(set(edit_, MEMBER_RTF, utext("{\\rtf1 abc}")), 0);
     EXPECT_EQ(count_events(EVENT_CHANGE), 0);
     select(edit_, 1, 1);
-    EXPECT_EQ(count_events(EVENT_SELCHANGE), 1);
+    EXPECT_EQ(count_events(EVENT_SEL_CHANGE), 1);
     select(edit_, 1, 1);
-    EXPECT_EQ(count_events(EVENT_SELCHANGE), 0);
+    EXPECT_EQ(count_events(EVENT_SEL_CHANGE), 0);
     select(edit_, 3, 0);
     system_.ClearEventQueue();
     QTest::keyClicks(edit_->editor, "de");
     EXPECT_EQ(count_events(EVENT_CHANGE), 2);
-    EXPECT_EQ(string(edit_, TEXT), "abcde");
+    EXPECT_EQ(string(edit_, MEMBER_TEXT), "abcde");
     // A limit takes the excess of a typed text out again.
-    ASSERT_EQ(set(edit_, LIMIT, ints({6})), 0);
+    ASSERT_EQ(set(edit_, MEMBER_LIMIT, ints({6})), 0);
     QTest::keyClicks(edit_->editor, "fg");
-    EXPECT_EQ(string(edit_, TEXT), "abcdef");
+    EXPECT_EQ(string(edit_, MEMBER_TEXT), "abcdef");
 }
 
 // The user's edits that would change protected characters are refused,
@@ -480,14 +452,14 @@ TEST_F(RichEditTest, ProtectedTextRefusesTheUsersEdits) {
         {"deleting a selection beside it", 0, 3, key(Qt::Key_Backspace), QStringLiteral("DEFghi")},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(set(edit_, TEXT, utext(whole)), 0);
+        ASSERT_EQ(set(edit_, MEMBER_TEXT, utext(whole)), 0);
         select(edit_, 3, 3);
-        ASSERT_EQ(set(edit_, SELSTYLE, ints({-1, -1, -1, -1, 1})), 0);
+        ASSERT_EQ(set(edit_, MEMBER_SELSTYLE, ints({-1, -1, -1, -1, 1})), 0);
         select(edit_, c.start, c.length);
         c.edit(edit_->editor);
-        EXPECT_EQ(string(edit_, TEXT), c.after) << c.what;
+        EXPECT_EQ(string(edit_, MEMBER_TEXT), c.after) << c.what;
     }
-    EXPECT_EQ(numbers(edit_, STYLE), std::vector<double>{8244}) << "not read-only";
+    EXPECT_EQ(numbers(edit_, MEMBER_STYLE), std::vector<double>{8244}) << "not read-only";
 }
 
 // "print" prints the whole content, formats and all lines, through the
@@ -511,15 +483,15 @@ TEST_F(RichEditTest, PrintsTheContentToThePrinter) {
         EXPECT_TRUE(p.waitForFinished(10000)) << program.toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     };
-    ASSERT_EQ(set(edit_, RTF, utext("{\\rtf1 {\\b Bold words}\\par second line\\par \\u955?mbda}")), 0);
+    ASSERT_EQ(set(edit_, MEMBER_RTF, utext("{\\rtf1 {\\b Bold words}\\par second line\\par \\u955?mbda}")), 0);
     struct Case {
         const char* what;
         std::function<int()> print;
         QString title;
     };
     const Case cases[] = {
-        {"a title given", [this] { return set(edit_, PRINT, utext("Report")); }, QStringLiteral("Report")},
-        {"no title", [this] { return get_code(edit_, PRINT); }, QStringLiteral("R")},
+        {"a title given", [this] { return set(edit_, MEMBER_PRINT, utext("Report")); }, QStringLiteral("Report")},
+        {"no title", [this] { return get_code(edit_, MEMBER_PRINT); }, QStringLiteral("R")},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -542,7 +514,8 @@ TEST_F(RichEditTest, DescribesItsMembersAndEvents) {
     auto has = [](const std::vector<std::string>& list, const char* name) {
         return std::find(list.begin(), list.end(), apl(name)) != list.end();
     };
-    std::vector<std::string> properties = names(PROPERTIES), methods = names(METHODS), events = names(EVENTS);
+    std::vector<std::string> properties = names(MEMBER_PROPERTIES), methods = names(MEMBER_METHODS),
+                             events = names(MEMBER_EVENTS);
     for (const char* p : {"rtf", "selrtf", "selcolor", "selfont", "selstyle", "selalign", "selbullet",
                           "selindents", "seltabs", "canundo", "linecount", "range", "limit", "border", "font"})
         EXPECT_TRUE(has(properties, p)) << p;
@@ -550,7 +523,7 @@ TEST_F(RichEditTest, DescribesItsMembersAndEvents) {
         EXPECT_TRUE(has(methods, m)) << m;
     EXPECT_TRUE(has(events, "onChange"));
     EXPECT_TRUE(has(events, "onSelChange"));
-    EXPECT_EQ(PropertyNameToId("selcolour"), SELCOLOUR);
+    EXPECT_EQ(PropertyNameToId("selcolour"), MEMBER_SELCOLOUR);
 }
 
 }  // namespace

@@ -2,20 +2,20 @@
 // offscreen platform: objects made directly under a System object of their
 // own on this (the GUI) thread, members set and read as tables of cases,
 // events read from the System object's queue in the order they came.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
@@ -36,30 +36,13 @@ using kova_gui_test::text;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int RANK = 16;
 constexpr int LENGTH = 20;
 constexpr int NO_OBJECT = 88;
 
-constexpr int VALUE = 2;
-constexpr int SIZE = 3;
-constexpr int VISIBLE = 6;
-constexpr int CAPTION = 8;
-constexpr int STYLE = 13;
-constexpr int SCALE = 17;
-constexpr int LIMIT = 26;
-constexpr int ORDER = 60;
-constexpr int ALIGN = 74;
-constexpr int TABROWS = 88;
-constexpr int IMAGEINDEX = 129;
-constexpr int IMAGELIST = 131;
-constexpr int HIDE = 273;
-constexpr int SHOW = 281;
-
-constexpr int EVENT_CHANGE = 23;
-constexpr int EVENT_SHOW = 28;
-constexpr int EVENT_HIDE = 29;
 constexpr int PIXELS = 5;
 constexpr int CHARACTERS = 1;
 
@@ -70,7 +53,7 @@ protected:
     void SetUp() override {
         kovawin_test::application();
         form_ = make<QwiWindow>("F", &system_);
-        EXPECT_EQ(set(form_, SCALE, ints({PIXELS})), 0);
+        EXPECT_EQ(set(form_, MEMBER_SCALE, ints({PIXELS})), 0);
         form_->control->resize(400, 300);
     }
     void TearDown() override {
@@ -138,8 +121,8 @@ protected:
 
 TEST_F(SelectorTest, ValueCountsEveryPageAndRefusesOthers) {
     auto* s = make<QwiSelector>("S", form_);
-    EXPECT_EQ(number(s, VALUE), 0);
-    EXPECT_EQ(set(s, VALUE, ints({1})), DOMAIN);
+    EXPECT_EQ(number(s, MEMBER_VALUE), 0);
+    EXPECT_EQ(set(s, MEMBER_VALUE, ints({1})), DOMAIN);
     for (int i = 1; i <= 3; ++i) pages_.push_back(make<QwiPage>("P" + std::to_string(i), s));
     struct Case {
         Bytes value;
@@ -152,14 +135,14 @@ TEST_F(SelectorTest, ValueCountsEveryPageAndRefusesOthers) {
         {floats({1.5}), DOMAIN, 2}, {ints({3}), 0, 3},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(set(s, VALUE, cases[i].value), cases[i].code) << "case " << i;
-        EXPECT_EQ(number(s, VALUE), cases[i].reads) << "case " << i;
+        EXPECT_EQ(set(s, MEMBER_VALUE, cases[i].value), cases[i].code) << "case " << i;
+        EXPECT_EQ(number(s, MEMBER_VALUE), cases[i].reads) << "case " << i;
     }
     // A hidden tab still counts.
-    ASSERT_EQ(set(pages_[1], VISIBLE, ints({0})), 0);
+    ASSERT_EQ(set(pages_[1], MEMBER_VISIBLE, ints({0})), 0);
     EXPECT_FALSE(tabs(s)->isTabVisible(1));
-    EXPECT_EQ(number(s, VALUE), 3);
-    EXPECT_EQ(number(pages_[2], ORDER), 3);
+    EXPECT_EQ(number(s, MEMBER_VALUE), 3);
+    EXPECT_EQ(number(pages_[2], MEMBER_ORDER), 3);
 }
 
 TEST_F(SelectorTest, StyleKeepsItsThreeBitsAndTabrowsIsReadOnly) {
@@ -169,25 +152,25 @@ TEST_F(SelectorTest, StyleKeepsItsThreeBitsAndTabrowsIsReadOnly) {
         double reads;
     };
     for (const Case& c : std::vector<Case>{{25, 25}, {2, 0}, {1 + 2 + 4, 1}, {16, 16}, {0, 0}}) {
-        EXPECT_EQ(set(s, STYLE, ints({c.style})), 0);
-        EXPECT_EQ(number(s, STYLE), c.reads) << c.style;
+        EXPECT_EQ(set(s, MEMBER_STYLE, ints({c.style})), 0);
+        EXPECT_EQ(number(s, MEMBER_STYLE), c.reads) << c.style;
     }
-    ASSERT_EQ(set(s, STYLE, ints({16})), 0);
+    ASSERT_EQ(set(s, MEMBER_STYLE, ints({16})), 0);
     EXPECT_FALSE(tabs(s)->tabBar()->expanding());
-    EXPECT_EQ(set(s, STYLE, ints({1, 2})), DOMAIN);
-    EXPECT_EQ(set(s, TABROWS, ints({2})), DOMAIN);
-    EXPECT_EQ(number(s, TABROWS), 1);
+    EXPECT_EQ(set(s, MEMBER_STYLE, ints({1, 2})), DOMAIN);
+    EXPECT_EQ(set(s, MEMBER_TABROWS, ints({2})), DOMAIN);
+    EXPECT_EQ(number(s, MEMBER_TABROWS), 1);
 }
 
 TEST_F(SelectorTest, PageCaptionOrderImageIndexAndVisible) {
     auto* s = selector_with(3);
     QwiPage* third = pages_[2];
-    EXPECT_EQ(chars(third, CAPTION), "P3");
+    EXPECT_EQ(chars(third, MEMBER_CAPTION), "P3");
     EXPECT_EQ(tabs(s)->tabText(2), "P3");
-    EXPECT_EQ(set(third, CAPTION, text("Third")), 0);
+    EXPECT_EQ(set(third, MEMBER_CAPTION, text("Third")), 0);
     EXPECT_EQ(tabs(s)->tabText(2), "Third");
-    EXPECT_EQ(set(third, CAPTION, text(std::string(256, 'a'))), LENGTH);
-    EXPECT_EQ(set(third, CAPTION, text(std::string(255, 'a'))), 0);
+    EXPECT_EQ(set(third, MEMBER_CAPTION, text(std::string(256, 'a'))), LENGTH);
+    EXPECT_EQ(set(third, MEMBER_CAPTION, text(std::string(255, 'a'))), 0);
 
     // Moves by the ceiling; refusals leave every page where it was.
     struct Case {
@@ -204,30 +187,30 @@ TEST_F(SelectorTest, PageCaptionOrderImageIndexAndVisible) {
         {two_rows, RANK, 2, 3},    {one_row, 0, 1, 3},        {ints({3}), 0, 3, 2},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(set(third, ORDER, cases[i].value), cases[i].code) << "case " << i;
-        EXPECT_EQ(number(third, ORDER), cases[i].third_reads) << "case " << i;
-        EXPECT_EQ(number(pages_[1], ORDER), cases[i].second_reads) << "case " << i;
+        EXPECT_EQ(set(third, MEMBER_ORDER, cases[i].value), cases[i].code) << "case " << i;
+        EXPECT_EQ(number(third, MEMBER_ORDER), cases[i].third_reads) << "case " << i;
+        EXPECT_EQ(number(pages_[1], MEMBER_ORDER), cases[i].second_reads) << "case " << i;
     }
     // The tab carries its page along.
     EXPECT_EQ(tabs(s)->widget(2), third->control);
 
-    EXPECT_EQ(number(third, IMAGEINDEX), 1);
-    EXPECT_EQ(set(third, IMAGEINDEX, ints({0})), 0);
-    EXPECT_EQ(number(third, IMAGEINDEX), 0);
+    EXPECT_EQ(number(third, MEMBER_IMAGEINDEX), 1);
+    EXPECT_EQ(set(third, MEMBER_IMAGEINDEX, ints({0})), 0);
+    EXPECT_EQ(number(third, MEMBER_IMAGEINDEX), 0);
 
     // Hiding works at once; showing waits for the page to be opened.
-    EXPECT_EQ(set(third, VISIBLE, ints({2})), DOMAIN);
-    EXPECT_EQ(set(third, VISIBLE, ints({-1})), 0);
+    EXPECT_EQ(set(third, MEMBER_VISIBLE, ints({2})), DOMAIN);
+    EXPECT_EQ(set(third, MEMBER_VISIBLE, ints({-1})), 0);
     EXPECT_FALSE(tabs(s)->isTabVisible(2));
-    EXPECT_EQ(number(third, VISIBLE), 0);
-    EXPECT_EQ(set(third, VISIBLE, ints({1})), 0);
+    EXPECT_EQ(number(third, MEMBER_VISIBLE), 0);
+    EXPECT_EQ(set(third, MEMBER_VISIBLE, ints({1})), 0);
     EXPECT_FALSE(tabs(s)->isTabVisible(2));
     third->Open();
     EXPECT_TRUE(tabs(s)->isTabVisible(2));
     Bytes ignored;
-    EXPECT_EQ(get(third, HIDE, &ignored), 0);
+    EXPECT_EQ(get(third, MEMBER_HIDE, &ignored), 0);
     EXPECT_FALSE(tabs(s)->isTabVisible(2));
-    EXPECT_EQ(get(third, SHOW, &ignored), 0);
+    EXPECT_EQ(get(third, MEMBER_SHOW, &ignored), 0);
     EXPECT_TRUE(tabs(s)->isTabVisible(2));
 }
 
@@ -240,18 +223,18 @@ TEST_F(SelectorTest, ShowHideAndChangeComeInOrder) {
         handle(p, EVENT_HIDE);
     }
     handle(s, EVENT_CHANGE);
-    ASSERT_EQ(number(s, VALUE), 1);
-    ASSERT_EQ(set(s, VALUE, ints({2})), 0);
+    ASSERT_EQ(number(s, MEMBER_VALUE), 1);
+    ASSERT_EQ(set(s, MEMBER_VALUE, ints({2})), 0);
     using Events = std::vector<std::pair<int, int>>;
     EXPECT_EQ(take_events(), (Events{{pages_[1]->tie, EVENT_SHOW}, {pages_[0]->tie, EVENT_HIDE}}));
-    ASSERT_EQ(set(s, VALUE, ints({2})), 0);
+    ASSERT_EQ(set(s, MEMBER_VALUE, ints({2})), 0);
     EXPECT_EQ(take_events(), Events{});
 
     form_->control->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->control));
     QTabBar* bar = tabs(s)->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-    EXPECT_EQ(number(s, VALUE), 3);
+    EXPECT_EQ(number(s, MEMBER_VALUE), 3);
     EXPECT_EQ(take_events(), (Events{{pages_[2]->tie, EVENT_SHOW}, {pages_[1]->tie, EVENT_HIDE}, {s->tie, EVENT_CHANGE}}));
 }
 
@@ -259,21 +242,21 @@ TEST_F(SelectorTest, ImageListIsNamedInFullAndLetGoWhenItGoes) {
     auto* s = selector_with(2);
     auto* images = make<QwiImageList>("Images", s);
     make<QwiButton>("B", form_);
-    EXPECT_EQ(chars(s, IMAGELIST), "");
-    EXPECT_EQ(set(s, IMAGELIST, text(".Images")), 0);
-    EXPECT_EQ(chars(s, IMAGELIST), "F.S.Images");
-    EXPECT_EQ(set(s, IMAGELIST, text("F.B")), DOMAIN);
-    EXPECT_EQ(set(s, IMAGELIST, text("F.Nothing")), NO_OBJECT);
-    EXPECT_EQ(set(s, IMAGELIST, text(std::string(360, 'a'))), LENGTH);
-    EXPECT_EQ(chars(s, IMAGELIST), "F.S.Images");
+    EXPECT_EQ(chars(s, MEMBER_IMAGELIST), "");
+    EXPECT_EQ(set(s, MEMBER_IMAGELIST, text(".Images")), 0);
+    EXPECT_EQ(chars(s, MEMBER_IMAGELIST), "F.S.Images");
+    EXPECT_EQ(set(s, MEMBER_IMAGELIST, text("F.B")), DOMAIN);
+    EXPECT_EQ(set(s, MEMBER_IMAGELIST, text("F.Nothing")), NO_OBJECT);
+    EXPECT_EQ(set(s, MEMBER_IMAGELIST, text(std::string(360, 'a'))), LENGTH);
+    EXPECT_EQ(chars(s, MEMBER_IMAGELIST), "F.S.Images");
     images->Destroy();
-    EXPECT_EQ(chars(s, IMAGELIST), "");
+    EXPECT_EQ(chars(s, MEMBER_IMAGELIST), "");
     EXPECT_EQ(s->imageList, nullptr);
     // Attached again, then detached by an empty name.
     auto* again = make<QwiImageList>("Again", form_);
-    EXPECT_EQ(set(s, IMAGELIST, text("F.Again")), 0);
-    EXPECT_EQ(set(s, IMAGELIST, text("")), 0);
-    EXPECT_EQ(chars(s, IMAGELIST), "");
+    EXPECT_EQ(set(s, MEMBER_IMAGELIST, text("F.Again")), 0);
+    EXPECT_EQ(set(s, MEMBER_IMAGELIST, text("")), 0);
+    EXPECT_EQ(chars(s, MEMBER_IMAGELIST), "");
     EXPECT_TRUE(again->users.empty());
 }
 
@@ -290,8 +273,8 @@ TEST_F(SelectorTest, DestroyingAPageTakesItsTabAway) {
     handle(pages_[0], EVENT_HIDE);
     pages_[0]->Destroy();
     EXPECT_EQ(tabs(s)->count(), 2);
-    EXPECT_EQ(number(pages_[2], ORDER), 2);
-    EXPECT_EQ(number(s, VALUE), 1);
+    EXPECT_EQ(number(pages_[2], MEMBER_ORDER), 2);
+    EXPECT_EQ(number(s, MEMBER_VALUE), 1);
     EXPECT_TRUE(take_events().empty());
 }
 
@@ -317,9 +300,9 @@ protected:
 
 TEST_F(SplitterTest, StyleAndLimitInScaleUnits) {
     auto* splitter = make<QwiSplitter>("L", form_);
-    EXPECT_EQ(number(splitter, ALIGN), 2);
-    EXPECT_EQ(number(splitter, LIMIT), 30);
-    EXPECT_EQ(number(splitter, STYLE), 0);
+    EXPECT_EQ(number(splitter, MEMBER_ALIGN), 2);
+    EXPECT_EQ(number(splitter, MEMBER_LIMIT), 30);
+    EXPECT_EQ(number(splitter, MEMBER_STYLE), 0);
     struct Case {
         int member;
         Bytes value;
@@ -327,32 +310,33 @@ TEST_F(SplitterTest, StyleAndLimitInScaleUnits) {
         double reads;
     };
     const std::vector<Case> cases = {
-        {STYLE, ints({1}), 0, 1},          {STYLE, ints({2}), DOMAIN, 1},      {STYLE, ints({0}), 0, 0},
-        {LIMIT, floats({12.7}), 0, 12},    {LIMIT, ints({5, 6}), LENGTH, 12},  {LIMIT, floats({}), LENGTH, 12},
-        {LIMIT, text("a"), DOMAIN, 12},
+        {MEMBER_STYLE, ints({1}), 0, 1},          {MEMBER_STYLE, ints({2}), DOMAIN, 1},
+        {MEMBER_STYLE, ints({0}), 0, 0},          {MEMBER_LIMIT, floats({12.7}), 0, 12},
+        {MEMBER_LIMIT, ints({5, 6}), LENGTH, 12}, {MEMBER_LIMIT, floats({}), LENGTH, 12},
+        {MEMBER_LIMIT, text("a"), DOMAIN, 12},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(set(splitter, cases[i].member, cases[i].value), cases[i].code) << "case " << i;
         EXPECT_EQ(number(splitter, cases[i].member), cases[i].reads) << "case " << i;
     }
     // In characters the limit counts the character cell's width.
-    ASSERT_EQ(set(splitter, SCALE, ints({CHARACTERS})), 0);
-    ASSERT_EQ(set(splitter, LIMIT, ints({4})), 0);
+    ASSERT_EQ(set(splitter, MEMBER_SCALE, ints({CHARACTERS})), 0);
+    ASSERT_EQ(set(splitter, MEMBER_LIMIT, ints({4})), 0);
     double x = 1, y = 1;
     splitter->GetScaleFactors(x, y, false);
     EXPECT_EQ(splitter->minimumSize, int(4 * x));
-    EXPECT_DOUBLE_EQ(number(splitter, LIMIT), int(4 * x) / x);
+    EXPECT_DOUBLE_EQ(number(splitter, MEMBER_LIMIT), int(4 * x) / x);
 }
 
 // A drag resizes the control against the splitter, within the limit on
 // both sides, and raises onChange once for each drag that resized it.
 TEST_F(SplitterTest, DragResizesTheNeighbourWithinTheLimit) {
     auto* left = make<QwiFrame>("A", form_);
-    ASSERT_EQ(set(left, SIZE, ints({100, 100})), 0);
-    ASSERT_EQ(set(left, ALIGN, ints({2})), 0);
+    ASSERT_EQ(set(left, MEMBER_SIZE, ints({100, 100})), 0);
+    ASSERT_EQ(set(left, MEMBER_ALIGN, ints({2})), 0);
     auto* splitter = make<QwiSplitter>("L", form_);
     auto* rest = make<QwiFrame>("B", form_);
-    ASSERT_EQ(set(rest, ALIGN, ints({-1})), 0);
+    ASSERT_EQ(set(rest, MEMBER_ALIGN, ints({-1})), 0);
     splitter->Open();
     form_->control->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_->control));

@@ -4,20 +4,20 @@
 // label editing, image lists, and getinfo / setinfo.  The objects are made
 // directly under a System object of their own on this (the GUI) thread;
 // method results are read from its pending result, events from its queue.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "frontend/core/array_values.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_imagelist.h"
@@ -33,34 +33,12 @@ using kova_gui_test::ints;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int RANK = 16;
 constexpr int LENGTH = 20;
 constexpr int NO_OBJECT = 88;
-
-constexpr int WHERE = 1;
-constexpr int VALUE = 2;
-constexpr int LIST = 11;
-constexpr int STYLE = 13;
-constexpr int SCALE = 17;
-constexpr int COUNT = 42;
-constexpr int HIGHLIGHTBOLD = 46;
-constexpr int HIGHLIGHTCUT = 47;
-constexpr int IMAGELIST = 131;
-constexpr int FINDNODE = 292;
-constexpr int SHOWNODE = 293;
-constexpr int EXPAND = 294;
-constexpr int SORTCHILDREN = 295;
-constexpr int GETINFO = 296;
-constexpr int SETINFO = 297;
-constexpr int DELETENODES = 307;
-constexpr int ENSUREVISIBLE = 309;
-constexpr int INSERTNODES = 310;
-constexpr int HITTEST = 313;
-constexpr int BEGINLABELEDIT = 314;
-constexpr int CANCELLABELEDIT = 315;
-constexpr int EVENT_SELCHANGE = 40;
 
 Bytes text(const QString& t) { return CharRecord(AplOfUnicode(t)); }
 Bytes text(const char* t) { return text(QString::fromUtf8(t)); }
@@ -173,9 +151,9 @@ protected:
     void SetUp() override {
         kovawin_test::application();
         form_ = make<QwiWindow>("F", &system_);
-        ASSERT_EQ(form_->SetProperty(SCALE, number(5).data()), 0);
+        ASSERT_EQ(form_->SetProperty(MEMBER_SCALE, number(5).data()), 0);
         tree_ = make<QwiTreeView>("T", form_);
-        ASSERT_EQ(tree_->SetProperty(WHERE, ints({0, 0, 300, 200}).data()), 0);
+        ASSERT_EQ(tree_->SetProperty(MEMBER_WHERE, ints({0, 0, 300, 200}).data()), 0);
     }
     void TearDown() override {
         system_.Destroy();
@@ -196,7 +174,7 @@ protected:
         EXPECT_EQ(tree_->GetProperty(member, area.data(), room), 0) << member;
         return Bytes(area.begin(), area.begin() + word(area, 4));
     }
-    std::vector<Row> list() { return rows_of(get(LIST)); }
+    std::vector<Row> list() { return rows_of(get(MEMBER_LIST)); }
     // A method's code and the result it left.
     int call(int member, const Bytes& argument, Bytes* result = nullptr) {
         system_.hasPendingResult = false;
@@ -207,7 +185,7 @@ protected:
     int32_t find(const char* relation, int32_t node = 0) {
         Bytes r;
         Bytes argument = node ? nested({text(relation), number(node)}) : text(relation);
-        EXPECT_EQ(call(FINDNODE, argument, &r), 0) << relation;
+        EXPECT_EQ(call(MEMBER_FINDNODE, argument, &r), 0) << relation;
         return r.empty() ? -1 : ints_of(r.data())[0];
     }
     std::vector<int> events() {
@@ -219,10 +197,10 @@ protected:
     }
     // A small tree: 1 A (2 A1 (3 A1a), 4 A2), 5 B.
     void fill() {
-        ASSERT_EQ(tree_->SetProperty(LIST, node_list({{1, 1, "A"}, {2, 2, "A1"}, {3, 3, "A1a"}, {4, 2, "A2"},
-                                                      {5, 1, "B"}})
-                                               .data()),
-                  0);
+        ASSERT_EQ(
+            tree_->SetProperty(MEMBER_LIST,
+                               node_list({{1, 1, "A"}, {2, 2, "A1"}, {3, 3, "A1a"}, {4, 2, "A2"}, {5, 1, "B"}}).data()),
+            0);
     }
 
     QwiSystem system_{nullptr};
@@ -236,38 +214,51 @@ protected:
 TEST_F(TreeTest, DescribesItsMembers) {
     PropertyFlags flags;
     tree_->Describe(flags);
-    for (int id : {2, 11, 12, 13, 14, 21, 42, 43, 44, 45, 46, 47, 48, 49, 131, 132, 292, 293, 294, 295, 296, 297,
-                   307, 309, 310, 313, 314, 315, 29, 272})
+    for (int id : {MEMBER_VALUE,          MEMBER_LIST,
+                   MEMBER_BORDER,         MEMBER_STYLE,
+                   MEMBER_COLOUR,         MEMBER_FONT,
+                   MEMBER_COUNT_PROPERTY, MEMBER_INDENT,
+                   MEMBER_SEARCHSTRING,   MEMBER_LABELEDITHWND,
+                   MEMBER_HIGHLIGHTBOLD,  MEMBER_HIGHLIGHTCUT,
+                   MEMBER_HIGHLIGHTDROP,  MEMBER_HIGHLIGHTSELECT,
+                   MEMBER_IMAGELIST,      MEMBER_IMAGELISTUSER,
+                   MEMBER_FINDNODE,       MEMBER_SHOWNODE,
+                   MEMBER_EXPAND,         MEMBER_SORTCHILDREN,
+                   MEMBER_GETINFO,        MEMBER_SETINFO,
+                   MEMBER_DELETENODES,    MEMBER_ENSUREVISIBLE,
+                   MEMBER_INSERTNODES,    MEMBER_HITTEST,
+                   MEMBER_BEGINLABELEDIT, MEMBER_CANCELLABELEDIT,
+                   MEMBER_HANDLE,         MEMBER_FOCUS})
         EXPECT_TRUE(flags.members[size_t(id)]) << id;
-    EXPECT_TRUE(flags.events[EVENT_SELCHANGE]);
-    EXPECT_FALSE(flags.members[214]) << "no grid or chart member";
+    EXPECT_TRUE(flags.events[EVENT_SEL_CHANGE]);
+    EXPECT_FALSE(flags.members[MEMBER_VALUES]) << "no grid or chart member";
 }
 
 // An empty tree: a 0 by 5 list, counts 0 0, no selection, no root node,
 // and a relation from a node that is not there refused.
 TEST_F(TreeTest, EmptyTree) {
-    Bytes r = get(LIST);
+    Bytes r = get(MEMBER_LIST);
     EXPECT_EQ(type_of(r.data()), 15);
     EXPECT_EQ(rank_of(r.data()), 2u);
     EXPECT_EQ(at(r.data(), 12), 0u);
     EXPECT_EQ(at(r.data(), 16), 5u);
-    EXPECT_EQ(ints_of(get(COUNT).data()), (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{0});
+    EXPECT_EQ(ints_of(get(MEMBER_COUNT_PROPERTY).data()), (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{0});
     EXPECT_EQ(find("root"), 0);
-    EXPECT_EQ(call(FINDNODE, nested({text("child"), number(1)})), DOMAIN);
+    EXPECT_EQ(call(MEMBER_FINDNODE, nested({text("child"), number(1)})), DOMAIN);
     // An empty list of any type empties the tree.
     fill();
-    ASSERT_EQ(tree_->SetProperty(LIST, NestedMatrixRecord({}, 0, 5).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, NestedMatrixRecord({}, 0, 5).data()), 0);
     EXPECT_TRUE(list().empty());
 }
 
 // Number 0 takes the highest number so far plus one, which is never
 // lowered, not even by emptying the tree.
 TEST_F(TreeTest, NodeNumbersContinueAboveTheHighest) {
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{0, 1, "a"}, {0, 1, "b"}, {0, 2, "c"}}).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list({{0, 1, "a"}, {0, 1, "b"}, {0, 2, "c"}}).data()), 0);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{1, 2, 3}));
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({}).data()), 0);
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{0, 1, "a"}, {40, 1, "b"}, {0, 1, "c"}}).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list({}).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list({{0, 1, "a"}, {40, 1, "b"}, {0, 1, "c"}}).data()), 0);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{4, 40, 41}));
     EXPECT_EQ(tree_->highestNodeNumber, 41);
 }
@@ -278,14 +269,14 @@ TEST_F(TreeTest, DeepBranch) {
     constexpr int32_t DEPTH = 50000;
     std::vector<Row> rows;
     for (int32_t d = 1; d <= DEPTH; ++d) rows.push_back({0, d, "n"});
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list(rows).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list(rows).data()), 0);
     Bytes r;
-    ASSERT_EQ(call(GETINFO, nested({text("label"), number(1), number(-1)}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("label"), number(1), number(-1)}), &r), 0);
     EXPECT_EQ(at(r.data(), 12), uint32_t(DEPTH));
-    std::vector<Row> read = rows_of(get(LIST, 1 << 24));
+    std::vector<Row> read = rows_of(get(MEMBER_LIST, 1 << 24));
     ASSERT_EQ(read.size(), size_t(DEPTH));
     EXPECT_EQ(read.back().depth, DEPTH);
-    ASSERT_EQ(call(DELETENODES, number(1)), 0);
+    ASSERT_EQ(call(MEMBER_DELETENODES, number(1)), 0);
     EXPECT_TRUE(list().empty());
 }
 
@@ -305,11 +296,11 @@ TEST_F(TreeTest, DepthsAreRelative) {
     for (const Case& c : cases) {
         std::vector<Row> rows;
         for (int32_t d : c.given) rows.push_back({0, d, "n"});
-        ASSERT_EQ(tree_->SetProperty(LIST, node_list(rows).data()), 0);
+        ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list(rows).data()), 0);
         EXPECT_EQ(depths_in(list()), c.read);
     }
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{1, 1, "a"}, {2, 2, "b"}, {3, 3, "c"}, {4, 2, "d"}, {5, 1, "e"}})
-                                           .data()),
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST,
+                                 node_list({{1, 1, "a"}, {2, 2, "b"}, {3, 3, "c"}, {4, 2, "d"}, {5, 1, "e"}}).data()),
               0);
     EXPECT_EQ(find("parent", 3), 2);
     EXPECT_EQ(find("parent", 4), 1);
@@ -319,11 +310,11 @@ TEST_F(TreeTest, DepthsAreRelative) {
 // Rows come back with images 1 1 0 0 by default and the flags set; bad
 // rows are refused with the rows before them kept.
 TEST_F(TreeTest, NodeListColumnsAndRefusals) {
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{7, 1, "a⍴", {3}, {"HighlightBold", "forceparent"}},
-                                                  {8, 2, "b", {2, 3, 1, 4}, {"", "highlightcut"}},
-                                                  {9, 1, "c", {INT32_MIN, 0, -1, INT32_MAX}}},
-                                                 5)
-                                           .data()),
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list({{7, 1, "a⍴", {3}, {"HighlightBold", "forceparent"}},
+                                                         {8, 2, "b", {2, 3, 1, 4}, {"", "highlightcut"}},
+                                                         {9, 1, "c", {INT32_MIN, 0, -1, INT32_MAX}}},
+                                                        5)
+                                                  .data()),
               0);
     std::vector<Row> rows = list();
     ASSERT_EQ(rows.size(), 3u);
@@ -334,7 +325,7 @@ TEST_F(TreeTest, NodeListColumnsAndRefusals) {
     EXPECT_EQ(rows[1].flags, QStringList{"highlightcut"});
     EXPECT_EQ(rows[2].images, (std::vector<int32_t>{0, 0, 0, INT32_MAX})) << "numbers below 1 are no image";
     // One row as a vector.
-    ASSERT_EQ(tree_->SetProperty(LIST, nested({number(0), number(1), text("solo")}).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, nested({number(0), number(1), text("solo")}).data()), 0);
     EXPECT_EQ(list().size(), 1u);
     struct Case {
         Bytes value;
@@ -350,7 +341,7 @@ TEST_F(TreeTest, NodeListColumnsAndRefusals) {
         {NestedMatrixRecord({number(1), text("x"), text("a")}, 1, 3), DOMAIN, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tree_->SetProperty(LIST, c.value.data()), c.code);
+        EXPECT_EQ(tree_->SetProperty(MEMBER_LIST, c.value.data()), c.code);
         EXPECT_EQ(list().size(), c.kept);
     }
 }
@@ -365,7 +356,7 @@ TEST_F(TreeTest, InsertNodesPlaces) {
         for (const Row& r : list()) out.append(r.label);
         return out;
     };
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{1, 1, "P"}, {2, 2, "m"}, {3, 2, "t"}}).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST, node_list({{1, 1, "P"}, {2, 2, "m"}, {3, 2, "t"}}).data()), 0);
     struct Case {
         Bytes argument;
         int code;
@@ -392,7 +383,7 @@ TEST_F(TreeTest, InsertNodesPlaces) {
     };
     for (const auto& table : {std::span<const Case>(cases), std::span<const Case>(refused)})
         for (const Case& c : table) {
-            EXPECT_EQ(call(INSERTNODES, c.argument), c.code);
+            EXPECT_EQ(call(MEMBER_INSERTNODES, c.argument), c.code);
             EXPECT_EQ(labels(), c.labels);
         }
     EXPECT_EQ(depths_in(list()), (std::vector<int32_t>{1, 2, 2, 2, 3, 2, 2, 2, 2, 1})) << "x1 under x";
@@ -401,11 +392,11 @@ TEST_F(TreeTest, InsertNodesPlaces) {
 // Two nodes with one number: every lookup takes the first in display
 // order.
 TEST_F(TreeTest, DuplicateNumbersActOnTheFirst) {
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{1, 1, "a"}, {7, 2, "first seven"}, {7, 1, "second seven"}})
-                                           .data()),
-              0);
+    ASSERT_EQ(
+        tree_->SetProperty(MEMBER_LIST, node_list({{1, 1, "a"}, {7, 2, "first seven"}, {7, 1, "second seven"}}).data()),
+        0);
     EXPECT_EQ(find("parent", 7), 1);
-    ASSERT_EQ(call(SETINFO, nested({text("highlightbold"), number(7), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("highlightbold"), number(7), number(1)})), 0);
     EXPECT_EQ(list()[1].flags, QStringList{"highlightbold"});
     EXPECT_TRUE(list()[2].flags.isEmpty());
 }
@@ -424,15 +415,15 @@ TEST_F(TreeTest, FindNodeRelations) {
     };
     for (const Case& c : cases) EXPECT_EQ(find(c.relation, c.node), c.found) << c.relation << " " << c.node;
     Bytes r;
-    ASSERT_EQ(call(FINDNODE, nested({text("children"), number(1)}), &r), 0);
+    ASSERT_EQ(call(MEMBER_FINDNODE, nested({text("children"), number(1)}), &r), 0);
     EXPECT_EQ(ints_of(r.data()), (std::vector<int32_t>{2, 4}));
-    ASSERT_EQ(call(FINDNODE, nested({text("children"), number(5)}), &r), 0);
+    ASSERT_EQ(call(MEMBER_FINDNODE, nested({text("children"), number(5)}), &r), 0);
     EXPECT_TRUE(ints_of(r.data()).empty());
-    EXPECT_EQ(call(FINDNODE, text("sideways")), DOMAIN);
-    EXPECT_EQ(call(FINDNODE, nested({text("child"), number(9)})), DOMAIN);
-    EXPECT_EQ(call(FINDNODE, number(1)), DOMAIN);
+    EXPECT_EQ(call(MEMBER_FINDNODE, text("sideways")), DOMAIN);
+    EXPECT_EQ(call(MEMBER_FINDNODE, nested({text("child"), number(9)})), DOMAIN);
+    EXPECT_EQ(call(MEMBER_FINDNODE, number(1)), DOMAIN);
     // Once expanded, the children are visible in display order.
-    ASSERT_EQ(call(EXPAND, nested({text("expand"), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("expand"), number(1)})), 0);
     EXPECT_EQ(find("nextvisible", 1), 2);
     EXPECT_EQ(find("nextvisible", 2), 4) << "2 is still collapsed";
 }
@@ -441,34 +432,34 @@ TEST_F(TreeTest, FindNodeRelations) {
 // clears them with "none"; value selects too.
 TEST_F(TreeTest, ShowNodeAndValue) {
     fill();
-    ASSERT_EQ(tree_->SetEventHandler(EVENT_SELCHANGE, text("X").data()), 0);
-    tree_->HookEvent(EVENT_SELCHANGE);
-    ASSERT_EQ(call(SHOWNODE, nested({text("select"), number(3)})), 0);
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{3});
+    ASSERT_EQ(tree_->SetEventHandler(EVENT_SEL_CHANGE, text("X").data()), 0);
+    tree_->HookEvent(EVENT_SEL_CHANGE);
+    ASSERT_EQ(call(MEMBER_SHOWNODE, nested({text("select"), number(3)})), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{3});
     EXPECT_EQ(find("select"), 3);
-    EXPECT_EQ(events(), std::vector<int>{EVENT_SELCHANGE});
+    EXPECT_EQ(events(), std::vector<int>{EVENT_SEL_CHANGE});
     EXPECT_NE(list()[2].flags.indexOf("highlightselect"), -1);
     EXPECT_EQ(find("nextvisible", 2), 3) << "its branch was opened to show it";
-    ASSERT_EQ(tree_->SetProperty(VALUE, number(5).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_VALUE, number(5).data()), 0);
     EXPECT_EQ(find("select"), 5);
-    EXPECT_EQ(events(), std::vector<int>{EVENT_SELCHANGE});
-    ASSERT_EQ(call(SHOWNODE, nested({text("drop"), number(4)})), 0);
+    EXPECT_EQ(events(), std::vector<int>{EVENT_SEL_CHANGE});
+    ASSERT_EQ(call(MEMBER_SHOWNODE, nested({text("drop"), number(4)})), 0);
     EXPECT_EQ(find("drop"), 4);
-    EXPECT_EQ(ints_of(get(48).data()), std::vector<int32_t>{4});
-    ASSERT_EQ(call(SHOWNODE, nested({text("drop"), text("None")})), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_HIGHLIGHTDROP).data()), std::vector<int32_t>{4});
+    ASSERT_EQ(call(MEMBER_SHOWNODE, nested({text("drop"), text("None")})), 0);
     EXPECT_EQ(find("drop"), 0);
-    ASSERT_EQ(call(SHOWNODE, nested({text("select"), text("none")})), 0);
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{0});
-    EXPECT_EQ(events(), std::vector<int>{EVENT_SELCHANGE});
-    ASSERT_EQ(tree_->SetProperty(VALUE, number(42).data()), 0);
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{0});
+    ASSERT_EQ(call(MEMBER_SHOWNODE, nested({text("select"), text("none")})), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{0});
+    EXPECT_EQ(events(), std::vector<int>{EVENT_SEL_CHANGE});
+    ASSERT_EQ(tree_->SetProperty(MEMBER_VALUE, number(42).data()), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{0});
     const Bytes refused[] = {
         nested({text("firstvisible"), text("none")}), nested({text("select"), text("nothing")}),
         nested({text("select"), number(9)}),          nested({text("hover"), number(1)}),
         text("select"),
     };
-    for (const Bytes& b : refused) EXPECT_EQ(call(SHOWNODE, b), DOMAIN);
-    EXPECT_EQ(tree_->SetProperty(VALUE, text("x").data()), DOMAIN);
+    for (const Bytes& b : refused) EXPECT_EQ(call(MEMBER_SHOWNODE, b), DOMAIN);
+    EXPECT_EQ(tree_->SetProperty(MEMBER_VALUE, text("x").data()), DOMAIN);
 }
 
 // expand: "toggle" twice leaves the node as it was; the branch options
@@ -477,27 +468,27 @@ TEST_F(TreeTest, ExpandOptions) {
     fill();
     auto expanded = [&](int32_t n) {
         Bytes r;
-        EXPECT_EQ(call(GETINFO, nested({text("expanded"), number(n)}), &r), 0);
+        EXPECT_EQ(call(MEMBER_GETINFO, nested({text("expanded"), number(n)}), &r), 0);
         return ints_of(r.data())[0];
     };
-    ASSERT_EQ(call(EXPAND, nested({text("toggle"), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("toggle"), number(1)})), 0);
     EXPECT_EQ(expanded(1), 1);
     EXPECT_TRUE(tree_->view->isExpanded(tree_->nodes->index(0, 0)));
-    ASSERT_EQ(call(EXPAND, nested({text("TOGGLE"), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("TOGGLE"), number(1)})), 0);
     EXPECT_EQ(expanded(1), 0);
     EXPECT_FALSE(tree_->view->isExpanded(tree_->nodes->index(0, 0)));
-    ASSERT_EQ(call(EXPAND, nested({text("expandbranch"), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("expandbranch"), number(1)})), 0);
     EXPECT_EQ(expanded(1) + expanded(2), 2);
     EXPECT_EQ(find("nextvisible", 2), 3);
-    ASSERT_EQ(call(EXPAND, nested({text("collapsebranch"), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("collapsebranch"), number(1)})), 0);
     EXPECT_EQ(expanded(1) + expanded(2), 0);
     EXPECT_NE(list()[0].flags.indexOf("expandedonce"), -1);
-    ASSERT_EQ(call(EXPAND, nested({text("collapsereset"), number(5)})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("collapsereset"), number(5)})), 0);
     EXPECT_TRUE(tree_->nodes->hasChildren(tree_->nodes->index(1, 0)));
     EXPECT_EQ(find("child", 5), 0);
-    EXPECT_EQ(call(EXPAND, nested({text("open"), number(1)})), DOMAIN);
-    EXPECT_EQ(call(EXPAND, nested({text("expand"), number(77)})), DOMAIN);
-    EXPECT_EQ(call(EXPAND, text("expand")), DOMAIN);
+    EXPECT_EQ(call(MEMBER_EXPAND, nested({text("open"), number(1)})), DOMAIN);
+    EXPECT_EQ(call(MEMBER_EXPAND, nested({text("expand"), number(77)})), DOMAIN);
+    EXPECT_EQ(call(MEMBER_EXPAND, text("expand")), DOMAIN);
 }
 
 // The user's expansion sets the node's bits as APL code's does.
@@ -511,60 +502,60 @@ TEST_F(TreeTest, UserExpansionIsRead) {
 }
 
 TEST_F(TreeTest, SortChildren) {
-    ASSERT_EQ(tree_->SetProperty(LIST, node_list({{1, 1, "b"}, {2, 2, "z"}, {3, 2, "Y"}, {4, 1, "A"}, {5, 1, "c"}})
-                                           .data()),
+    ASSERT_EQ(tree_->SetProperty(MEMBER_LIST,
+                                 node_list({{1, 1, "b"}, {2, 2, "z"}, {3, 2, "Y"}, {4, 1, "A"}, {5, 1, "c"}}).data()),
               0);
-    ASSERT_EQ(call(EXPAND, nested({text("expand"), number(1)})), 0);
-    ASSERT_EQ(call(SORTCHILDREN, nested({text("root"), text("onSort")})), 0);
+    ASSERT_EQ(call(MEMBER_EXPAND, nested({text("expand"), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_SORTCHILDREN, nested({text("root"), text("onSort")})), 0);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{1, 2, 3, 4, 5})) << "every pair equal";
-    ASSERT_EQ(call(SORTCHILDREN, text("Root")), 0);
+    ASSERT_EQ(call(MEMBER_SORTCHILDREN, text("Root")), 0);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{4, 1, 2, 3, 5})) << "children not sorted";
-    ASSERT_EQ(call(SORTCHILDREN, nested({text("root"), text("recurse")})), 0);
+    ASSERT_EQ(call(MEMBER_SORTCHILDREN, nested({text("root"), text("recurse")})), 0);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{4, 1, 3, 2, 5}));
     EXPECT_TRUE(tree_->view->isExpanded(tree_->nodes->IndexOf(tree_->FindNodeByNumber(1))))
         << "the view keeps the node's expansion";
-    EXPECT_EQ(call(SORTCHILDREN, number(9)), DOMAIN);
-    EXPECT_EQ(call(SORTCHILDREN, nested({number(1), text("backwards")})), DOMAIN);
+    EXPECT_EQ(call(MEMBER_SORTCHILDREN, number(9)), DOMAIN);
+    EXPECT_EQ(call(MEMBER_SORTCHILDREN, nested({number(1), text("backwards")})), DOMAIN);
 }
 
 // deletenodes: each number with its branch; numbers without a node are
 // passed over; a bad element stops with the nodes before it gone.
 TEST_F(TreeTest, DeleteNodes) {
     fill();
-    ASSERT_EQ(tree_->SetProperty(VALUE, number(3).data()), 0);
-    ASSERT_EQ(call(DELETENODES, ints({2, 99})), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_VALUE, number(3).data()), 0);
+    ASSERT_EQ(call(MEMBER_DELETENODES, ints({2, 99})), 0);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{1, 4, 5}));
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{0}) << "the selected node went with its branch";
-    EXPECT_EQ(call(DELETENODES, nested({number(4), text("x")})), DOMAIN) << "a mixed vector is not read";
-    EXPECT_EQ(call(DELETENODES, FloatVectorRecord({5, 1.5})), DOMAIN);
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{0}) << "the selected node went with its branch";
+    EXPECT_EQ(call(MEMBER_DELETENODES, nested({number(4), text("x")})), DOMAIN) << "a mixed vector is not read";
+    EXPECT_EQ(call(MEMBER_DELETENODES, FloatVectorRecord({5, 1.5})), DOMAIN);
     EXPECT_EQ(numbers_in(list()), (std::vector<int32_t>{1, 4}));
-    EXPECT_EQ(call(DELETENODES, text("a")), DOMAIN);
+    EXPECT_EQ(call(MEMBER_DELETENODES, text("a")), DOMAIN);
 }
 
 // Highlight lists: set on exactly the given nodes, skipping unknown ones.
 TEST_F(TreeTest, HighlightLists) {
     fill();
-    ASSERT_EQ(tree_->SetProperty(HIGHLIGHTBOLD, ints({5, 2, 77}).data()), 0);
-    EXPECT_EQ(ints_of(get(HIGHLIGHTBOLD).data()), (std::vector<int32_t>{2, 5})) << "display order";
-    ASSERT_EQ(tree_->SetProperty(HIGHLIGHTBOLD, number(3).data()), 0);
-    EXPECT_EQ(ints_of(get(HIGHLIGHTBOLD).data()), std::vector<int32_t>{3});
-    EXPECT_TRUE(ints_of(get(HIGHLIGHTCUT).data()).empty());
-    EXPECT_EQ(tree_->SetProperty(HIGHLIGHTCUT, text("x").data()), DOMAIN);
-    EXPECT_EQ(tree_->SetProperty(HIGHLIGHTCUT, FloatVectorRecord({1.5}).data()), DOMAIN);
-    EXPECT_EQ(ints_of(get(HIGHLIGHTBOLD).data()), std::vector<int32_t>{3});
-    ASSERT_EQ(tree_->SetProperty(HIGHLIGHTBOLD, ints({}).data()), 0);
-    EXPECT_TRUE(ints_of(get(HIGHLIGHTBOLD).data()).empty());
+    ASSERT_EQ(tree_->SetProperty(MEMBER_HIGHLIGHTBOLD, ints({5, 2, 77}).data()), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_HIGHLIGHTBOLD).data()), (std::vector<int32_t>{2, 5})) << "display order";
+    ASSERT_EQ(tree_->SetProperty(MEMBER_HIGHLIGHTBOLD, number(3).data()), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_HIGHLIGHTBOLD).data()), std::vector<int32_t>{3});
+    EXPECT_TRUE(ints_of(get(MEMBER_HIGHLIGHTCUT).data()).empty());
+    EXPECT_EQ(tree_->SetProperty(MEMBER_HIGHLIGHTCUT, text("x").data()), DOMAIN);
+    EXPECT_EQ(tree_->SetProperty(MEMBER_HIGHLIGHTCUT, FloatVectorRecord({1.5}).data()), DOMAIN);
+    EXPECT_EQ(ints_of(get(MEMBER_HIGHLIGHTBOLD).data()), std::vector<int32_t>{3});
+    ASSERT_EQ(tree_->SetProperty(MEMBER_HIGHLIGHTBOLD, ints({}).data()), 0);
+    EXPECT_TRUE(ints_of(get(MEMBER_HIGHLIGHTBOLD).data()).empty());
 }
 
 // hittest: outside the client area by side, below the last node
 // "nowhere", on a node's label, indent and button.
 TEST_F(TreeTest, HitTest) {
     fill();
-    ASSERT_EQ(tree_->SetProperty(STYLE, number(4).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_STYLE, number(4).data()), 0);
     form_->Open();
     auto hit = [&](double y, double x) {
         Bytes r;
-        EXPECT_EQ(call(HITTEST, FloatVectorRecord({y, x}), &r), 0);
+        EXPECT_EQ(call(MEMBER_HITTEST, FloatVectorRecord({y, x}), &r), 0);
         return std::make_pair(ints_of(item(r.data(), 0))[0], string_of(item(r.data(), 1)));
     };
     QModelIndex first = tree_->nodes->index(0, 0);
@@ -596,11 +587,11 @@ TEST_F(TreeTest, HitTest) {
         EXPECT_EQ(node, c.node) << c.where;
         EXPECT_EQ(where, QString::fromLatin1(c.where));
     }
-    ASSERT_EQ(tree_->SetProperty(STYLE, number(5).data()), 0);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_STYLE, number(5).data()), 0);
     tree_->view->LayOutNow();
     EXPECT_EQ(hit(cy, item_rect.left() - tree_->view->indentation() / 2).second, "indent") << "no buttons";
-    EXPECT_EQ(call(HITTEST, FloatVectorRecord({1})), LENGTH);
-    EXPECT_EQ(call(HITTEST, text("ab")), DOMAIN);
+    EXPECT_EQ(call(MEMBER_HITTEST, FloatVectorRecord({1})), LENGTH);
+    EXPECT_EQ(call(MEMBER_HITTEST, text("ab")), DOMAIN);
 }
 
 // Style, border and indent read back as set; the typed search text
@@ -608,25 +599,25 @@ TEST_F(TreeTest, HitTest) {
 TEST_F(TreeTest, StyleBorderIndentAndSearch) {
     fill();
     for (int32_t style : {0, 1, 2, 4, 8, 16, 31}) {
-        ASSERT_EQ(tree_->SetProperty(STYLE, number(style).data()), 0);
-        EXPECT_EQ(ints_of(get(STYLE).data()), std::vector<int32_t>{style});
+        ASSERT_EQ(tree_->SetProperty(MEMBER_STYLE, number(style).data()), 0);
+        EXPECT_EQ(ints_of(get(MEMBER_STYLE).data()), std::vector<int32_t>{style});
     }
     EXPECT_TRUE(tree_->view->rootIsDecorated() && !tree_->view->showButtons) << "31: no buttons, lines at root";
-    EXPECT_EQ(tree_->SetProperty(STYLE, text("x").data()), DOMAIN);
-    EXPECT_EQ(ints_of(get(12).data()), std::vector<int32_t>{1});
-    ASSERT_EQ(tree_->SetProperty(12, number(0).data()), 0);
-    EXPECT_EQ(ints_of(get(12).data()), std::vector<int32_t>{0});
-    EXPECT_EQ(tree_->SetProperty(12, number(2).data()), DOMAIN);
-    ASSERT_EQ(tree_->SetProperty(43, FloatVectorRecord({31.7}).data()), 0);
+    EXPECT_EQ(tree_->SetProperty(MEMBER_STYLE, text("x").data()), DOMAIN);
+    EXPECT_EQ(ints_of(get(MEMBER_BORDER).data()), std::vector<int32_t>{1});
+    ASSERT_EQ(tree_->SetProperty(MEMBER_BORDER, number(0).data()), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_BORDER).data()), std::vector<int32_t>{0});
+    EXPECT_EQ(tree_->SetProperty(MEMBER_BORDER, number(2).data()), DOMAIN);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_INDENT, FloatVectorRecord({31.7}).data()), 0);
     EXPECT_EQ(tree_->view->indentation(), 31) << "pixels, truncated";
-    EXPECT_EQ(tree_->SetProperty(43, text("x").data()), DOMAIN);
-    EXPECT_EQ(tree_->SetProperty(43, ints({1, 2}).data()), LENGTH);
+    EXPECT_EQ(tree_->SetProperty(MEMBER_INDENT, text("x").data()), DOMAIN);
+    EXPECT_EQ(tree_->SetProperty(MEMBER_INDENT, ints({1, 2}).data()), LENGTH);
     form_->Open();
     int interval = QApplication::keyboardInputInterval();
     QApplication::setKeyboardInputInterval(600000);
     QTest::keyClick(tree_->view, Qt::Key_B);
-    EXPECT_EQ(string_of(get(44).data()), "b") << "as typed; the search ignores case";
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{5});
+    EXPECT_EQ(string_of(get(MEMBER_SEARCHSTRING).data()), "b") << "as typed; the search ignores case";
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{5});
     QApplication::setKeyboardInputInterval(interval);
 }
 
@@ -635,23 +626,23 @@ TEST_F(TreeTest, StyleBorderIndentAndSearch) {
 TEST_F(TreeTest, LabelEditing) {
     fill();
     form_->Open();
-    ASSERT_EQ(tree_->SetProperty(VALUE, number(1).data()), 0);
-    EXPECT_EQ(call(BEGINLABELEDIT, number(1)), DOMAIN);
-    EXPECT_EQ(call(CANCELLABELEDIT, number(0)), DOMAIN);
-    ASSERT_EQ(tree_->SetProperty(STYLE, number(16).data()), 0);
-    EXPECT_EQ(ints_of(get(STYLE).data()), std::vector<int32_t>{16});
-    EXPECT_EQ(call(BEGINLABELEDIT, number(9)), DOMAIN);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_VALUE, number(1).data()), 0);
+    EXPECT_EQ(call(MEMBER_BEGINLABELEDIT, number(1)), DOMAIN);
+    EXPECT_EQ(call(MEMBER_CANCELLABELEDIT, number(0)), DOMAIN);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_STYLE, number(16).data()), 0);
+    EXPECT_EQ(ints_of(get(MEMBER_STYLE).data()), std::vector<int32_t>{16});
+    EXPECT_EQ(call(MEMBER_BEGINLABELEDIT, number(9)), DOMAIN);
     for (int discard : {1, 0}) {
-        ASSERT_EQ(call(BEGINLABELEDIT, number(1)), 0);
-        EXPECT_NE(ints_of(get(45).data())[0], 0) << "the editor's window";
+        ASSERT_EQ(call(MEMBER_BEGINLABELEDIT, number(1)), 0);
+        EXPECT_NE(ints_of(get(MEMBER_LABELEDITHWND).data())[0], 0) << "the editor's window";
         auto* editor = qobject_cast<QLineEdit*>(tree_->view->Editor());
         ASSERT_NE(editor, nullptr);
         editor->setText(discard ? "dropped" : "kept");
-        ASSERT_EQ(call(CANCELLABELEDIT, number(discard)), 0);
-        EXPECT_EQ(ints_of(get(45).data())[0], 0);
+        ASSERT_EQ(call(MEMBER_CANCELLABELEDIT, number(discard)), 0);
+        EXPECT_EQ(ints_of(get(MEMBER_LABELEDITHWND).data())[0], 0);
     }
     EXPECT_EQ(list()[0].label, "kept");
-    EXPECT_EQ(call(CANCELLABELEDIT, number(2)), DOMAIN);
+    EXPECT_EQ(call(MEMBER_CANCELLABELEDIT, number(2)), DOMAIN);
 }
 
 // getinfo: a leaf alone, a branch to every level with numbers and
@@ -659,7 +650,7 @@ TEST_F(TreeTest, LabelEditing) {
 TEST_F(TreeTest, GetInfo) {
     fill();
     Bytes r;
-    ASSERT_EQ(call(GETINFO, nested({text("list"), number(3)}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("list"), number(3)}), &r), 0);
     EXPECT_EQ(at(r.data(), 12), 1u);
     EXPECT_EQ(at(r.data(), 16), 3u);
     EXPECT_EQ(string_of(item(r.data(), 0)), "A1a");
@@ -675,7 +666,7 @@ TEST_F(TreeTest, GetInfo) {
         {-2, {1}, {1}},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(call(GETINFO, nested({text("LIST"), number(1), number(c.depth)}), &r), 0);
+        ASSERT_EQ(call(MEMBER_GETINFO, nested({text("LIST"), number(1), number(c.depth)}), &r), 0);
         ASSERT_EQ(at(r.data(), 16), 5u);
         std::vector<int32_t> numbers, levels;
         for (uint32_t i = 0; i < at(r.data(), 12); ++i) {
@@ -685,26 +676,26 @@ TEST_F(TreeTest, GetInfo) {
         EXPECT_EQ(numbers, c.numbers) << c.depth;
         EXPECT_EQ(levels, c.levels) << c.depth;
     }
-    ASSERT_EQ(call(GETINFO, nested({text("label"), ints({5, 2})}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("label"), ints({5, 2})}), &r), 0);
     EXPECT_EQ(strings_of(r.data()), (QStringList{"B", "A1"}));
-    ASSERT_EQ(call(GETINFO, nested({text("images"), ints({2}), number(1)}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("images"), ints({2}), number(1)}), &r), 0);
     EXPECT_EQ(ints_of(r.data()), (std::vector<int32_t>{2, 2, 1, 1, 0, 0, 3, 3, 1, 1, 0, 0}));
-    ASSERT_EQ(call(GETINFO, nested({text("haschildren"), ints({1, 3, 5})}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("haschildren"), ints({1, 3, 5})}), &r), 0);
     EXPECT_EQ(ints_of(r.data()), (std::vector<int32_t>{1, 0, 0}));
-    ASSERT_EQ(call(GETINFO, nested({text("handle"), ints({1, 2, 3})}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("handle"), ints({1, 2, 3})}), &r), 0);
     std::vector<int32_t> handles = ints_of(r.data());
     EXPECT_NE(handles[0], handles[1]);
     EXPECT_NE(handles[1], handles[2]);
     // A node inside a collapsed branch has no rectangle; a shown one has.
     form_->Open();
-    ASSERT_EQ(call(GETINFO, nested({text("wherelabel"), ints({3, 1})}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("wherelabel"), ints({3, 1})}), &r), 0);
     EXPECT_EQ(rank_of(r.data()), 2u);
     double cells[8];
     std::memcpy(cells, r.data() + 20, sizeof cells);
     EXPECT_EQ((std::vector<double>(cells, cells + 4)), (std::vector<double>{0, 0, 0, 0}));
     EXPECT_GT(cells[6], 0) << "height";
     EXPECT_GT(cells[7], 0) << "width";
-    ASSERT_EQ(call(GETINFO, nested({text("whererow"), number(1)}), &r), 0);
+    ASSERT_EQ(call(MEMBER_GETINFO, nested({text("whererow"), number(1)}), &r), 0);
     std::memcpy(cells, r.data() + 20, 4 * sizeof(double));
     EXPECT_EQ(cells[1], 0) << "a row begins at the left edge";
     const std::pair<Bytes, int> refused[] = {
@@ -715,40 +706,41 @@ TEST_F(TreeTest, GetInfo) {
         {nested({text("label"), number(1), text("x")}), DOMAIN},
         {nested({text("label"), text("x")}), DOMAIN},
     };
-    for (const auto& [argument, code] : refused) EXPECT_EQ(call(GETINFO, argument), code);
+    for (const auto& [argument, code] : refused) EXPECT_EQ(call(MEMBER_GETINFO, argument), code);
 }
 
 // setinfo in its three forms, the 255-character label, and the refusals
 // of the single-row form that change nothing.
 TEST_F(TreeTest, SetInfo) {
     fill();
-    auto bold = [&] { return ints_of(get(HIGHLIGHTBOLD).data()); };
-    ASSERT_EQ(call(SETINFO, nested({text("highlightbold"), number(5), number(1)})), 0);
-    ASSERT_EQ(call(SETINFO, nested({text("highlightbold"), ints({3, 5}), ints({1, 0})})), 0);
+    auto bold = [&] { return ints_of(get(MEMBER_HIGHLIGHTBOLD).data()); };
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("highlightbold"), number(5), number(1)})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("highlightbold"), ints({3, 5}), ints({1, 0})})), 0);
     EXPECT_EQ(bold(), std::vector<int32_t>{3});
-    ASSERT_EQ(call(SETINFO, nested({text("highlightbold"), nested({number(1), text("x"), number(5)}),
-                                    ints({1, 1, 1})})),
+    ASSERT_EQ(call(MEMBER_SETINFO,
+                   nested({text("highlightbold"), nested({number(1), text("x"), number(5)}), ints({1, 1, 1})})),
               0);
     EXPECT_EQ(bold(), (std::vector<int32_t>{1, 3, 5})) << "the element that is no number is passed over";
-    ASSERT_EQ(call(SETINFO, nested({text("highlightbold"), integer_rows({{1, 0}, {99, 1}, {5, 0}})})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("highlightbold"), integer_rows({{1, 0}, {99, 1}, {5, 0}})})), 0);
     EXPECT_EQ(bold(), std::vector<int32_t>{3});
-    ASSERT_EQ(call(SETINFO, nested({text("label"), nested({number(2), text(QString(300, 'w'))})})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("label"), nested({number(2), text(QString(300, 'w'))})})), 0);
     EXPECT_EQ(list()[1].label, QString(255, 'w'));
-    ASSERT_EQ(call(SETINFO, nested({text("label"), ints({4, 5}), nested({text("four"), text("five")})})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("label"), ints({4, 5}), nested({text("four"), text("five")})})), 0);
     EXPECT_EQ(list()[3].label, "four");
     EXPECT_EQ(list()[4].label, "five");
-    ASSERT_EQ(call(SETINFO, nested({text("images"), ints({4, 2, 3, 1, 0})})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("images"), ints({4, 2, 3, 1, 0})})), 0);
     EXPECT_EQ(list()[3].images, (std::vector<int32_t>{2, 3, 1, 0}));
-    ASSERT_EQ(call(SETINFO, nested({text("forceparent"), ints({5, -1})})), 0);
+    ASSERT_EQ(call(MEMBER_SETINFO, nested({text("forceparent"), ints({5, -1})})), 0);
     EXPECT_EQ(list()[4].flags, QStringList{"forceparent"});
-    ASSERT_EQ(call(SETINFO, nested({text("list"), nested({number(3), text("three"), ints({2, 2, 0, 0}),
-                                                          text("highlightcut")})})),
-              0);
+    ASSERT_EQ(
+        call(MEMBER_SETINFO,
+             nested({text("list"), nested({number(3), text("three"), ints({2, 2, 0, 0}), text("highlightcut")})})),
+        0);
     EXPECT_EQ(list()[2].label, "three");
     EXPECT_EQ(list()[2].flags, (QStringList{"highlightbold", "highlightcut"})) << "flags named are added";
     // A failing flag keeps the label, the images and the flags before it.
-    EXPECT_EQ(call(SETINFO, nested({text("list"), nested({number(3), text("3"), ints({1, 1, 0, 0}),
-                                                          nested({text("-highlightcut"), text("bogus")})})})),
+    EXPECT_EQ(call(MEMBER_SETINFO, nested({text("list"), nested({number(3), text("3"), ints({1, 1, 0, 0}),
+                                                                 nested({text("-highlightcut"), text("bogus")})})})),
               DOMAIN);
     EXPECT_EQ(list()[2].label, "3");
     EXPECT_EQ(list()[2].flags, QStringList{"highlightbold"});
@@ -768,7 +760,7 @@ TEST_F(TreeTest, SetInfo) {
         {nested({text("label")}), LENGTH},
         {text("label"), DOMAIN},
     };
-    for (const auto& [argument, code] : refused) EXPECT_EQ(call(SETINFO, argument), code);
+    for (const auto& [argument, code] : refused) EXPECT_EQ(call(MEMBER_SETINFO, argument), code);
     std::vector<Row> after = list();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -784,20 +776,20 @@ TEST_F(TreeTest, ImageLists) {
     auto* images = make<QwiImageList>("I", form_);
     make<QwiLabel>("L", form_);
     fill();
-    EXPECT_EQ(string_of(get(IMAGELIST).data()), "");
-    ASSERT_EQ(tree_->SetProperty(IMAGELIST, text(".^.I").data()), NO_OBJECT) << "no such name";
-    ASSERT_EQ(tree_->SetProperty(IMAGELIST, text("F.I").data()), 0);
-    EXPECT_EQ(string_of(get(IMAGELIST).data()), "F.I");
-    EXPECT_EQ(tree_->SetProperty(IMAGELIST, text("F.L").data()), DOMAIN);
-    EXPECT_EQ(string_of(get(IMAGELIST).data()), "F.I") << "the old list is kept";
-    EXPECT_EQ(tree_->SetProperty(IMAGELIST, text("F.Nothing").data()), NO_OBJECT);
-    ASSERT_EQ(tree_->SetProperty(132, text("F.I").data()), 0);
+    EXPECT_EQ(string_of(get(MEMBER_IMAGELIST).data()), "");
+    ASSERT_EQ(tree_->SetProperty(MEMBER_IMAGELIST, text(".^.I").data()), NO_OBJECT) << "no such name";
+    ASSERT_EQ(tree_->SetProperty(MEMBER_IMAGELIST, text("F.I").data()), 0);
+    EXPECT_EQ(string_of(get(MEMBER_IMAGELIST).data()), "F.I");
+    EXPECT_EQ(tree_->SetProperty(MEMBER_IMAGELIST, text("F.L").data()), DOMAIN);
+    EXPECT_EQ(string_of(get(MEMBER_IMAGELIST).data()), "F.I") << "the old list is kept";
+    EXPECT_EQ(tree_->SetProperty(MEMBER_IMAGELIST, text("F.Nothing").data()), NO_OBJECT);
+    ASSERT_EQ(tree_->SetProperty(MEMBER_IMAGELISTUSER, text("F.I").data()), 0);
     EXPECT_EQ(images->users.size(), 2u);
-    ASSERT_EQ(tree_->SetProperty(IMAGELIST, text("").data()), 0);
-    EXPECT_EQ(string_of(get(IMAGELIST).data()), "");
+    ASSERT_EQ(tree_->SetProperty(MEMBER_IMAGELIST, text("").data()), 0);
+    EXPECT_EQ(string_of(get(MEMBER_IMAGELIST).data()), "");
     EXPECT_EQ(images->users.size(), 1u);
     images->Destroy();
-    EXPECT_EQ(string_of(get(132).data()), "") << "the destroyed list let go of";
+    EXPECT_EQ(string_of(get(MEMBER_IMAGELISTUSER).data()), "") << "the destroyed list let go of";
     EXPECT_EQ(tree_->nodes->stateImages, nullptr);
 }
 
@@ -806,28 +798,28 @@ TEST_F(TreeTest, ImageLists) {
 TEST_F(TreeTest, EnsureVisible) {
     fill();
     form_->Open();
-    ASSERT_EQ(call(ENSUREVISIBLE, number(3)), 0);
+    ASSERT_EQ(call(MEMBER_ENSUREVISIBLE, number(3)), 0);
     EXPECT_EQ(find("nextvisible", 2), 3);
-    EXPECT_EQ(call(ENSUREVISIBLE, number(30)), DOMAIN);
+    EXPECT_EQ(call(MEMBER_ENSUREVISIBLE, number(30)), DOMAIN);
 }
 
 // A user's click on a node selects it and raises onSelChange; count gives
 // the nodes and those that fit.
 TEST_F(TreeTest, ClickSelectsAndRaisesSelChange) {
     fill();
-    ASSERT_EQ(tree_->SetEventHandler(EVENT_SELCHANGE, text("X").data()), 0);
-    tree_->HookEvent(EVENT_SELCHANGE);
+    ASSERT_EQ(tree_->SetEventHandler(EVENT_SEL_CHANGE, text("X").data()), 0);
+    tree_->HookEvent(EVENT_SEL_CHANGE);
     form_->Open();
     tree_->view->LayOutNow();
     QRect second = tree_->view->visualRect(tree_->nodes->index(1, 0));
     QTest::mouseClick(tree_->view->viewport(), Qt::LeftButton, {}, second.center());
     std::vector<int> raised = events();
-    EXPECT_NE(std::find(raised.begin(), raised.end(), EVENT_SELCHANGE), raised.end());
-    EXPECT_EQ(ints_of(get(VALUE).data()), std::vector<int32_t>{5});
-    EXPECT_EQ(ints_of(get(COUNT).data()), (std::vector<int32_t>{5, 5})) << "all fit";
+    EXPECT_NE(std::find(raised.begin(), raised.end(), EVENT_SEL_CHANGE), raised.end());
+    EXPECT_EQ(ints_of(get(MEMBER_VALUE).data()), std::vector<int32_t>{5});
+    EXPECT_EQ(ints_of(get(MEMBER_COUNT_PROPERTY).data()), (std::vector<int32_t>{5, 5})) << "all fit";
     int row = tree_->view->RowHeight(tree_->nodes->index(0, 0));
-    ASSERT_EQ(tree_->SetProperty(WHERE, ints({0, 0, 3 * row, 200}).data()), 0);
-    std::vector<int32_t> count = ints_of(get(COUNT).data());
+    ASSERT_EQ(tree_->SetProperty(MEMBER_WHERE, ints({0, 0, 3 * row, 200}).data()), 0);
+    std::vector<int32_t> count = ints_of(get(MEMBER_COUNT_PROPERTY).data());
     EXPECT_EQ(count[0], 5);
     EXPECT_GE(count[1], 1);
     EXPECT_LE(count[1], 3) << "no more than the rows wholly shown";

@@ -1,12 +1,13 @@
 // The array editor's own copy of its array: widening, nesting, compaction,
 // cell texts and the mapping of cells and planes to elements.
+#include "frontend/tools/edit_array.h"
+
 #include <gtest/gtest.h>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
 #include "common/message_format.h"
 #include "frontend/core/array_values.h"
-#include "frontend/tools/edit_array.h"
 
 using namespace kovawin;
 
@@ -52,8 +53,7 @@ TEST(EditArray, BooleanElementsAreBitsUntilANumberWidensThem) {
     EXPECT_EQ(load_le32(a.Data().data() + 4), uint32_t(1) << 28) << "element 35 is bit 28 of word 1";
     ASSERT_EQ(a.SetNumericElement(2, 35), EDIT_DONE);
     ASSERT_EQ(a.Type(), RECORD_INT);
-    for (uint64_t i = 0; i < 40; ++i)
-        EXPECT_EQ(a.NumberAt(i), i == 35 ? 2 : i == 0 || i == 31 ? 1 : 0) << i;
+    for (uint64_t i = 0; i < 40; ++i) EXPECT_EQ(a.NumberAt(i), i == 35 ? 2 : i == 0 || i == 31 ? 1 : 0) << i;
 }
 
 TEST(EditArray, TypedNumbersWidenAsFarAsTheyNeed) {
@@ -63,13 +63,14 @@ TEST(EditArray, TypedNumbersWidenAsFarAsTheyNeed) {
         uint8_t after;
         double value;
     } cases[] = {
-        {RECORD_BOOL, "3", RECORD_INT, 3},    {RECORD_BOOL, "0.5", RECORD_FLOAT, 0.5}, {RECORD_INT, "2.5", RECORD_FLOAT, 2.5},
-        {RECORD_FLOAT, "1", RECORD_FLOAT, 1}, {RECORD_INT, "¯5", RECORD_INT, -5},       {RECORD_INT, "-7", RECORD_INT, -7},
-        {RECORD_INT, "1E3", RECORD_INT, 1000}, {RECORD_INT, "3000000000", RECORD_FLOAT, 3e9},
+        {RECORD_BOOL, "3", RECORD_INT, 3},      {RECORD_BOOL, "0.5", RECORD_FLOAT, 0.5},
+        {RECORD_INT, "2.5", RECORD_FLOAT, 2.5}, {RECORD_FLOAT, "1", RECORD_FLOAT, 1},
+        {RECORD_INT, "¯5", RECORD_INT, -5},     {RECORD_INT, "-7", RECORD_INT, -7},
+        {RECORD_INT, "1E3", RECORD_INT, 1000},  {RECORD_INT, "3000000000", RECORD_FLOAT, 3e9},
     };
     for (const Case& c : cases) {
-        EditArray a = array_of(words_record(c.type, {2}, c.type == RECORD_FLOAT ? std::vector<uint32_t>{0, 0, 0, 0}
-                                                                                 : std::vector<uint32_t>{0, 0}));
+        EditArray a = array_of(words_record(
+            c.type, {2}, c.type == RECORD_FLOAT ? std::vector<uint32_t>{0, 0, 0, 0} : std::vector<uint32_t>{0, 0}));
         EXPECT_EQ(a.StoreCellText(1, apl(c.typed)), CellStore::Stored) << c.typed;
         EXPECT_EQ(a.Type(), c.after) << c.typed;
         EXPECT_EQ(a.NumberAt(1), c.value) << c.typed;
@@ -98,10 +99,8 @@ TEST(EditArray, NestedCellsKeepTheirKind) {
         const char* typed;
         uint32_t type_word;
     } cases[] = {
-        {CharScalarRecord(apl("x")[0]), "a", RECORD_CHAR},
-        {IntegerScalarRecord(4), "a", CHAR_VECTOR_WORD},
-        {CharVectorRecord(apl("long text")), "42", RECORD_INT},
-        {IntegerScalarRecord(4), "2.5", RECORD_FLOAT},
+        {CharScalarRecord(apl("x")[0]), "a", RECORD_CHAR},      {IntegerScalarRecord(4), "a", CHAR_VECTOR_WORD},
+        {CharVectorRecord(apl("long text")), "42", RECORD_INT}, {IntegerScalarRecord(4), "2.5", RECORD_FLOAT},
         {IntegerScalarRecord(4), "ab", CHAR_VECTOR_WORD},
     };
     for (const Case& c : cases) {
@@ -148,7 +147,8 @@ TEST(EditArray, CompactionFindsOneScalarKind) {
 
 // A nested record built by the model goes back through the reader whole.
 TEST(EditArray, RecordsRoundTrip) {
-    EditArray a = nested_of({CharVectorRecord("abcde"), FloatScalarRecord(-1.5), words_record(RECORD_INT, {2, 2}, {1, 2, 3, 4})});
+    EditArray a =
+        nested_of({CharVectorRecord("abcde"), FloatScalarRecord(-1.5), words_record(RECORD_INT, {2, 2}, {1, 2, 3, 4})});
     Record r = a.ToRecord();
     EXPECT_EQ(check_array_record(r.data(), r.size()), nullptr);
     EditArray back = array_of(r);

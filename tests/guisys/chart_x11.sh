@@ -8,7 +8,7 @@
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 form_picture=$4 chart_picture=$5
 source "$(dirname "$0")/../x11_server.sh"
-source "$(dirname "$0")/session_text.sh"
+source "$(dirname "$0")/../frontend_session/session_text.sh"
 
 # The engine was not started by kovawin: the chart saves its files here
 # only because the user allows it.

@@ -17,13 +17,13 @@
 #include <QTest>
 
 #include "common/message_format.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/context_help.h"
+#include "frontend/core/array_values.h"
 #include "frontend/session/baseshelltext.h"
-#include "frontend/session/find_dialog.h"
-#include "frontend/session/mrichedit.h"
 #include "frontend/session/clipboard_exchange.h"
 #include "frontend/session/editorwin.h"
+#include "frontend/session/find_dialog.h"
+#include "frontend/session/mrichedit.h"
 #include "frontend/session/print_services.h"
 #include "frontend/tools/array_files.h"
 #include "frontend/tools/array_text_view.h"
@@ -95,7 +95,8 @@ protected:
         (void)QTest::qWaitFor(
             [&] {
                 for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
-                    if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w); e && e->objectName == QString::fromStdString(name))
+                    if (auto* e = qobject_cast<TAPLGeneralEditWin*>(w);
+                        e && e->objectName == QString::fromStdString(name))
                         found = e;
                 return session.AtPrompt();
             },
@@ -264,8 +265,10 @@ TEST_F(ArrayEditorFiles, EditMenuActsOnTheTextView) {
     for (const Case& c : cases) {
         int row = int(&c - cases);
         editor->TextView->Show(editor->array, 0);
-        if (*c.before) QApplication::clipboard()->setText(QString::fromUtf8(c.before));
-        else QApplication::clipboard()->clear();
+        if (*c.before)
+            QApplication::clipboard()->setText(QString::fromUtf8(c.before));
+        else
+            QApplication::clipboard()->clear();
         text->SetSel(c.start, c.length);
         editor->EditMenuClick();
         EXPECT_EQ(editor->EditCopyItem->isEnabled(), c.length > 0) << row;
@@ -273,17 +276,29 @@ TEST_F(ArrayEditorFiles, EditMenuActsOnTheTextView) {
         EXPECT_EQ(editor->EditPasteItem->isEnabled(), *c.before != 0) << row;
         EXPECT_TRUE(editor->EditSelectAllItem->isEnabled()) << row;
         switch (c.action) {
-        case Copy: editor->EditCopyItem->trigger(); break;
-        case Cut: editor->EditCutItem->trigger(); break;
-        case Paste: editor->EditPasteItem->trigger(); break;
-        case Delete: editor->EditDeleteItem->trigger(); break;
-        case SelectAllCopy:
-            editor->EditSelectAllItem->trigger();
-            editor->EditMenuClick();
-            editor->EditCopyItem->trigger();
-            break;
-        case CopyUnicode: editor->EditCopyUniItem->trigger(); break;
-        case PasteUnicode: editor->EditPasteUniItem->trigger(); break;
+            case Copy:
+                editor->EditCopyItem->trigger();
+                break;
+            case Cut:
+                editor->EditCutItem->trigger();
+                break;
+            case Paste:
+                editor->EditPasteItem->trigger();
+                break;
+            case Delete:
+                editor->EditDeleteItem->trigger();
+                break;
+            case SelectAllCopy:
+                editor->EditSelectAllItem->trigger();
+                editor->EditMenuClick();
+                editor->EditCopyItem->trigger();
+                break;
+            case CopyUnicode:
+                editor->EditCopyUniItem->trigger();
+                break;
+            case PasteUnicode:
+                editor->EditPasteUniItem->trigger();
+                break;
         }
         EXPECT_EQ(text->toPlainText(), QString::fromUtf8(c.shown)) << row;
         EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(c.copied)) << row;
@@ -506,7 +521,8 @@ TEST_F(ArrayEditorFiles, FindInTheTextView) {
     d->EditFind->setText("bra");
     d->EditReplace->setText("BRA");
     grid->EditMenuClick();
-    for (QAction* item : {grid->EditFindItem, grid->EditFindNextItem, grid->EditFindSelectionItem, grid->EditReplaceItem})
+    for (QAction* item :
+         {grid->EditFindItem, grid->EditFindNextItem, grid->EditFindSelectionItem, grid->EditReplaceItem})
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
     d->SetTarget(nullptr);
     grid->EditFindNextItem->trigger();
@@ -605,7 +621,8 @@ TEST_F(ArrayEditorFiles, ToolsAndHelpMenus) {
     editor->SpecialFontItemClick(18, dpi);
     EXPECT_EQ(editor->Grid->font().pointSize(), FontSizeForItem(18, dpi));
     emit editor->OptionsMenu->aboutToShow();
-    for (QAction* item : editor->FontItems) EXPECT_EQ(item->isChecked(), item->data().toInt() == 18) << item->text().toStdString();
+    for (QAction* item : editor->FontItems)
+        EXPECT_EQ(item->isChecked(), item->data().toInt() == 18) << item->text().toStdString();
 
     editor->Grid->setCurrentIndex(editor->Model->index(0, 1));
     // The element editor opens modal and the call returns at once.

@@ -1,12 +1,13 @@
 // Session text at the link: host text and the APL character code as the
 // Unicode the windows hold, and back, under each character set.
+#include "frontend/app/unicode_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
-#include "frontend/app/unicode_text.h"
 
 using namespace kovawin;
 
@@ -47,7 +48,8 @@ TEST(LinkText, LineEndsLookAlikesAndRefusedCharacters) {
     for (QChar end : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::ParagraphSeparator)})
         EXPECT_EQ(AplOfChar(end), AnsiToApl(13));
     EXPECT_EQ(AplOfChar(QChar(0x03C1)), unicode_to_apl(0x2374));  // a Greek rho is the APL rho
-    EXPECT_EQ(AplOfUnicode(QString::fromUtf8("⍳5")), std::string({char(unicode_to_apl(0x2373)), char(unicode_to_apl('5'))}));
+    EXPECT_EQ(AplOfUnicode(QString::fromUtf8("⍳5")),
+              std::string({char(unicode_to_apl(0x2373)), char(unicode_to_apl('5'))}));
     EXPECT_EQ(UnicodeOfApl(AplOfUnicode(QString::fromUtf8("→⎕CL"))), QString::fromUtf8("→⎕CL"));
     const struct {
         const char* text;

@@ -1,16 +1,16 @@
 // The array editor's text view of character arrays: the lines a plane
 // shows, and the array the typed lines make of each rank.
+#include "frontend/tools/array_text_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
-
 #include <cstdlib>
 
 #include "common/apl_chars.h"
 #include "common/message_format.h"
 #include "frontend/session/mrichedit.h"
-#include "frontend/tools/array_text_view.h"
 #include "tests/frontend_session/engine_window.h"
 
 using namespace kovawin;
@@ -78,9 +78,19 @@ TEST(ArrayTextView, LinesOfEachRankGoBackIntoTheArray) {
         {"scalar of two characters becomes a vector", chars({}, "x"), 0, {"x"}, {"ab"}, {2}, "ab"},
         {"vector keeps its line ends as CR", chars({5}, "ab|cd"), 0, {"ab", "cd"}, {"ab", "c", "e"}, {6}, "ab|c|e"},
         {"vector emptied", chars({3}, "abc"), 0, {"abc"}, {}, {0}, ""},
-        {"matrix of lines 3, 5 and 0", chars({2, 2}, "abcd"), 0, {"ab", "cd"}, {"abc", "defgh", ""}, {3, 5},
+        {"matrix of lines 3, 5 and 0",
+         chars({2, 2}, "abcd"),
+         0,
+         {"ab", "cd"},
+         {"abc", "defgh", ""},
+         {3, 5},
          "abc  defgh     "},
-        {"plane of rank 3 keeps its shape", chars({2, 2, 3}, "abcdefghijkl"), 6, {"ghi", "jkl"}, {"xy"}, {2, 2, 3},
+        {"plane of rank 3 keeps its shape",
+         chars({2, 2, 3}, "abcdefghijkl"),
+         6,
+         {"ghi", "jkl"},
+         {"xy"},
+         {2, 2, 3},
          "abcdefxy    "},
         {"plane rows cut at the row length", chars({2, 1, 2}, "abcd"), 0, {"ab"}, {"wxyz", "extra"}, {2, 1, 2}, "wxcd"},
     };

@@ -75,7 +75,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         editor_boxes.ask = nullptr;
     }
-    bool WaitForPrompt() { return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS); }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+    }
     void Run(const char* line) {
         session.Type(line);
         ASSERT_TRUE(WaitForPrompt()) << line;
@@ -90,7 +92,8 @@ protected:
         TAPLCompareWin* window = NewWindow();
         window->Granularity = granularity;
         int result = -1;
-        CompareWorkspaceItems(window, *session.task, source, destination, false, [&result](int code) { result = code; });
+        CompareWorkspaceItems(window, *session.task, source, destination, false,
+                              [&result](int code) { result = code; });
         EXPECT_TRUE(QTest::qWaitFor([&result] { return result >= 0; }, WAIT_MS));
         EXPECT_EQ(result, COMPARE_DONE) << boxes.join(" | ").toStdString();
         return result == COMPARE_DONE ? window : nullptr;
@@ -183,8 +186,8 @@ TEST_F(CompareSession, IdenticalFunctionsAndMissingOnes) {
 // Items of other kinds are refused with the message for their side; two
 // members whose attributes differ are compared after a warning.
 TEST_F(CompareSession, ItemKindsAndMemberAttributes) {
-    for (const char* line : {"⎕FX 'Z←H R' 'Z←R'", "NUM←1 2 3", "TXT←2 2⍴'ab'", "∇Pt V {", "V←2 2⍴'ab'",
-                             "W←2 2⍴'ab'", "{S←2 2⍴'ac'}", "}"})
+    for (const char* line :
+         {"⎕FX 'Z←H R' 'Z←R'", "NUM←1 2 3", "TXT←2 2⍴'ab'", "∇Pt V {", "V←2 2⍴'ab'", "W←2 2⍴'ab'", "{S←2 2⍴'ac'}", "}"})
         Run(line);
     struct Case {
         const char* source;
@@ -214,8 +217,10 @@ TEST_F(CompareSession, ItemKindsAndMemberAttributes) {
         ASSERT_TRUE(QTest::qWaitFor([&result] { return result >= 0; }, WAIT_MS)) << c.source;
         EXPECT_EQ(result, c.result) << c.source << " " << c.destination;
         EXPECT_EQ(boxes, QStringList{c.box}) << c.source << " " << c.destination;
-        if (result != COMPARE_DONE) windows.pop_back();  // released by the failed start
-        else window->SetModified(false);
+        if (result != COMPARE_DONE)
+            windows.pop_back();  // released by the failed start
+        else
+            window->SetModified(false);
     }
 }
 
@@ -346,7 +351,8 @@ TEST_F(CompareSession, TextFilesAndBinaryFiles) {
     struct {
         QString source, destination;
         const char* box;
-    } binary[] = {{nul, nul2, "Binary files match"}, {nul, longer, "Binary files are different"},
+    } binary[] = {{nul, nul2, "Binary files match"},
+                  {nul, longer, "Binary files are different"},
                   {a, nul, "Binary files are different"}};
     for (const auto& c : binary) {
         boxes.clear();
@@ -390,11 +396,13 @@ TEST_F(CompareSession, SetupDialogEnablesCompareAndStartsIt) {
     dialog.EditDestinationFunction->setText("Q");
     dialog.OKBtn->click();
     TAPLCompareWin* window = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&window, this] {
-        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
-            if ((window = qobject_cast<TAPLCompareWin*>(w)) && window->ResultsShown) return true;
-        return false;
-    }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&window, this] {
+            for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+                if ((window = qobject_cast<TAPLCompareWin*>(w)) && window->ResultsShown) return true;
+            return false;
+        },
+        WAIT_MS));
     windows.push_back(window);
     EXPECT_EQ(window->Granularity, 2) << "the list's third choice";
     EXPECT_EQ(Spans(*window), (std::vector<Span>{{0, 3, 0, 3}})) << "one matching line between: joined";

@@ -11,7 +11,7 @@ set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 file_picture=$4 edit_picture=$5 tools_picture=$6 help_picture=$7
 text_file_picture=$8
 source "$(dirname "$0")/../x11_server.sh"
-source "$(dirname "$0")/session_text.sh"
+source "$(dirname "$0")/../frontend_session/session_text.sh"
 
 start_bound_session
 

@@ -1,9 +1,10 @@
 // The APL keyboard tables: columns by modifier, both layouts, the UK
 // exchange of two keys, and keys the tables do not hold.
+#include "frontend/app/keyboard_tables.h"
+
 #include <gtest/gtest.h>
 
 #include "common/char_tables.h"
-#include "frontend/app/keyboard_tables.h"
 #include "frontend/app/preferences.h"
 
 using namespace kovawin;
@@ -18,23 +19,20 @@ struct KeyCase {
     char16_t expected;  // 0: no character
 };
 
-KeyModifiers shift{true, false, false}, alt{false, true, false}, caps{false, false, true},
-    shift_alt{true, true, false}, caps_shift{true, false, true}, none{};
+KeyModifiers shift{true, false, false}, alt{false, true, false}, caps{false, false, true}, shift_alt{true, true, false},
+    caps_shift{true, false, true}, none{};
 
 }  // namespace
 
 TEST(KeyboardTable, KeysGiveTheirColumnsCharacters) {
     const KeyCase cases[] = {
-        {false, false, 'A', none, u'A'},      {false, false, 'A', shift, u'⍺'},
-        {false, false, 'A', alt, u'a'},       {false, false, 'A', caps, u'A'},
-        {false, false, 'I', shift, u'⍳'},     {false, false, 'I', caps_shift, u'⍳'},
-        {false, false, '0', shift_alt, 0},    {true, false, '0', shift_alt, u'⍲'},
-        {true, false, 'A', none, u'a'},       {true, false, 'A', shift, u'A'},
-        {true, false, 'A', alt, u'⍺'},        {true, false, 'A', caps, u'A'},
-        {true, false, 'I', alt, u'⍳'},        {true, false, '5', none, u'5'},
-        {false, true, 0xC0, none, u']'},      {false, true, 0xDE, none, u'⋄'},
-        {false, false, 0xC0, none, u'⋄'},     {false, false, 0x70, none, 0},
-        {false, false, 0x24, none, 0},        {true, false, 0xBB, alt, u'÷'},
+        {false, false, 'A', none, u'A'},   {false, false, 'A', shift, u'⍺'},    {false, false, 'A', alt, u'a'},
+        {false, false, 'A', caps, u'A'},   {false, false, 'I', shift, u'⍳'},    {false, false, 'I', caps_shift, u'⍳'},
+        {false, false, '0', shift_alt, 0}, {true, false, '0', shift_alt, u'⍲'}, {true, false, 'A', none, u'a'},
+        {true, false, 'A', shift, u'A'},   {true, false, 'A', alt, u'⍺'},       {true, false, 'A', caps, u'A'},
+        {true, false, 'I', alt, u'⍳'},     {true, false, '5', none, u'5'},      {false, true, 0xC0, none, u']'},
+        {false, true, 0xDE, none, u'⋄'},   {false, false, 0xC0, none, u'⋄'},    {false, false, 0x70, none, 0},
+        {false, false, 0x24, none, 0},     {true, false, 0xBB, alt, u'÷'},
     };
     for (const KeyCase& c : cases) {
         Prefs.values.unified_keyboard = c.unified;

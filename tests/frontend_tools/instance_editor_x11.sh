@@ -8,7 +8,7 @@
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
 source "$(dirname "$0")/../x11_server.sh"
-source "$(dirname "$0")/session_text.sh"
+source "$(dirname "$0")/../frontend_session/session_text.sh"
 
 printf '%s\n' "∇Point {" "x←3 4" "Label←'origin'" "{Count←2}" "Fixed←←7" "}" "A←⎕NEW 'Point'" "B←⎕NEW 'Point'" \
     "A.x←1.5 2 ¯4" "R←A B ⎕NULL" ")SAVE $work/points" |

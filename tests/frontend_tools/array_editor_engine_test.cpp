@@ -164,8 +164,9 @@ TEST_F(ArrayEditorSession, ElementEditorHandsItsArrayBack) {
 // vectors item by item, object references as marks.  Enter on such a
 // read-only cell opens the element editor, as a double click does.
 TEST_F(ArrayEditorSession, NestedItemPreviewsAndEnter) {
-    for (const char* line : {"∇Dot {", "x←1", "}", "A←⎕NEW 'Dot'",
-                             "P←(⊂'abc') (2 2⍴⍳4) (2 3 4⍴⍳24) ('a' 1) (1 (2 3)) (2 2⍴'ab') ⎕NULL (A ⎕NULL) 'text' (⊂⊂'abc')"})
+    for (const char* line :
+         {"∇Dot {", "x←1", "}", "A←⎕NEW 'Dot'",
+          "P←(⊂'abc') (2 2⍴⍳4) (2 3 4⍴⍳24) ('a' 1) (1 (2 3)) (2 2⍴'ab') ⎕NULL (A ⎕NULL) 'text' (⊂⊂'abc')"})
         Run(line);
     TAPLGeneralEditWin* editor = Open("P");
     ASSERT_NE(editor, nullptr);
@@ -191,7 +192,9 @@ TEST_F(ArrayEditorSession, NestedItemPreviewsAndEnter) {
     Run("Q←(¯1.5 2.25) (⍳200) (600 1⍴⍳600)");
     TAPLGeneralEditWin* cut = Open("Q");
     ASSERT_NE(cut, nullptr);
-    auto preview = [cut](int column) { return cut->Model->data(cut->Model->index(0, column), Qt::DisplayRole).toString(); };
+    auto preview = [cut](int column) {
+        return cut->Model->data(cut->Model->index(0, column), Qt::DisplayRole).toString();
+    };
     EXPECT_EQ(preview(0), "¯1.5 2.25 ");
     EXPECT_TRUE(preview(1).startsWith("1 2 3 ") && preview(1).endsWith(" 133 ...")) << preview(1).toStdString();
     QStringList rows = preview(2).split(u'\n');
@@ -395,8 +398,8 @@ TEST_F(ArrayEditorSession, ClassPropertyAttributesRoundTrip) {
 // a value typed there is saved in that instance, a class-wide one in the
 // class, and leaving a changed property asks first.
 TEST_F(ArrayEditorSession, EditInstanceFixesTheInstancesMembers) {
-    for (const char* line : {"∇Point {", "x←1 2", "{Count←0}", "Fixed←←7", "}", "A←⎕NEW 'Point'",
-                             "B←⎕NEW 'Point'", "R←A B ⎕NULL"})
+    for (const char* line :
+         {"∇Point {", "x←1 2", "{Count←0}", "Fixed←←7", "}", "A←⎕NEW 'Point'", "B←⎕NEW 'Point'", "R←A B ⎕NULL"})
         Run(line);
     TAPLGeneralEditWin* editor = Open("R");
     ASSERT_NE(editor, nullptr);

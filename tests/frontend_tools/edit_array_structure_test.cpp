@@ -143,7 +143,8 @@ TEST(EditArrayStructure, RowEditsByTypeAndRank) {
     };
     for (Refusal& r : refusals) {
         Record kept = r.array.ToRecord();
-        int code = r.insert ? r.array.InsertRowsOrColumns(0, r.count, 0, 0) : r.array.DeleteRowsOrColumns(0, r.count, false);
+        int code =
+            r.insert ? r.array.InsertRowsOrColumns(0, r.count, 0, 0) : r.array.DeleteRowsOrColumns(0, r.count, false);
         EXPECT_EQ(code, r.code) << r.what;
         EXPECT_EQ(r.array.ToRecord(), kept) << r.what;
     }
@@ -212,7 +213,8 @@ TEST(EditArrayStructure, RestructureTakeAndReshape) {
     // All zeroes makes an integer array of a float one; Take keeps the
     // type, Booleans too.
     EditArray result;
-    ASSERT_EQ(numbers(RECORD_FLOAT, {2}, {1.5, 2}).Restructure(RESTRUCTURE_NUMERIC, {2}, FILL_EMPTY, result), EDIT_DONE);
+    ASSERT_EQ(numbers(RECORD_FLOAT, {2}, {1.5, 2}).Restructure(RESTRUCTURE_NUMERIC, {2}, FILL_EMPTY, result),
+              EDIT_DONE);
     EXPECT_EQ(result.Type(), RECORD_INT);
     ASSERT_EQ(numbers(RECORD_BOOL, {2}, {1, 0}).Restructure(RESTRUCTURE_NUMERIC, {3}, FILL_TAKE, result), EDIT_DONE);
     EXPECT_EQ(result.Type(), RECORD_BOOL);
@@ -221,7 +223,7 @@ TEST(EditArrayStructure, RestructureTakeAndReshape) {
 
 TEST(EditArrayStructure, RestructureConvertsTypes) {
     EditArray items = nested({5}, {IntegerScalarRecord(4), CharVectorRecord("x"), ints({3}, {1, 2, 3}).ToRecord(),
-                                  numbers(RECORD_FLOAT, {1}, {2.5}).ToRecord(), reference(9)});
+                                   numbers(RECORD_FLOAT, {1}, {2.5}).ToRecord(), reference(9)});
     EditArray numeric, character, refs, boxed, fromChars;
     ASSERT_EQ(items.Restructure(RESTRUCTURE_NUMERIC, {5}, FILL_TAKE, numeric), EDIT_DONE);
     EXPECT_EQ(numeric.Type(), RECORD_FLOAT);
@@ -233,7 +235,8 @@ TEST(EditArrayStructure, RestructureConvertsTypes) {
     EXPECT_EQ(refs.HandleAt(0), 0u);
     ASSERT_EQ(from_record(CharVectorRecord("ab")).Restructure(RESTRUCTURE_NESTED, {3}, FILL_RESHAPE, boxed), EDIT_DONE);
     EXPECT_EQ(boxed.ItemAt(2), CharScalarRecord('a'));
-    ASSERT_EQ(from_record(CharVectorRecord("ab")).Restructure(RESTRUCTURE_NUMERIC, {2}, FILL_TAKE, fromChars), EDIT_DONE);
+    ASSERT_EQ(from_record(CharVectorRecord("ab")).Restructure(RESTRUCTURE_NUMERIC, {2}, FILL_TAKE, fromChars),
+              EDIT_DONE);
     EXPECT_EQ(values_of(fromChars), (Values{0, 0}));
     EditArray empties;
     ASSERT_EQ(ints({0}, {}).Restructure(RESTRUCTURE_NESTED, {2}, FILL_RESHAPE, empties), EDIT_DONE);
@@ -321,8 +324,10 @@ TEST(EditArrayStructure, UndoPutsEachKindBack) {
         ASSERT_EQ(undo.Undo(a, index, changed), UndoResult::Undone);
         EXPECT_EQ(a.Shape(), s.shape);
         EXPECT_EQ(a.Type(), s.type);
-        if (s.type == RECORD_NESTED) EXPECT_EQ(a.ItemAt(0), FloatScalarRecord(3));
-        else EXPECT_EQ(values_of(a), s.values);
+        if (s.type == RECORD_NESTED)
+            EXPECT_EQ(a.ItemAt(0), FloatScalarRecord(3));
+        else
+            EXPECT_EQ(values_of(a), s.values);
         EXPECT_EQ(index, s.index);
     }
     EXPECT_FALSE(changed) << "the first change's flag comes back";

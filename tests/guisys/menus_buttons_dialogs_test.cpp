@@ -2,6 +2,8 @@
 // the offscreen platform.  Objects are made directly under a System object
 // of their own on this (the GUI) thread; events are read from its queue;
 // dialogs are answered by a runner put in place of the modal one.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -10,10 +12,10 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -23,9 +25,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -33,10 +32,11 @@
 #include <vector>
 
 #include "common/char_tables.h"
-#include "frontend/core/array_values.h"
 #include "frontend/app/key_translation.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/qwi_buttons.h"
 #include "frontend/guisys/qwi_dialogs.h"
@@ -49,62 +49,17 @@
 
 namespace {
 
-using kova_gui_test::Bytes;
 using kova_gui_test::apl;
-using kova_gui_test::text;
+using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::text;
 using kova_gui_test::word;
 
 using namespace kovawin;
+using namespace kovawin::gui_ids;
 
 constexpr int DOMAIN = 12;
 constexpr int LENGTH = 20;
-
-constexpr int TEXT = 0;
-constexpr int VALUE = 2;
-constexpr int VISIBLE = 6;
-constexpr int CAPTION = 8;
-constexpr int DRAGSOURCE = 51;
-constexpr int DROPTARGET = 52;
-constexpr int SOURCEFORMATS = 53;
-constexpr int TARGETFORMATS = 54;
-constexpr int STYLE = 13;
-constexpr int COLOUR = 14;
-constexpr int FILE_MEMBER = 18;
-constexpr int DIRECTORY = 19;
-constexpr int GROUP = 25;
-constexpr int ICON = 34;
-constexpr int ORDER = 60;
-constexpr int SHORTCUT = 61;
-constexpr int SEPARATOR = 62;
-constexpr int ENABLED = 5;
-constexpr int WHERE = 1;
-constexpr int SIZE = 3;
-constexpr int BITMAP = 75;
-constexpr int IMAGEINDEX = 129;
-constexpr int MENUIMAGELIST = 130;
-constexpr int IMAGELIST = 131;
-constexpr int IMAGENAMES = 134;
-constexpr int IMAGECOUNT = 135;
-constexpr int RANGE = 79;
-constexpr int DEFAULT = 90;
-constexpr int FILTER = 91;
-constexpr int FILTERINDEX = 92;
-constexpr int CUSTOM = 93;
-constexpr int SCALE = 17;
-constexpr int CLICK = 267;
-constexpr int PROPERTIES = 96;
-constexpr int SHOW = 281;
-constexpr int POPUP = 299;
-
-constexpr int EVENT_KEY_DOWN = 1;
-constexpr int EVENT_MENU = 5;
-constexpr int EVENT_KEY_PRESS = 30;
-constexpr int EVENT_DRAG_END = 32;
-constexpr int EVENT_DRAG_OVER = 33;
-constexpr int EVENT_DRAG_DROP = 34;
-constexpr int EVENT_DRAG_ENTER = 35;
-constexpr int EVENT_CLICK = 24;
 
 Bytes number(int32_t n) { return IntegerRecord(n); }
 
@@ -214,7 +169,7 @@ protected:
     // Opens the object's dialog through the runner and reads its answer.
     int show(QwiObj* o) {
         Bytes area(64);
-        EXPECT_EQ(o->GetProperty(SHOW, area.data(), uint32_t(area.size())), DIALOG_SHOWN);
+        EXPECT_EQ(o->GetProperty(MEMBER_SHOW, area.data(), uint32_t(area.size())), DIALOG_SHOWN);
         EXPECT_EQ(FinishShownDialog(&system_, area.data()), 0);
         int32_t answer = -1;
         EXPECT_EQ(GetArrayInteger(area.data(), &answer, 0), 0);
@@ -246,7 +201,7 @@ TEST_F(ControlsTest, ChosenItemsRaiseClickThenMenuWithTheirPlace) {
     QMenuBar* bar = form->menuBar;
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->actions().size(), 2);
-    EXPECT_EQ(string(recent, CAPTION), "Recent");
+    EXPECT_EQ(string(recent, MEMBER_CAPTION), "Recent");
     handle(fourth, EVENT_CLICK);
     handle(deepest, EVENT_CLICK);
     handle(form, EVENT_MENU);
@@ -257,7 +212,7 @@ TEST_F(ControlsTest, ChosenItemsRaiseClickThenMenuWithTheirPlace) {
     EXPECT_EQ(events(), (std::vector<Seen>{{deepest->tie, EVENT_CLICK, 0, 0},
                                            {form->tie, EVENT_MENU, 2, 3 + 1 * 100 + 5 * 100 * 100}}));
     // The click method raises onClick alone.
-    ASSERT_EQ(get(fourth, CLICK), 0);
+    ASSERT_EQ(get(fourth, MEMBER_CLICK), 0);
     EXPECT_EQ(events(), (std::vector<Seen>{{fourth->tie, EVENT_CLICK, 0, 0}}));
 }
 
@@ -269,11 +224,11 @@ TEST_F(ControlsTest, PopupMenusBelongToTheSystemObject) {
     only->item->trigger();
     EXPECT_EQ(events(), (std::vector<Seen>{{only->tie, EVENT_CLICK, 0, 0}, {system_.tie, EVENT_MENU, 0, 1}}));
     // Item members need an item; the pop-up members a pop-up menu.
-    EXPECT_EQ(get(popup, CAPTION), DOMAIN);
-    EXPECT_EQ(numbers(popup, STYLE), std::vector<double>{0});
-    EXPECT_EQ(set(popup, POPUP, ints({1, 2, 3})), LENGTH);
-    EXPECT_EQ(get(only, POPUP), DOMAIN);
-    EXPECT_EQ(set(only, POPUP, ints({1, 2})), DOMAIN);
+    EXPECT_EQ(get(popup, MEMBER_CAPTION), DOMAIN);
+    EXPECT_EQ(numbers(popup, MEMBER_STYLE), std::vector<double>{0});
+    EXPECT_EQ(set(popup, MEMBER_POPUP, ints({1, 2, 3})), LENGTH);
+    EXPECT_EQ(get(only, MEMBER_POPUP), DOMAIN);
+    EXPECT_EQ(set(only, MEMBER_POPUP, ints({1, 2})), DOMAIN);
 }
 
 // Members set and read back, item by item.
@@ -285,11 +240,11 @@ TEST_F(ControlsTest, MenuItemMembers) {
     auto* c = make<QwiMenu>("C", file);
     auto* d = make<QwiMenu>("D", file);
     // Order rounds up; a value of other than one number is ignored.
-    ASSERT_EQ(set(a, ORDER, FloatVectorRecord({2.2})), 0);
-    EXPECT_EQ(numbers(a, ORDER), std::vector<double>{3});
-    EXPECT_EQ(numbers(b, ORDER), std::vector<double>{1});
-    EXPECT_EQ(set(a, ORDER, ints({1, 2})), 0);
-    EXPECT_EQ(numbers(a, ORDER), std::vector<double>{3});
+    ASSERT_EQ(set(a, MEMBER_ORDER, FloatVectorRecord({2.2})), 0);
+    EXPECT_EQ(numbers(a, MEMBER_ORDER), std::vector<double>{3});
+    EXPECT_EQ(numbers(b, MEMBER_ORDER), std::vector<double>{1});
+    EXPECT_EQ(set(a, MEMBER_ORDER, ints({1, 2})), 0);
+    EXPECT_EQ(numbers(a, MEMBER_ORDER), std::vector<double>{3});
     struct Case {
         Bytes value;
         int code;
@@ -303,41 +258,41 @@ TEST_F(ControlsTest, MenuItemMembers) {
         {text("ab"), LENGTH, {83, 6}, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
     };
     for (const Case& s : shortcuts) {
-        EXPECT_EQ(set(b, SHORTCUT, s.value), s.code);
-        EXPECT_EQ(numbers(b, SHORTCUT), s.reads);
+        EXPECT_EQ(set(b, MEMBER_SHORTCUT, s.value), s.code);
+        EXPECT_EQ(numbers(b, MEMBER_SHORTCUT), s.reads);
         EXPECT_EQ(b->item->shortcut(), s.keys);
     }
     // A separator stays one when set to 0.
-    ASSERT_EQ(set(c, SEPARATOR, number(1)), 0);
+    ASSERT_EQ(set(c, MEMBER_SEPARATOR, number(1)), 0);
     EXPECT_TRUE(c->item->isSeparator());
-    EXPECT_EQ(string(c, CAPTION), "-");
-    ASSERT_EQ(set(c, SEPARATOR, number(0)), 0);
-    EXPECT_EQ(numbers(c, SEPARATOR), std::vector<double>{1});
+    EXPECT_EQ(string(c, MEMBER_CAPTION), "-");
+    ASSERT_EQ(set(c, MEMBER_SEPARATOR, number(0)), 0);
+    EXPECT_EQ(numbers(c, MEMBER_SEPARATOR), std::vector<double>{1});
     // Groups: 256 is refused; checking one item of a group unchecks the
     // others of its level.
-    EXPECT_EQ(set(a, GROUP, number(256)), DOMAIN);
-    ASSERT_EQ(set(a, GROUP, number(3)), 0);
-    ASSERT_EQ(set(d, GROUP, number(3)), 0);
-    ASSERT_EQ(set(a, VALUE, number(1)), 0);
-    ASSERT_EQ(set(d, VALUE, number(1)), 0);
-    EXPECT_EQ(numbers(a, VALUE), std::vector<double>{0});
-    EXPECT_EQ(numbers(d, VALUE), std::vector<double>{1});
+    EXPECT_EQ(set(a, MEMBER_GROUP, number(256)), DOMAIN);
+    ASSERT_EQ(set(a, MEMBER_GROUP, number(3)), 0);
+    ASSERT_EQ(set(d, MEMBER_GROUP, number(3)), 0);
+    ASSERT_EQ(set(a, MEMBER_VALUE, number(1)), 0);
+    ASSERT_EQ(set(d, MEMBER_VALUE, number(1)), 0);
+    EXPECT_EQ(numbers(a, MEMBER_VALUE), std::vector<double>{0});
+    EXPECT_EQ(numbers(d, MEMBER_VALUE), std::vector<double>{1});
     // A plain item keeps its mark when chosen; a check item toggles it.
     d->item->trigger();
-    EXPECT_EQ(numbers(d, VALUE), std::vector<double>{1});
-    ASSERT_EQ(set(d, STYLE, number(1)), 0);
+    EXPECT_EQ(numbers(d, MEMBER_VALUE), std::vector<double>{1});
+    ASSERT_EQ(set(d, MEMBER_STYLE, number(1)), 0);
     d->item->trigger();
-    EXPECT_EQ(numbers(d, VALUE), std::vector<double>{0});
-    EXPECT_EQ(set(d, STYLE, number(2)), DOMAIN);
+    EXPECT_EQ(numbers(d, MEMBER_VALUE), std::vector<double>{0});
+    EXPECT_EQ(set(d, MEMBER_STYLE, number(2)), DOMAIN);
     // Visible 1 before the object is opened records the flag only.
-    ASSERT_EQ(set(b, VISIBLE, number(-1)), 0);
+    ASSERT_EQ(set(b, MEMBER_VISIBLE, number(-1)), 0);
     EXPECT_FALSE(b->item->isVisible());
-    ASSERT_EQ(set(b, VISIBLE, number(1)), 0);
-    EXPECT_EQ(numbers(b, VISIBLE), std::vector<double>{1});
+    ASSERT_EQ(set(b, MEMBER_VISIBLE, number(1)), 0);
+    EXPECT_EQ(numbers(b, MEMBER_VISIBLE), std::vector<double>{1});
     EXPECT_FALSE(b->item->isVisible());
     b->Open();
     EXPECT_TRUE(b->item->isVisible());
-    EXPECT_EQ(set(b, CAPTION, text(std::string(256, 'x'))), LENGTH);
+    EXPECT_EQ(set(b, MEMBER_CAPTION, text(std::string(256, 'x'))), LENGTH);
 }
 
 // Items show the image of their index from their menu's list: a pop-up
@@ -346,8 +301,8 @@ TEST_F(ControlsTest, MenuItemMembers) {
 TEST_F(ControlsTest, MenuItemsShowImagesOfTheirMenusList) {
     auto* form = make<QwiWindow>("F", &system_);
     auto* images = make<QwiImageList>("IL", &system_);
-    ASSERT_EQ(set(images, IMAGENAMES, colour_bands(16, 16, {RED, BLUE})), 0);
-    ASSERT_EQ(numbers(images, IMAGECOUNT), std::vector<double>{2});
+    ASSERT_EQ(set(images, MEMBER_IMAGENAMES, colour_bands(16, 16, {RED, BLUE})), 0);
+    ASSERT_EQ(numbers(images, MEMBER_IMAGECOUNT), std::vector<double>{2});
     auto* file = make<QwiMenu>("File", form);
     auto* open = make<QwiMenu>("Open", file);
     auto* popup = make<QwiMenu>("P", &system_);
@@ -357,27 +312,27 @@ TEST_F(ControlsTest, MenuItemsShowImagesOfTheirMenusList) {
         QColor c = m->item->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
         return c.red() + 256 * c.green() + 65536 * c.blue();
     };
-    EXPECT_EQ(numbers(open, IMAGEINDEX), std::vector<double>{0}) << "no image at first";
-    ASSERT_EQ(set(open, IMAGEINDEX, number(2)), 0);
-    ASSERT_EQ(set(file, IMAGEINDEX, number(1)), 0);
-    EXPECT_EQ(numbers(open, IMAGEINDEX), std::vector<double>{2});
+    EXPECT_EQ(numbers(open, MEMBER_IMAGEINDEX), std::vector<double>{0}) << "no image at first";
+    ASSERT_EQ(set(open, MEMBER_IMAGEINDEX, number(2)), 0);
+    ASSERT_EQ(set(file, MEMBER_IMAGEINDEX, number(1)), 0);
+    EXPECT_EQ(numbers(open, MEMBER_IMAGEINDEX), std::vector<double>{2});
     EXPECT_EQ(icon_colour(open), -1) << "the window has no list yet";
-    ASSERT_EQ(form->SetProperty(MENUIMAGELIST, text("IL").data()), 0);
+    ASSERT_EQ(form->SetProperty(MEMBER_MENUIMAGELIST, text("IL").data()), 0);
     EXPECT_EQ(icon_colour(open), BLUE);
     EXPECT_EQ(icon_colour(file), -1) << "a title of the bar shows its caption";
     auto* recent = make<QwiMenu>("Recent", file);
-    ASSERT_EQ(set(recent, IMAGEINDEX, number(1)), 0);
+    ASSERT_EQ(set(recent, MEMBER_IMAGEINDEX, number(1)), 0);
     EXPECT_EQ(icon_colour(recent), RED) << "an item made later takes the window's list";
-    ASSERT_EQ(set(recent, IMAGEINDEX, number(0)), 0);
+    ASSERT_EQ(set(recent, MEMBER_IMAGEINDEX, number(0)), 0);
     EXPECT_EQ(icon_colour(recent), -1);
-    ASSERT_EQ(set(recent, IMAGEINDEX, number(3)), 0);
+    ASSERT_EQ(set(recent, MEMBER_IMAGEINDEX, number(3)), 0);
     EXPECT_EQ(icon_colour(recent), -1) << "past the list's end";
 
-    ASSERT_EQ(set(cut, IMAGEINDEX, number(1)), 0);
-    EXPECT_EQ(string(popup, IMAGELIST), "");
-    ASSERT_EQ(set(popup, MENUIMAGELIST, text(".IL")), 88) << "relative to the menu: P.IL";
-    ASSERT_EQ(set(popup, IMAGELIST, text("IL")), 0);
-    EXPECT_EQ(string(popup, MENUIMAGELIST), "IL");
+    ASSERT_EQ(set(cut, MEMBER_IMAGEINDEX, number(1)), 0);
+    EXPECT_EQ(string(popup, MEMBER_IMAGELIST), "");
+    ASSERT_EQ(set(popup, MEMBER_MENUIMAGELIST, text(".IL")), 88) << "relative to the menu: P.IL";
+    ASSERT_EQ(set(popup, MEMBER_IMAGELIST, text("IL")), 0);
+    EXPECT_EQ(string(popup, MEMBER_MENUIMAGELIST), "IL");
     EXPECT_EQ(icon_colour(cut), RED);
     struct Refusal {
         QwiMenu* menu;
@@ -386,19 +341,19 @@ TEST_F(ControlsTest, MenuItemsShowImagesOfTheirMenusList) {
         int code;
     };
     const Refusal refusals[] = {
-        {file, IMAGELIST, text("IL"), DOMAIN},   {open, MENUIMAGELIST, text("IL"), DOMAIN},
-        {popup, IMAGELIST, text("F"), DOMAIN},   {popup, IMAGELIST, text("NONE"), 88},
-        {popup, IMAGEINDEX, number(1), DOMAIN},  {open, IMAGEINDEX, text("x"), DOMAIN},
+        {file, MEMBER_IMAGELIST, text("IL"), DOMAIN},  {open, MEMBER_MENUIMAGELIST, text("IL"), DOMAIN},
+        {popup, MEMBER_IMAGELIST, text("F"), DOMAIN},  {popup, MEMBER_IMAGELIST, text("NONE"), 88},
+        {popup, MEMBER_IMAGEINDEX, number(1), DOMAIN}, {open, MEMBER_IMAGEINDEX, text("x"), DOMAIN},
     };
     for (const Refusal& r : refusals) EXPECT_EQ(set(r.menu, r.member, r.value), r.code) << r.member;
-    EXPECT_EQ(get(open, IMAGELIST), DOMAIN);
-    EXPECT_EQ(string(popup, IMAGELIST), "IL") << "a refusal leaves the list";
+    EXPECT_EQ(get(open, MEMBER_IMAGELIST), DOMAIN);
+    EXPECT_EQ(string(popup, MEMBER_IMAGELIST), "IL") << "a refusal leaves the list";
 
     images->Destroy();
     EXPECT_EQ(icon_colour(cut), -1);
     EXPECT_EQ(icon_colour(open), -1);
-    EXPECT_EQ(string(popup, IMAGELIST), "");
-    EXPECT_EQ(numbers(cut, IMAGEINDEX), std::vector<double>{1}) << "the index stays";
+    EXPECT_EQ(string(popup, MEMBER_IMAGELIST), "");
+    EXPECT_EQ(numbers(cut, MEMBER_IMAGEINDEX), std::vector<double>{1}) << "the index stays";
 }
 
 // Tool buttons: a group keeps one down, the user's click puts one down (or
@@ -406,11 +361,11 @@ TEST_F(ControlsTest, MenuItemsShowImagesOfTheirMenusList) {
 // the button's state.
 TEST_F(ControlsTest, ToolButtonGroupsStylesAndPictures) {
     auto* form = make<QwiWindow>("F", &system_);
-    ASSERT_EQ(set(form, SCALE, number(5)), 0);
+    ASSERT_EQ(set(form, MEMBER_SCALE, number(5)), 0);
     std::vector<QwiToolButton*> buttons;
     for (int i = 0; i < 4; ++i) {
         auto* b = make<QwiToolButton>(std::string(1, char('A' + i)), form);
-        ASSERT_EQ(set(b, WHERE, ints({10, 10 + 40 * i, 30, 30})), 0);
+        ASSERT_EQ(set(b, MEMBER_WHERE, ints({10, 10 + 40 * i, 30, 30})), 0);
         handle(b, EVENT_CLICK);
         buttons.push_back(b);
     }
@@ -418,10 +373,10 @@ TEST_F(ControlsTest, ToolButtonGroupsStylesAndPictures) {
     auto* b = buttons[1];
     auto* c = buttons[2];
     auto* lone = buttons[3];
-    EXPECT_EQ(numbers(a, STYLE), std::vector<double>{16});
-    EXPECT_EQ(string(a, CAPTION), "");
-    EXPECT_EQ(numbers(a, VALUE), std::vector<double>{0});
-    EXPECT_EQ(numbers(a, IMAGECOUNT), std::vector<double>{1});
+    EXPECT_EQ(numbers(a, MEMBER_STYLE), std::vector<double>{16});
+    EXPECT_EQ(string(a, MEMBER_CAPTION), "");
+    EXPECT_EQ(numbers(a, MEMBER_VALUE), std::vector<double>{0});
+    EXPECT_EQ(numbers(a, MEMBER_IMAGECOUNT), std::vector<double>{1});
     struct Case {
         int member;
         Bytes value;
@@ -429,33 +384,33 @@ TEST_F(ControlsTest, ToolButtonGroupsStylesAndPictures) {
         std::vector<double> reads;
     };
     const Case cases[] = {
-        {IMAGECOUNT, number(5), DOMAIN, {1}}, {IMAGECOUNT, number(0), DOMAIN, {1}},
-        {IMAGECOUNT, number(4), 0, {4}},      {STYLE, number(1 + 4 + 8), 0, {13}},
-        {STYLE, number(16 + 32), 0, {16}},    {GROUP, number(1), 0, {1}},
-        {VALUE, number(2), 0, {1}},           {VALUE, number(0), 0, {0}},
+        {MEMBER_IMAGECOUNT, number(5), DOMAIN, {1}}, {MEMBER_IMAGECOUNT, number(0), DOMAIN, {1}},
+        {MEMBER_IMAGECOUNT, number(4), 0, {4}},      {MEMBER_STYLE, number(1 + 4 + 8), 0, {13}},
+        {MEMBER_STYLE, number(16 + 32), 0, {16}},    {MEMBER_GROUP, number(1), 0, {1}},
+        {MEMBER_VALUE, number(2), 0, {1}},           {MEMBER_VALUE, number(0), 0, {0}},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(set(a, k.member, k.value), k.code) << k.member;
         EXPECT_EQ(numbers(a, k.member), k.reads) << k.member;
     }
-    EXPECT_EQ(set(a, CAPTION, text(std::string(256, 'x'))), LENGTH);
+    EXPECT_EQ(set(a, MEMBER_CAPTION, text(std::string(256, 'x'))), LENGTH);
     // The image: four pictures of 8 by 8, up, disabled, pressed and down.
     Bytes strip = colour_bands(8, 8, {RED, GREEN, BLUE, YELLOW});
-    ASSERT_EQ(set(a, BITMAP, strip), 0);
-    EXPECT_EQ(numbers(a, IMAGECOUNT), std::vector<double>{4}) << "the count set before stays";
+    ASSERT_EQ(set(a, MEMBER_BITMAP, strip), 0);
+    EXPECT_EQ(numbers(a, MEMBER_IMAGECOUNT), std::vector<double>{4}) << "the count set before stays";
     Bytes back;
-    ASSERT_EQ(get(a, BITMAP, &back), 0);
+    ASSERT_EQ(get(a, MEMBER_BITMAP, &back), 0);
     EXPECT_EQ(back, strip);
 
-    for (QwiToolButton* t : {b, c}) ASSERT_EQ(set(t, GROUP, number(1)), 0);
+    for (QwiToolButton* t : {b, c}) ASSERT_EQ(set(t, MEMBER_GROUP, number(1)), 0);
     form->Open();
     EXPECT_EQ(middle_colour(a->control), RED);
     auto down = [&] {
         std::vector<double> on;
-        for (QwiToolButton* t : buttons) on.push_back(numbers(t, VALUE)[0]);
+        for (QwiToolButton* t : buttons) on.push_back(numbers(t, MEMBER_VALUE)[0]);
         return on;
     };
-    ASSERT_EQ(set(a, VALUE, number(1)), 0);
+    ASSERT_EQ(set(a, MEMBER_VALUE, number(1)), 0);
     EXPECT_EQ(middle_colour(a->control), YELLOW);
     QTest::mouseClick(b->control, Qt::LeftButton);
     EXPECT_EQ(down(), (std::vector<double>{0, 1, 0, 0}));
@@ -463,17 +418,17 @@ TEST_F(ControlsTest, ToolButtonGroupsStylesAndPictures) {
     EXPECT_EQ(middle_colour(a->control), RED);
     QTest::mouseClick(b->control, Qt::LeftButton);
     EXPECT_EQ(down(), (std::vector<double>{0, 1, 0, 0})) << "one of the group stays down";
-    ASSERT_EQ(set(b, STYLE, number(16 + 8)), 0);
+    ASSERT_EQ(set(b, MEMBER_STYLE, number(16 + 8)), 0);
     QTest::mouseClick(b->control, Qt::LeftButton);
     EXPECT_EQ(down(), (std::vector<double>{0, 0, 0, 0})) << "all may be up";
-    ASSERT_EQ(set(c, VALUE, number(1)), 0);
+    ASSERT_EQ(set(c, MEMBER_VALUE, number(1)), 0);
     QTest::mouseClick(lone->control, Qt::LeftButton);
     EXPECT_EQ(down(), (std::vector<double>{0, 0, 1, 0})) << "a button of no group does not stay down";
     events();
     // The pictures of the other states.
-    ASSERT_EQ(set(a, ENABLED, number(0)), 0);
+    ASSERT_EQ(set(a, MEMBER_ENABLED, number(0)), 0);
     EXPECT_EQ(middle_colour(a->control), GREEN);
-    ASSERT_EQ(set(a, ENABLED, number(1)), 0);
+    ASSERT_EQ(set(a, MEMBER_ENABLED, number(1)), 0);
     QTest::mousePress(a->control, Qt::LeftButton);
     EXPECT_EQ(middle_colour(a->control), BLUE);
     QTest::mouseRelease(a->control, Qt::LeftButton);
@@ -490,50 +445,50 @@ TEST_F(ControlsTest, ToolButtonsAndMdiMenusOnScreen) {
     if (!picture) GTEST_SKIP() << "runs under a real X server only";
     auto click = [](QWidget* widget, QPoint at) {
         QPoint p = widget->mapToGlobal(at);
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y()), "click",
-                                                "1"}),
-                  0);
+        ASSERT_EQ(
+            QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"}),
+            0);
     };
     auto* frame = make<QwiMDIWindow>("M", &system_);
-    ASSERT_EQ(set(frame, SCALE, number(5)), 0);
-    ASSERT_EQ(set(frame, CAPTION, text("Workshop")), 0);
-    ASSERT_EQ(set(frame, SIZE, ints({360, 520})), 0);
+    ASSERT_EQ(set(frame, MEMBER_SCALE, number(5)), 0);
+    ASSERT_EQ(set(frame, MEMBER_CAPTION, text("Workshop")), 0);
+    ASSERT_EQ(set(frame, MEMBER_SIZE, ints({360, 520})), 0);
     auto* file = make<QwiMenu>("File", frame);
     make<QwiMenu>("Quit", file);
     auto* a = make<QwiWindow>("A", frame);
     auto* b = make<QwiWindow>("B", frame);
-    ASSERT_EQ(set(a, CAPTION, text("Drawing")), 0);
-    ASSERT_EQ(set(b, CAPTION, text("Notes")), 0);
+    ASSERT_EQ(set(a, MEMBER_CAPTION, text("Drawing")), 0);
+    ASSERT_EQ(set(b, MEMBER_CAPTION, text("Notes")), 0);
     auto* tools = make<QwiMenu>("Tools", a);
     make<QwiMenu>("Pencil", tools);
     auto* brush = make<QwiMenu>("Brush", tools);
-    ASSERT_EQ(set(brush, VALUE, number(1)), 0);
+    ASSERT_EQ(set(brush, MEMBER_VALUE, number(1)), 0);
     make<QwiMenu>("Help", a);
     std::vector<QwiToolButton*> row;
     const int32_t colours[] = {RED, GREEN, BLUE};
     for (int i = 0; i < 3; ++i) {
         auto* t = make<QwiToolButton>(std::string(1, char('P' + i)), a);
-        ASSERT_EQ(set(t, WHERE, ints({6, 6 + 64 * i, 54, 60})), 0);
-        ASSERT_EQ(set(t, CAPTION, text(std::string(i == 0 ? "Pen" : i == 1 ? "Fill" : "Erase"))), 0);
-        ASSERT_EQ(set(t, IMAGECOUNT, number(4)), 0);
-        ASSERT_EQ(set(t, BITMAP, colour_bands(16, 16, {colours[i], 0x808080, 0x404040, YELLOW})), 0);
-        ASSERT_EQ(set(t, GROUP, number(1)), 0);
-        ASSERT_EQ(set(t, STYLE, number(16 + 4)), 0);
+        ASSERT_EQ(set(t, MEMBER_WHERE, ints({6, 6 + 64 * i, 54, 60})), 0);
+        ASSERT_EQ(set(t, MEMBER_CAPTION, text(std::string(i == 0 ? "Pen" : i == 1 ? "Fill" : "Erase"))), 0);
+        ASSERT_EQ(set(t, MEMBER_IMAGECOUNT, number(4)), 0);
+        ASSERT_EQ(set(t, MEMBER_BITMAP, colour_bands(16, 16, {colours[i], 0x808080, 0x404040, YELLOW})), 0);
+        ASSERT_EQ(set(t, MEMBER_GROUP, number(1)), 0);
+        ASSERT_EQ(set(t, MEMBER_STYLE, number(16 + 4)), 0);
         handle(t, EVENT_CLICK);
         row.push_back(t);
     }
     frame->Open();
     a->Open();
     b->Open();
-    ASSERT_EQ(set(a, WHERE, ints({10, 10, 150, 220})), 0);
-    ASSERT_EQ(set(b, WHERE, ints({40, 250, 140, 200})), 0);
+    ASSERT_EQ(set(a, MEMBER_WHERE, ints({10, 10, 150, 220})), 0);
+    ASSERT_EQ(set(b, MEMBER_WHERE, ints({40, 250, 140, 200})), 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->control));
     frame->Area()->setActiveSubWindow(a->MdiFrame());
     QTest::qWait(300);
     EXPECT_EQ(frame->menuBar->isHidden(), true);
     // A real click puts the second button down.
     click(row[1]->control, QPoint(30, 27));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return numbers(row[1], VALUE) == std::vector<double>{1}; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numbers(row[1], MEMBER_VALUE) == std::vector<double>{1}; }, 10000));
     EXPECT_EQ(events(), (std::vector<Seen>{{row[1]->tie, EVENT_CLICK, 0, 0}}));
     // The active window's menu opens from the MDI window's bar.
     ASSERT_FALSE(a->menuBar->isHidden());
@@ -566,17 +521,16 @@ TEST_F(ControlsTest, RadioGroupsFollowCreationOrder) {
         return on;
     };
     EXPECT_EQ(checks(), (std::vector<bool>{true, false, false, true, false}));
-    EXPECT_EQ((std::vector<int>{a->group, b->group, c->group, d->group, e->group}),
-              (std::vector<int>{0, 0, 0, 1, 1}));
+    EXPECT_EQ((std::vector<int>{a->group, b->group, c->group, d->group, e->group}), (std::vector<int>{0, 0, 0, 1, 1}));
     for (QwiObj* r : {a, b, c, d, e}) handle(r, EVENT_CLICK);
-    ASSERT_EQ(set(c, VALUE, number(1)), 0);
+    ASSERT_EQ(set(c, MEMBER_VALUE, number(1)), 0);
     EXPECT_EQ(checks(), (std::vector<bool>{false, false, true, true, false}));
     EXPECT_EQ(events(), (std::vector<Seen>{{c->tie, EVENT_CLICK, 0, 0}}));
-    ASSERT_EQ(set(c, VALUE, number(1)), 0);
+    ASSERT_EQ(set(c, MEMBER_VALUE, number(1)), 0);
     EXPECT_TRUE(events().empty()) << "already checked";
-    ASSERT_EQ(set(e, GROUP, number(0)), 0);
+    ASSERT_EQ(set(e, MEMBER_GROUP, number(0)), 0);
     EXPECT_EQ(checks(), (std::vector<bool>{false, false, true, true, false}));
-    ASSERT_EQ(set(e, VALUE, number(1)), 0);
+    ASSERT_EQ(set(e, MEMBER_VALUE, number(1)), 0);
     EXPECT_EQ(checks(), (std::vector<bool>{false, false, false, true, true}));
     events();
     // The user's click: through the same rule, once; a checked button
@@ -588,8 +542,8 @@ TEST_F(ControlsTest, RadioGroupsFollowCreationOrder) {
     QTest::mouseClick(b->control, Qt::LeftButton);
     EXPECT_EQ(checks(), (std::vector<bool>{false, true, false, true, false}));
     EXPECT_TRUE(events().empty());
-    EXPECT_EQ(set(e, GROUP, number(256)), DOMAIN);
-    EXPECT_EQ(set(a, VALUE, number(2)), DOMAIN);
+    EXPECT_EQ(set(e, MEMBER_GROUP, number(256)), DOMAIN);
+    EXPECT_EQ(set(a, MEMBER_VALUE, number(2)), DOMAIN);
 }
 
 TEST_F(ControlsTest, ButtonLabelAndCheckMembers) {
@@ -605,36 +559,36 @@ TEST_F(ControlsTest, ButtonLabelAndCheckMembers) {
         std::vector<double> reads;
     };
     const Case cases[] = {
-        {button, STYLE, number(3), DOMAIN, {0}},
-        {button, STYLE, number(1), 0, {1}},
-        {button, STYLE, number(2), 0, {2}},
-        {label, STYLE, number(-1), 0, {4 + 8 + 32 + 128}},
-        {label, STYLE, number(1 + 8 + 128), 0, {137}},
-        {label, STYLE, number(3 + 4), 0, {5}},
-        {label, STYLE, ints({1, 2}), DOMAIN, {5}},
-        {check, VALUE, number(2), DOMAIN, {0}},
-        {check, VALUE, number(1), 0, {1}},
+        {button, MEMBER_STYLE, number(3), DOMAIN, {0}},
+        {button, MEMBER_STYLE, number(1), 0, {1}},
+        {button, MEMBER_STYLE, number(2), 0, {2}},
+        {label, MEMBER_STYLE, number(-1), 0, {4 + 8 + 32 + 128}},
+        {label, MEMBER_STYLE, number(1 + 8 + 128), 0, {137}},
+        {label, MEMBER_STYLE, number(3 + 4), 0, {5}},
+        {label, MEMBER_STYLE, ints({1, 2}), DOMAIN, {5}},
+        {check, MEMBER_VALUE, number(2), DOMAIN, {0}},
+        {check, MEMBER_VALUE, number(1), 0, {1}},
     };
-    EXPECT_EQ(numbers(label, STYLE), std::vector<double>{8});
+    EXPECT_EQ(numbers(label, MEMBER_STYLE), std::vector<double>{8});
     EXPECT_FALSE(static_cast<QLabel*>(label->control)->wordWrap());
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.object, c.member, c.value), c.code) << c.object->classId << " " << c.member;
         EXPECT_EQ(numbers(c.object, c.member), c.reads) << c.object->classId << " " << c.member;
     }
     EXPECT_TRUE(static_cast<QLabel*>(label->control)->alignment() & Qt::AlignHCenter);
-    EXPECT_EQ(set(button, CAPTION, text(std::string(256, 'x'))), LENGTH);
-    EXPECT_EQ(set(check, CAPTION, text(std::string(256, 'x'))), LENGTH);
-    ASSERT_EQ(set(label, CAPTION, text(std::string(5000, 'x'))), 0);
+    EXPECT_EQ(set(button, MEMBER_CAPTION, text(std::string(256, 'x'))), LENGTH);
+    EXPECT_EQ(set(check, MEMBER_CAPTION, text(std::string(256, 'x'))), LENGTH);
+    ASSERT_EQ(set(label, MEMBER_CAPTION, text(std::string(5000, 'x'))), 0);
     Bytes small(1024), whole(8192);
-    EXPECT_EQ(label->GetProperty(CAPTION, small.data(), uint32_t(small.size())), 4);
+    EXPECT_EQ(label->GetProperty(MEMBER_CAPTION, small.data(), uint32_t(small.size())), 4);
     EXPECT_GE(system_.neededSize, 5016) << "the size a retry needs";
-    ASSERT_EQ(label->GetProperty(CAPTION, whole.data(), uint32_t(whole.size())), 0);
+    ASSERT_EQ(label->GetProperty(MEMBER_CAPTION, whole.data(), uint32_t(whole.size())), 0);
     EXPECT_EQ(word(whole, 12), 5000u) << "read back whole";
-    ASSERT_EQ(set(label, CAPTION, text("&Name && more")), 0);
+    ASSERT_EQ(set(label, MEMBER_CAPTION, text("&Name && more")), 0);
     EXPECT_EQ(static_cast<QLabel*>(label->control)->text(), QStringLiteral("&Name && more")) << "style 4 set";
-    ASSERT_EQ(set(label, STYLE, number(0)), 0);
+    ASSERT_EQ(set(label, MEMBER_STYLE, number(0)), 0);
     EXPECT_EQ(static_cast<QLabel*>(label->control)->text(), QStringLiteral("Name & more"));
-    ASSERT_EQ(set(button, COLOUR, ints({255, 65280})), 0);
+    ASSERT_EQ(set(button, MEMBER_COLOUR, ints({255, 65280})), 0);
     EXPECT_EQ(button->control->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
 }
 
@@ -654,8 +608,8 @@ TEST_F(ControlsTest, EscAndEnterPressTheirButtons) {
     QTest::keyClick(check->control, Qt::Key_Escape);
     QTest::keyClick(check->control, Qt::Key_Return);
     EXPECT_TRUE(events().empty());
-    ASSERT_EQ(set(ok, STYLE, number(1)), 0);
-    ASSERT_EQ(set(cancel, STYLE, number(2)), 0);
+    ASSERT_EQ(set(ok, MEMBER_STYLE, number(1)), 0);
+    ASSERT_EQ(set(cancel, MEMBER_STYLE, number(2)), 0);
     QTest::keyClick(check->control, Qt::Key_Escape);
     EXPECT_EQ(events(), (std::vector<Seen>{{cancel->tie, EVENT_CLICK, 0, 0}}));
     QTest::keyClick(check->control, Qt::Key_Return);
@@ -664,10 +618,11 @@ TEST_F(ControlsTest, EscAndEnterPressTheirButtons) {
 
 TEST_F(ControlsTest, MessageBoxStylesAndAnswers) {
     QwiObj* box = dialog(CLASS_MSGBOX, "M");
-    EXPECT_EQ(numbers(box, STYLE), std::vector<double>{0});
-    EXPECT_EQ(numbers(box, ICON), std::vector<double>{-1});
-    EXPECT_EQ(numbers(box, DEFAULT), std::vector<double>{1});
-    const std::pair<int, int32_t> refused[] = {{ICON, 4}, {ICON, -2}, {STYLE, 6}, {DEFAULT, 0}, {DEFAULT, 5}};
+    EXPECT_EQ(numbers(box, MEMBER_STYLE), std::vector<double>{0});
+    EXPECT_EQ(numbers(box, MEMBER_ICON), std::vector<double>{-1});
+    EXPECT_EQ(numbers(box, MEMBER_DEFAULT), std::vector<double>{1});
+    const std::pair<int, int32_t> refused[] = {
+        {MEMBER_ICON, 4}, {MEMBER_ICON, -2}, {MEMBER_STYLE, 6}, {MEMBER_DEFAULT, 0}, {MEMBER_DEFAULT, 5}};
     for (auto [member, n] : refused) EXPECT_EQ(set(box, member, number(n)), DOMAIN) << member << " " << n;
     // Nothing set: an empty message with OK, answered 1.
     QString shown = QStringLiteral("?");
@@ -680,10 +635,10 @@ TEST_F(ControlsTest, MessageBoxStylesAndAnswers) {
     EXPECT_EQ(show(box), 1);
     EXPECT_EQ(shown, QString());
     // Yes/No with No the default: pressing Yes answers 6.
-    ASSERT_EQ(set(box, STYLE, number(3)), 0);
-    ASSERT_EQ(set(box, DEFAULT, number(2)), 0);
-    ASSERT_EQ(set(box, ICON, number(3)), 0);
-    ASSERT_EQ(set(box, TEXT, text("Save?")), 0);
+    ASSERT_EQ(set(box, MEMBER_STYLE, number(3)), 0);
+    ASSERT_EQ(set(box, MEMBER_DEFAULT, number(2)), 0);
+    ASSERT_EQ(set(box, MEMBER_ICON, number(3)), 0);
+    ASSERT_EQ(set(box, MEMBER_TEXT, text("Save?")), 0);
     answer = [&](QDialog& d) {
         auto& m = static_cast<QMessageBox&>(d);
         EXPECT_EQ(m.defaultButton(), m.button(QMessageBox::No));
@@ -697,7 +652,7 @@ TEST_F(ControlsTest, MessageBoxStylesAndAnswers) {
         {4, QMessageBox::Cancel}, {5, QMessageBox::Ignore}, {2, QMessageBox::Retry}};
     const int expected[] = {2, 5, 4};
     for (size_t i = 0; i < std::size(sets); ++i) {
-        ASSERT_EQ(set(box, STYLE, number(sets[i].first)), 0);
+        ASSERT_EQ(set(box, MEMBER_STYLE, number(sets[i].first)), 0);
         answer = [&](QDialog& d) { static_cast<QMessageBox&>(d).button(sets[i].second)->click(); };
         EXPECT_EQ(show(box), expected[i]) << sets[i].first;
     }
@@ -714,17 +669,17 @@ TEST_F(ControlsTest, FileDialogsSettingsAndChoice) {
     QwiObj* open = dialog(CLASS_OPENFILE, "O");
     // Its properties: the ten of every object and its own six.
     Bytes listed;
-    ASSERT_EQ(get(open, PROPERTIES, &listed), 0);
+    ASSERT_EQ(get(open, MEMBER_PROPERTIES, &listed), 0);
     EXPECT_EQ(word(listed, 12), 16u);
-    EXPECT_EQ(numbers(open, STYLE), std::vector<double>{0});
-    EXPECT_EQ(numbers(open, FILTERINDEX), std::vector<double>{1});
-    EXPECT_EQ(string(open, FILE_MEMBER), "");
-    ASSERT_EQ(set(open, STYLE, number(1 + 32)), 0);
-    EXPECT_EQ(string(open, FILE_MEMBER), "") << "no file chosen, several allowed";
-    ASSERT_EQ(set(open, FILTER, text("Text|*.txt|APL|*.apl;*.aplf")), 0);
-    ASSERT_EQ(set(open, FILTERINDEX, number(2)), 0);
-    ASSERT_EQ(set(open, FILE_MEMBER, text(folder.path().toStdString() + "/")), 0);
-    EXPECT_EQ(string(open, FILE_MEMBER), "") << "a folder clears the name";
+    EXPECT_EQ(numbers(open, MEMBER_STYLE), std::vector<double>{0});
+    EXPECT_EQ(numbers(open, MEMBER_FILTERINDEX), std::vector<double>{1});
+    EXPECT_EQ(string(open, MEMBER_FILE), "");
+    ASSERT_EQ(set(open, MEMBER_STYLE, number(1 + 32)), 0);
+    EXPECT_EQ(string(open, MEMBER_FILE), "") << "no file chosen, several allowed";
+    ASSERT_EQ(set(open, MEMBER_FILTER, text("Text|*.txt|APL|*.apl;*.aplf")), 0);
+    ASSERT_EQ(set(open, MEMBER_FILTERINDEX, number(2)), 0);
+    ASSERT_EQ(set(open, MEMBER_FILE, text(folder.path().toStdString() + "/")), 0);
+    EXPECT_EQ(string(open, MEMBER_FILE), "") << "a folder clears the name";
     answer = [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
         EXPECT_EQ(f.directory().absolutePath(), folder.path());
@@ -736,19 +691,19 @@ TEST_F(ControlsTest, FileDialogsSettingsAndChoice) {
     };
     EXPECT_EQ(show(open), 1);
     Bytes files;
-    ASSERT_EQ(get(open, FILE_MEMBER, &files), 0);
+    ASSERT_EQ(get(open, MEMBER_FILE, &files), 0);
     ASSERT_EQ(ItemsOf(files.data()).size(), 1u);
     EXPECT_EQ(text_of(CopyRecord(ItemsOf(files.data())[0])), chosen.toStdString());
     answer = [](QDialog& d) { d.reject(); };
     EXPECT_EQ(show(open), 0);
-    ASSERT_EQ(get(open, FILE_MEMBER, &files), 0);
+    ASSERT_EQ(get(open, MEMBER_FILE, &files), 0);
     EXPECT_EQ(ItemsOf(files.data()).size(), 1u) << "a cancelled dialog changes nothing";
 
     QwiObj* save = dialog(CLASS_SAVEFILE, "S");
-    ASSERT_EQ(set(save, STYLE, number(4)), 0);
-    EXPECT_EQ(numbers(save, STYLE), std::vector<double>{4});
-    ASSERT_EQ(set(save, DEFAULT, text("apl")), 0);
-    ASSERT_EQ(set(save, FILE_MEMBER, text("new")), 0);
+    ASSERT_EQ(set(save, MEMBER_STYLE, number(4)), 0);
+    EXPECT_EQ(numbers(save, MEMBER_STYLE), std::vector<double>{4});
+    ASSERT_EQ(set(save, MEMBER_DEFAULT, text("apl")), 0);
+    ASSERT_EQ(set(save, MEMBER_FILE, text("new")), 0);
     answer = [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
         EXPECT_FALSE(f.testOption(QFileDialog::DontConfirmOverwrite));
@@ -758,23 +713,23 @@ TEST_F(ControlsTest, FileDialogsSettingsAndChoice) {
         d.accept();
     };
     EXPECT_EQ(show(save), 1);
-    EXPECT_EQ(string(save, FILE_MEMBER), folder.filePath(QStringLiteral("new.apl")).toStdString());
-    EXPECT_EQ(set(save, CAPTION, text(std::string(1024, 'x'))), LENGTH);
+    EXPECT_EQ(string(save, MEMBER_FILE), folder.filePath(QStringLiteral("new.apl")).toStdString());
+    EXPECT_EQ(set(save, MEMBER_CAPTION, text(std::string(1024, 'x'))), LENGTH);
 }
 
 TEST_F(ControlsTest, ColourFontAndFolderDialogs) {
     QwiObj* colour = dialog(CLASS_CHOOSECOLOUR, "C");
-    EXPECT_EQ(set(colour, CUSTOM, ints(std::vector<int32_t>(17, 1))), LENGTH);
-    ASSERT_EQ(set(colour, CUSTOM, ints({})), 0);
-    EXPECT_EQ(numbers(colour, CUSTOM), std::vector<double>(16, 0));
-    ASSERT_EQ(set(colour, CUSTOM, ints({255, 65280})), 0);
+    EXPECT_EQ(set(colour, MEMBER_CUSTOM, ints(std::vector<int32_t>(17, 1))), LENGTH);
+    ASSERT_EQ(set(colour, MEMBER_CUSTOM, ints({})), 0);
+    EXPECT_EQ(numbers(colour, MEMBER_CUSTOM), std::vector<double>(16, 0));
+    ASSERT_EQ(set(colour, MEMBER_CUSTOM, ints({255, 65280})), 0);
     EXPECT_EQ(static_cast<QwiDlgColour*>(colour)->custom,
               (QStringList{QStringLiteral("ColorA=0000ff"), QStringLiteral("ColorB=00ff00")}));
     std::vector<double> expected(16, 0);
     expected[0] = 255;
     expected[1] = 65280;
-    EXPECT_EQ(numbers(colour, CUSTOM), expected);
-    ASSERT_EQ(set(colour, COLOUR, ints({0, 0, 255})), 0);
+    EXPECT_EQ(numbers(colour, MEMBER_CUSTOM), expected);
+    ASSERT_EQ(set(colour, MEMBER_COLOUR, ints({0, 0, 255})), 0);
     answer = [](QDialog& d) {
         auto& c = static_cast<QColorDialog&>(d);
         EXPECT_EQ(c.currentColor(), QColor(0, 0, 255));
@@ -783,14 +738,14 @@ TEST_F(ControlsTest, ColourFontAndFolderDialogs) {
         d.accept();
     };
     EXPECT_EQ(show(colour), 1);
-    EXPECT_EQ(numbers(colour, COLOUR)[0], 1 + 2 * 256 + 3 * 65536);
+    EXPECT_EQ(numbers(colour, MEMBER_COLOUR)[0], 1 + 2 * 256 + 3 * 65536);
 
     QwiObj* font = dialog(CLASS_CHOOSEFONT, "F");
-    ASSERT_EQ(set(font, SCALE, number(5)), 0);
-    EXPECT_TRUE(numbers(font, RANGE).empty());
-    ASSERT_EQ(set(font, RANGE, ints({8, 72})), 0);
-    EXPECT_EQ(numbers(font, RANGE), (std::vector<double>{8, 72}));
-    EXPECT_EQ(set(font, RANGE, ints({8, 72, 9})), LENGTH);
+    ASSERT_EQ(set(font, MEMBER_SCALE, number(5)), 0);
+    EXPECT_TRUE(numbers(font, MEMBER_RANGE).empty());
+    ASSERT_EQ(set(font, MEMBER_RANGE, ints({8, 72})), 0);
+    EXPECT_EQ(numbers(font, MEMBER_RANGE), (std::vector<double>{8, 72}));
+    EXPECT_EQ(set(font, MEMBER_RANGE, ints({8, 72, 9})), LENGTH);
     answer = [](QDialog& d) {
         auto& f = static_cast<QFontDialog&>(d);
         QFont big = f.currentFont();
@@ -800,18 +755,18 @@ TEST_F(ControlsTest, ColourFontAndFolderDialogs) {
     };
     EXPECT_EQ(show(font), 1);
     EXPECT_EQ(font->FontWidget()->font().pixelSize(), 72) << "kept within the range";
-    ASSERT_EQ(set(font, STYLE, number(4)), 0);
-    EXPECT_TRUE(numbers(font, RANGE).empty()) << "a style turns the limit off";
+    ASSERT_EQ(set(font, MEMBER_STYLE, number(4)), 0);
+    EXPECT_TRUE(numbers(font, MEMBER_RANGE).empty()) << "a style turns the limit off";
 
     QwiObj* folder = dialog(CLASS_CHOOSEDIR, "D");
-    ASSERT_EQ(set(folder, DIRECTORY, text("/tmp")), 0);
+    ASSERT_EQ(set(folder, MEMBER_DIRECTORY, text("/tmp")), 0);
     answer = [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Select a directory"));
         d.reject();
     };
     EXPECT_EQ(show(folder), 0);
-    EXPECT_EQ(string(folder, DIRECTORY), "/tmp");
-    EXPECT_EQ(set(folder, DIRECTORY, text(std::string(260, 'x'))), LENGTH);
+    EXPECT_EQ(string(folder, MEMBER_DIRECTORY), "/tmp");
+    EXPECT_EQ(set(folder, MEMBER_DIRECTORY, text(std::string(260, 'x'))), LENGTH);
 }
 
 // A key's events carry the character the key gives in the keyboard table,
@@ -876,11 +831,11 @@ TEST_F(ControlsTest, DragAndDropBetweenControls) {
     auto* form = make<QwiWindow>("F", &system_);
     auto* source = make<QwiButton>("S", form);
     auto* target = make<QwiButton>("T", form);
-    ASSERT_EQ(set(form, SCALE, number(5)), 0);
-    ASSERT_EQ(set(source, WHERE, ints({10, 10, 30, 100})), 0);
-    ASSERT_EQ(set(target, WHERE, ints({80, 10, 30, 100})), 0);
-    ASSERT_EQ(set(source, SOURCEFORMATS, NestedRecord({text("A"), text("B")})), 0);
-    ASSERT_EQ(set(target, TARGETFORMATS, NestedRecord({text("C"), text("B")})), 0);
+    ASSERT_EQ(set(form, MEMBER_SCALE, number(5)), 0);
+    ASSERT_EQ(set(source, MEMBER_WHERE, ints({10, 10, 30, 100})), 0);
+    ASSERT_EQ(set(target, MEMBER_WHERE, ints({80, 10, 30, 100})), 0);
+    ASSERT_EQ(set(source, MEMBER_SOURCEFORMATS, NestedRecord({text("A"), text("B")})), 0);
+    ASSERT_EQ(set(target, MEMBER_TARGETFORMATS, NestedRecord({text("C"), text("B")})), 0);
     for (int e : {EVENT_DRAG_ENTER, EVENT_DRAG_OVER, EVENT_DRAG_DROP}) handle(target, e);
     handle(source, EVENT_DRAG_END);
     form->Open();
@@ -907,8 +862,8 @@ TEST_F(ControlsTest, DragAndDropBetweenControls) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), Seen{target->tie, EVENT_DRAG_OVER, source->tie, 0}), seen.end());
     EXPECT_EQ(seen[seen.size() - 2], (Seen{target->tie, EVENT_DRAG_DROP, source->tie, 0}));
     EXPECT_EQ(seen.back(), (Seen{source->tie, EVENT_DRAG_END, target->tie, 0}));
-    EXPECT_EQ(string(target, DRAGSOURCE), "F.S");
-    EXPECT_EQ(string(source, DROPTARGET), "F.T");
+    EXPECT_EQ(string(target, MEMBER_DRAGSOURCE), "F.S");
+    EXPECT_EQ(string(source, MEMBER_DROPTARGET), "F.T");
 }
 
 }  // namespace

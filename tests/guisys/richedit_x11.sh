@@ -9,7 +9,7 @@
 set -euo pipefail
 kovawin=$1 engine=$2 reader=$3 picture=$4
 source "$(dirname "$0")/../x11_server.sh"
-source "$(dirname "$0")/session_text.sh"
+source "$(dirname "$0")/../frontend_session/session_text.sh"
 
 start_bound_session
 

@@ -6,6 +6,7 @@
 // KOVA_COMPARE_SETUP_PICTURE) set, the result window (the chooser, the
 // setup dialog's Workspaces page) is saved there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,11 +15,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-
-#include <cstdlib>
-#include <unistd.h>
 #include <QTest>
 #include <QTreeView>
+#include <cstdlib>
 
 #include "frontend/tools/compare_setup.h"
 #include "frontend/tools/compare_tree_model.h"
@@ -84,7 +83,9 @@ protected:
         editor_boxes.ask = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    bool WaitForPrompt() { return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS); }
+    bool WaitForPrompt() {
+        return QTest::qWaitFor([this] { return session.AtPrompt(); }, WAIT_MS);
+    }
     void Run(const char* line) {
         session.Type(line);
         ASSERT_TRUE(WaitForPrompt()) << line;
@@ -120,7 +121,8 @@ protected:
                 window->DifferenceDescription2->text()};
     }
     bool SecondTaskGone() {
-        return QTest::qWaitFor([this] { return task_count() == tasksBefore && shell_count() == shellsBefore; }, WAIT_MS);
+        return QTest::qWaitFor([this] { return task_count() == tasksBefore && shell_count() == shellsBefore; },
+                               WAIT_MS);
     }
     int tasksBefore = 0, shellsBefore = 0;
 
@@ -190,15 +192,18 @@ TEST_F(CompareResults, WorkspaceAgainstSavedCopy) {
     // definitions open in a compare window, the source from the second task.
     window->TreeViewBoth->setCurrentIndex(find_node(window->TreeViewBoth, {"Variables", "V"}));
     window->TreeViewBothDblClick();
-    EXPECT_EQ(boxes.value(0), "Sorry, these items cannot be compared side-by-side\r\n\r\nDifferences:  Items differ in rank");
+    EXPECT_EQ(boxes.value(0),
+              "Sorry, these items cannot be compared side-by-side\r\n\r\nDifferences:  Items differ in rank");
     window->TreeViewBoth->setCurrentIndex(find_node(window->TreeViewBoth, {"Functions", "G"}));
     window->TreeViewBothDblClick();
     TAPLCompareWin* pair = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&pair, this] {
-        for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
-            if ((pair = qobject_cast<TAPLCompareWin*>(w)) && pair->ResultsShown) return true;
-        return false;
-    }, WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&pair, this] {
+            for (TAPLShellWindow* w = session.task->shell->firstWindow; w; w = w->nextWindow)
+                if ((pair = qobject_cast<TAPLCompareWin*>(w)) && pair->ResultsShown) return true;
+            return false;
+        },
+        WAIT_MS));
     EXPECT_EQ(pair->Source->GetLine(2, 80), "Z←Z×2");
     EXPECT_EQ(pair->Contents->GetLine(2, 80), "Z←Z×3");
     DestroyCompareWindow(pair);
@@ -237,13 +242,18 @@ TEST_F(CompareResults, TwoClassesMemberByMember) {
         int body = 0;
         for (const char* line : lines) {
             const std::string typed = line;
-            if (typed.rfind("∇", 0) == 0 && typed != "∇" && typed.find('{') == std::string::npos) body = 1;
-            else if (typed == "∇") body = 0;
-            else if (body > 0) ++body;
+            if (typed.rfind("∇", 0) == 0 && typed != "∇" && typed.find('{') == std::string::npos)
+                body = 1;
+            else if (typed == "∇")
+                body = 0;
+            else if (body > 0)
+                ++body;
             const QString prompt = body > 0 ? QString("[%1] ").arg(body) : QString("      ");
             session.Type(typed);
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return session.task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == prompt; },
+                [&] {
+                    return session.task->IsAwaitingInput() && text->GetLine(text->GetLineCount() - 1, 80) == prompt;
+                },
                 WAIT_MS))
                 << line;
         }

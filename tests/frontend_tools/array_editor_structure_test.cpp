@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-
 #include <deque>
 #include <functional>
 

@@ -29,16 +29,16 @@ struct TimeCase {
 
 TEST(ProfileTimeTest, FormatsTimesInTheUnitOfTheTotal) {
     const TimeCase cases[] = {
-        {4, 1, 0, false, false, false, 0, "0ns"},                  // empty profile: whole numbers
+        {4, 1, 0, false, false, false, 0, "0ns"},  // empty profile: whole numbers
         {4, 1, 0, false, true, true, 0, "  0.00%  0ns"},
-        {4, 1, 5000, false, false, false, 0, "0"},                 // decimals: zero is 0
+        {4, 1, 5000, false, false, false, 0, "0"},  // decimals: zero is 0
         {4, 1, 5000, false, false, false, 0.4, "< 0.001"},
         {4, 1, 5000, false, false, false, 1234, "1.234us"},
         {4, 1, 5000, false, true, true, 5000, "100.00%  5.000us"},
         {4, 1, 5000, true, true, true, 50, "  1.00%  (0.050us)"},
-        {4, 1, 5000, false, false, true, 9000, "9.000us"},        // larger than the total: not cut
-        {4, 1, 500, false, false, true, 7, "  7ns"},              // whole-number unit: no "< 0.001"
-        {0, 1, 2000000, false, false, false, 1500000, "1.500"},   // cycles: no suffix
+        {4, 1, 5000, false, false, true, 9000, "9.000us"},       // larger than the total: not cut
+        {4, 1, 500, false, false, true, 7, "  7ns"},             // whole-number unit: no "< 0.001"
+        {0, 1, 2000000, false, false, false, 1500000, "1.500"},  // cycles: no suffix
         {2, 100, 20000000, false, false, false, 12345678, "1.235s"},
         {4, 1, 1234567, false, false, true, 1234567, "1.235ms"},
     };
@@ -187,7 +187,8 @@ TEST(ProfileDataTest, BadLinksAreNone) {
 TEST(ProfileDataTest, DeletedFunctionsStayApart) {
     std::string long_name(700, 'N');
     std::vector<ProfileEntry> nodes = {node(5, "MAIN", -1, 1, -1, 1, 10, 30), node(-3, "OLD", 0, -1, 2, 1, 10, 0),
-                                       node(-4, "OLD", 0, -1, 3, 1, 20, 0), node(-5, long_name.c_str(), 0, -1, -1, 1, 0, 0)};
+                                       node(-4, "OLD", 0, -1, 3, 1, 20, 0),
+                                       node(-5, long_name.c_str(), 0, -1, -1, 1, 0, 0)};
     ProfileState state;
     state.pair = {1, 1};
     ProfileData data;
@@ -220,8 +221,10 @@ TEST(ProfileReportTest, WritesTheGoldenReport) {
         ASSERT_EQ(WriteHtmlReport(data, path, detailed, context), 0);
         std::string golden =
             std::string(KOVA_TEST_SOURCE_DIR) + (detailed ? "/profile_detailed.html" : "/profile_summary.html");
-        if (std::getenv("KOVA_WRITE_GOLDEN")) std::rename(path.c_str(), golden.c_str());
-        else EXPECT_EQ(file_text(path), file_text(golden)) << golden;
+        if (std::getenv("KOVA_WRITE_GOLDEN"))
+            std::rename(path.c_str(), golden.c_str());
+        else
+            EXPECT_EQ(file_text(path), file_text(golden)) << golden;
     }
     ProfileData data = fixed_profile();
     EXPECT_EQ(WriteHtmlReport(data, "/nonexistent-folder/x.html", false, {}), 68);

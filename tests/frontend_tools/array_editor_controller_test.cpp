@@ -1,0 +1,91 @@
+// The array editor's controller without windows: whether a fix goes to the
+// interpreter, where the value goes and how a refusal reads.  The test
+// stands in for the task's worker (it runs the errands) and the GUI thread
+// runs the answers inline.
+#include "frontend/tools/array_editor_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error_codes.h"
+#include "tests/frontend/quiet_task.h"
+
+using namespace kovawin;
+
+namespace {
+
+// A task whose state word is set by the test and which records the values
+// fixed back.
+class RecordingTask : public QuietTask {
+public:
+    int state = 0;
+    int assignAnswer = 0;
+    std::vector<std::string> sent;
+
+    int get_state() override { return state; }
+    int set_value(const char* name, const uint8_t*) override {
+        sent.push_back("value " + std::string(name));
+        return assignAnswer;
+    }
+    int set_member_value(const char* name, int instance, const uint8_t*) override {
+        sent.push_back("member " + std::string(name) + " " + std::to_string(instance));
+        return assignAnswer;
+    }
+
+    // The interpreter at its prompt (or running) with the state word.
+    void Prompt(bool awaiting, int word) {
+        state = word;
+        RefreshStatus();
+        awaiting_input = awaiting;
+    }
+    // Runs the errands asked for, as the worker does at the prompt.
+    void RunErrands() {
+        while (RunErrand()) {}
+    }
+};
+
+class ArrayEditorControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kept_ = front_end_services;
+        front_end_services.run_on_gui_thread = nullptr;
+        front_end_services.post_to_gui_thread = nullptr;
+        task.Prompt(true, 0);
+    }
+    void TearDown() override { front_end_services = kept_; }
+
+    RecordingTask task;
+    ArrayEditorController arrays{[this]() -> APLTask* { return &task; }};
+
+private:
+    FrontEndServices kept_;
+};
+
+// An element editor never fixes; a member goes by the member request with
+// its instance, a variable by assignment; a refusal reads by its code.
+TEST_F(ArrayEditorControllerTest, FixTargetsAndRefusals) {
+    EXPECT_EQ(arrays.DecideFix(false, true), FixDecision::Hold);
+    EXPECT_EQ(arrays.DecideFix(false, false), FixDecision::Send);
+    task.Prompt(false, 0);
+    EXPECT_EQ(arrays.DecideFix(false, false), FixDecision::Busy);
+    EXPECT_EQ(arrays.DecideFix(true, false), FixDecision::Send);
+
+    std::vector<int> codes;
+    arrays.SendValue({"V", false, 0}, Record{1, 2}, [&](int code) { codes.push_back(code); });
+    EXPECT_EQ(arrays.DecideFix(true, false), FixDecision::Hold);
+    task.RunErrands();
+    task.assignAnswer = ERR_WS_FULL;
+    arrays.SendValue({"x", true, 7}, Record{1, 2}, [&](int code) { codes.push_back(code); });
+    task.RunErrands();
+    EXPECT_EQ(task.sent, (std::vector<std::string>{"value V", "member x 7"}));
+    EXPECT_EQ(codes, (std::vector<int>{0, ERR_WS_FULL}));
+    EXPECT_FALSE(arrays.FixPending());
+
+    EXPECT_STREQ(ArrayEditorController::FixRefusal(ERR_WS_FULL), ASSIGN_WS_FULL);
+    EXPECT_STREQ(ArrayEditorController::FixRefusal(EDIT_NO_OBJECT), ASSIGN_IN_DEL_EDITOR);
+    EXPECT_STREQ(ArrayEditorController::FixRefusal(ERR_DOMAIN), ASSIGN_DOMAIN);
+}
+
+}  // namespace
