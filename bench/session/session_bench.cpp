@@ -1,9 +1,12 @@
 // A line with a long result, from Enter to the prompt back: typed into the
 // session window of kovawin's own classes (offscreen), bound to a real
 // engine over TCP, beside the same line piped into the engine's terminal
-// session.  The counter `ratio` is window ÷ terminal.  Two lines: ⍪⍳10000
-// (monadic ⍪ ravels, so about 700 lines wrapped at the print width) and
-// 10000 1⍴⍳10000 (10,000 short lines).
+// session.  The counter `ratio` is window ÷ terminal.  Four lines: ⍪⍳10000
+// (monadic ⍪ ravels, so about 700 lines wrapped at the print width),
+// 10000 1⍴⍳10000 (10,000 short lines), and 100,000 lines of output with the
+// session's length limit at its default, so that the window drops its
+// oldest lines as the output goes on: the 100000 by 1 matrix of ⍳100000,
+// and a loop that assigns each of ⍳100000 to ⎕ in turn.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -25,7 +28,7 @@ using kovawin::bench::TerminalSession;
 using kovawin::bench::WindowSession;
 using Clock = std::chrono::steady_clock;
 
-const char* const LINES[] = {"⍪⍳10000", "10000 1⍴⍳10000"};
+const char* const LINES[] = {"⍪⍳10000", "10000 1⍴⍳10000", "(100000 1)⍴⍳100000", ":For I :In ⍳100000 ⋄ ⎕←I ⋄ :EndFor"};
 
 void BM_SessionWindowLongResult(benchmark::State& state) {
     const char* line = LINES[state.range(0)];
@@ -146,6 +149,6 @@ void BM_SessionWindowAppendLines(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionWindowAppendLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK(BM_SessionWindowLongResult)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SessionWindowLongResult)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

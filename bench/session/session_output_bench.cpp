@@ -1,16 +1,11 @@
 // 100,000 lines of session output in the session window of kovawin's own
 // classes (offscreen), with the session's length limit at its default, so
-// that the window drops its oldest lines as the output goes on.
-//
-// BM_SessionOutput: a line typed, from Enter to the prompt back, in the
-// window bound to a real engine over loopback TCP, beside the same line
-// piped into the engine's terminal session; the counter `ratio` is
-// window ÷ terminal.  Two lines of 100,000 lines of output each: the
-// 100000 by 1 matrix of ⍳100000, and a loop that assigns each of ⍳100000
-// to ⎕ in turn.
+// that the window drops its oldest lines as the output goes on; the same
+// lines typed into a window bound to an engine are timed beside the
+// terminal in session_bench.cpp.
 //
 // BM_SessionOutputShown: the window's share alone, without a link: the
-// same lines handed to the session's output path on the GUI thread in the
+// lines handed to the session's output path on the GUI thread in the
 // engine's pieces (whole lines, at most 512 characters), the event loop
 // turned after each piece as when they come from the link, to the last
 // line shown and painted.
@@ -29,34 +24,11 @@ namespace {
 using namespace kovawin;
 using namespace kovawin::engine_window;
 using kovawin::bench::seconds_of;
-using kovawin::bench::TerminalSession;
 using kovawin::bench::WaitFor;
-using kovawin::bench::WindowSession;
 
 constexpr int LINES = 100000;
 constexpr qsizetype ENGINE_PIECE = 512;
 const char* const TYPED[] = {"(100000 1)⍴⍳100000", ":For I :In ⍳100000 ⋄ ⎕←I ⋄ :EndFor"};
-
-void BM_SessionOutput(benchmark::State& state) {
-    const char* line = TYPED[state.range(0)];
-    state.SetLabel(line);
-    static WindowSession window;
-    static TerminalSession terminal;
-    if (!window.window || terminal.pid <= 0) {
-        state.SkipWithError("no engine");
-        return;
-    }
-    double window_total = 0, terminal_total = 0;
-    for (auto _ : state) {
-        double w = seconds_of([line] { window.Run(line); });
-        window_total += w;
-        terminal_total += seconds_of([line] { terminal.Run(line); });
-        state.SetIterationTime(w);
-    }
-    state.counters["terminal_ms"] = 1000 * terminal_total / static_cast<double>(state.iterations());
-    state.counters["ratio"] = window_total / terminal_total;
-}
-BENCHMARK(BM_SessionOutput)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The output of the two lines as the engine sends it: the matrix's rows
 // right-justified to the widest number, the loop's numbers as they are,

@@ -960,19 +960,11 @@ int object_member_step(Workspace* ws) {
     if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     if (outside && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
     if (is_field_kind(m.kind)) {
-        if (m.kind == MEMBER_FIELD_EMPTY || ws_load<uint64_t>(ws, m.entry + ME_VALUE) == 0)
-            raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
-        uint64_t bytes = block_size(ws, ws_load<uint64_t>(ws, m.entry + ME_VALUE)) - BLOCK_HEADER_BYTES;
         CollectionHold hold(ws);
-        push_new_block_item(bytes, ws);
+        push_field_value(n, token, ws);
         uint64_t copy = top_item(ws).value;
-        m = find_member(token, lookup_object(n, ws), ws);
-        std::memcpy(ws_ptr(ws, copy + BLOCK_DATA), ws_ptr(ws, ws_load<uint64_t>(ws, m.entry + ME_VALUE) + BLOCK_DATA),
-                    bytes - BLOCK_DATA + BLOCK_HEADER_BYTES);
         free_owned(object_item, ws);
-        StackItem value = top_item(ws);
-        value.subtag = 0;
-        ws_item(ws, member_item) = value;
+        ws_item(ws, member_item) = top_item(ws);
         adopt_block(member_item, copy, ws);
         ws->stack_top = member_item;
         ws->tokens_read = reached;

@@ -15,6 +15,21 @@ constexpr uint32_t LONG_LENGTH = 0xFFFF;
 
 [[noreturn]] void bad_function() { throw OldImageFault{BAD_FUNCTION}; }
 
+// The length of the line or statement at `at` (0 where a run of them
+// ends), read from its short or long length field; `head` takes the
+// field's size.
+uint64_t record_length(const OldImage& old, uint64_t at, uint64_t end, uint64_t& head) {
+    if (end - at < 2) bad_function();
+    uint64_t length = old.u16(at);
+    head = 2;
+    if (length == LONG_LENGTH) {
+        if (end - at < 6) bad_function();
+        length = old.u32(at + 2);
+        head = 6;
+    }
+    return length;
+}
+
 void put_u16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -104,15 +119,9 @@ std::vector<uint8_t> widen_tokens(const OldImage& old, uint64_t first, uint64_t 
 std::vector<uint8_t> widen_statements(const OldImage& old, uint64_t at, uint64_t end, const OldTokenMap& map) {
     std::vector<std::vector<uint8_t>> statements;
     for (;;) {
-        if (end - at < 2) bad_function();
-        uint64_t length = old.u16(at);
+        uint64_t head;
+        uint64_t length = record_length(old, at, end, head);
         if (length == 0) break;
-        uint64_t head = 2;
-        if (length == LONG_LENGTH) {
-            if (end - at < 6) bad_function();
-            length = old.u32(at + 2);
-            head = 6;
-        }
         if (length < head + 1 || length > end - at || old.u8(at + head) != TOKEN_STATEMENT) bad_function();
         statements.push_back(widen_tokens(old, at + head + 1, at + length, map));
         at += length;
@@ -225,15 +234,9 @@ WidenedFunction ovpack_copy_tokens(const OldImage& old, uint32_t record, const O
         uint64_t end = block + size;
         uint64_t at = block + first;
         for (;;) {
-            if (end - at < 2) bad_function();
-            uint64_t length = old.u16(at);
+            uint64_t head;
+            uint64_t length = record_length(old, at, end, head);
             if (length == 0) break;
-            uint64_t head = 2;
-            if (length == LONG_LENGTH) {
-                if (end - at < 6) bad_function();
-                length = old.u32(at + 2);
-                head = 6;
-            }
             if (length < head + LINE_HEAD + 2 || length > end - at) bad_function();
             WidenedLine line;
             line.flags = old.u8(at + head);

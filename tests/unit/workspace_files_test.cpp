@@ -945,7 +945,8 @@ TEST_F(LargeWorkspaceFilesTest, AChangedByteIsRefusedInEveryPiece) {
     const Bytes image = read_bytes(big);
     const uint64_t size = image.size();
     ASSERT_GT(size, 3 * WORKSPACE_PIECE_BYTES);
-    const uint64_t places[] = {WORKSPACE_PIECE_BYTES - 1, WORKSPACE_PIECE_BYTES, 2 * WORKSPACE_PIECE_BYTES + 5, size - 17, size - 12};
+    const uint64_t places[] = {WORKSPACE_PIECE_BYTES - 1, WORKSPACE_PIECE_BYTES, 2 * WORKSPACE_PIECE_BYTES + 5,
+                               size - 17, size - 12};
     for (uint64_t at : places) {
         Bytes changed = image;
         changed[at] ^= 0x01;
