@@ -2,9 +2,12 @@
 // program gets a preference folder of its own (XDG_CONFIG_HOME, a fresh
 // temporary folder removed at exit), which the engines and front ends it
 // starts inherit.  A user's own ~/.config/kova (a log-on secret, say) then
-// never changes what a test sees.  The runtime folder that Qt and the sound
-// client make in the temporary folder when none is set goes in it too, so
-// that a test program leaves nothing behind.
+// never changes what a test sees.  The user's data folder (XDG_DATA_HOME),
+// where the default workspace library and the files a session names
+// without a folder go, and the runtime folder that Qt and the sound client
+// make in the temporary folder when none is set go in it too, so that a
+// test program neither writes into the user's own files nor leaves
+// anything behind.
 #include "tests/test_config_home.h"
 
 #include <sys/stat.h>
@@ -33,6 +36,8 @@ struct TestConfigHome {
         folder = pattern;
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         ::setenv(SHARED_FOLDER_VARIABLE, folder.c_str(), 1);
+        std::string data = folder + "/data";
+        if (::mkdir(data.c_str(), 0700) == 0) ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         if (!std::getenv("XDG_RUNTIME_DIR")) {
             std::string runtime = folder + "/runtime";
             if (::mkdir(runtime.c_str(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

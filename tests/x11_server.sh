@@ -2,11 +2,14 @@
 # and a list of processes, both cleaned up on exit, and an Xvfb server on a
 # display it chooses itself, exported as DISPLAY.  The programs get a
 # preference folder of their own in the work folder, so that nothing in the
-# user's own (a log-on secret, say) changes what the test sees.
+# user's own (a log-on secret, say) changes what the test sees, and a data
+# folder there (the default workspace library), so that what they save
+# never lands among the user's files.
 work=$(mktemp -d)
 export XDG_CONFIG_HOME=$work/config
 export KOVA_TEST_CONFIG_HOME=$XDG_CONFIG_HOME
-mkdir -p "$XDG_CONFIG_HOME"
+export XDG_DATA_HOME=$work/data
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 # Qt and the sound client make their runtime folder in the temporary
 # folder when none is set; this one goes with the work folder.
 export XDG_RUNTIME_DIR=$work/runtime

@@ -129,8 +129,14 @@ protected:
     // The engine's default library is a folder of the test's own.
     QTemporaryDir dir;
     struct DataHome {
-        explicit DataHome(const QString& path) { ::setenv("XDG_DATA_HOME", path.toLocal8Bit().constData(), 1); }
-        ~DataHome() { ::unsetenv("XDG_DATA_HOME"); }
+        QByteArray before = qgetenv("XDG_DATA_HOME");
+        explicit DataHome(const QString& path) { qputenv("XDG_DATA_HOME", path.toLocal8Bit()); }
+        ~DataHome() {
+            if (before.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", before);
+        }
     } home{dir.path()};
     EngineWindow session;
 };

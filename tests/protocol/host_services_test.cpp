@@ -501,10 +501,11 @@ TEST(HostServicesProtocolTest, SystemObjectsAreTheFrontEndsGuiObjects) {
 
     EXPECT_EQ(fe.type("W←'⎕' ⎕NEW 'Form'"), "");
     expect_request(0, {ENG_GUI_SET_PROPERTY, "sysobj_1", "new"});
+    // Member names go as ⎕WI sends them, in lower case whatever their case.
     EXPECT_EQ(fe.type("W.Caption←'Hi'"), "");
-    expect_request(1, {ENG_GUI_SET_PROPERTY, "sysobj_1", "Caption"});
+    expect_request(1, {ENG_GUI_SET_PROPERTY, "sysobj_1", "caption"});
     EXPECT_EQ(fe.type("W.Caption"), "Hello\n");
-    expect_request(2, {ENG_GUI_GET_PROPERTY, "sysobj_1", "Caption"});
+    expect_request(2, {ENG_GUI_GET_PROPERTY, "sysobj_1", "caption"});
     EXPECT_EQ(fe.type("W"), shown_form);
     expect_request(3, {ENG_GUI_GET_PROPERTY, "sysobj_1", "class"});
     EXPECT_EQ(fe.type("V←'⎕' ⎕NEW 'Button'"), "");

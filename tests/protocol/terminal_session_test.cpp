@@ -1,9 +1,12 @@
 // The terminal session of a real engine on pipes: what only a live process
 // shows, such as SIGINT stopping a line that never ends.
+#include "terminal_session.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -11,7 +14,6 @@
 #include <vector>
 
 #include "protocol_client.h"
-#include "terminal_session.h"
 
 namespace {
 
@@ -265,6 +267,8 @@ TEST(TerminalLibrary, TheDefaultLibraryIsMadeInTheUsersDataFolder) {
     namespace fs = std::filesystem;
     fs::path data = fs::temp_directory_path() / ("kova_data_" + std::to_string(::getpid()));
     fs::remove_all(data);
+    const char* before = std::getenv("XDG_DATA_HOME");
+    std::string kept = before ? before : "";
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     {
         TerminalSession s;
@@ -277,7 +281,10 @@ TEST(TerminalLibrary, TheDefaultLibraryIsMadeInTheUsersDataFolder) {
         EXPECT_EQ(shown.substr(0, 31), "      )LIB\n      )SAVE FRESH\n20") << "saved, with its time stamp";
         EXPECT_EQ(s.end(), 0);
     }
-    ::unsetenv("XDG_DATA_HOME");
+    if (before)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(fs::is_regular_file(data / "kova" / "ws" / "FRESH.aws"));
     fs::remove_all(data);
 }
