@@ -11,21 +11,18 @@
 #include <vector>
 
 #include "common/error_codes.h"
-#include "tests/frontend/quiet_task.h"
+#include "tests/frontend/controller_task.h"
 
 using namespace kovawin;
 
 namespace {
 
-// A task whose state word is set by the test and which records the
-// requests that change the workspace.
-class RecordingTask : public QuietTask {
+// A task that records the requests that change the workspace.
+class RecordingTask : public ControllerTask {
 public:
-    int state = 0;
     DefineResult defineAnswer;
     std::vector<std::string> sent;
 
-    int get_state() override { return state; }
     DefineResult define_from_text(const char* text, int mode, const char* name) override {
         sent.push_back("define " + std::string(name) + " " + std::to_string(mode) + " " + text);
         return defineAnswer;
@@ -38,37 +35,16 @@ public:
         sent.push_back("attributes " + std::string(name) + " " + std::to_string(attributes));
         return 0;
     }
-
-    // The interpreter at its prompt (or running) with the state word.
-    void Prompt(bool awaiting, int word) {
-        state = word;
-        RefreshStatus();
-        awaiting_input = awaiting;
-    }
-    // Runs the errands asked for, as the worker does at the prompt.
-    int RunErrands() {
-        int count = 0;
-        while (RunErrand()) ++count;
-        return count;
-    }
 };
 
 class EditorControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kept_ = front_end_services;
-        front_end_services.run_on_gui_thread = nullptr;
-        front_end_services.post_to_gui_thread = nullptr;
-        task.Prompt(true, 0);
-    }
-    void TearDown() override { front_end_services = kept_; }
+    void SetUp() override { task.Prompt(true, 0); }
 
+    InlineGuiThread gui;
     RecordingTask task;
     bool hasTask = true;
     EditorController controller{[this]() -> APLTask* { return hasTask ? &task : nullptr; }};
-
-private:
-    FrontEndServices kept_;
 };
 
 // Whether the interpreter can take a request: at its prompt with none of

@@ -10,21 +10,18 @@
 #include <vector>
 
 #include "common/error_codes.h"
-#include "tests/frontend/quiet_task.h"
+#include "tests/frontend/controller_task.h"
 
 using namespace kovawin;
 
 namespace {
 
-// A task whose state word is set by the test and which records the values
-// fixed back.
-class RecordingTask : public QuietTask {
+// A task that records the values fixed back.
+class RecordingTask : public ControllerTask {
 public:
-    int state = 0;
     int assignAnswer = 0;
     std::vector<std::string> sent;
 
-    int get_state() override { return state; }
     int set_value(const char* name, const uint8_t*) override {
         sent.push_back("value " + std::string(name));
         return assignAnswer;
@@ -33,34 +30,15 @@ public:
         sent.push_back("member " + std::string(name) + " " + std::to_string(instance));
         return assignAnswer;
     }
-
-    // The interpreter at its prompt (or running) with the state word.
-    void Prompt(bool awaiting, int word) {
-        state = word;
-        RefreshStatus();
-        awaiting_input = awaiting;
-    }
-    // Runs the errands asked for, as the worker does at the prompt.
-    void RunErrands() {
-        while (RunErrand()) {}
-    }
 };
 
 class ArrayEditorControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kept_ = front_end_services;
-        front_end_services.run_on_gui_thread = nullptr;
-        front_end_services.post_to_gui_thread = nullptr;
-        task.Prompt(true, 0);
-    }
-    void TearDown() override { front_end_services = kept_; }
+    void SetUp() override { task.Prompt(true, 0); }
 
+    InlineGuiThread gui;
     RecordingTask task;
     ArrayEditorController arrays{[this]() -> APLTask* { return &task; }};
-
-private:
-    FrontEndServices kept_;
 };
 
 // An element editor never fixes; a member goes by the member request with
