@@ -53,13 +53,16 @@ test-stress: configure-sanitize
 # The whole tree and the benchmarks built a second time with clang, any
 # warning an error, at a light optimisation without debug information to
 # keep the build short; then
-# the interpreter's unit tests against that build (the rest of the suite runs
-# the same code as the main build's run and would only repeat it).
+# the interpreter's unit tests and the transcripts against that build: clang
+# makes no copy of the marked loops for the newer instruction set, so the
+# baseline copies run here whatever the processor (the rest of the suite
+# runs the same code as the main build's run and would only repeat it).
 test-clang: setup
 	@cmake -S . -B $(CLANG_BUILD_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
 		-DCMAKE_CXX_FLAGS="-O1 -Werror" >/dev/null
 	@cmake --build $(CLANG_BUILD_DIR) -j $(JOBS) --target all kova_benchmarks
 	@cd $(CLANG_BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS) -L unit
+	@cd $(CLANG_BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS) -R '^apl\.'
 
 bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kova_benchmarks
