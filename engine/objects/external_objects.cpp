@@ -741,11 +741,7 @@ int external_member_step(uint64_t n, uint16_t token, bool reference, uint32_t re
     if (more && item_class(ws_item(ws, next)) == CLASS_ASSIGN) {
         uint64_t value_item = next + 16;
         assign_outside(n, m, value_item, ws);
-        free_owned(object_item, ws);
-        ws->stack_top = value_item;
-        top_item(ws).subtag |= SUBTAG_ASSIGNED;
-        ws->tokens_read = reached;
-        return STATE_REDUCE;
+        return assigned_over_member(object_item, value_item, reached, ws);
     }
     bool argument = more && item_class(ws_item(ws, next)) == CLASS_ARRAY;
     use_outside(n, m, argument ? next : 0, ws);

@@ -651,11 +651,7 @@ int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token,
         uint64_t value_item = next + 16;
         check_item_value(value_item, ws);
         assign_field_over(object_item, token, value_item, ws);
-        free_owned(object_item, ws);
-        ws->stack_top = value_item;
-        top_item(ws).subtag |= SUBTAG_ASSIGNED;
-        ws->tokens_read = reached;
-        return STATE_REDUCE;
+        return assigned_over_member(object_item, value_item, reached, ws);
     }
     uint8_t kind = member_kind_over(token, item_value_block(object_item, ws), next, ws);
     if (is_field_kind(kind)) {
@@ -689,12 +685,15 @@ int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token,
 }  // namespace
 
 int result_over_items(uint64_t first, uint64_t last, Workspace* ws) {
-    StackItem result = top_item(ws);
-    for (uint64_t item = first; item <= last; item += 16) free_owned(item, ws);
-    result.subtag = 0;
-    ws_item(ws, last) = result;
-    adopt_block(last, result.value, ws);
-    ws->stack_top = last;
+    place_over_items(first, last, ws);
+    return STATE_REDUCE;
+}
+
+int assigned_over_member(uint64_t object_item, uint64_t value_item, uint32_t reached, Workspace* ws) {
+    free_owned(object_item, ws);
+    ws->stack_top = value_item;
+    top_item(ws).subtag |= SUBTAG_ASSIGNED;
+    ws->tokens_read = reached;
     return STATE_REDUCE;
 }
 
@@ -948,11 +947,7 @@ int object_member_step(Workspace* ws) {
         uint64_t value_item = next + 16;
         check_item_value(value_item, ws);
         store_member(n, token, value_item, true, ws);
-        free_owned(object_item, ws);
-        ws->stack_top = value_item;
-        top_item(ws).subtag |= SUBTAG_ASSIGNED;
-        ws->tokens_read = reached;
-        return STATE_REDUCE;
+        return assigned_over_member(object_item, value_item, reached, ws);
     }
     n = member_owner(token, n, ChainAnswer::first_holder, ws);
     bool outside = n != ws->current_class;

@@ -53,6 +53,10 @@ void free_owned(uint64_t item, Workspace* ws);
 // The newest temporary takes the place of the items from `first` to
 // `last` it was made from (their values freed); the executor reduces next.
 int result_over_items(uint64_t first, uint64_t last, Workspace* ws);
+// A member assignment done: the object item freed, the assigned value (at
+// `value_item`) left on top as the statement's unshown value, the tokens
+// read up to `reached`; the executor reduces next.
+int assigned_over_member(uint64_t object_item, uint64_t value_item, uint32_t reached, Workspace* ws);
 
 // The method `token` of the class chain of `record`: its entry, or 0.
 uint64_t find_method(uint16_t token, uint64_t record, Workspace* ws);
