@@ -458,8 +458,13 @@ protected:
     }
     void TearDown() override {
         AutomationSession::TearDown();
-        daemon.kill();
-        daemon.waitForFinished(WAIT_MS);
+        // Asked to end, the daemon removes its socket from the temporary
+        // folder; killed, it would leave it there.
+        daemon.terminate();
+        if (!daemon.waitForFinished(WAIT_MS)) {
+            daemon.kill();
+            daemon.waitForFinished(WAIT_MS);
+        }
     }
 
     QProcess daemon;
