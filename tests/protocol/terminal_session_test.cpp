@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
 // user's first interrupt as it goes, and work that stops by itself at an
 // interrupt (a delay, a display, a long read) ends its line with the
 // report: SIGINT 200 ms into the line gives INTERRUPT, and the session
-// goes on.  Each runs in a folder of its own, for the files it makes.
+// goes on.  Each line's work lasts well past the 200 ms (one membership
+// pass lasts about that long, so the line makes five), and each runs in a
+// folder of its own, for the files it makes.
 struct LongLine {
     const char* name;
     const char* setup;  // typed first, or empty
@@ -127,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LongLine{"catenate_first_scan", "", "X←,⍀⍳5000"}, LongLine{"format", "Y←⍳1E7", "X←⍕Y"},
                       LongLine{"format_nested", "Y←⍳1E7", "X←⍕Y Y"},
                       LongLine{"format_by_specification", "Y←⍳1E7", "X←'I10' ⎕FMT Y"},
-                      LongLine{"membership", "Y←3E7⍴1.5", "X←Y∊Y"},
+                      LongLine{"membership", "Y←3E7⍴1.5", "X←Y∊Y ⋄ X←Y∊Y ⋄ X←Y∊Y ⋄ X←Y∊Y ⋄ X←Y∊Y"},
                       LongLine{"native_read", "T←'long.bin' ⎕NCREATE 0 ⋄ 3E8 ⎕NRESIZE T", "X←⎕NREAD T 0 3E8 0"},
                       LongLine{"delay", "", "⎕DL 20"}, LongLine{"delay_assigned", "", "X←⎕DL 20"},
                       LongLine{"long_display", "", "645 ⎕DR 1E6⍴7"}),
