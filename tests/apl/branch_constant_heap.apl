@@ -1,81 +1,98 @@
 CLEAR WS
-      ⍝ A branch to a constant gives the free workspace back as it found it, with holes of its value's size waiting, with one, with none; in nearly full workspaces WS FULL moves from token to token as the room shrinks by 8 bytes at a time
-      ⎕FX 'R←G' 'A←⎕WA' '→3' 'R←A-⎕WA' '→0' 'R←0'
+      ⍝ A branch to a constant gives back all the room it takes, with holes of its value's size waiting, with one, with none; the free workspace read at the prompt after a line is what it was before; in a workspace filled to the byte a line of branches gives its value or WS FULL, never anything else
+      )CLEAR 200K
+WS Size = 200KB
+CLEAR WS
+      ⎕FX 'R←G' 'R←1' '→4' 'R←0' 'R←R+1'
 G
       ⎕FX 'R←FIB N' '→2+N<2' 'R←(FIB N-1)+FIB N-2 ⋄ →0' 'R←N'
 FIB
-      ⎕FX 'R←FILLG K;W' 'W←(⎕WA-K)⍴'' ''' 'R←G'
-FILLG
-      ⎕FX 'R←FILLF K;W' 'W←(⎕WA-K)⍴'' ''' 'R←FIB 4'
-FILLF
-      W←⎕WA ⋄ G ⋄ FIB 10 ⋄ W-⎕WA
-40
+      ⎕FX 'R←LOC N;A;B' 'A←N+1' 'B←A×2 ⋄ →3+A>3' 'R←A+B ⋄ →0' 'R←B-A'
+LOC
+      N←7 ⋄ WA←0
+      WA←⎕WA
+      G ⋄ FIB 10
+2
 55
-64
+      WA-⎕WA
+0
+      ⍝ Many scalar temporaries in one line, then calls of a function with locals
+      WA←⎕WA
+      (1+2×3-N)+(N×4-N÷2)-(N*2)+(N⌈1)⌊(3|N)+N≥5
+¯54.5
+      WA-⎕WA
+0
+      LOC¨⍳5
+6 9 4 5 6
+      WA-⎕WA
+0
       ⍝ Three holes of the value's size, one of another size
       V1←1 ⋄ V2←2 ⋄ V3←3 ⋄ V4←1 2 3 ⋄ V5←4 ⋄ V6←5
       ⎕EX¨'V1' 'V3' 'V4' 'V5'
 1  1  1  1
-      W←⎕WA ⋄ G ⋄ FIB 10 ⋄ W-⎕WA
-8
+      WA←⎕WA
+      G ⋄ FIB 10
+2
 55
+      WA-⎕WA
 0
       ⍝ The last hole of the value's size
       ⎕EX 'V2'
 1
-      W←⎕WA ⋄ G ⋄ FIB 10 ⋄ W-⎕WA
-8
+      WA←⎕WA
+      G ⋄ FIB 10
+2
 55
+      WA-⎕WA
 0
       ⎕EX 'V6'
 1
-      W←⎕WA ⋄ G ⋄ FIB 10 ⋄ W-⎕WA
-8
+      WA←⎕WA
+      G ⋄ FIB 10
+2
 55
+      WA-⎕WA
 0
-      FILLG 8608
+      ⍝ TRY runs the filler F leaving K bytes after its fill and answers 1 when it gives the value E; 2 when WS FULL fell after the fill and F, run again with room, gives E; 3 when the fill found no room; 0 for anything else, or when the names NAMES no longer hold SAVED.  SWEEP tries K every 8 bytes from a fill that cannot leave its room to one that leaves plenty: some values, some WS FULL and nothing else
+      ⎕FX 'R←E TRY K;C' 'FILLED←0' ':Try' 'R←E≡⍎F,'' '',⍕K' ':CatchIf 1 3≡⎕ET' 'C←FILLED' 'R←(3-C)×E≡⍎F,'' 1E9''' ':CatchAll' 'R←0' ':EndTry' 'R←R×SAVED≡⍎NAMES'
+TRY
+      ⎕FX 'R←E SWEEP F;O' 'O←E TRY¨8000+8×⍳325' 'R←(∨/O=1),(∨/O=2),+/O=0'
+SWEEP
+      ⎕FX 'R←FILLG K;W' 'W←(0⌈⎕WA-K)⍴'' '' ⋄ FILLED←1' 'R←G'
+FILLG
+      ⎕FX 'R←FILLF K;W' 'W←(0⌈⎕WA-K)⍴'' '' ⋄ FILLED←1' 'R←FIB 4'
+FILLF
+      S←'ab' (2 2⍴⍳4) ⍬ 2.5 ⋄ NAMES←'N S' ⋄ SAVED←⍎NAMES ⋄ FILLED←0
+      WA←⎕WA
+      2 SWEEP 'FILLG'
+1 1 0
+      3 SWEEP 'FILLF'
+1 1 0
+      WA-⎕WA
+0
+      ⍝ WS FULL where the line needs far more than is left: the function stays suspended with its fill; given room back, the line resumes and gives its value, or → clears it; either way the free workspace is back
+      ⎕FX 'R←FILLB K;W' 'W←(0⌈⎕WA-K)⍴'' ''' 'R←(+/⍳2000)+G+FIB 4'
+FILLB
+      WA←⎕WA
+      FILLB 12000
 WS FULL
-G[1] A←⎕WA
-|       ^
-      )RESET
-      FILLG 8616
+FILLB[2] R←(+/⍳2000)+G+FIB 4
+|              ^
+      W←''
+      →⎕LC
+2001005
+      )SI
+      WA-⎕WA
+0
+      FILLB 12000
 WS FULL
-G[3] R←A-⎕WA
-|         ^
-      )RESET
-      FILLG 8624
-8
-      FILLF 8980
-WS FULL
-FIB[2] R←(FIB N-1)+FIB N-2 ⋄ →0
-|                   ^
-      )RESET
-      FILLF 8988
-WS FULL
-      )RESET
-      FILLF 9044
-WS FULL
-      )RESET
-      FILLF 9052
-WS FULL
-FIB[1] →2+N<2
-|            ^
-      )RESET
-      FILLF 9220
-WS FULL
-FIB[1] →2+N<2
-|         ^
-      )RESET
-      FILLF 9228
-WS FULL
-FIB[2] R←(FIB N-1)+FIB N-2 ⋄ →0
-|                   ^
-      )RESET
-      FILLF 10388
-WS FULL
-FIB[1] →2+N<2
-|         ^
-      )RESET
-      FILLF 10396
-3
+FILLB[2] R←(+/⍳2000)+G+FIB 4
+|              ^
+      →
+      )SI
+      WA-⎕WA
+0
+      N S
+7 ab   1 2     2.5
+|       3 4
       )OFF
