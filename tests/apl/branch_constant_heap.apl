@@ -53,32 +53,35 @@ LOC
 55
       WA-⎕WA
 0
-      ⍝ TRY runs the filler F leaving K bytes after its fill and answers 1 when it gives the value E; 2 when WS FULL fell after the fill and F, run again with room, gives E; 3 when the fill found no room; 0 for anything else, or when the names NAMES no longer hold SAVED.  SWEEP tries K every 8 bytes from a fill that cannot leave its room to one that leaves plenty: some values, some WS FULL and nothing else
-      ⎕FX 'R←E TRY K;C' 'FILLED←0' ':Try' 'R←E≡⍎F,'' '',⍕K' ':CatchIf 1 3≡⎕ET' 'C←FILLED' 'R←(3-C)×E≡⍎F,'' 1E9''' ':CatchAll' 'R←0' ':EndTry' 'R←R×SAVED≡⍎NAMES'
+      ⍝ TRY runs the function named FILLER leaving ROOM bytes after its fill and answers 1 when it gives the value EXPECT; 2 when it gives WS FULL, in its fill or in the line after it, and, run again with room, gives EXPECT; 0 for anything else, or when the names NAMES no longer hold SAVED.  SWEEP tries ROOM every 8 bytes from a fill that cannot leave it to one that leaves plenty: some values, some WS FULL and nothing else
+      ⎕FX 'R←EXPECT TRY ROOM' ':Try' 'R←EXPECT≡⍎FILLER,'' '',⍕ROOM' ':CatchIf 1 3≡⎕ET' 'R←2×EXPECT≡⍎FILLER,'' 1E9''' ':CatchAll' 'R←0' ':EndTry' 'R←R×SAVED≡⍎NAMES'
 TRY
-      ⎕FX 'R←E SWEEP F;O' 'O←E TRY¨8000+8×⍳325' 'R←(∨/O=1),(∨/O=2),+/O=0'
+      ⎕FX 'R←EXPECT SWEEP FILLER;OUTCOMES' 'OUTCOMES←(⊂EXPECT) TRY¨8000+8×⍳325' 'R←(∨/OUTCOMES=1),(∨/OUTCOMES=2),+/OUTCOMES=0'
 SWEEP
-      ⎕FX 'R←FILLG K;W' 'W←(0⌈⎕WA-K)⍴'' '' ⋄ FILLED←1' 'R←G'
+      ⎕FX 'R←FILLG ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←G'
 FILLG
-      ⎕FX 'R←FILLF K;W' 'W←(0⌈⎕WA-K)⍴'' '' ⋄ FILLED←1' 'R←FIB 4'
+      ⎕FX 'R←FILLF ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←FIB 4'
 FILLF
-      S←'ab' (2 2⍴⍳4) ⍬ 2.5 ⋄ NAMES←'N S' ⋄ SAVED←⍎NAMES ⋄ FILLED←0
+      S←'ab' (2 2⍴⍳4) ⍬ 2.5 ⋄ NAMES←'N S' ⋄ SAVED←⍎NAMES
+      NOERROR←⎕ES 0 0
       WA←⎕WA
       2 SWEEP 'FILLG'
 1 1 0
       3 SWEEP 'FILLF'
 1 1 0
+      NOERROR←⎕ES 0 0
       WA-⎕WA
 0
-      ⍝ WS FULL where the line needs far more than is left: the function stays suspended with its fill; given room back, the line resumes and gives its value, or → clears it; either way the free workspace is back
-      ⎕FX 'R←FILLB K;W' 'W←(0⌈⎕WA-K)⍴'' ''' 'R←(+/⍳2000)+G+FIB 4'
+      ⍝ WS FULL where the line needs far more than is left, with no error information kept from before: the function stays suspended with its fill; given room back, the line resumes and gives its value, or → clears it; either way the free workspace is back
+      ⎕FX 'R←FILLB ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←(+/⍳2000)+G+FIB 4'
 FILLB
+      NOERROR←⎕ES 0 0
       WA←⎕WA
       FILLB 12000
 WS FULL
 FILLB[2] R←(+/⍳2000)+G+FIB 4
 |              ^
-      W←''
+      FULL←''
       →⎕LC
 2001005
       )SI

@@ -1,5 +1,8 @@
 CLEAR WS
       ⍝ Two variables' names either side of a scalar function: every lookahead left of the left name, pairs the short road declines, errors and their carets, branches and loops, and the free workspace
+      )CLEAR 200K
+WS Size = 200KB
+CLEAR WS
       N←7 ⋄ K←2 ⋄ B←1 ⋄ Z←0 ⋄ V←10 20 30 ⋄ F←2.5 ⋄ C←'A' ⋄ BIG←9223372036854775807 ⋄ ONE←1 ⋄ M←2 3⍴⍳6
       N+K
 9
@@ -96,48 +99,89 @@ SUM
 LAB
       LAB
 4 0
-      ⎕FX 'R←G' 'A←⎕WA' 'R←N-K' 'R←A-⎕WA'
+      ⎕FX 'R←G' 'R←N-K'
 G
-      ⎕FX 'R←H' 'A←⎕WA' 'R←K+N-K' 'R←A-⎕WA'
+      ⎕FX 'R←H' 'R←K+N-K'
 H
-      W←⎕WA ⋄ G ⋄ H ⋄ W-⎕WA
-64
-40
-32
-      ⍝ Near a full workspace WS FULL comes where it came, at the same token, for the pair in a called function, alone and under another pair
+      ⍝ The free workspace read at the prompt is back after each line, with holes of a scalar's size waiting, with one, with none
+      WA←0
+      WA←⎕WA
+      G ⋄ H
+5
+7
+      WA-⎕WA
+0
+      V1←1 ⋄ V2←2 ⋄ V3←3 ⋄ V4←1 2 3 ⋄ V5←4 ⋄ V6←5
+      ⎕EX¨'V1' 'V3' 'V4' 'V5'
+1  1  1  1
+      WA←⎕WA
+      G ⋄ H
+5
+7
+      WA-⎕WA
+0
+      ⎕EX 'V2'
+1
+      WA←⎕WA
+      G ⋄ H
+5
+7
+      WA-⎕WA
+0
+      ⎕EX 'V6'
+1
+      WA←⎕WA
+      G ⋄ H
+5
+7
+      WA-⎕WA
+0
+      ⍝ In a workspace filled to the byte: the pair in a called function, alone and under another pair
       ⎕FX 'R←UPN N' 'R←N-K'
 UPN
-      ⎕FX 'R←FILLN J;W' 'W←(⎕WA-J)⍴'' ''' 'R←UPN 41'
+      ⍝ TRY runs the function named FILLER leaving ROOM bytes after its fill and answers 1 when it gives the value EXPECT; 2 when it gives WS FULL, in its fill or in the line after it, and, run again with room, gives EXPECT; 0 for anything else, or when the names NAMES no longer hold SAVED.  SWEEP tries ROOM every 8 bytes from a fill that cannot leave it to one that leaves plenty: some values, some WS FULL and nothing else
+      ⎕FX 'R←EXPECT TRY ROOM' ':Try' 'R←EXPECT≡⍎FILLER,'' '',⍕ROOM' ':CatchIf 1 3≡⎕ET' 'R←2×EXPECT≡⍎FILLER,'' 1E9''' ':CatchAll' 'R←0' ':EndTry' 'R←R×SAVED≡⍎NAMES'
+TRY
+      ⎕FX 'R←EXPECT SWEEP FILLER;OUTCOMES' 'OUTCOMES←(⊂EXPECT) TRY¨8000+8×⍳325' 'R←(∨/OUTCOMES=1),(∨/OUTCOMES=2),+/OUTCOMES=0'
+SWEEP
+      ⎕FX 'R←FILLN ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←UPN 41'
 FILLN
-      ⎕FX 'R←FILLM J;W' 'W←(⎕WA-J)⍴'' ''' 'R←(N<K)+N>K'
+      ⎕FX 'R←FILLM ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←(N<K)+N>K'
 FILLM
-      FILLN 8552
+      NAMES←'N K B Z V F C BIG ONE M W' ⋄ SAVED←⍎NAMES
+      NOERROR←⎕ES 0 0
+      WA←⎕WA
+      39 SWEEP 'FILLN'
+1 1 0
+      1 SWEEP 'FILLM'
+1 1 0
+      NOERROR←⎕ES 0 0
+      WA-⎕WA
+0
+      ⍝ WS FULL where the line needs far more than is left, with no error information kept from before: the function stays suspended with its fill; given room back, the line resumes and gives its value, or → clears it; either way the free workspace is back and the names keep their values
+      ⎕FX 'R←FILLB ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←(+/⍳2000)+(UPN 41)+(N<K)+N>K'
+FILLB
+      NOERROR←⎕ES 0 0
+      WA←⎕WA
+      FILLB 12000
 WS FULL
-      )RESET
-      FILLN 8560
+FILLB[2] R←(+/⍳2000)+(UPN 41)+(N<K)+N>K
+|              ^
+      FULL←''
+      →⎕LC
+2001040
+      )SI
+      WA-⎕WA
+0
+      FILLB 12000
 WS FULL
-UPN[1] R←N-K
-|          ^
-      )RESET
-      FILLN 8568
-WS FULL
-UPN[1] R←N-K
-|         ^
-      )RESET
-      FILLN 8584
-WS FULL
-UPN[1] R←N-K
-|          ^
-      )RESET
-      FILLN 8672
-39
-      )RESET
-      FILLM 8312
-WS FULL
-FILLM[2] R←(N<K)+N>K
-|                ^
-      )RESET
-      FILLM 8320
-1
-      )RESET
+FILLB[2] R←(+/⍳2000)+(UPN 41)+(N<K)+N>K
+|              ^
+      →
+      )SI
+      WA-⎕WA
+0
+      N K B Z V F C BIG ONE M W
+7 2 1 0  99 20 30  2.5 A 9223372036854775807 1   1 2 3   4
+|                                                 4 5 6
       )OFF

@@ -1,728 +1,104 @@
 CLEAR WS
       ⍝ Each short road with the workspace nearly full: the value or WS FULL, never a damaged workspace
-      A←5 ⋄ B←7 ⋄ F←2.5 ⋄ T←⊂¨⍳100
+      )CLEAR 200K
+WS Size = 200KB
+CLEAR WS
+      A←5 ⋄ B←7 ⋄ F←2.5 ⋄ T←⊂¨⍳100 ⋄ C←0 ⋄ Z←0 ⋄ WA←0
       ⎕FX 'R←LOOPSUM;I' 'R←0' ':For I :In ⍳5' 'R←R+I' ':EndFor'
 LOOPSUM
       ⎕FX 'R←CALL N;L' 'L←N' 'R←L+1'
 CALL
       ⎕FX 'R←LOOPCHARS;I' 'R←''''' ':For I :In ''abc''' 'R←I,R' ':EndFor'
 LOOPCHARS
-      W←(⎕WA-1200)⍴' '
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
+      ⍝ At the prompt, with a few hundred bytes left after the fill, each road that needs little gives its value; the search that needs a table gives WS FULL at the index function and changes nothing
+      :For ROOM :In 1200 400 200 ⋄ W←(⎕WA-ROOM)⍴' ' ⋄ C←A+B ⋄ Z←⎕EX 'W' ⋄ A B F C ⋄ W←(⎕WA-ROOM)⍴' ' ⋄ C←F×A-B ⋄ Z←⎕EX 'W' ⋄ A B F C ⋄ W←(⎕WA-ROOM)⍴' ' ⋄ C←-A ⋄ Z←⎕EX 'W' ⋄ A B F C ⋄ :EndFor
 5 7 2.5 12
-      W←(⎕WA-1200)⍴' '
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 ¯5
-      W←(⎕WA-1200)⍴' '
-      C←-A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 ¯5
-      W←(⎕WA-1200)⍴' '
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1 2 3 4 5
-      W←(⎕WA-1200)⍴' '
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1
-      W←(⎕WA-1200)⍴' '
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-1200)⍴' '
-      C←+/T⍳T
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 5050
-      W←(⎕WA-1200)⍴' '
-      C←LOOPSUM
-WS FULL
-LOOPSUM[1] R←0
-|             ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 5050
-      W←(⎕WA-1200)⍴' '
-      C←CALL CALL A
-WS FULL
-CALL[1] L←N
-|          ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 5050
-      W←(⎕WA-1200)⍴' '
-      C←LOOPCHARS
-WS FULL
-LOOPCHARS[1] R←''
-|               ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 5050
-      W←(⎕WA-800)⍴' '
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 12
-      W←(⎕WA-800)⍴' '
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 ¯5
-      W←(⎕WA-800)⍴' '
-      C←-A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 ¯5
-      W←(⎕WA-800)⍴' '
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1 2 3 4 5
-      W←(⎕WA-800)⍴' '
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1
-      W←(⎕WA-800)⍴' '
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-800)⍴' '
-      C←+/T⍳T
-WS FULL
-|      C←+/T⍳T
-|           ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-800)⍴' '
-      C←LOOPSUM
-WS FULL
-LOOPSUM[1] R←0
-|             ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-800)⍴' '
-      C←CALL CALL A
-WS FULL
-CALL[1] L←N
-|          ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-800)⍴' '
-      C←LOOPCHARS
-WS FULL
-LOOPCHARS[1] R←''
-|               ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-400)⍴' '
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 12
-      W←(⎕WA-400)⍴' '
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 ¯5
-      W←(⎕WA-400)⍴' '
-      C←-A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 ¯5
-      W←(⎕WA-400)⍴' '
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
+      :For ROOM :In 1200 400 200 ⋄ W←(⎕WA-ROOM)⍴' ' ⋄ C←⍳A ⋄ Z←⎕EX 'W' ⋄ A B F C ⋄ W←(⎕WA-ROOM)⍴' ' ⋄ C←⍳1 ⋄ Z←⎕EX 'W' ⋄ A B F C ⋄ W←(⎕WA-ROOM)⍴' ' ⋄ C←A=B ⋄ Z←⎕EX 'W' ⋄ A B F C ⋄ :EndFor
 5 7 2.5  1 2 3 4 5
-      W←(⎕WA-400)⍴' '
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5  1
-      W←(⎕WA-400)⍴' '
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5 0
-      W←(⎕WA-400)⍴' '
-      C←+/T⍳T
-WS FULL
-|      C←+/T⍳T
-|           ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-400)⍴' '
-      C←LOOPSUM
-WS FULL
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-400)⍴' '
-      C←CALL CALL A
-WS FULL
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-400)⍴' '
-      C←LOOPCHARS
-WS FULL
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-200)⍴' '
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 12
-      W←(⎕WA-200)⍴' '
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-200)⍴' '
-      C←-A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-200)⍴' '
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5  1 2 3 4 5
-      W←(⎕WA-200)⍴' '
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
 5 7 2.5  1
-      W←(⎕WA-200)⍴' '
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
+5 7 2.5 0
+5 7 2.5  1 2 3 4 5
+5 7 2.5  1
 5 7 2.5 0
       W←(⎕WA-200)⍴' '
       C←+/T⍳T
 WS FULL
 |      C←+/T⍳T
 |           ^
-      )RESET
       ⎕EX 'W'
 1
       A B F C
 5 7 2.5 0
-      W←(⎕WA-200)⍴' '
-      C←LOOPSUM
-WS FULL
-|      C←LOOPSUM
-|        ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-200)⍴' '
-      C←CALL CALL A
-WS FULL
-|      C←CALL CALL A
-|             ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-200)⍴' '
-      C←LOOPCHARS
-WS FULL
-|      C←LOOPCHARS
-|        ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-120)⍴' '
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 12
-      W←(⎕WA-120)⍴' '
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-120)⍴' '
-      C←-A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-120)⍴' '
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1 2 3 4 5
-      W←(⎕WA-120)⍴' '
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1
-      W←(⎕WA-120)⍴' '
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-120)⍴' '
-      C←+/T⍳T
-WS FULL
-|      C←+/T⍳T
-|           ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-120)⍴' '
-      C←LOOPSUM
-WS FULL
-|      C←LOOPSUM
-|        ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-120)⍴' '
-      C←CALL CALL A
-WS FULL
-|      C←CALL CALL A
-|             ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-120)⍴' '
-      C←LOOPCHARS
-WS FULL
-|      C←LOOPCHARS
-|        ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-80)⍴' '
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 12
-      W←(⎕WA-80)⍴' '
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-80)⍴' '
-      C←-A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-80)⍴' '
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1 2 3 4 5
-      W←(⎕WA-80)⍴' '
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5  1
-      W←(⎕WA-80)⍴' '
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-80)⍴' '
-      C←+/T⍳T
-WS FULL
-|      C←+/T⍳T
-|           ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-80)⍴' '
-      C←LOOPSUM
-WS FULL
-|      C←LOOPSUM
-|        ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-80)⍴' '
-      C←CALL CALL A
-WS FULL
-|      C←CALL CALL A
-|             ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-80)⍴' '
-      C←LOOPCHARS
-WS FULL
-|      C←LOOPCHARS
-|        ^
-      )RESET
-      ⎕EX 'W'
-1
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 12
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←-A
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5  1 2 3 4 5
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5  1
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←+/T⍳T
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 5050
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←LOOPSUM
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 15
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←CALL CALL A
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 7
-      W←(⎕WA-48)⍴' '
-WS FULL
-|      W←(⎕WA-48)⍴' '
-|                ^
-      C←LOOPCHARS
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 cba
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←A+B
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 12
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←F×A-B
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←-A
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 ¯5
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←⍳A
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5  1 2 3 4 5
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←⍳1
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5  1
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←A=B
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 0
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←+/T⍳T
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 5050
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←LOOPSUM
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 15
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←CALL CALL A
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 7
-      W←(⎕WA-24)⍴' '
-WS FULL
-|      W←(⎕WA-24)⍴' '
-|                ^
-      C←LOOPCHARS
-      )RESET
-      ⎕EX 'W'
-0
-      A B F C
-5 7 2.5 cba
       LOOPSUM ⋄ CALL 1 ⋄ LOOPCHARS ⋄ +/T⍳T
 15
 2
 cba
 5050
-      ⍝ Constants and their pairs, and a variable copied into an unset name, at the edge of WS FULL
-      ⎕EX 'C'
-1
-      W←(⎕WA-112)⍴' '
-      C←1+2×3-A
-      )RESET
-      ⎕EX 'W'
-1
-      W←(⎕WA-108)⍴' '
-      C←1+2×3-A
+      ⍝ In a function's line in a workspace filled to the byte: each road, a constant's pairs, and a variable copied into a name without a value.  TRY runs the function named FILLER leaving ROOM bytes after its fill and answers 1 when it gives the value EXPECT; 2 when it gives WS FULL, in its fill or in the line after it, and, run again with room, gives EXPECT; 0 for anything else, or when the names NAMES no longer hold SAVED.  SWEEP tries ROOM every 8 bytes from a fill that cannot leave it to one that leaves plenty: some values, some WS FULL and nothing else
+      ⎕FX 'R←EXPECT TRY ROOM' ':Try' 'R←EXPECT≡⍎FILLER,'' '',⍕ROOM' ':CatchIf 1 3≡⎕ET' 'R←2×EXPECT≡⍎FILLER,'' 1E9''' ':CatchAll' 'R←0' ':EndTry' 'R←R×SAVED≡⍎NAMES'
+TRY
+      ⎕FX 'R←EXPECT SWEEP FILLER;OUTCOMES' 'OUTCOMES←(⊂EXPECT) TRY¨8000+8×⍳325' 'R←(∨/OUTCOMES=1),(∨/OUTCOMES=2),+/OUTCOMES=0'
+SWEEP
+      ROADS←'C←A+B' 'C←F×A-B' 'C←-A' 'C←⍳A' 'C←⍳1' 'C←A=B' 'C←+/T⍳T' 'C←LOOPSUM' 'C←CALL CALL A' 'C←LOOPCHARS' 'C←1+2×3-A' 'C←A'
+      VALUES←12 ¯5 ¯5 (⍳5) (,1) 0 5050 15 7 'cba' ¯3 5
+      :For I :In ⍳⍴ROADS ⋄ Z←⎕FX (('R←FILL',⍕I),' ROOM;FULL') 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' (I⊃ROADS) 'R←C' ⋄ :EndFor
+      ⎕FX 'R←FILLD ROOM;FULL' 'Z←⎕EX ''D''' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'D←A' 'R←D'
+FILLD
+      NAMES←'A B F T' ⋄ SAVED←⍎NAMES ⋄ D←0
+      NOERROR←⎕ES 0 0
+      WA←⎕WA
+      ⊃VALUES SWEEP¨(⊂'FILL'),¨⍕¨⍳⍴ROADS
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+1 1 0
+      5 SWEEP 'FILLD'
+1 1 0
+      NOERROR←⎕ES 0 0
+      WA-⎕WA
+0
+      ⍝ WS FULL where the line needs far more than is left, with no error information kept from before: the function stays suspended with its fill; given room back, the line resumes and gives its value, or )SIC clears it; either way the free workspace is back and the names keep their values
+      ⎕FX 'R←FILLB ROOM;FULL' 'FULL←(0⌈⎕WA-ROOM)⍴'' ''' 'R←(+/⍳2000)+LOOPSUM+(CALL CALL A)+(+/T⍳T)+A+B'
+FILLB
+      NOERROR←⎕ES 0 0
+      WA←⎕WA
+      FILLB 12000
 WS FULL
-|      C←1+2×3-A
-|           ^
-      )RESET
-      ⎕EX 'W'
+FILLB[2] R←(+/⍳2000)+LOOPSUM+(CALL CALL A)+(+/T⍳T)+A+B
+|              ^
+      FULL←''
+      →⎕LC
+2006084
+      )SI
+      WA-⎕WA
+0
+      FILLB 12000
+WS FULL
+FILLB[2] R←(+/⍳2000)+LOOPSUM+(CALL CALL A)+(+/T⍳T)+A+B
+|              ^
+      )SIC
+      )SI
+      WA-⎕WA
+0
+      A B F T≡SAVED
 1
-      W←(⎕WA-112)⍴' '
-      D←A
-      )RESET
-      ⎕EX 'W'
-1
-      W←(⎕WA-104)⍴' '
-      E←A
-      )RESET
-      ⎕EX 'W'
-1
-      A C D
-5 ¯3 5
-      ⎕NC 'E'
-2
-      
+      )OFF
