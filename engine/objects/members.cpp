@@ -242,6 +242,31 @@ void unread_lookahead(Workspace* ws) {
 
 bool is_reference_array(uint64_t b, Workspace* ws);
 int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item, uint32_t reached, Workspace* ws);
+int system_call_over(const SystemFunctionCodes& codes, uint64_t object_item, uint64_t argument, uint32_t reached,
+                     Workspace* ws);
+
+// obj.⎕name argument for object n (0 the null object), the argument item
+// at `argument`: the result pushed; false when the name takes no argument
+// after the dot.
+bool push_system_call(const SystemFunctionCodes& codes, uint64_t n, uint64_t argument, Workspace* ws) {
+    if (n > 0 && is_external_record(lookup_object(n, ws), ws) && push_external_call(codes.monadic, n, argument, ws))
+        return true;
+    if (codes.monadic == CODE_QUAD_NL_MONADIC || codes.monadic == CODE_QUAD_DESC_MONADIC) {
+        uint32_t mask = name_class_bits(item_value_block(argument, ws), ws);
+        push_object_names_by_kind(mask, n, ws);
+    } else if (codes.monadic == CODE_QUAD_STATE_MONADIC) {
+        push_object_state(n, true, argument, ws);
+    } else if (codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
+        unmix(n, true, argument, ws);
+    } else if (codes.monadic == CODE_QUAD_DF_MONADIC) {
+        set_display_format(n, argument, ws);
+    } else if (codes.monadic == CODE_QUAD_CLONE_MONADIC) {
+        clone_object(n, true, argument, ws);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // obj.⎕name and obj.⎕name argument: the object system names with the
 // object before the dot; the null object is allowed.
@@ -253,16 +278,13 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     const SystemFunctionCodes& codes = system_function_codes[code_field / 4];
     uint64_t below = member_item + 16;
     bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
-    if (!argument && is_reference_array(item_value_block(object_item, ws), ws))
+    if (is_reference_array(item_value_block(object_item, ws), ws)) {
+        if (argument) return system_call_over(codes, object_item, below, reached, ws);
         return system_value_over(codes.niladic, object_item, member_item, reached, ws);
+    }
     int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
     if (n < 0) domain_error(ws);
     uint64_t last = member_item;
-    if (argument && n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws) &&
-        push_external_call(codes.monadic, uint64_t(n), below, ws)) {
-        ws->tokens_read = reached;
-        return result_over_items(object_item, below, ws);
-    }
     if (argument && codes.monadic == CODE_QUAD_MIXIN_MONADIC) {
         // The new object's reference is the call's result, made when its
         // constructor returns: the dot, the name and the argument stand for
@@ -272,25 +294,10 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
         ws_item(ws, ws->stack_top).tag = 0;
         return mix_in(uint64_t(n), true, below, reached - 1, ws);
     }
-    if (argument && (codes.monadic == CODE_QUAD_NL_MONADIC || codes.monadic == CODE_QUAD_DESC_MONADIC)) {
-        uint32_t mask = name_class_bits(item_value_block(below, ws), ws);
-        push_object_names_by_kind(mask, uint64_t(n), ws);
+    if (argument && push_system_call(codes, uint64_t(n), below, ws))
         last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_STATE_MONADIC) {
-        push_object_state(uint64_t(n), true, below, ws);
-        last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
-        unmix(uint64_t(n), true, below, ws);
-        last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {
-        set_display_format(uint64_t(n), below, ws);
-        last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_CLONE_MONADIC) {
-        clone_object(uint64_t(n), true, below, ws);
-        last = below;
-    } else if (!push_object_value(codes.niladic, uint64_t(n), true, ws)) {
+    else if (!push_object_value(codes.niladic, uint64_t(n), true, ws))
         syntax_error_wrong_kind(ws);
-    }
     ws->tokens_read = reached;
     return result_over_items(object_item, last, ws);
 }
@@ -452,6 +459,36 @@ int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item,
     gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
     ws->tokens_read = reached;
     return result_over_items(object_item, member_item, ws);
+}
+
+// obj.⎕name argument over several objects: each object's result of the
+// system name with the whole argument (a name-class list or a count is
+// one argument, not one item per object), gathered in the objects' shape;
+// the null object allowed.  A name that takes no argument after the dot
+// reads its value over the objects, as for one object.  ⎕MIXIN, which
+// runs the new object's constructor, takes one object at a time.
+int system_call_over(const SystemFunctionCodes& codes, uint64_t object_item, uint64_t argument, uint32_t reached,
+                     Workspace* ws) {
+    if (codes.monadic == CODE_QUAD_MIXIN_MONADIC) nonce_error(ws);
+    check_item_value(argument, ws);
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = object_in_array(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        if (!push_system_call(codes, n, argument, ws)) {
+            // Nothing pushed yet: the name is read as a value instead.
+            if (i == 0) return system_value_over(codes.niladic, object_item, object_item + 32, reached, ws);
+            syntax_error_wrong_kind(ws);
+        }
+    }
+    if (count == 0) {
+        alloc_array(1, 0, TYPE_INT, 0, ws);
+        first = ws->stack_top;
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    ws->tokens_read = reached;
+    return result_over_items(object_item, argument, ws);
 }
 
 // obj.field←value over several objects: each object's field takes its item
