@@ -461,6 +461,46 @@ int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item,
     return result_over_items(object_item, member_item, ws);
 }
 
+// Whether member `token` of every live object of array b is an outside
+// object's (its owner in the object's mixin chain is one), at least one
+// object being live.
+bool outside_members_only(uint16_t token, uint64_t b, Workspace* ws) {
+    bool any = false;
+    for (uint64_t i = 0, count = array_element_count(ws, b); i < count; ++i) {
+        uint64_t n = object_in_array(b, i, ws);
+        if (n == 0 || lookup_object(n, ws) == 0) continue;
+        if (!is_external_record(lookup_object(member_owner(token, n, ChainAnswer::first_holder, ws), ws), ws))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// obj.member argument over several outside objects: as for one, the
+// member with a value to its right is called with it on the outside side
+// and answers a value (a left array beside it is not an argument: an
+// outside method takes one argument or none); each object takes its item
+// of the argument, or its one item, and the answers are gathered.
+int call_outside_over(uint64_t object_item, uint64_t argument_item, uint16_t token, uint32_t reached, Workspace* ws) {
+    check_item_value(argument_item, ws);
+    if (!item_owns(ws_item(ws, argument_item))) copy_name_value_to_item(argument_item, ws);
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    bool single = conforms_to_objects(item_value_block(argument_item, ws), item_value_block(object_item, ws), ws);
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = live_object(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        push_array_element(argument_item + 8, single ? 0 : i, ws);
+        uint64_t argument = ws->stack_top;
+        push_outside_member(member_owner(token, n, ChainAnswer::first_holder, ws), token, argument, ws);
+        free_owned(argument, ws);
+        pop_item_over_next(ws);
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    ws->tokens_read = reached;
+    return result_over_items(object_item, argument_item, ws);
+}
+
 // obj.⎕name argument over several objects: each object's result of the
 // system name with the whole argument (a name-class list or a count is
 // one argument, not one item per object), gathered in the objects' shape;
@@ -690,6 +730,9 @@ int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token,
         assign_field_over(object_item, token, value_item, ws);
         return assigned_over_member(object_item, value_item, reached, ws);
     }
+    if (next < ws->stack_base - 8 && item_class(ws_item(ws, next)) == CLASS_ARRAY &&
+        outside_members_only(token, item_value_block(object_item, ws), ws))
+        return call_outside_over(object_item, next, token, reached, ws);
     uint8_t kind = member_kind_over(token, item_value_block(object_item, ws), next, ws);
     if (is_field_kind(kind)) {
         int state = read_field_over(object_item, member_item, token, ws);
@@ -824,6 +867,19 @@ bool member_call_class(uint16_t object, uint16_t token, int8_t& read_as, Workspa
     if (s.length == 0 || !class_has_value(s.name_class & 0x7F) || s.value == 0 || s.value >= ws->heap_top)
         return false;
     if (is_reference_array(s.value, ws)) {
+        // Several outside objects: the first live one's side answers, as
+        // one object's does.
+        if (outside_members_only(token, s.value, ws)) {
+            if (!function_to_the_right(ws)) return false;
+            uint64_t first = 0;
+            for (uint64_t i = 0; first == 0; ++i)
+                if (uint64_t m = object_in_array(s.value, i, ws); m != 0 && lookup_object(m, ws) != 0) first = m;
+            uint64_t owner = member_owner(token, first, ChainAnswer::first_holder, ws);
+            if (!kept_member_names(owner, ws)) keep_member_names(owner, ws);
+            if (kept_member_kind(owner, token, ws) != KEPT_METHOD) return false;
+            read_as = CLASS_NAMED_FUNCTION;
+            return true;
+        }
         // Several objects: the member's kind is that of the first whose
         // class has it.
         uint8_t kind = member_kind_over(token, s.value, 0, ws);
