@@ -586,8 +586,12 @@ int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
     push_scratch_item(k, ws);
     uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
     if (is_external_record(lookup_object(owner, ws), ws)) {
-        // An outside method takes a right argument or none.
-        if (valence == 2) valence_error(ws);
+        // An outside method takes a right argument or none: the refusal is
+        // reported at the member's name.
+        if (valence == 2) {
+            ws->tokens_read = uint32_t(loop_field(k, ML_READ_AT, ws));
+            valence_error(ws);
+        }
         uint64_t argument = 0;
         if (valence == 1) {
             push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);

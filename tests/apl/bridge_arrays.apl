@@ -58,7 +58,7 @@ ab ab
       2 (P C).Mul 1
 VALENCE ERROR
 |      2(P C).Mul 1
-|      ^
+|             ^
       ⍝ errors: an argument that does not fit, the null object, an unknown member, a failing bridge
       V.Add 1 2 3
 LENGTH ERROR
