@@ -324,6 +324,7 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
 
 constexpr uint64_t ML_OBJECTS = CR_CALL_LEFT;
 constexpr uint64_t ML_LEFT = CR_CALL_FUNCTION;
+constexpr uint64_t ML_FUNCTION = CR_CALL_RIGHT;  // the member function (its derived item)
 constexpr uint64_t ML_RIGHT = CR_CALL_RIGHT + 16;
 constexpr uint64_t ML_VALENCE = CR_EXTRA;
 constexpr uint64_t ML_TOKENS = CR_RESULT;              // a niladic loop's tokens_read to come back with
@@ -569,6 +570,25 @@ void make_member_function(uint64_t item, uint64_t objects_item, uint16_t token, 
     adopt_block(item, record, ws);
 }
 
+// Pushes the derived function of the loop at k's member operator bound to
+// object n alone: a copy of the loop's record, its operand as bound, that
+// names the operator of n (the objects' mark cleared), as one object's
+// member operator is bound.
+void push_operator_for_object(uint64_t k, uint16_t token, uint64_t n, Workspace* ws) {
+    uint64_t bytes = block_size(ws, derived_record(k + ML_FUNCTION, ws)) - BLOCK_HEADER_BYTES;
+    push_new_block_item(bytes, ws);
+    uint64_t record = top_item(ws).value;
+    std::memcpy(ws_ptr(ws, record + BLOCK_DATA), ws_ptr(ws, derived_record(k + ML_FUNCTION, ws) + BLOCK_DATA), bytes);
+    std::memset(ws_ptr(ws, record + DR_FIRST), 0, SLOT_VALUE + 8);
+    ws_ref<uint8_t>(ws, record + DR_OPERATOR) = CLASS_MONADIC_OPERATOR;
+    ws_ref<uint8_t>(ws, record + DR_OPERATOR + 1) = SUBTAG_CLASS_MEMBER;
+    ws_store<uint64_t>(ws, record + DR_OPERATOR_TOKEN, uint64_t(token) | n << MEMBER_OBJECT_SHIFT);
+    StackItem& f = top_item(ws);
+    f.tag = TAG_DERIVED;
+    f.subtag = 0;
+    set_item_token_count(f, uint32_t(loop_field(k, ML_READ_AT, ws)));
+}
+
 // Pushes, over the pointer of the loop at k, the application of the member
 // to object i: an APL object's method is left to the executor (its state
 // returned); an outside object's side answers at once, its result pushed
@@ -608,7 +628,16 @@ int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
     if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
     if (!is_method_kind(m.kind)) syntax_error_wrong_kind(ws);
-    if (is_operator_class(m.kind)) nonce_error(ws);
+    uint8_t loop_kind = ws_ref<uint8_t>(ws, derived_record(k + ML_FUNCTION, ws) + DR_FIRST + SLOT_SUBTAG);
+    if (is_operator_class(m.kind) != is_operator_class(loop_kind)) syntax_error_wrong_kind(ws);
+    if (is_operator_class(m.kind)) {
+        if (method_item_class(m.kind) != CLASS_MONADIC_OPERATOR) nonce_error(ws);
+        push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);
+        push_operator_for_object(k, token, owner, ws);
+        if (valence == 1) return STATE_APPLY_MONADIC;
+        push_array_element(k + ML_LEFT + 8, (single & 2) ? 0 : i, ws);
+        return STATE_APPLY_DYADIC;
+    }
     StackItem function{};
     function.tag = valence == 0 ? CLASS_NILADIC : CLASS_NAMED_FUNCTION;
     function.subtag = SUBTAG_CLASS_MEMBER;
@@ -724,6 +753,28 @@ int start_member_loop(unsigned valence, Workspace* ws) {
     return next_member_application(k, ws);
 }
 
+// A monadic member operator over several objects: the record of the loop's
+// function, held by an operator item that takes its operand from the
+// register as one object's operator does, as a dyadic operator whose right
+// operand is bound does (the record's second slot receives the operand).
+// Applied, the record runs the loop, which binds the operand to each
+// object's operator in turn.  A dyadic operator's record keeps its right
+// operand where the objects' mark goes: NONCE ERROR.
+int member_operator_over(uint64_t object_item, uint64_t member_item, uint16_t token, uint8_t kind, uint32_t reached,
+                         Workspace* ws) {
+    if (method_item_class(kind) != CLASS_MONADIC_OPERATOR) nonce_error(ws);
+    ws->tokens_read = reached;
+    uint32_t read_at = item_token_count(ws_item(ws, member_item));
+    make_member_function(member_item, object_item, token, kind, ws);
+    free_owned(object_item, ws);
+    unread_lookahead(ws);
+    ws_item(ws, member_item).tag = TAG_BOUND_OPERATOR;
+    ws->stack_top = member_item;
+    pop_into_result(ws);
+    set_item_token_count(ws->result_register, read_at);
+    return STATE_SHIFT;
+}
+
 // The member selected over several objects (the object item on top, the
 // dot, the member item): read, assigned, or made the method of the loop.
 int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token, uint32_t reached, Workspace* ws) {
@@ -743,7 +794,7 @@ int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token,
         ws->tokens_read = reached;
         return state;
     }
-    if (is_operator_class(kind)) nonce_error(ws);
+    if (is_operator_class(kind)) return member_operator_over(object_item, member_item, token, kind, reached, ws);
     ws->tokens_read = reached;
     make_member_function(member_item, object_item, token, kind, ws);
     free_owned(object_item, ws);
