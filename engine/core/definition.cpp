@@ -277,6 +277,7 @@ struct SiLevel {
     uint16_t state_flags;
     uint64_t line_number_pos;
     unsigned depth;        // 0 for the newest level
+    uint64_t object;       // the class or instance it runs in, 0 when none
 };
 
 // A function that localises its own name is named through the localisation
@@ -291,7 +292,7 @@ template <class F>
 void for_each_si_level(Workspace* ws, F f) {
     uint64_t frame = newest_si_frame(ws);
     SiLevel level{level_function_token(ws->current_function_token, ws->current_function, ws), ws->state_flags,
-                  offsetof(Workspace, line_number), 0};
+                  offsetof(Workspace, line_number), 0, ws->current_class};
     for (;;) {
         f(level);
         if (frame == 0) return;
@@ -299,6 +300,7 @@ void for_each_si_level(Workspace* ws, F f) {
                                                     ws_load<uint64_t>(ws, frame + SIF_CURRENT_FUNCTION), ws);
         level.state_flags = ws_load<uint16_t>(ws, frame + SIF_STATE_FLAGS);
         level.line_number_pos = frame + SIF_LINE_NUMBER;
+        level.object = ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS);
         frame = older_si_frame(frame, ws);
         ++level.depth;
     }
@@ -865,6 +867,20 @@ bool mark_si_damage(uint16_t function_token, Workspace* ws) {
         ws_store<int32_t>(ws, level.line_number_pos, -1);
         marked = true;
     });
+    return marked;
+}
+
+bool report_method_si_damage(uint16_t function_token, const std::function<bool(uint64_t object)>& runs_in, bool report,
+                             Workspace* ws) {
+    bool marked = false;
+    for_each_si_level(ws, [&](const SiLevel& level) {
+        if (level.function_token != function_token || level.object == 0 || !level_is_suspended(level) ||
+            !runs_in(level.object))
+            return;
+        ws_store<int32_t>(ws, level.line_number_pos, -1);
+        marked = true;
+    });
+    if (marked && report && !(ws->state_flags & SF_OVERFLOW_TOLERATED)) print_si_damage(ws);
     return marked;
 }
 

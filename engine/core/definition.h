@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/tokeniser.h"
 #include "engine/runtime/workspace.h"
@@ -111,6 +112,14 @@ bool report_si_damage(uint16_t function_token, Workspace* ws);
 // and reports the damage once.
 void print_si_damage(Workspace* ws);
 bool mark_si_damage(uint16_t function_token, Workspace* ws);
+// A method's definition in its class is replaced or removed: every
+// suspended level that runs the function named by `function_token` in an
+// object that `runs_in` accepts (the level's object number) is marked as
+// damaged, and with `report` "SI DAMAGE" is printed once when one was
+// (unless overflow is tolerated).  Pendent levels run on with the lines
+// they hold.
+bool report_method_si_damage(uint16_t function_token, const std::function<bool(uint64_t object)>& runs_in, bool report,
+                             Workspace* ws);
 
 // Closes the definition open in the line editor without finishing it: the
 // function it defines is being erased.

@@ -62,6 +62,10 @@ void empty_class(uint64_t n, Workspace* ws) {
         uint8_t kind = ws_ref<uint8_t>(ws, e + ME_KIND);
         uint64_t value = ws_load<uint64_t>(ws, e + ME_VALUE);
         uint16_t token = ws_load<uint16_t>(ws, e + ME_SYMBOL);
+        if (is_defined_function_class(kind)) {
+            damage_levels_of_method(n, token, ws);
+            e = member_entry(lookup_object(n, ws), i);
+        }
         std::memset(ws_ptr(ws, e), 0, MEMBER_ENTRY_BYTES);
         ws_store<uint64_t>(ws, r + OR_MEMBER_COUNT, i);
         if (kind != MEMBER_FIELD_EMPTY) free_member_value(kind, value, ws);

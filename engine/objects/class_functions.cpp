@@ -251,6 +251,10 @@ int quad_ic_dyadic(Workspace* ws) {
                        : symbol_class == NC_UNDEFINED ? MEMBER_FIELD_EMPTY : symbol_class;
         uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
         if (e != 0) {
+            if (is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND))) {
+                damage_levels_of_method(n, token, ws);
+                e = own_member_entry(lookup_object(n, ws), token, ws);
+            }
             uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
             ws_store<uint64_t>(ws, e + ME_VALUE, 0);
             if (ws_ref<uint8_t>(ws, e + ME_KIND) != MEMBER_FIELD_EMPTY)

@@ -120,6 +120,36 @@ void free_member_value(uint8_t kind, uint64_t value, Workspace* ws) {
         free_block(value, ws);
 }
 
+namespace {
+
+// Whether class n is object m's class (m itself for a class) or one of its
+// ancestors; class n itself is not looked up.
+bool class_chain_holds(uint64_t m, uint64_t n, Workspace* ws) {
+    uint64_t r = lookup_object(m, ws);
+    if (r == 0 || ws_ref<uint8_t>(ws, r + OR_ARCHITECTURE) != ARCHITECTURE_APL) return false;
+    uint64_t c = is_class_record(ws, r) ? m : ws_load<uint64_t>(ws, r + OR_CLASS);
+    uint64_t steps = ws_load<uint64_t>(ws, ws->object_table + OBJECT_TABLE_CAPACITY);
+    while (c != 0 && c != n && steps-- != 0) {
+        uint64_t k = lookup_object(c, ws);
+        c = k != 0 ? ws_load<uint64_t>(ws, k + OR_LINK) : 0;
+    }
+    return c != 0 && c == n;
+}
+
+}  // namespace
+
+void damage_levels_of_method(uint64_t n, uint16_t token, Workspace* ws) {
+    report_method_si_damage(
+        token,
+        [&](uint64_t object) {
+            uint64_t owner = 0;
+            uint64_t r = lookup_object(object, ws);
+            if (r != 0) find_class_member(token, class_of_object(r, ws), owner, ws);
+            return owner != 0 && class_number(owner, ws) == n;
+        },
+        true, ws);
+}
+
 // A removed member leaves its room at the end of the record, which the
 // next ones take before the record grows.
 uint64_t reserve_member_entries(uint64_t n, uint64_t more, Workspace* ws) {
@@ -416,6 +446,10 @@ int class_field_line(const uint8_t* text, uint64_t length, int& result, Workspac
         if (result == TOKENISE_READY) {
             object_flags(ws) |= uint8_t(OBJECT_FLAG_FIELD_LINE | (made ? OBJECT_FLAG_FIELD_NEW : 0));
             ws_store<uint16_t>(ws, FIELD_LINE_TOKEN_POS, token);
+            // The line runs in the class's context at the session's
+            // level, which may be a suspended method's: that level has
+            // its object back when the line ends.
+            ws_store<uint64_t>(ws, FIELD_LINE_OBJECT_POS, ws->current_class);
             ws->current_class = n;
         }
     }
@@ -565,6 +599,15 @@ void unlink_deleted_class(uint64_t record, Workspace* ws) {
     uint64_t n = ws_load<uint64_t>(ws, record + OR_NUMBER);
     uint64_t parent = ws_load<uint64_t>(ws, record + OR_LINK);
     if (n != 0) {
+        // The suspended levels of its methods are damaged, unreported: the
+        // class goes while its block is freed, where nothing is printed.
+        for (uint64_t i = 0, count = member_count(ws, record); i < count; ++i) {
+            uint64_t e = member_entry(record, i);
+            if (!is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND))) continue;
+            report_method_si_damage(
+                ws_load<uint16_t>(ws, e + ME_SYMBOL), [&](uint64_t object) { return class_chain_holds(object, n, ws); },
+                false, ws);
+        }
         uint32_t parent_name = parent != 0 && lookup_object(parent, ws) ? ws_load<uint32_t>(ws, lookup_object(parent, ws) + OR_NAME) : 0;
         for_each_object(ws, [&](uint64_t m) {
             uint64_t r = lookup_object(m, ws);
@@ -631,6 +674,10 @@ void take_method_into_class(uint64_t rel, Workspace* ws) {
         e = add_member_entry(n, token, kind, ws);
     } else {
         uint8_t old_kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+        if (is_defined_function_class(old_kind)) {
+            damage_levels_of_method(n, token, ws);
+            e = own_member_entry(lookup_object(n, ws), token, ws);
+        }
         free_member_value(old_kind, ws_load<uint64_t>(ws, e + ME_VALUE), ws);
     }
     // The function leaves its name, which becomes undefined; the entry
@@ -767,7 +814,8 @@ void class_field_line_failed(Workspace* ws) {
 void end_class_field_line(Workspace* ws) {
     if (!(object_flags(ws) & OBJECT_FLAG_FIELD_LINE)) return;
     object_flags(ws) &= uint8_t(~OBJECT_FLAGS_FIELD);
-    ws->current_class = 0;
+    ws->current_class = ws_load<uint64_t>(ws, FIELD_LINE_OBJECT_POS);
+    ws_store<uint64_t>(ws, FIELD_LINE_OBJECT_POS, 0);
 }
 
 void clone_instance(uint64_t source, uint64_t count, uint64_t result_item, Workspace* ws) {
@@ -868,6 +916,7 @@ int erase_class_member(uint64_t n, uint16_t token, Workspace* ws) {
     uint64_t e = own_member_entry(lookup_object(n, ws), token, ws);
     if (e == 0) return ERR_VALUE;
     bool field = is_field_kind(ws_ref<uint8_t>(ws, e + ME_KIND));
+    if (!field) damage_levels_of_method(n, token, ws);
     add_symbol_use(token_position(token), ws);
     remove_member_entry(n, token, ws);
     stamp_class_change(lookup_object(n, ws), ws);

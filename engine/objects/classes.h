@@ -90,6 +90,10 @@ uint64_t add_member_entry(uint64_t n, uint16_t token, uint8_t kind, Workspace* w
 void attach_value(uint64_t entry, uint64_t value, Workspace* ws);
 // Frees a member's value of the given kind (a function's whole definition).
 void free_member_value(uint8_t kind, uint64_t value, Workspace* ws);
+// Method `token` of class n is about to be replaced or removed: the
+// suspended levels that run it (in an object whose class chain finds it in
+// class n) are damaged, and "SI DAMAGE" is printed when one was.
+void damage_levels_of_method(uint64_t n, uint16_t token, Workspace* ws);
 // A new class record without members, its name word the symbol at `rel`:
 // its number (the caller holds collection off until it names it).
 uint64_t new_class_record(uint64_t parent, uint64_t rel, Workspace* ws);

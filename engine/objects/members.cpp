@@ -242,6 +242,31 @@ void unread_lookahead(Workspace* ws) {
 
 bool is_reference_array(uint64_t b, Workspace* ws);
 int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item, uint32_t reached, Workspace* ws);
+int system_call_over(const SystemFunctionCodes& codes, uint64_t object_item, uint64_t argument, uint32_t reached,
+                     Workspace* ws);
+
+// obj.⎕name argument for object n (0 the null object), the argument item
+// at `argument`: the result pushed; false when the name takes no argument
+// after the dot.
+bool push_system_call(const SystemFunctionCodes& codes, uint64_t n, uint64_t argument, Workspace* ws) {
+    if (n > 0 && is_external_record(lookup_object(n, ws), ws) && push_external_call(codes.monadic, n, argument, ws))
+        return true;
+    if (codes.monadic == CODE_QUAD_NL_MONADIC || codes.monadic == CODE_QUAD_DESC_MONADIC) {
+        uint32_t mask = name_class_bits(item_value_block(argument, ws), ws);
+        push_object_names_by_kind(mask, n, ws);
+    } else if (codes.monadic == CODE_QUAD_STATE_MONADIC) {
+        push_object_state(n, true, argument, ws);
+    } else if (codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
+        unmix(n, true, argument, ws);
+    } else if (codes.monadic == CODE_QUAD_DF_MONADIC) {
+        set_display_format(n, argument, ws);
+    } else if (codes.monadic == CODE_QUAD_CLONE_MONADIC) {
+        clone_object(n, true, argument, ws);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 // obj.⎕name and obj.⎕name argument: the object system names with the
 // object before the dot; the null object is allowed.
@@ -253,16 +278,13 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
     const SystemFunctionCodes& codes = system_function_codes[code_field / 4];
     uint64_t below = member_item + 16;
     bool argument = below < ws->stack_base - 8 && item_class(ws_item(ws, below)) == CLASS_ARRAY;
-    if (!argument && is_reference_array(item_value_block(object_item, ws), ws))
+    if (is_reference_array(item_value_block(object_item, ws), ws)) {
+        if (argument) return system_call_over(codes, object_item, below, reached, ws);
         return system_value_over(codes.niladic, object_item, member_item, reached, ws);
+    }
     int64_t n = single_reference(item_value_block(object_item, ws), false, ws);
     if (n < 0) domain_error(ws);
     uint64_t last = member_item;
-    if (argument && n > 0 && is_external_record(lookup_object(uint64_t(n), ws), ws) &&
-        push_external_call(codes.monadic, uint64_t(n), below, ws)) {
-        ws->tokens_read = reached;
-        return result_over_items(object_item, below, ws);
-    }
     if (argument && codes.monadic == CODE_QUAD_MIXIN_MONADIC) {
         // The new object's reference is the call's result, made when its
         // constructor returns: the dot, the name and the argument stand for
@@ -272,25 +294,10 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
         ws_item(ws, ws->stack_top).tag = 0;
         return mix_in(uint64_t(n), true, below, reached - 1, ws);
     }
-    if (argument && (codes.monadic == CODE_QUAD_NL_MONADIC || codes.monadic == CODE_QUAD_DESC_MONADIC)) {
-        uint32_t mask = name_class_bits(item_value_block(below, ws), ws);
-        push_object_names_by_kind(mask, uint64_t(n), ws);
+    if (argument && push_system_call(codes, uint64_t(n), below, ws))
         last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_STATE_MONADIC) {
-        push_object_state(uint64_t(n), true, below, ws);
-        last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_UNMIX_MONADIC) {
-        unmix(uint64_t(n), true, below, ws);
-        last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_DF_MONADIC) {
-        set_display_format(uint64_t(n), below, ws);
-        last = below;
-    } else if (argument && codes.monadic == CODE_QUAD_CLONE_MONADIC) {
-        clone_object(uint64_t(n), true, below, ws);
-        last = below;
-    } else if (!push_object_value(codes.niladic, uint64_t(n), true, ws)) {
+    else if (!push_object_value(codes.niladic, uint64_t(n), true, ws))
         syntax_error_wrong_kind(ws);
-    }
     ws->tokens_read = reached;
     return result_over_items(object_item, last, ws);
 }
@@ -317,6 +324,7 @@ int system_member_step(uint16_t token, uint32_t reached, Workspace* ws) {
 
 constexpr uint64_t ML_OBJECTS = CR_CALL_LEFT;
 constexpr uint64_t ML_LEFT = CR_CALL_FUNCTION;
+constexpr uint64_t ML_FUNCTION = CR_CALL_RIGHT;  // the member function (its derived item)
 constexpr uint64_t ML_RIGHT = CR_CALL_RIGHT + 16;
 constexpr uint64_t ML_VALENCE = CR_EXTRA;
 constexpr uint64_t ML_TOKENS = CR_RESULT;              // a niladic loop's tokens_read to come back with
@@ -454,6 +462,76 @@ int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item,
     return result_over_items(object_item, member_item, ws);
 }
 
+// Whether member `token` of every live object of array b is an outside
+// object's (its owner in the object's mixin chain is one), at least one
+// object being live.
+bool outside_members_only(uint16_t token, uint64_t b, Workspace* ws) {
+    bool any = false;
+    for (uint64_t i = 0, count = array_element_count(ws, b); i < count; ++i) {
+        uint64_t n = object_in_array(b, i, ws);
+        if (n == 0 || lookup_object(n, ws) == 0) continue;
+        if (!is_external_record(lookup_object(member_owner(token, n, ChainAnswer::first_holder, ws), ws), ws))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// obj.member argument over several outside objects: as for one, the
+// member with a value to its right is called with it on the outside side
+// and answers a value (a left array beside it is not an argument: an
+// outside method takes one argument or none); each object takes its item
+// of the argument, or its one item, and the answers are gathered.
+int call_outside_over(uint64_t object_item, uint64_t argument_item, uint16_t token, uint32_t reached, Workspace* ws) {
+    check_item_value(argument_item, ws);
+    if (!item_owns(ws_item(ws, argument_item))) copy_name_value_to_item(argument_item, ws);
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    bool single = conforms_to_objects(item_value_block(argument_item, ws), item_value_block(object_item, ws), ws);
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = live_object(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        push_array_element(argument_item + 8, single ? 0 : i, ws);
+        uint64_t argument = ws->stack_top;
+        push_outside_member(member_owner(token, n, ChainAnswer::first_holder, ws), token, argument, ws);
+        free_owned(argument, ws);
+        pop_item_over_next(ws);
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    ws->tokens_read = reached;
+    return result_over_items(object_item, argument_item, ws);
+}
+
+// obj.⎕name argument over several objects: each object's result of the
+// system name with the whole argument (a name-class list or a count is
+// one argument, not one item per object), gathered in the objects' shape;
+// the null object allowed.  A name that takes no argument after the dot
+// reads its value over the objects, as for one object.  ⎕MIXIN, which
+// runs the new object's constructor, takes one object at a time.
+int system_call_over(const SystemFunctionCodes& codes, uint64_t object_item, uint64_t argument, uint32_t reached,
+                     Workspace* ws) {
+    if (codes.monadic == CODE_QUAD_MIXIN_MONADIC) nonce_error(ws);
+    check_item_value(argument, ws);
+    uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
+    uint64_t first = ws->stack_top - 16;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t n = object_in_array(item_value_block(object_item, ws), i, ws);
+        ObjectNumberHold held(n, ws);
+        if (!push_system_call(codes, n, argument, ws)) {
+            // Nothing pushed yet: the name is read as a value instead.
+            if (i == 0) return system_value_over(codes.niladic, object_item, object_item + 32, reached, ws);
+            syntax_error_wrong_kind(ws);
+        }
+    }
+    if (count == 0) {
+        alloc_array(1, 0, TYPE_INT, 0, ws);
+        first = ws->stack_top;
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    ws->tokens_read = reached;
+    return result_over_items(object_item, argument, ws);
+}
+
 // obj.field←value over several objects: each object's field takes its item
 // of the value, or the value's one item.
 void assign_field_over(uint64_t object_item, uint16_t token, uint64_t value_item, Workspace* ws) {
@@ -492,6 +570,25 @@ void make_member_function(uint64_t item, uint64_t objects_item, uint16_t token, 
     adopt_block(item, record, ws);
 }
 
+// Pushes the derived function of the loop at k's member operator bound to
+// object n alone: a copy of the loop's record, its operand as bound, that
+// names the operator of n (the objects' mark cleared), as one object's
+// member operator is bound.
+void push_operator_for_object(uint64_t k, uint16_t token, uint64_t n, Workspace* ws) {
+    uint64_t bytes = block_size(ws, derived_record(k + ML_FUNCTION, ws)) - BLOCK_HEADER_BYTES;
+    push_new_block_item(bytes, ws);
+    uint64_t record = top_item(ws).value;
+    std::memcpy(ws_ptr(ws, record + BLOCK_DATA), ws_ptr(ws, derived_record(k + ML_FUNCTION, ws) + BLOCK_DATA), bytes);
+    std::memset(ws_ptr(ws, record + DR_FIRST), 0, SLOT_VALUE + 8);
+    ws_ref<uint8_t>(ws, record + DR_OPERATOR) = CLASS_MONADIC_OPERATOR;
+    ws_ref<uint8_t>(ws, record + DR_OPERATOR + 1) = SUBTAG_CLASS_MEMBER;
+    ws_store<uint64_t>(ws, record + DR_OPERATOR_TOKEN, uint64_t(token) | n << MEMBER_OBJECT_SHIFT);
+    StackItem& f = top_item(ws);
+    f.tag = TAG_DERIVED;
+    f.subtag = 0;
+    set_item_token_count(f, uint32_t(loop_field(k, ML_READ_AT, ws)));
+}
+
 // Pushes, over the pointer of the loop at k, the application of the member
 // to object i: an APL object's method is left to the executor (its state
 // returned); an outside object's side answers at once, its result pushed
@@ -509,8 +606,12 @@ int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
     push_scratch_item(k, ws);
     uint64_t owner = member_owner(token, n, ChainAnswer::first_holder, ws);
     if (is_external_record(lookup_object(owner, ws), ws)) {
-        // An outside method takes a right argument or none.
-        if (valence == 2) valence_error(ws);
+        // An outside method takes a right argument or none: the refusal is
+        // reported at the member's name.
+        if (valence == 2) {
+            ws->tokens_read = uint32_t(loop_field(k, ML_READ_AT, ws));
+            valence_error(ws);
+        }
         uint64_t argument = 0;
         if (valence == 1) {
             push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);
@@ -527,7 +628,16 @@ int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
     if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
     if (!is_method_kind(m.kind)) syntax_error_wrong_kind(ws);
-    if (is_operator_class(m.kind)) nonce_error(ws);
+    uint8_t loop_kind = ws_ref<uint8_t>(ws, derived_record(k + ML_FUNCTION, ws) + DR_FIRST + SLOT_SUBTAG);
+    if (is_operator_class(m.kind) != is_operator_class(loop_kind)) syntax_error_wrong_kind(ws);
+    if (is_operator_class(m.kind)) {
+        if (method_item_class(m.kind) != CLASS_MONADIC_OPERATOR) nonce_error(ws);
+        push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);
+        push_operator_for_object(k, token, owner, ws);
+        if (valence == 1) return STATE_APPLY_MONADIC;
+        push_array_element(k + ML_LEFT + 8, (single & 2) ? 0 : i, ws);
+        return STATE_APPLY_DYADIC;
+    }
     StackItem function{};
     function.tag = valence == 0 ? CLASS_NILADIC : CLASS_NAMED_FUNCTION;
     function.subtag = SUBTAG_CLASS_MEMBER;
@@ -643,6 +753,28 @@ int start_member_loop(unsigned valence, Workspace* ws) {
     return next_member_application(k, ws);
 }
 
+// A monadic member operator over several objects: the record of the loop's
+// function, held by an operator item that takes its operand from the
+// register as one object's operator does, as a dyadic operator whose right
+// operand is bound does (the record's second slot receives the operand).
+// Applied, the record runs the loop, which binds the operand to each
+// object's operator in turn.  A dyadic operator's record keeps its right
+// operand where the objects' mark goes: NONCE ERROR.
+int member_operator_over(uint64_t object_item, uint64_t member_item, uint16_t token, uint8_t kind, uint32_t reached,
+                         Workspace* ws) {
+    if (method_item_class(kind) != CLASS_MONADIC_OPERATOR) nonce_error(ws);
+    ws->tokens_read = reached;
+    uint32_t read_at = item_token_count(ws_item(ws, member_item));
+    make_member_function(member_item, object_item, token, kind, ws);
+    free_owned(object_item, ws);
+    unread_lookahead(ws);
+    ws_item(ws, member_item).tag = TAG_BOUND_OPERATOR;
+    ws->stack_top = member_item;
+    pop_into_result(ws);
+    set_item_token_count(ws->result_register, read_at);
+    return STATE_SHIFT;
+}
+
 // The member selected over several objects (the object item on top, the
 // dot, the member item): read, assigned, or made the method of the loop.
 int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token, uint32_t reached, Workspace* ws) {
@@ -653,13 +785,16 @@ int member_step_over(uint64_t object_item, uint64_t member_item, uint16_t token,
         assign_field_over(object_item, token, value_item, ws);
         return assigned_over_member(object_item, value_item, reached, ws);
     }
+    if (next < ws->stack_base - 8 && item_class(ws_item(ws, next)) == CLASS_ARRAY &&
+        outside_members_only(token, item_value_block(object_item, ws), ws))
+        return call_outside_over(object_item, next, token, reached, ws);
     uint8_t kind = member_kind_over(token, item_value_block(object_item, ws), next, ws);
     if (is_field_kind(kind)) {
         int state = read_field_over(object_item, member_item, token, ws);
         ws->tokens_read = reached;
         return state;
     }
-    if (is_operator_class(kind)) nonce_error(ws);
+    if (is_operator_class(kind)) return member_operator_over(object_item, member_item, token, kind, reached, ws);
     ws->tokens_read = reached;
     make_member_function(member_item, object_item, token, kind, ws);
     free_owned(object_item, ws);
@@ -787,6 +922,19 @@ bool member_call_class(uint16_t object, uint16_t token, int8_t& read_as, Workspa
     if (s.length == 0 || !class_has_value(s.name_class & 0x7F) || s.value == 0 || s.value >= ws->heap_top)
         return false;
     if (is_reference_array(s.value, ws)) {
+        // Several outside objects: the first live one's side answers, as
+        // one object's does.
+        if (outside_members_only(token, s.value, ws)) {
+            if (!function_to_the_right(ws)) return false;
+            uint64_t first = 0;
+            for (uint64_t i = 0; first == 0; ++i)
+                if (uint64_t m = object_in_array(s.value, i, ws); m != 0 && lookup_object(m, ws) != 0) first = m;
+            uint64_t owner = member_owner(token, first, ChainAnswer::first_holder, ws);
+            if (!kept_member_names(owner, ws)) keep_member_names(owner, ws);
+            if (kept_member_kind(owner, token, ws) != KEPT_METHOD) return false;
+            read_as = CLASS_NAMED_FUNCTION;
+            return true;
+        }
         // Several objects: the member's kind is that of the first whose
         // class has it.
         uint8_t kind = member_kind_over(token, s.value, 0, ws);

@@ -150,6 +150,8 @@ struct Marker {
         // a result register a frame keeps, keep their object.
         for (uint64_t item : waiting_member_items(ws)) object(ws_item(ws, item).value >> MEMBER_OBJECT_SHIFT);
         object(ws->current_class);
+        // A field line keeps the object of the level it runs at.
+        object(ws_load<uint64_t>(ws, FIELD_LINE_OBJECT_POS));
         for (const ObjectNumberHold* h = task_area(ws).held_object_numbers; h != nullptr; h = h->older) object(h->number);
         for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
             object(ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS));

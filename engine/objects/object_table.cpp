@@ -119,6 +119,7 @@ void rewrite_forwarded_indices(uint64_t table, Workspace* ws) {
     }
     ws->current_class = current_index(table, ws->current_class, ws);
     ws->member_object = current_index(table, ws->member_object, ws);
+    ws_u64(ws, FIELD_LINE_OBJECT_POS) = current_index(table, ws_u64(ws, FIELD_LINE_OBJECT_POS), ws);
     for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws))
         renumber_word(table, frame + SIF_CURRENT_CLASS, ws);
     // Member functions waiting for their arguments, as in a suspended

@@ -196,7 +196,8 @@ enum WorkspaceFieldUse : uint8_t {
        field), its class byte and its symbol token u16 (0: none); a     \
        name's meaning set aside while a method of the class being       \
        defined is defined (object_hooks.h); the symbol token u16 of     \
-       the field a running field line of the class assigns */           \
+       the field a running field line of the class assigns; the object  \
+       of the level the field line runs at, given back at its end */    \
     F(DEFINED_CLASS_TOKEN, 5600, 2, IN_RECORD)                          \
     F(OBJECT_FLAGS, 5602, 1, IN_RECORD)                                 \
     F(FIELD_LINE_TOKEN, 5604, 2, IN_RECORD)                             \
@@ -204,6 +205,7 @@ enum WorkspaceFieldUse : uint8_t {
     F(PENDING_METHOD_CLASS, 5616, 1, IN_RECORD)                         \
     F(PENDING_METHOD_TOKEN, 5618, 2, IN_RECORD)                         \
     F(SET_ASIDE_RECORD, 5624, 24, IN_RECORD)                            \
+    F(FIELD_LINE_OBJECT, 5648, 8, IN_RECORD)                            \
     /* session folding u8 and the ⎕CONF items 6 (two bytes), 9, 7 */  \
     F(OUTPUT_UNFOLDED, 6400, 1, IN_FILE_FORMAT)                         \
     F(CONF_OUTPUT_MODE, 6401, 1, IN_FILE_FORMAT)                        \

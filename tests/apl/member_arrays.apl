@@ -260,4 +260,34 @@ Cnt NULL
 SYNTAX ERROR
 |      W.⎕VAL
 |        ^
+      ⍝ system names that take an argument: each object's result for the whole argument, the null object allowed
+      C←(⎕NEW 'Cnt' 1),⎕NEW 'Cnt' 2
+      C.⎕NL 2
+X  X
+      C.⎕NL 2 3
+Churn  Churn
+Twice  Twice
+X      X
+      ⍴¨(C,⎕NULL).⎕NL 3
+2 5  2 5  0 0
+      ⍴(0⍴C).⎕NL 2
+0
+      ⍴(2 1⍴C).⎕NL 3
+2 1
+      C.⎕DF 'one'
+
+      C
+one one
+      C.⎕DF ''
+one one
+      ⍴¨C.⎕CLONE 2
+2  2
+      C.⎕NL 11
+DOMAIN ERROR
+|      C.⎕NL 11
+|        ^
+      C.⎕MIXIN 'Qt'
+NONCE ERROR
+|      C.⎕MIXIN 'Qt'
+|        ^
       

@@ -108,4 +108,37 @@ global
       M←D.⎕MIXIN 'Mix'
       |D.NEG ¯4
 ¯4
+      ⍝ a monadic member operator over several objects: the operand bound to each object's operator, each object's item of the argument
+      V←C D
+      -V.PLUSBASE 3
+7 97
+      -V.PLUSBASE 3 4
+7 96
+      C.Add V.PLUSBASE 1
+21 111
+      -V.PLUSBASE¨1 2
+9 99  8 98
+      +/-V.PLUSBASE 1 2
+107
+      ⍴-(0⍴V).PLUSBASE 3
+0
+      -V.PLUSBASE 1 2 3
+LENGTH ERROR
+|      -V.PLUSBASE 1 2 3
+|         ^
+      2 -V.PLUSBASE 3
+VALENCE ERROR
+|      2-V.PLUSBASE 3
+|          ^
+      -((⎕NEW 'Calc'),⎕NEW 'Calc').PLUSBASE 3
+7 7
+      ⍝ an error in one object's call suspends it there, named with its class
+      -V.BAD 3
+DOMAIN ERROR
+Calc.BAD[1] R←F X÷0
+|                 ^
+      )SI
+Calc.BAD[1] *
+      →
+      )SI
       

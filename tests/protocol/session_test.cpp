@@ -1264,6 +1264,28 @@ TEST(SessionTest, ClassMembersReadAndFixedByTheEditor) {
               apl_text("R←Area\rR←Width×10"));
 }
 
+// A suspended method fixed into its class by the editor (1014): the level
+// that runs it is damaged, as a suspended function's is when its labels
+// change, and goes on naming its class; the next call runs the new lines.
+TEST(SessionTest, SuspendedMethodFixedByTheEditorDamagesItsLevel) {
+    Session s;
+    s.start();
+    s.output_until_input();
+    for (const char* line : {"∇Pt {", "X←8", "∇R←Half", "R←X÷0", "∇", "}", "P←⎕NEW 'Pt'", "P.Half"}) s.run(line);
+    Message m = s.c.request(REQ_DEFINE_FROM_TEXT, {protocol::string_item(apl_text("R←Half\rR←X÷2")),
+                                                   protocol::int_item(3), protocol::string_item("Pt.Half")});
+    EXPECT_EQ(m.items.at(0).as_int(), 0);
+    // The report leaves with the next session output, the listing after it.
+    std::string listed = s.run(")SI");
+    EXPECT_EQ(listed.find("SI DAMAGE"), 0u) << listed;
+    std::string level = host_text("Pt.Half[¯1] *\r      ");
+    EXPECT_TRUE(listed.size() >= level.size() && listed.compare(listed.size() - level.size(), level.size(), level) == 0)
+        << listed;
+    EXPECT_EQ(s.run("→⎕LC"), "      ");
+    EXPECT_EQ(s.run(")SI"), "      ");
+    EXPECT_EQ(s.run("P.Half"), "4\r      ");
+}
+
 // Native files whose names lie on the front end's machine are read and
 // written through its file requests; a failure there is told in the front
 // end's own words.
