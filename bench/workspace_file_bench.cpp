@@ -8,9 +8,10 @@
 // as a multiple of the file.  And the check that a save writes after
 // the image and a load verifies, computed over the same image in memory,
 // beside the whole save (ratio = the share of the save it would take as a
-// pass of its own; the save computes it as it writes), and the
+// pass of its own; the save computes it as it writes), the
 // load of a file with its check beside the load of the same image without
-// one (plain_ms the latter).
+// one (plain_ms the latter), and the read of a load with the check
+// computed in line or behind it beside the read alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "bench_support.h"
 #include "common/crc32c.h"
 #include "engine/workspace/clear_workspace.h"
+#include "engine/workspace/workspace_files.h"
 #include "engine/workspace/workspace_image.h"
 
 namespace {
@@ -208,10 +211,11 @@ BENCHMARK(BM_CheckBesideSave)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // The load of a file that ends in its check beside the load of the same
 // image without one (as written before saves kept a check): ratio - 1 is
-// the share of the load the check takes.  A load that follows another
-// runs at a different speed from the one after it, so each iteration
-// loads in the order checked, unchecked, unchecked, checked, after a load
-// of each untimed.
+// what the file's check adds once the load has computed it, which it does
+// for either file as it reads (BM_CheckBehindRead measures that part).  A
+// load that follows another runs at a different speed from the one after
+// it, so each iteration loads in the order checked, unchecked, unchecked,
+// checked, after a load of each untimed.
 void BM_CheckInLoad(benchmark::State& state) {
     FileSession session(GIGABYTE);
     session.command(")SSAVE");
@@ -237,5 +241,62 @@ void BM_CheckInLoad(benchmark::State& state) {
     state.counters["ratio"] = with_check / without_check;
 }
 BENCHMARK(BM_CheckInLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The loader computes the check as it reads whether or not the file turns
+// out to end in one, so the load of either file above pays for it.  Here
+// the read of the saved 1 GB file as the loader reads it (in its pieces,
+// into memory already in use) with no check (plain_ms), with the check on
+// the reader's thread as each piece arrives (inline_ratio) and with the
+// check followed behind the read, on a second thread where the process
+// may use one (behind_ratio), each ratio beside the plain read; the
+// iteration time is the read with the check behind it.  Each iteration
+// reads in the three ways in turn, starting with a different one.
+void BM_CheckBehindRead(benchmark::State& state) {
+    FileSession session(GIGABYTE);
+    session.command(")SSAVE");
+    const uint64_t bytes = session.file_bytes();
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
+    std::fill_n(buffer.get(), bytes, uint8_t(0));
+    auto read = [&](const std::function<void(uint64_t)>& progress) {
+        int fd = ::open(session.path().c_str(), O_RDONLY);
+        for (uint64_t done = 0; fd >= 0 && done < bytes;) {
+            ssize_t n = ::read(fd, buffer.get() + done, std::min(bytes - done, WORKSPACE_PIECE_BYTES));
+            if (n <= 0) break;
+            done += uint64_t(n);
+            progress(done);
+        }
+        if (fd >= 0) ::close(fd);
+    };
+    auto plain = [&] { read([](uint64_t) {}); };
+    auto in_line = [&] {
+        ImageCheckSoFar so_far;
+        read([&](uint64_t filled) { continue_image_check(so_far, buffer.get(), bytes, filled); });
+        benchmark::DoNotOptimize(so_far.crc);
+    };
+    auto behind = [&] {
+        ImageCheckRun run(buffer.get(), bytes);
+        read([&](uint64_t filled) { advance_image_check(run, filled); });
+        benchmark::DoNotOptimize(end_image_check(run).crc);
+    };
+    const std::function<void()> ways[] = {plain, in_line, behind};
+    // The first read brings the file into the page cache.
+    for (const std::function<void()>& way : ways) way();
+    double times[3] = {};
+    int first = 0;
+    for (auto _ : state) {
+        double iteration[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            int way = (first + k) % 3;
+            iteration[way] = seconds_of(ways[way]);
+            times[way] += iteration[way];
+        }
+        first = (first + 1) % 3;
+        state.SetIterationTime(iteration[2]);
+    }
+    state.counters["plain_ms"] = 1000 * times[0] / double(state.iterations());
+    state.counters["inline_ratio"] = times[1] / times[0];
+    state.counters["behind_ratio"] = times[2] / times[0];
+}
+BENCHMARK(BM_CheckBehindRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "common/crc32c.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/heap.h"
 #include "engine/workspace/command_line.h"
 #include "engine/workspace/workspace_files.h"
+#include "engine/workspace/workspace_image.h"
 #include "engine/workspace/workspace_save.h"
 #include "platform/config_store.h"
 #include "platform/host_system.h"
@@ -116,13 +118,18 @@ int package_workspace_as_application(const std::string& target, Workspace* ws) {
     close_all_spare_item_room(ws);
     compact_heap_fully(ws);
     compact_heap_now(ws);
+    // The image is laid out as a save lays out its file, check included:
+    // the loader verifies the packaged image as it verifies a saved one.
     uint64_t heap = ws->heap_top, stack = ws->stack_base - ws->stack_top;
-    uint64_t length = heap + stack;
+    ImageCheck check{IMAGE_CHECK_MARK, crc32c(crc32c(0, ws_base(ws), heap), ws_ptr(ws, ws->stack_top), stack),
+                     heap + stack};
+    uint64_t length = heap + stack + sizeof check;
     uint8_t trailer[PACKAGE_TRAILER_BYTES];
     encode_packaged_trailer({application_kilobytes(ws), uint32_t(stub), uint32_t(length)}, trailer);
     bool written = uint64_t(stub) <= UINT32_MAX && length <= UINT32_MAX;
     int fd = written ? ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
     written = fd >= 0 && write_all(fd, ws_base(ws), heap) && write_all(fd, ws_ptr(ws, ws->stack_top), stack) &&
+              write_all(fd, reinterpret_cast<const uint8_t*>(&check), sizeof check) &&
               write_all(fd, trailer, sizeof trailer) && ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0) written = false;
     if (!written) {

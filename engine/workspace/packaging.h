@@ -5,8 +5,10 @@
 //
 // Invariants:
 // - The image is the one a workspace save writes (the record up to the
-//   heap top, then the operand-stack area), stamped as a save stamps it and
-//   written from its place: the workspace is otherwise unchanged.
+//   heap top, then the operand-stack area, then the check of both that the
+//   loader verifies), stamped as a save stamps it and written from its
+//   place: the workspace is otherwise unchanged.  An image packaged before
+//   there was a check loads as it always did.
 // - A packaging that fails leaves no target file behind.
 // - A program whose own file carries a packaged image runs in packaged
 //   mode: every workspace read is served from that image, read from the

@@ -12,6 +12,7 @@
 
 #include "common/apl_chars.h"
 #include "common/char_tables.h"
+#include "common/crc32c.h"
 #include "common/start_workspace.h"
 #include "engine/core/session_output.h"
 #include "engine/runtime/errors.h"
@@ -21,6 +22,7 @@
 #include "engine/workspace/front_end_files.h"
 #include "engine/workspace/packaging.h"
 #include "engine/workspace/temporary_files.h"
+#include "engine/workspace/workspace_image.h"
 #include "platform/user_files.h"
 
 namespace {
@@ -294,8 +296,14 @@ bool write_workspace_dump(Workspace* ws) {
     if (place.on_front_end) return false;
     int fd = ::open(place.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool written = write_fully(fd, ws_base(ws), ws->heap_top) == FILE_OK &&
-                   write_fully(fd, ws_ptr(ws, ws->stack_top), ws->stack_base - ws->stack_top) == FILE_OK;
+    // Laid out as a save lays out its file, check included, so that the
+    // loader verifies a dump as it verifies a saved workspace.
+    uint64_t stack_bytes = ws->stack_base - ws->stack_top;
+    ImageCheck check{IMAGE_CHECK_MARK, 0, ws->heap_top + stack_bytes};
+    auto add_to_check = [&](const uint8_t* data, uint64_t length) { check.crc = crc32c(check.crc, data, length); };
+    bool written = write_fully(fd, ws_base(ws), ws->heap_top, add_to_check) == FILE_OK &&
+                   write_fully(fd, ws_ptr(ws, ws->stack_top), stack_bytes, add_to_check) == FILE_OK &&
+                   write_fully(fd, reinterpret_cast<const uint8_t*>(&check), sizeof check) == FILE_OK;
     bool closed = ::close(fd) == 0;
     if (written && closed) ++task.dump_count;
     return written && closed;

@@ -120,7 +120,8 @@ void remember_open_stream(int descriptor);
 void forget_open_stream();
 int close_open_stream(Workspace* ws);
 
-// Writes the workspace (with a copy of its operand stack) as the dump file
-// of a system error, named after the identification with the dump
-// extension in the identification's library; true when written.
+// Writes the workspace (with a copy of its operand stack, then the check a
+// save writes after them) as the dump file of a system error, named after
+// the identification with the dump extension in the identification's
+// library; true when written.
 bool write_workspace_dump(Workspace* ws);

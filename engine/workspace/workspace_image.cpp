@@ -1,8 +1,14 @@
 // Checks of a workspace image before it becomes the active workspace.
 #include "engine/workspace/workspace_image.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <system_error>
 #include <vector>
 
 #include "common/crc32c.h"
@@ -739,6 +745,75 @@ void continue_image_check(ImageCheckSoFar& so_far, const uint8_t* file, uint64_t
     if (end <= so_far.covered) return;
     so_far.crc = crc32c(so_far.crc, file + so_far.covered, end - so_far.covered);
     so_far.covered = end;
+}
+
+namespace {
+
+// Whether the process may run on more than one processor: a helper on the
+// reader's only processor would slow the load.
+bool second_processor_allowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
+void follow_read(ImageCheckRun& run) {
+    ImageCheckSoFar so_far;
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> hold(run.lock);
+    for (;;) {
+        run.arrived.wait(hold, [&] { return run.ended || run.filled > seen; });
+        seen = run.filled;
+        bool last = run.ended;
+        hold.unlock();
+        continue_image_check(so_far, run.file, run.file_length, seen);
+        hold.lock();
+        if (last) break;
+    }
+    run.so_far = so_far;
+}
+
+// Starts the helper with every signal blocked, so that the signals the
+// engine handles (attention, the poll timer's) reach the reader's thread.
+// False when no thread can be had: the reader then checks on its own.
+bool start_helper(ImageCheckRun& run) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+        run.helper = std::thread(follow_read, std::ref(run));
+    } catch (const std::system_error&) {}
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return run.helper.joinable();
+}
+
+}  // namespace
+
+ImageCheckRun::~ImageCheckRun() { end_image_check(*this); }
+
+void advance_image_check(ImageCheckRun& run, uint64_t filled) {
+    if (!run.helper.joinable() && (run.so_far.covered > 0 || run.file_length < CHECK_BEHIND_BYTES ||
+                                   !second_processor_allowed() || !start_helper(run))) {
+        continue_image_check(run.so_far, run.file, run.file_length, filled);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(run.lock);
+        run.filled = filled;
+    }
+    run.arrived.notify_one();
+}
+
+ImageCheckSoFar end_image_check(ImageCheckRun& run) {
+    if (run.helper.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(run.lock);
+            run.ended = true;
+        }
+        run.arrived.notify_one();
+        run.helper.join();
+    }
+    return run.so_far;
 }
 
 ImageFault take_image_check(const uint8_t* file, uint64_t& length, ImageCheckSoFar so_far) {

@@ -12,7 +12,10 @@
 // register) are cleared, never followed.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "engine/runtime/workspace.h"
 
@@ -42,6 +45,39 @@ struct ImageCheckSoFar {
 // Continues the check of a file of `file_length` bytes at `file` over the
 // bytes read so far, its first `filled`.
 void continue_image_check(ImageCheckSoFar& so_far, const uint8_t* file, uint64_t file_length, uint64_t filled);
+
+// The check of a file while it is read, either on the reader's thread as
+// each piece arrives or, for a file of at least CHECK_BEHIND_BYTES when
+// the process may run on more than one processor, on a helper thread that
+// follows the read a piece behind while the reader reads the next.  The
+// helper starts at the first piece reported, so a read that reports none
+// (the front end's file, a packaged image) starts no thread, and a read
+// that reports pieces does nothing else between them.  The record's end
+// (end_image_check, or its destruction on any other road) waits for the
+// helper, so the bytes are never freed under it.
+inline constexpr uint64_t CHECK_BEHIND_BYTES = uint64_t(32) << 20;
+struct ImageCheckRun {
+    ImageCheckRun(const uint8_t* file, uint64_t file_length) : file(file), file_length(file_length) {}
+    ImageCheckRun(const ImageCheckRun&) = delete;
+    ImageCheckRun& operator=(const ImageCheckRun&) = delete;
+    ~ImageCheckRun();
+
+    const uint8_t* file;
+    uint64_t file_length;
+    // The reader's check, or the helper's once it has ended.
+    ImageCheckSoFar so_far;
+    // Shared with the helper under `lock`: how much of the file the read
+    // has filled, and whether it has ended.
+    std::mutex lock;
+    std::condition_variable arrived;
+    uint64_t filled = 0;
+    bool ended = false;
+    std::thread helper;
+};
+// The read has filled the first `filled` bytes of the file.
+void advance_image_check(ImageCheckRun& run, uint64_t filled);
+// The read has ended: the check of the bytes reported so far.
+ImageCheckSoFar end_image_check(ImageCheckRun& run);
 // Takes the check off a file of `length` bytes at `file`, continuing
 // `so_far` over the bytes it has not covered: `length` becomes the
 // image's; a fault when the bytes do not match their check.

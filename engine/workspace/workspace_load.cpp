@@ -143,10 +143,10 @@ Workspace* read_workspace_image(const FilePlace& place, Workspace* ws) {
         return nullptr;
     }
     allow_huge_pages_for_image(image, length);
-    ImageCheckSoFar check;
-    const uint8_t* file = ws_base(image);
+    ImageCheckRun check_run(ws_base(image), length);
     int read = read_workspace_start(place, ws_base(image), length,
-                                    [&](uint64_t filled) { continue_image_check(check, file, length, filled); });
+                                    [&](uint64_t filled) { advance_image_check(check_run, filled); });
+    ImageCheckSoFar check = end_image_check(check_run);
     if (read != FILE_OK) {
         free_workspace_image(image);
         if (read == FILE_SHORT) print_message_line("IO ERROR: the file ended early", ws);

@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTime>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "platform/config_store.h"
 #include "platform/folder_search.h"
 #include "platform/host_system.h"
+#include "platform/user_files.h"
 
 namespace {
 
@@ -117,6 +117,11 @@ size_t WriteWholeFile(const std::string& name, const void* data, size_t length) 
     size_t written = std::fwrite(data, 1, length, file);
     if (std::fclose(file) != 0 && written == length) written = 0;
     return written;
+}
+
+bool IsReplaceableFile(const std::string& name) {
+    std::string target;
+    return resolve_replaced_file(name, target);
 }
 
 const ProgramVersion& GetProgramVersion() {

@@ -44,6 +44,13 @@ bool IsFileReadable(const std::string& name);
 std::optional<std::string> ReadWholeFile(const std::string& name);
 // The number of bytes written (0 when the file cannot be created).
 size_t WriteWholeFile(const std::string& name, const void* data, size_t length);
+// Whether a file that the GUI system writes for the engine (a chart, a
+// document, a printed PDF, an image) may be written at `name`: true when
+// nothing is there or a regular file is, through any links.  False with
+// errno set for a folder (EISDIR), a FIFO, a device or a socket (EINVAL):
+// opening a FIFO to write waits for a reader, and the GUI thread would
+// wait with it; a rename over one would replace the node itself.
+bool IsReplaceableFile(const std::string& name);
 
 // Product major, minor and release, then the fixed words of the record.
 struct ProgramVersion {

@@ -5,22 +5,22 @@
 // the screen, and binds the wrapper back to the screen canvas.
 //
 // Files are written whole or not at all: each goes to a temporary file
-// that is renamed over the name only when everything was written.
-#include "frontend/graphics/chart.h"
-
+// that is renamed over the name only when everything was written, and only
+// over a regular file (never over a FIFO, a device or a folder).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "frontend/core/array_values.h"
+#include "frontend/app/file_services.h"
 #include "frontend/app/print_lock.h"
+#include "frontend/core/array_values.h"
+#include "frontend/graphics/chart.h"
 #include "frontend/graphics/draw_list.h"
 #include "frontend/graphics/emf_canvas.h"
 
@@ -118,6 +118,7 @@ std::string MChart::GetSVG() {
 // The file holds the head lines and the SVG text with every line ending
 // written as CR LF, in UTF-8.
 int MChart::SaveSVG(const std::string& file_name) {
+    if (!IsReplaceableFile(file_name)) return draw_error::NO_MEMORY;
     std::string text = GetSVG();
     QSaveFile file(QString::fromLocal8Bit(file_name.c_str()));
     if (!file.open(QIODevice::WriteOnly)) return draw_error::NO_MEMORY;
@@ -149,6 +150,7 @@ int MChart::SaveSVG(const std::string& file_name) {
 int MChart::SaveToFile(const std::string& file_name, int kind) {
     if (kind == CHART_FILE_AUTO) kind = ends_with(file_name, ".bmp") ? CHART_FILE_BMP : ends_with(file_name, ".svg") ? CHART_FILE_SVG : CHART_FILE_EMF;
     if (kind == CHART_FILE_SVG) return SaveSVG(file_name);
+    if (!IsReplaceableFile(file_name)) return draw_error::NO_MEMORY;
     QSaveFile file(QString::fromLocal8Bit(file_name.c_str()));
     if (kind == CHART_FILE_BMP) {
         QImage image = MakeBitmap();

@@ -14,6 +14,7 @@
 
 #include "common/message_format.h"
 #include "frontend/app/app_texts.h"
+#include "frontend/app/file_services.h"
 #include "frontend/app/preferences.h"
 #include "frontend/app/unicode_text.h"
 #include "frontend/core/array_values.h"
@@ -1240,7 +1241,10 @@ const QwiMemberTable& QwiImage::Members() {
 
 int QwiImage::LoadOrSave(int member, const std::string& file) {
     if (!ServesFileMember()) return NO_MEMORY;
-    return member == MEMBER_SAVE ? wand_->save(file) : wand_->load(file);
+    if (member != MEMBER_SAVE) return wand_->load(file);
+    // The image library opens the file itself, and would wait on a FIFO: a
+    // name it may not write fails as a write that fails.
+    return IsReplaceableFile(file) ? wand_->save(file) : image_domain_error;
 }
 
 // An empty name asks for one: the open dialog for "load", "file" and

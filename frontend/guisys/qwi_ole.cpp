@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "frontend/app/file_services.h"
 #include "frontend/core/array_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/automation_values.h"
@@ -345,7 +346,7 @@ void QwiOLEContainer::CloseDocument() {
     if (active_) ControlExit();
     if (!hosted_) return;
     stored_ = Document();
-    if (linked_ && Modified()) {
+    if (linked_ && Modified() && IsReplaceableFile(QFile::encodeName(linkedFile_).toStdString())) {
         QSaveFile file(linkedFile_);
         if (file.open(QIODevice::WriteOnly)) {
             file.write(stored_);

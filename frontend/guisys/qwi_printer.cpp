@@ -2,6 +2,7 @@
 #include "frontend/guisys/qwi_printer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -9,21 +10,21 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "frontend/core/array_values.h"
+#include "common/message_format.h"
+#include "frontend/app/file_services.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/session/print_services.h"
-#include "common/message_format.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -160,6 +161,12 @@ int QwiPrinter::StartJob(bool clip) {
         title.replace(u'/', u'_');
         automaticPdfFile_ = QDir::current().absoluteFilePath(title + ".pdf");
         printer_->setOutputFileName(automaticPdfFile_);
+    }
+    // The PDF printer opens its file itself, and would wait on a FIFO.
+    if (printer_->outputFormat() == QPrinter::PdfFormat &&
+        !IsReplaceableFile(QFile::encodeName(printer_->outputFileName()).toStdString())) {
+        ReleasePrintLock();
+        return NO_MEMORY;
     }
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer_.get())) {

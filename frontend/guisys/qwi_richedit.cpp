@@ -14,24 +14,24 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "common/message_format.h"
-#include "frontend/core/array_values.h"
+#include "frontend/app/file_services.h"
 #include "frontend/app/print_lock.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/edit_styles.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
-#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/guisys/member_routines.h"
+#include "frontend/guisys/qwi_text_values.h"
 #include "frontend/session/print_services.h"
 #include "frontend/session/rtf_text.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -659,6 +659,7 @@ int QwiRichEdit::SaveTo(const QString& path, int type) {
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         bytes = text.toUtf8();
     }
+    if (!IsReplaceableFile(QFile::encodeName(path).toStdString())) return NO_MEMORY;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) return NO_MEMORY;
     return OK;

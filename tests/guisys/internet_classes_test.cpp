@@ -3,20 +3,22 @@
 // against the scripted servers on 127.0.0.1.  Each case is a transcript
 // in internet/ (format of tests/apl/README.md) whose "{PORT}" and
 // "{FOLDER}" stand for the server's port and a fresh folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTest>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "frontend/app/preferences.h"
-#include "frontend/internet/mail_codec.h"
 #include "frontend/guisys/gui_system.h"
+#include "frontend/internet/mail_codec.h"
 #include "tests/frontend_session/engine_window.h"
-#include "tests/internet/scripted_servers.h"
 #include "tests/guisys/session_transcript.h"
+#include "tests/internet/scripted_servers.h"
 #include "tests/transcript_format.h"
 
 using namespace kovawin;
@@ -246,6 +248,17 @@ TEST_F(InternetClasses, SendmailSecuresTheSessionBeforeTheLogin) {
 
 TEST_F(InternetClasses, ImageLoadScaleTransformAndSave) {
     auto folder = fresh_folder("image");
+    // A reader that never reads holds the FIFO open, so that a save let
+    // through by mistake shows as written instead of waiting for ever.
+    auto pipe = folder / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     Run("image.apl", {{"{FOLDER}", folder.string()}});
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
     EXPECT_TRUE(std::filesystem::exists(folder / "small.png"));
+    std::filesystem::remove_all(folder);
 }

@@ -64,6 +64,11 @@ public:
 
 namespace {
 
+Bytes file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
 void write_file(const fs::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -319,6 +324,41 @@ TEST_F(PackagedProgramTest, RunsItsWorkspaceInTheEngineFromItsOwnFile) {
     std::ifstream in(out);
     std::string shown((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(shown, "PACKAGED 5\n      \n") << "the start-up load is silent";
+
+    // The packaged image ends in the check a save writes: a byte changed
+    // in it is refused as in a saved workspace, and an image packaged
+    // before there was a check (the check cut out, the trailer's length
+    // without it) runs as it always did.
+    const Bytes packaged = file_bytes(app);
+    PackagedWorkspaceTrailer trailer;
+    ASSERT_TRUE(decode_packaged_trailer(packaged.data() + packaged.size() - PACKAGE_TRAILER_BYTES, trailer));
+    const size_t image_end = size_t(trailer.image_offset) + trailer.image_length;
+    constexpr size_t CHECK_BYTES = 16;
+    Bytes damaged = packaged;
+    damaged[trailer.image_offset + trailer.image_length / 2] ^= 0x04;
+    Bytes unchecked(packaged.begin(), packaged.begin() + std::ptrdiff_t(image_end - CHECK_BYTES));
+    uint8_t shorter[PACKAGE_TRAILER_BYTES];
+    encode_packaged_trailer({trailer.workspace_kb, trailer.image_offset, uint32_t(trailer.image_length - CHECK_BYTES)},
+                            shorter);
+    unchecked.insert(unchecked.end(), shorter, shorter + sizeof shorter);
+    struct Case {
+        const char* what;
+        Bytes program;
+        std::string shown;
+    } cases[] = {
+        {"a changed byte", damaged, "WS DAMAGED: the image does not match its checksum\n      \n"},
+        {"no check", unchecked, "PACKAGED 5\n      \n"},
+    };
+    for (const Case& c : cases) {
+        write_file(app, c.program);
+        fs::permissions(app, fs::perms::owner_all);
+        EXPECT_EQ(
+            run_program(app, "engine/bin", {"HOME=" + folder.string(), "XDG_CONFIG_HOME=" + folder.string()}, out), 0)
+            << c.what;
+        std::ifstream again(out);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), c.shown)
+            << c.what;
+    }
 }
 
 }  // namespace

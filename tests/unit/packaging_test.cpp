@@ -1,5 +1,8 @@
 // Packaging a workspace as a program: the stub, the image as a save writes
-// it and the trailer, byte by byte; a missing stub leaves no target.
+// it (its check included) and the trailer, byte by byte; a missing stub
+// leaves no target.
+#include "engine/workspace/packaging.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "common/crc32c.h"
 #include "engine/runtime/errors.h"
-#include "engine/workspace/packaging.h"
 #include "engine/workspace/workspace_files.h"
+#include "engine/workspace/workspace_image.h"
 #include "workspace_fixture.h"
 
 namespace {
@@ -63,7 +67,8 @@ TEST_F(PackagingTest, StubThenImageThenTrailer) {
     fs::path target = folder / "app";
     ASSERT_EQ(package_workspace_as_application(target.string(), ws), 0);
     Bytes file = file_bytes(target);
-    uint64_t image = ws->heap_top + (ws->stack_base - ws->stack_top);
+    uint64_t saved = ws->heap_top + (ws->stack_base - ws->stack_top);
+    uint64_t image = saved + sizeof(ImageCheck);
     ASSERT_EQ(file.size(), stub.size() + image + PACKAGE_TRAILER_BYTES);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 7), stub);
     EXPECT_EQ(std::memcmp(file.data() + stub.size(), ws_base(ws), ws->heap_top), 0) << "the record and heap";
@@ -71,6 +76,11 @@ TEST_F(PackagingTest, StubThenImageThenTrailer) {
                           ws->stack_base - ws->stack_top),
               0)
         << "then the stack area";
+    ImageCheck check;
+    std::memcpy(&check, file.data() + stub.size() + saved, sizeof check);
+    EXPECT_EQ(check.mark, IMAGE_CHECK_MARK) << "then the check a save writes";
+    EXPECT_EQ(check.length, saved);
+    EXPECT_EQ(check.crc, crc32c(0, file.data() + stub.size(), saved));
     Bytes trailer(file.end() - PACKAGE_TRAILER_BYTES, file.end());
     Bytes expected(16, 0);
     for (uint32_t v : {uint32_t(0x1234), uint32_t(stub.size()), uint32_t(image)})

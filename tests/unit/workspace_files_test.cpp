@@ -355,6 +355,43 @@ TEST_F(WorkspaceFilesTest, TheSavedImageLoadsBack) {
     EXPECT_NE(text.find("\n42\n"), std::string::npos) << text;
 }
 
+// The dump of a system error is laid out as a save lays out its file,
+// check included: it loads back, a changed byte is refused, and a dump
+// written before there was a check loads as it always did.
+TEST_F(WorkspaceFilesTest, DumpsCarryTheCheckOfASave) {
+    fs::path dumped = folder / "DUMPED";
+    run_lines({")LOAD " + saved.string(), ")WSID " + dumped.string()});
+    ASSERT_TRUE(write_workspace_dump(ws));
+    fs::path dump = folder / "DUMPED.dmp";
+    const Bytes image = read_bytes(dump);
+    ASSERT_GT(image.size(), sizeof(ImageCheck));
+    ImageCheck check;
+    std::memcpy(&check, image.data() + image.size() - sizeof check, sizeof check);
+    EXPECT_EQ(check.mark, IMAGE_CHECK_MARK);
+    EXPECT_EQ(check.length, image.size() - sizeof check);
+    EXPECT_EQ(check.crc, crc32c(0, image.data(), check.length));
+    run_lines({")CLEAR"});
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool loads;
+    };
+    Bytes changed = image;
+    changed[changed.size() / 2] ^= 0x01;
+    const Case cases[] = {
+        {"the dump", image, true},
+        {"a changed byte", changed, false},
+        {"no check", without_check(image), true},
+    };
+    for (const Case& c : cases) {
+        std::string text = load_image(c.file, "A");
+        EXPECT_EQ(text.find("WS DAMAGED") == std::string::npos, c.loads) << c.what << "\n" << text;
+        // Q is the active workspace's, A the dump's.
+        EXPECT_EQ(text.find("\n42\n") == std::string::npos, c.loads) << c.what << "\n" << text;
+        EXPECT_NE(text.find("1 2 3 4 5 6 7 8 9 10"), std::string::npos) << c.what << "\n" << text;
+    }
+}
+
 // Record fields that only a running operation sets, all ones: the output
 // counters and flags (which once muted every result of the session) and
 // the flag byte beside the step mode (which once hid a class from ⎕NC and
@@ -956,6 +993,76 @@ TEST_F(LargeWorkspaceFilesTest, AChangedByteIsRefusedInEveryPiece) {
     }
     std::string text = load_image(image, "⍴B");
     EXPECT_NE(text.find("\n1000000\n"), std::string::npos) << text;
+}
+
+// An image large enough to be checked behind the read (on a second
+// thread where the process may use one): a byte changed in the first
+// piece, the middle or the last piece is refused, and the file loads.
+class HugeWorkspaceFilesTest : public WorkspaceFilesTest {
+protected:
+    HugeWorkspaceFilesTest() : WorkspaceFilesTest(uint64_t(96) << 20) {}
+};
+
+TEST_F(HugeWorkspaceFilesTest, AChangedByteIsRefusedBehindTheRead) {
+    fs::path big = folder / "BIG";
+    run_lines({"B←5000000⍴0.25", ")WSID " + big.string(), ")SAVE", ")CLEAR"});
+    const Bytes image = read_bytes(big);
+    const uint64_t size = image.size();
+    ASSERT_GT(size, CHECK_BEHIND_BYTES);
+    for (uint64_t at : {uint64_t(100), size / 2, size - 17}) {
+        Bytes changed = image;
+        changed[at] ^= 0x01;
+        std::string text = load_image(changed);
+        EXPECT_NE(text.find("WS DAMAGED: the image does not match its checksum"), std::string::npos)
+            << "byte " << at << "\n"
+            << text;
+        EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
+    }
+    std::string text = load_image(image, "⍴B");
+    EXPECT_NE(text.find("\n5000000\n"), std::string::npos) << text;
+}
+
+// The check of a file read in pieces is the check of its bytes in one pass
+// (all but the last 16, which may be the check itself), whatever the
+// size of the file and of its pieces, and however the read ends: after
+// every piece, with none reported (the loader then checks the rest
+// itself), or abandoned part way.
+TEST(ImageCheckRunTest, TheCheckFollowsTheReadToItsEnd) {
+    const uint64_t largest = CHECK_BEHIND_BYTES + 3 * WORKSPACE_PIECE_BYTES + 5;
+    Bytes file(largest);
+    uint32_t x = 12345;
+    for (uint8_t& b : file) b = uint8_t((x = x * 1103515245 + 12345) >> 24);
+    struct Case {
+        uint64_t length;
+        uint64_t piece;  // 0: no piece reported
+    };
+    const Case cases[] = {
+        {4, WORKSPACE_PIECE_BYTES},
+        {WORKSPACE_PIECE_BYTES + 100, WORKSPACE_PIECE_BYTES},
+        {CHECK_BEHIND_BYTES, WORKSPACE_PIECE_BYTES},
+        {largest, WORKSPACE_PIECE_BYTES},
+        {largest, 1000003},
+        {largest, 0},
+    };
+    for (const Case& c : cases) {
+        ImageCheckRun run(file.data(), c.length);
+        for (uint64_t filled = 0; c.piece != 0 && filled < c.length;) {
+            filled = std::min(c.length, filled + c.piece);
+            advance_image_check(run, filled);
+        }
+        ImageCheckSoFar so_far = end_image_check(run);
+        uint64_t covered = c.length - std::min<uint64_t>(c.length, sizeof(ImageCheck));
+        EXPECT_EQ(so_far.covered, c.piece != 0 ? covered : 0) << c.length << " in pieces of " << c.piece;
+        EXPECT_EQ(so_far.crc, c.piece != 0 ? crc32c(0, file.data(), covered) : 0)
+            << c.length << " in pieces of " << c.piece;
+    }
+    // Abandoned after a few pieces: the record's end waits for the check.
+    {
+        ImageCheckRun run(file.data(), largest);
+        for (uint64_t filled = WORKSPACE_PIECE_BYTES; filled <= 3 * WORKSPACE_PIECE_BYTES;
+             filled += WORKSPACE_PIECE_BYTES)
+            advance_image_check(run, filled);
+    }
 }
 
 // A load reads the file straight into the memory the workspace keeps: it

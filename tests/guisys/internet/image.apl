@@ -4,6 +4,11 @@
 255    65280 16711680
   0 16777215  8421504
       'I' ⎕WI 'save' '{FOLDER}/small.png'
+      ⍝ A FIFO, which a write would wait on, is refused at once.
+      'I' ⎕WI 'save' '{FOLDER}/pipe.png'
+DOMAIN ERROR
+|      'I' ⎕WI 'save' '{FOLDER}/pipe.png'
+|          ^
       ⎕WI 'J' 'New' 'Image' ('scale' 5)
       'J' ⎕WI 'load' '{FOLDER}/small.png'
       'J' ⎕WI 'bitmapsize' 4 6

@@ -1,0 +1,149 @@
+// The files that GUI-system members write for the engine on this machine
+// (a chart saved, a rich-edit document saved, a printer's PDF): a name
+// that is not a regular file, or a link to one that is not, is refused at
+// once with the member's failure and left as it was, and a regular file
+// or a new name is written.  A reader holds each FIFO open, so that a
+// write let through by mistake fails the test instead of waiting on it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "frontend/graphics/draw_records.h"
+#include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/qwi_chart.h"
+#include "frontend/guisys/qwi_printer.h"
+#include "frontend/guisys/qwi_richedit.h"
+#include "frontend/guisys/qwi_window.h"
+#include "tests/frontend_app/qt_test_support.h"
+#include "tests/guisys/gui_test_records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kova_gui_test::apl;
+using kova_gui_test::Bytes;
+using kova_gui_test::text;
+
+using namespace kovawin;
+using namespace kovawin::gui_ids;
+
+constexpr int NO_MEMORY = 68;
+
+class FileWritesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kovawin_test::application();
+        ASSERT_TRUE(folder_.isValid());
+        form_ = new QwiWindow(nullptr, apl("F"), &system_);
+        link(&system_, form_);
+        form_->control->resize(200, 150);
+        chart_ = new QwiChart(nullptr, apl("C"), form_);
+        link(form_, chart_);
+        chart_->control->resize(200, 150);
+        edit_ = new QwiRichEdit(nullptr, apl("R"), form_);
+        link(form_, edit_);
+        ASSERT_EQ(edit_->SetProperty(MEMBER_TEXT, text("some text").data()), 0);
+        printer_ = new QwiPrinter(nullptr, apl("P"), &system_);
+        link(&system_, printer_);
+        printer_->Device().setOutputFormat(QPrinter::PdfFormat);
+    }
+    void TearDown() override {
+        for (int fd : readers_) ::close(fd);
+        system_.Destroy();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void link(QwiObj* parent, QwiObj* object) {
+        QwiObj** at = &parent->firstChild;
+        while (*at) at = &(*at)->nextSibling;
+        *at = object;
+        object->tie = next_tie_++;
+    }
+    std::string path(const std::string& name) const {
+        return folder_.filePath(QString::fromStdString(name)).toStdString();
+    }
+    // A FIFO with a reader that never reads.
+    std::string fifo(const std::string& name) {
+        std::string p = path(name);
+        EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+        readers_.push_back(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        EXPECT_GE(readers_.back(), 0);
+        return p;
+    }
+    // A print job of one line on the PDF printer, written to `file`.
+    int print_to(const std::string& file) {
+        printer_->Device().setOutputFileName(QString::fromStdString(file));
+        int rc = printer_->SetProperty(MEMBER_PRINT, text("a line").data());
+        if (rc == 0) {
+            Bytes area(4096);
+            rc = printer_->GetProperty(MEMBER_CLOSE, area.data(), uint32_t(area.size()));
+        }
+        return rc;
+    }
+
+    QwiSystem system_{nullptr};
+    QTemporaryDir folder_;
+    QwiWindow* form_ = nullptr;
+    QwiChart* chart_ = nullptr;
+    QwiRichEdit* edit_ = nullptr;
+    QwiPrinter* printer_ = nullptr;
+    std::vector<int> readers_;
+    int next_tie_ = 10;
+};
+
+TEST_F(FileWritesTest, OnlyRegularFilesAreWritten) {
+    struct Writer {
+        const char* what;
+        std::function<int(const std::string&)> write;
+    };
+    auto save = [](QwiObj* o, const std::string& file) { return o->SetProperty(MEMBER_SAVE, text(file).data()); };
+    auto save_as = [](QwiObj* o, const std::string& file, int kind) {
+        ArrayValue v = ArrayValue::Nested({ArrayValue::Chars(apl(file)), ArrayValue::Int(kind)});
+        return o->SetProperty(MEMBER_SAVE, EncodeArray(v).data());
+    };
+    const Writer writers[] = {
+        {"a chart's metafile", [&](const std::string& f) { return save(chart_, f); }},
+        {"a chart's bitmap", [&](const std::string& f) { return save_as(chart_, f, 1); }},
+        {"a chart's SVG", [&](const std::string& f) { return save_as(chart_, f, 2); }},
+        {"a rich-edit document", [&](const std::string& f) { return save(edit_, f); }},
+        {"a printer's PDF", [&](const std::string& f) { return print_to(f); }},
+    };
+    int n = 0;
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        std::string id = std::to_string(n++);
+        std::string pipe = fifo("pipe" + id), folder = path("folder" + id), linked = path("link" + id);
+        fs::create_directory(folder);
+        fs::create_symlink(pipe, linked);
+        for (const std::string& refused : {pipe, linked, folder}) {
+            EXPECT_EQ(w.write(refused), NO_MEMORY) << refused;
+            EXPECT_TRUE(fs::is_fifo(refused) || fs::is_directory(refused)) << refused << " is left as it was";
+        }
+        EXPECT_TRUE(fs::is_symlink(linked));
+        char byte;
+        EXPECT_LE(::read(readers_.back(), &byte, 1), 0) << "nothing was written into the FIFO";
+
+        const std::string old_contents = "old contents";
+        std::string fresh = path("new" + id), existing = path("old" + id);
+        std::ofstream(existing) << old_contents;
+        for (const std::string& written : {fresh, existing}) {
+            EXPECT_EQ(w.write(written), 0) << written;
+            std::ifstream in(written, std::ios::binary);
+            std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(fs::is_regular_file(written)) << written;
+            EXPECT_FALSE(contents.empty() || contents == old_contents) << written;
+        }
+    }
+}
+
+}  // namespace
