@@ -67,6 +67,11 @@ struct ObjectRoutines {
     // A function definition closed while a class definition is open: the
     // function named by the symbol at `rel` becomes a method of the class.
     void (*take_method_into_class)(uint64_t rel, Workspace* ws);
+    // A definition of the method that the running level runs (its name
+    // holding the call's copy) was finished outside a class definition:
+    // the method in the class that defines it takes the new definition,
+    // and the name a fresh copy of it.
+    void (*running_method_fixed)(uint64_t rel, Workspace* ws);
     // The end of an immediate-execution line.
     void (*line_ended)(Workspace* ws);
     // The end of a statement after an array that named objects was freed or

@@ -346,6 +346,7 @@ bool register_object_routines() {
     object_routines.class_definition_line = class_definition_line;
     object_routines.take_method_into_class = take_method_into_class;
     object_routines.set_name_aside = set_name_aside;
+    object_routines.running_method_fixed = running_method_fixed;
     object_routines.line_ended = line_ended;
     object_routines.release_dropped_objects = release_dropped_objects;
     object_routines.is_current_member = is_current_member;
