@@ -106,6 +106,9 @@ struct ObjectRoutines {
     // value), MEMBER_NOT_FOUND for no such member; −1 when n is no APL
     // class or instance.
     int (*member_name_class)(uint64_t n, uint16_t token, Workspace* ws);
+    // The header record of the method or operator `token` of object n's
+    // class, as its class holds it; 0 when there is none.
+    uint64_t (*member_function_header)(uint64_t n, uint16_t token, Workspace* ws);
     // The name by which the front end's GUI system knows object n: its
     // system object's name, or "???" when n is none of its objects or its
     // object is gone.

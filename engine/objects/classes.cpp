@@ -483,6 +483,15 @@ int member_name_class(uint64_t n, uint16_t token, Workspace* ws) {
     return token_position(token) == ws_load<uint32_t>(ws, owner + OR_NAME) ? MEMBER_ROW_CONSTRUCTOR : MEMBER_ROW_METHOD;
 }
 
+uint64_t member_function_header(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t c = class_of_object(lookup_object(n, ws), ws);
+    if (c == 0) return 0;
+    uint64_t owner;
+    uint64_t e = find_class_member(token, c, owner, ws);
+    return e != 0 && is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND)) ? ws_load<uint64_t>(ws, e + ME_VALUE)
+                                                                                 : 0;
+}
+
 uint64_t parent_class(uint64_t class_record, Workspace* ws) {
     return lookup_object(ws_load<uint64_t>(ws, class_record + OR_LINK), ws);
 }

@@ -356,6 +356,7 @@ bool register_object_routines() {
     object_routines.class_name_token = class_name_token;
     object_routines.object_of_name = object_of_name;
     object_routines.member_name_class = member_name_class;
+    object_routines.member_function_header = member_function_header;
     object_routines.gui_object_name = gui_object_name;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);

@@ -95,24 +95,33 @@ ResolvedName resolve_name(const std::vector<uint8_t>& row, Workspace* ws) {
     return r;
 }
 
-// The name class of a text Name.Member (blanks around it allowed) through
-// the class or object that Name holds; nothing (false) when the text is no
-// such pair of names.
-bool qualified_name_class(const std::vector<uint8_t>& row, int& name_class, Workspace* ws) {
+// A text Name.Member (blanks around it allowed): the object that Name
+// holds (0 for none) and the scan of Member, whose symbol is `right` when
+// it is found; false when the text is no such pair of names.
+bool split_qualified_name(const std::vector<uint8_t>& row, uint64_t& n, int& found, uint64_t& right, Workspace* ws) {
     auto first = std::find_if_not(row.begin(), row.end(), is_blank);
     auto last = std::find_if_not(row.rbegin(), row.rend(), is_blank).base();
     auto dot = std::find(first, last, APL_POINT);
     if (dot == last || std::find(dot + 1, last, APL_POINT) != last || !object_routines.object_of_name) return false;
     uint64_t left;
-    uint64_t right;
     unsigned length;
     CommandCursor l{&*first, uint64_t(dot - first)};
     if (dot == first || scan_name(l, left, length, ws) != SCAN_NAME_FOUND) return false;
     if (last == dot + 1) return false;
     CommandCursor r{&*(dot + 1), uint64_t(last - dot - 1)};
-    int found = scan_name(r, right, length, ws);
+    found = scan_name(r, right, length, ws);
     if (found == SCAN_NAME_INVALID) return false;
-    uint64_t n = object_routines.object_of_name(left, ws);
+    n = object_routines.object_of_name(left, ws);
+    return true;
+}
+
+// The name class of a text Name.Member through the class or object that
+// Name holds; nothing (false) when the text is no such pair of names.
+bool qualified_name_class(const std::vector<uint8_t>& row, int& name_class, Workspace* ws) {
+    uint64_t n;
+    int found;
+    uint64_t right;
+    if (!split_qualified_name(row, n, found, right, ws)) return false;
     // A member name that no symbol has is no member of any class.
     name_class = n == 0                     ? -1
                  : found != SCAN_NAME_FOUND ? MEMBER_NOT_FOUND
@@ -191,9 +200,9 @@ void attribute_row(int64_t type, const ResolvedName& r, int64_t* out, Workspace*
 uint64_t named_function_header(Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_type(ws, b) != TYPE_CHAR || array_rank(ws, b) > 1) domain_error(ws);
-    uint64_t rel;
-    if (!lookup_function_name(array_data(ws, b), array_element_count(ws, b), rel, ws)) domain_error(ws);
-    return function_header_of(rel, ws);
+    uint64_t h = lookup_function_header(array_data(ws, b), array_element_count(ws, b), ws);
+    if (h == 0) domain_error(ws);
+    return h;
 }
 
 // The numbers of the lines of the function whose `bit` is set.
@@ -232,6 +241,19 @@ bool lookup_function_name(const uint8_t* text, uint64_t length, uint64_t& rel, W
     ResolvedName r = resolve_name(std::vector<uint8_t>(text, text + length), ws);
     rel = r.rel;
     return is_function_or_operator(r);
+}
+
+uint64_t lookup_function_header(const uint8_t* text, uint64_t length, Workspace* ws) {
+    std::vector<uint8_t> row(text, text + length);
+    ResolvedName r = resolve_name(row, ws);
+    if (is_function_or_operator(r)) return function_header_of(r.rel, ws);
+    uint64_t n;
+    int found;
+    uint64_t right;
+    if (r.valid || !object_routines.member_function_header || !split_qualified_name(row, n, found, right, ws) ||
+        n == 0 || found != SCAN_NAME_FOUND)
+        return 0;
+    return object_routines.member_function_header(n, symbol_token(right), ws);
 }
 
 std::vector<std::vector<uint8_t>> right_argument_names(Workspace* ws) {
