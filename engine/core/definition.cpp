@@ -321,31 +321,7 @@ bool check_si_for_editing(uint64_t position, Workspace* ws) {
     return ok;
 }
 
-// Whether the newest localisation of the name at `position` is the one a
-// method's call makes of its own name (the last name record of its frame,
-// made by a level that runs the method in a class context): the name then
-// holds the method's running copy, not a local of some level.
-bool name_holds_running_method(uint64_t position, Workspace* ws) {
-    uint16_t token = symbol_token(position);
-    uint16_t level_token = level_function_token(ws->current_function_token, ws->current_function, ws);
-    uint64_t level_class = ws->current_class;
-    for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws)) {
-        uint64_t last_name = 0;
-        bool localised = false;
-        for (unsigned i = 0, count = frame_record_count(ws, frame); i < count; ++i) {
-            uint64_t record = frame_record(frame, i);
-            if (ws_ref<uint8_t>(ws, record + LREC_KIND) != LREC_NAME) continue;
-            last_name = record;
-            if (ws_load<uint16_t>(ws, record + LREC_TOKEN) == token) localised = true;
-        }
-        if (localised)
-            return level_token == token && level_class != 0 && ws_load<uint16_t>(ws, last_name + LREC_TOKEN) == token;
-        level_token = level_function_token(ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN),
-                                           ws_load<uint64_t>(ws, frame + SIF_CURRENT_FUNCTION), ws);
-        level_class = ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS);
-    }
-    return false;
-}
+bool name_holds_running_method(uint64_t position, Workspace* ws) { return running_method_record(position, ws) != 0; }
 
 // Fixing from text may replace a suspended function, as the editor may,
 // but not a running or pendent one, unless a level has localised its name
