@@ -215,19 +215,39 @@ int line_settings(uint8_t bit, uint64_t h, Workspace* ws) {
     return STATE_FUNCTION_RESULT;
 }
 
+// The method as its class holds it, when the name the right argument gives
+// holds the running copy of that method of the current object; else 0.
+uint64_t class_method_of_running_copy(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    ResolvedName r =
+        resolve_name(std::vector<uint8_t>(array_data(ws, b), array_data(ws, b) + array_element_count(ws, b)), ws);
+    if (!is_function_or_operator(r) || ws->current_class == 0 || !object_routines.member_function_header ||
+        running_method_record(r.rel, ws) == 0)
+        return 0;
+    return object_routines.member_function_header(ws->current_class, symbol_token(r.rel), ws);
+}
+
+void mark_lines(uint8_t bit, uint64_t h, const std::vector<int64_t>& chosen, Workspace* ws) {
+    if (function_is_locked(ws, h)) return;
+    int64_t number = 1;
+    for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number) {
+        if (std::find(chosen.begin(), chosen.end(), number) != chosen.end())
+            block_flags(ws, r) |= bit;
+        else
+            block_flags(ws, r) &= uint8_t(~bit);
+    }
+}
+
 int set_line_settings(uint8_t bit, Workspace* ws) {
     small_integer_list_left(ws);
     uint64_t h = named_function_header(ws);
     uint64_t n = array_element_count(ws, cursor_array(ws, LEFT_CURSOR_POS));
     std::vector<int64_t> chosen;
     for (uint64_t i = 0; i < n; ++i) chosen.push_back(cursor_next_integer(LEFT_CURSOR_POS, ws));
-    if (!function_is_locked(ws, h)) {
-        int64_t number = 1;
-        for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number) {
-            if (std::find(chosen.begin(), chosen.end(), number) != chosen.end()) block_flags(ws, r) |= bit;
-            else block_flags(ws, r) &= uint8_t(~bit);
-        }
-    }
+    mark_lines(bit, h, chosen, ws);
+    // Set at a method's stopped level on the copy it runs, the settings go
+    // to the method in its class as well, for the calls to come.
+    if (uint64_t m = class_method_of_running_copy(ws)) mark_lines(bit, m, chosen, ws);
     return line_settings(bit, h, ws);
 }
 

@@ -49,4 +49,21 @@ C.Sum[3] 9
 DOMAIN ERROR
 |      ⎕STOP 'C.Nope'
 |      ^
+      ⍝ a stop set by the method's own name at its stopped level lasts
+      ⍝ beyond the run it stopped
+      0 ⎕TRACE 'C.Sum'
+
+      C.Sum 1 'x'
+DOMAIN ERROR
+C.Sum[3]   R←R+V
+|              ^
+      3 ⎕STOP 'Sum'
+3
+      V←2
+      →⎕LC
+3
+      C.Sum 4
+C.Sum[3]
+      ⎕STOP 'C.Sum'
+3
       )OFF
