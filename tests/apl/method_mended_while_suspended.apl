@@ -105,4 +105,30 @@ Sum
       ⍝ the names outside the class are left as they were
       ⎕NC 4 5⍴'Sum  CountAvg  Half '
 0 0 0 0
+      ⍝ a base method reached through ⎕BASE is mended in the base class,
+      ⍝ not in the derived class that has a method of the same name
+      ∇Kid : C {
+{Kid}:
+      ∇R←Half W
+[1] R←'kid'
+[2] ∇
+{Kid}:
+      ∇R←Both W
+[1] R←⎕BASE.Half W
+[2] ∇
+{Kid}:
+      }
+      (⎕NEW 'Kid').Both 4 'x'
+DOMAIN ERROR
+C.Half[4]     :If V<9
+|                   ^
+      ∇Half[4] :If 1
+[5] R←R,⊂V
+[6] ∇
+      →⎕LC
+2 x
+      (⎕NEW 'Kid').Both 'y' 4
+y 4
+      (⎕NEW 'Kid').Half 6
+kid
       )OFF
