@@ -131,4 +131,11 @@ C.Half[4]     :If V<9
 y 4
       (⎕NEW 'Kid').Half 6
 kid
+      ⍝ the names a stopped method's level lists are its own
+      C.Sum 1 'x'
+DOMAIN ERROR
+C.Sum[3]   :If V>2
+|                ^
+      )SINL
+C.Sum[3] *      R       W       V
       )OFF
