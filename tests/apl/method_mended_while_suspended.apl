@@ -138,4 +138,24 @@ C.Sum[3]   :If V>2
 |                ^
       )SINL
 C.Sum[3] *      R       W       V
+      ⍝ a mend made at the stopped level, saved with that level and loaded
+      )SIC
+      C.Avg 1 0 'x'
+DOMAIN ERROR
+C.Avg[3]   R←R+V
+|              ^
+      ∇Avg[3] R←R+⍴,V
+[4] ∇
+      )SAVE MENDED
+~[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
+      )CLEAR
+CLEAR WS
+      )LOAD MENDED
+~SAVED  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}\.[0-9]{2}\.[0-9]{2}
+      )SI
+C.Avg[3] *
+      →⎕LC
+2
+      C.Avg 'ab' 1
+3
       )OFF
