@@ -321,7 +321,11 @@ bool check_si_for_editing(uint64_t position, Workspace* ws) {
     return ok;
 }
 
-bool name_holds_running_method(uint64_t position, Workspace* ws) { return running_method_record(position, ws) != 0; }
+// Whether the name at `position` holds the copy a method's call runs (not
+// set aside while the method is fixed into its class).
+bool name_holds_running_method(uint64_t position, Workspace* ws) {
+    return is_defined_function_class(symbol_class(position, ws)) && running_method_record(position, ws) != 0;
+}
 
 // Fixing from text may replace a suspended function, as the editor may,
 // but not a running or pendent one, unless a level has localised its name
