@@ -932,6 +932,39 @@ void restore_pending_method(Workspace* ws) {
     drop_symbol_use(rel, ws);
 }
 
+uint64_t running_method_record(uint64_t rel, Workspace* ws, bool outermost) {
+    uint16_t token = symbol_token(rel);
+    if (!(symbol_at(ws, rel).name_class & NC_SHADOWED)) return 0;
+    // The function of a level that localised its own name is named through
+    // the record that `current_function` then points at.
+    auto function_token = [ws](uint16_t t, uint64_t f) {
+        return t == NO_FUNCTION_TOKEN && f >= ws->stack_top ? ws_load<uint16_t>(ws, f + LREC_TOKEN) : t;
+    };
+    uint16_t level_token = function_token(ws->current_function_token, ws->current_function);
+    uint64_t level_class = ws->current_class;
+    uint64_t found = 0;
+    for (uint64_t frame = newest_si_frame(ws); frame != 0; frame = older_si_frame(frame, ws)) {
+        uint64_t last_name = 0;
+        bool localised = false;
+        for (unsigned i = 0, count = frame_record_count(ws, frame); i < count; ++i) {
+            uint64_t record = frame_record(frame, i);
+            if (ws_ref<uint8_t>(ws, record + LREC_KIND) != LREC_NAME) continue;
+            last_name = record;
+            if (ws_load<uint16_t>(ws, record + LREC_TOKEN) == token) localised = true;
+        }
+        if (localised) {
+            if (level_token != token || level_class == 0 || ws_load<uint16_t>(ws, last_name + LREC_TOKEN) != token)
+                return found;
+            found = last_name;
+            if (!outermost) return found;
+        }
+        level_token = function_token(ws_load<uint16_t>(ws, frame + SIF_FUNCTION_TOKEN),
+                                     ws_load<uint64_t>(ws, frame + SIF_CURRENT_FUNCTION));
+        level_class = ws_load<uint64_t>(ws, frame + SIF_CURRENT_CLASS);
+    }
+    return found;
+}
+
 void unwind_newest_level(Workspace* ws) {
     abandon_level_statement(ws);
     leave_frame(newest_si_frame(ws), ws);

@@ -159,6 +159,15 @@ inline uint64_t control_slot_record(Workspace* ws, uint64_t frame, unsigned s) {
     return frame - SI_RECORD_BYTES * (uint64_t(frame_record_count(ws, frame)) - s);
 }
 
+// The record in which a method's call keeps the own meaning of the name at
+// `rel` while the name holds the method's running copy: the newest
+// localisation of the name, when it is the last name record of the frame
+// of a level that runs the method in a class context.  0 when the name's
+// meaning is no running method's copy.  With `outermost`, of the calls of
+// the method that localised the name one after the other (a recursion),
+// the first, whose record keeps the meaning the name has outside them.
+uint64_t running_method_record(uint64_t rel, Workspace* ws, bool outermost = false);
+
 // Header record of the running function (through `current_function`).
 inline uint64_t running_function_header(Workspace* ws) { return ws_u64(ws, ws->current_function + 8); }
 

@@ -323,11 +323,18 @@ bool check_si_for_editing(uint64_t position, Workspace* ws) {
     return ok;
 }
 
+// Whether the name at `position` holds the copy a method's call runs (not
+// set aside while the method is fixed into its class).
+bool name_holds_running_method(uint64_t position, Workspace* ws) {
+    return is_defined_function_class(symbol_class(position, ws)) && running_method_record(position, ws) != 0;
+}
+
 // Fixing from text may replace a suspended function, as the editor may,
 // but not a running or pendent one, unless a level has localised its name
-// since: the text then defines the local name.
+// since: the text then defines the local name.  A method's own call is no
+// such level: its running copy is checked as the function itself.
 bool check_si_for_fixing(uint64_t position, Workspace* ws) {
-    if (symbol_at(ws, position).name_class & NC_SHADOWED) return true;
+    if ((symbol_at(ws, position).name_class & NC_SHADOWED) && !name_holds_running_method(position, ws)) return true;
     return check_si_for_editing(position, ws);
 }
 
@@ -344,6 +351,11 @@ std::vector<uint64_t> executing_label_records(uint64_t h, Workspace* ws) {
         if (ws_ref<uint8_t>(ws, record + LREC_KIND) != LREC_NAME) break;
         records.push_back(record);
     }
+    // A method's call keeps its name's own meaning in the record after its
+    // labels: no label of the function.
+    uint16_t running = level_function_token(ws->current_function_token, ws->current_function, ws);
+    if (!records.empty() && ws->current_class != 0 && ws_load<uint16_t>(ws, records.back() + LREC_TOKEN) == running)
+        records.pop_back();
     return records;
 }
 
@@ -934,10 +946,16 @@ int finish_function_definition(Workspace* ws) {
         SymbolEntry& e = symbol_at(ws, position);
         e.name_class = uint8_t((e.name_class & NC_SHADOWED) | form.name_class);
     }
+    // The method a suspended level runs, fixed there, is fixed in its class
+    // too: the level's copy alone would be lost at the return.
+    bool running_method =
+        (flags & DEF_EXECUTING) && !class_being_defined(ws) && name_holds_running_method(position, ws);
     close_definition(ws);
     // A function defined while a class definition is open is its method.
     if (class_being_defined(ws) && object_routines.take_method_into_class)
         object_routines.take_method_into_class(position, ws);
+    else if (running_method && object_routines.running_method_fixed)
+        object_routines.running_method_fixed(position, ws);
     return EDITOR_DONE;
 }
 

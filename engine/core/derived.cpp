@@ -235,7 +235,7 @@ void take_named_operand(uint64_t function, const TokenCounts& t, Workspace* ws) 
     it.subtag = subtag;
     it.value = token;
     ws->tokens_read = t.reached;
-    ws->member_object = ws->current_class;
+    ws->member_object = (subtag & SUBTAG_CLASS_MEMBER) ? ws->current_class : 0;
 }
 
 // A first operand embedded in the record: the derived item takes a private

@@ -479,7 +479,8 @@ int apply_monadic_function(Workspace* ws) {
     uint8_t tag = top_item(ws).tag;
     if (tag == CLASS_PRIMITIVE) return apply_monadic_primitive(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
-        ws->member_object = ws->current_class;
+        // A method runs in the class context; a plain function does not.
+        ws->member_object = (top_item(ws).subtag & SUBTAG_CLASS_MEMBER) ? ws->current_class : 0;
         return named_monadic_call(ws);
     }
     return derived_monadic(ws);
@@ -491,7 +492,7 @@ int apply_dyadic_function(Workspace* ws) {
     uint8_t tag = tag_at(second_item(ws), ws);
     if (tag == CLASS_PRIMITIVE) return apply_dyadic_primitive_on_stack(ws);
     if (tag == CLASS_NAMED_FUNCTION) {
-        ws->member_object = ws->current_class;
+        ws->member_object = (ws_item(ws, second_item(ws)).subtag & SUBTAG_CLASS_MEMBER) ? ws->current_class : 0;
         return named_dyadic_call(ws);
     }
     return derived_dyadic(ws);
@@ -1548,7 +1549,7 @@ int end_assigned_statement(Workspace* ws);
                 // A name after a dot is a member's name, not called here.
                 if (token_left_is_dot(ws)) break;
                 if (top() == CLASS_ASSIGN) return assignment(ws);
-                ws->member_object = ws->current_class;
+                ws->member_object = (ws->result_register.subtag & SUBTAG_CLASS_MEMBER) ? ws->current_class : 0;
                 return named_niladic_call(ws);
             case CLASS_SYSTEM_VARIABLE:
                 if (top() == CLASS_ASSIGN) return token_left_is_dot(ws) ? member_step(ws) : assignment(ws);

@@ -67,6 +67,11 @@ struct ObjectRoutines {
     // A function definition closed while a class definition is open: the
     // function named by the symbol at `rel` becomes a method of the class.
     void (*take_method_into_class)(uint64_t rel, Workspace* ws);
+    // A definition of the method that the running level runs (its name
+    // holding the call's copy) was finished outside a class definition:
+    // the method in the class that defines it takes the new definition,
+    // and the name a fresh copy of it.
+    void (*running_method_fixed)(uint64_t rel, Workspace* ws);
     // The end of an immediate-execution line.
     void (*line_ended)(Workspace* ws);
     // The end of a statement after an array that named objects was freed or
@@ -101,6 +106,9 @@ struct ObjectRoutines {
     // value), MEMBER_NOT_FOUND for no such member; −1 when n is no APL
     // class or instance.
     int (*member_name_class)(uint64_t n, uint16_t token, Workspace* ws);
+    // The header record of the method or operator `token` of object n's
+    // class, as its class holds it; 0 when there is none.
+    uint64_t (*member_function_header)(uint64_t n, uint16_t token, Workspace* ws);
     // The name by which the front end's GUI system knows object n: its
     // system object's name, or "???" when n is none of its objects or its
     // object is gone.

@@ -482,7 +482,17 @@ uint64_t find_class_by_name(const uint8_t* name, unsigned length, Workspace* ws)
     if (length == 0 || length > MAX_NAME_LENGTH) return 0;
     put_name_in_buffer(name, length, ws);
     SymbolLookup found = lookup_symbol(length, ws);
-    return found.absent ? 0 : class_of_symbol(found.position, ws);
+    if (found.absent) return 0;
+    if (uint64_t r = class_of_symbol(found.position, ws)) return r;
+    // In its running constructors a class's name holds the newest
+    // constructor's copy; the class is the meaning the first of them keeps
+    // aside.
+    uint64_t kept = running_method_record(found.position, ws, true);
+    if (kept == 0 || (ws_ref<uint8_t>(ws, kept + LREC_CLASS) & 0x7F) != NC_OBJECT_REFERENCE) return 0;
+    uint64_t value = ws_load<uint64_t>(ws, kept + LREC_VALUE);
+    int64_t n = value != 0 ? single_reference(value, false, ws) : 0;
+    uint64_t r = n > 0 ? lookup_object(uint64_t(n), ws) : 0;
+    return r != 0 && is_class_record(ws, r) ? r : 0;
 }
 
 uint64_t class_of_object(uint64_t record, Workspace* ws) {
@@ -515,6 +525,15 @@ int member_name_class(uint64_t n, uint16_t token, Workspace* ws) {
     if (is_field_kind(kind)) return MEMBER_ROW_FIELD;
     if (is_operator_class(kind)) return MEMBER_ROW_OPERATOR;
     return token_position(token) == ws_load<uint32_t>(ws, owner + OR_NAME) ? MEMBER_ROW_CONSTRUCTOR : MEMBER_ROW_METHOD;
+}
+
+uint64_t member_function_header(uint64_t n, uint16_t token, Workspace* ws) {
+    uint64_t c = class_of_object(lookup_object(n, ws), ws);
+    if (c == 0) return 0;
+    uint64_t owner;
+    uint64_t e = find_class_member(token, c, owner, ws);
+    return e != 0 && is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND)) ? ws_load<uint64_t>(ws, e + ME_VALUE)
+                                                                                 : 0;
 }
 
 uint64_t parent_class(uint64_t class_record, Workspace* ws) {

@@ -43,6 +43,7 @@ uint16_t class_name_token(uint64_t n, Workspace* ws);
 // of a member of an object's class (see ObjectRoutines).
 uint64_t object_of_name(uint64_t rel, Workspace* ws);
 int member_name_class(uint64_t n, uint16_t token, Workspace* ws);
+uint64_t member_function_header(uint64_t n, uint16_t token, Workspace* ws);
 uint64_t parent_class(uint64_t class_record, Workspace* ws);
 // Gives the class `class_record` the parent `parent_record` (0: none): false,
 // changing nothing, when the parent is the class or one of its descendants.

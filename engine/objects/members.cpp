@@ -1048,6 +1048,39 @@ void prepare_method_call(uint64_t member, Workspace* ws) {
     copy_method_into_name(n, token, rel, ws);
 }
 
+void running_method_fixed(uint64_t rel, Workspace* ws) {
+    uint16_t token = symbol_token(rel);
+    uint64_t n = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
+    uint64_t record = lookup_object(n, ws);
+    if (record == 0 || is_external_record(record, ws) || find_method(token, record, ws) == 0) return;
+    // Room for the copy the name keeps, so that nothing is changed when it
+    // cannot be made.
+    uint64_t bytes = 0;
+    for (uint64_t line = symbol_at(ws, rel).value; line != 0; line = next_line_record(ws, line))
+        bytes += block_size(ws, line);
+    compact_heap_unless_room(bytes + HEAP_MARGIN, ws);
+    if (ws->stack_top < ws->heap_top + bytes + HEAP_MARGIN) ws_full_error(ws);
+    ObjectNumberHold held(n, ws);
+    // The entry takes the name's new definition, the old one freed; the
+    // name, whose meaning the level's frame restores at the return, runs a
+    // copy of it.
+    record = lookup_object(n, ws);
+    uint64_t owner;
+    uint64_t e = find_class_member(token, class_of_object(record, ws), owner, ws);
+    SymbolEntry& s = symbol_at(ws, rel);
+    uint8_t kind = s.name_class & 0x7F;
+    uint64_t definition = s.value;
+    s.value = 0;
+    uint64_t old = ws_load<uint64_t>(ws, e + ME_VALUE);
+    uint8_t old_kind = ws_ref<uint8_t>(ws, e + ME_KIND);
+    ws_ref<uint8_t>(ws, e + ME_KIND) = kind;
+    attach_value(e, definition, ws);
+    free_member_value(old_kind, old, ws);
+    stamp_class_change(owner, ws);
+    CollectionHold hold(ws);
+    copy_method_into_name(n, token, rel, ws);
+}
+
 bool outside_method_call(uint64_t function, uint64_t argument, Workspace* ws) {
     const StackItem& f = ws_item(ws, function);
     if (!(f.subtag & SUBTAG_CLASS_MEMBER) || ws->current_class == 0) return false;

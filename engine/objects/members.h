@@ -29,6 +29,7 @@ void assign_member(uint16_t token, uint64_t value_item, Workspace* ws);
 void reserve_member_assignment(uint16_t token, unsigned fields, uint64_t value_item, Workspace* ws);
 void give_block_to_member(uint16_t token, uint64_t value_item, Workspace* ws);
 void prepare_method_call(uint64_t member, Workspace* ws);
+void running_method_fixed(uint64_t rel, Workspace* ws);
 int object_member_step(Workspace* ws);
 // Whether `token` names a member of the current object or of an object
 // mixed into it.

@@ -346,6 +346,7 @@ bool register_object_routines() {
     object_routines.class_definition_line = class_definition_line;
     object_routines.take_method_into_class = take_method_into_class;
     object_routines.set_name_aside = set_name_aside;
+    object_routines.running_method_fixed = running_method_fixed;
     object_routines.line_ended = line_ended;
     object_routines.release_dropped_objects = release_dropped_objects;
     object_routines.is_current_member = is_current_member;
@@ -355,6 +356,7 @@ bool register_object_routines() {
     object_routines.class_name_token = class_name_token;
     object_routines.object_of_name = object_of_name;
     object_routines.member_name_class = member_name_class;
+    object_routines.member_function_header = member_function_header;
     object_routines.gui_object_name = gui_object_name;
     install_object_system_functions();
     add_error_cleanup(restore_pending_method);

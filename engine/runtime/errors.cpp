@@ -243,7 +243,12 @@ void trap_error(uint32_t code, uint32_t message_length, const uint8_t* message, 
     ws->state_flags |= SF_REPORTING;
     print_error_report(code, message_length, message, ws);
     if (code == ERR_INTERRUPT && traps.interrupt_leaves_traps) return;
-    if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) above.execute_trap(ws);
+    if (ws->trap_flags & (TRAP_EXECUTE_ALTERNATE | TRAP_EXECUTE_CONTROLLED)) {
+        // An INTERRUPT that ⎕EA or ⎕EC takes has been acted on: its result
+        // and the lines after it show their output again.
+        if (code == ERR_INTERRUPT) ws->state_flags &= uint16_t(~SF_INTERRUPTED);
+        above.execute_trap(ws);
+    }
     while (ws->state_flags & SF_EXECUTING_TEXT) above.leave_executed_text_level(ws);
     // A :Try that cannot take the error gives back the trap word it saved,
     // under which an enclosing :Try may.

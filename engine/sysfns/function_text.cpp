@@ -37,14 +37,14 @@ std::vector<uint8_t> trimmed(const uint8_t* text, uint64_t n);
 int canonical_representation(TextForm form, Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_rank(ws, b) > 1) rank_error(ws);
-    uint64_t rel;
+    uint64_t h = 0;
     std::vector<std::vector<uint8_t>> class_rows;
     if (array_type(ws, b) == TYPE_CHAR && object_routines.class_text_rows &&
         object_routines.class_text_rows(trimmed(array_data(ws, b), array_element_count(ws, b)), class_rows, ws))
         push_text_lines(class_rows, form, ws);
     else if (array_type(ws, b) == TYPE_CHAR &&
-             lookup_function_name(array_data(ws, b), array_element_count(ws, b), rel, ws))
-        function_definition_text(symbol_at(ws, rel).value, form, ws);
+             (h = lookup_function_header(array_data(ws, b), array_element_count(ws, b), ws)) != 0)
+        function_definition_text(h, form, ws);
     else
         push_empty_text(form, ws);
     return STATE_FUNCTION_RESULT;

@@ -95,24 +95,33 @@ ResolvedName resolve_name(const std::vector<uint8_t>& row, Workspace* ws) {
     return r;
 }
 
-// The name class of a text Name.Member (blanks around it allowed) through
-// the class or object that Name holds; nothing (false) when the text is no
-// such pair of names.
-bool qualified_name_class(const std::vector<uint8_t>& row, int& name_class, Workspace* ws) {
+// A text Name.Member (blanks around it allowed): the object that Name
+// holds (0 for none) and the scan of Member, whose symbol is `right` when
+// it is found; false when the text is no such pair of names.
+bool split_qualified_name(const std::vector<uint8_t>& row, uint64_t& n, int& found, uint64_t& right, Workspace* ws) {
     auto first = std::find_if_not(row.begin(), row.end(), is_blank);
     auto last = std::find_if_not(row.rbegin(), row.rend(), is_blank).base();
     auto dot = std::find(first, last, APL_POINT);
     if (dot == last || std::find(dot + 1, last, APL_POINT) != last || !object_routines.object_of_name) return false;
     uint64_t left;
-    uint64_t right;
     unsigned length;
     CommandCursor l{&*first, uint64_t(dot - first)};
     if (dot == first || scan_name(l, left, length, ws) != SCAN_NAME_FOUND) return false;
     if (last == dot + 1) return false;
     CommandCursor r{&*(dot + 1), uint64_t(last - dot - 1)};
-    int found = scan_name(r, right, length, ws);
+    found = scan_name(r, right, length, ws);
     if (found == SCAN_NAME_INVALID) return false;
-    uint64_t n = object_routines.object_of_name(left, ws);
+    n = object_routines.object_of_name(left, ws);
+    return true;
+}
+
+// The name class of a text Name.Member through the class or object that
+// Name holds; nothing (false) when the text is no such pair of names.
+bool qualified_name_class(const std::vector<uint8_t>& row, int& name_class, Workspace* ws) {
+    uint64_t n;
+    int found;
+    uint64_t right;
+    if (!split_qualified_name(row, n, found, right, ws)) return false;
     // A member name that no symbol has is no member of any class.
     name_class = n == 0                     ? -1
                  : found != SCAN_NAME_FOUND ? MEMBER_NOT_FOUND
@@ -191,9 +200,9 @@ void attribute_row(int64_t type, const ResolvedName& r, int64_t* out, Workspace*
 uint64_t named_function_header(Workspace* ws) {
     uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
     if (array_type(ws, b) != TYPE_CHAR || array_rank(ws, b) > 1) domain_error(ws);
-    uint64_t rel;
-    if (!lookup_function_name(array_data(ws, b), array_element_count(ws, b), rel, ws)) domain_error(ws);
-    return function_header_of(rel, ws);
+    uint64_t h = lookup_function_header(array_data(ws, b), array_element_count(ws, b), ws);
+    if (h == 0) domain_error(ws);
+    return h;
 }
 
 // The numbers of the lines of the function whose `bit` is set.
@@ -206,19 +215,39 @@ int line_settings(uint8_t bit, uint64_t h, Workspace* ws) {
     return STATE_FUNCTION_RESULT;
 }
 
+// The method as its class holds it, when the name the right argument gives
+// holds the running copy of that method of the current object; else 0.
+uint64_t class_method_of_running_copy(Workspace* ws) {
+    uint64_t b = cursor_array(ws, RIGHT_CURSOR_POS);
+    ResolvedName r =
+        resolve_name(std::vector<uint8_t>(array_data(ws, b), array_data(ws, b) + array_element_count(ws, b)), ws);
+    if (!is_function_or_operator(r) || ws->current_class == 0 || !object_routines.member_function_header ||
+        running_method_record(r.rel, ws) == 0)
+        return 0;
+    return object_routines.member_function_header(ws->current_class, symbol_token(r.rel), ws);
+}
+
+void mark_lines(uint8_t bit, uint64_t h, const std::vector<int64_t>& chosen, Workspace* ws) {
+    if (function_is_locked(ws, h)) return;
+    int64_t number = 1;
+    for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number) {
+        if (std::find(chosen.begin(), chosen.end(), number) != chosen.end())
+            block_flags(ws, r) |= bit;
+        else
+            block_flags(ws, r) &= uint8_t(~bit);
+    }
+}
+
 int set_line_settings(uint8_t bit, Workspace* ws) {
     small_integer_list_left(ws);
     uint64_t h = named_function_header(ws);
     uint64_t n = array_element_count(ws, cursor_array(ws, LEFT_CURSOR_POS));
     std::vector<int64_t> chosen;
     for (uint64_t i = 0; i < n; ++i) chosen.push_back(cursor_next_integer(LEFT_CURSOR_POS, ws));
-    if (!function_is_locked(ws, h)) {
-        int64_t number = 1;
-        for (uint64_t r = next_line_record(ws, h); r != 0; r = next_line_record(ws, r), ++number) {
-            if (std::find(chosen.begin(), chosen.end(), number) != chosen.end()) block_flags(ws, r) |= bit;
-            else block_flags(ws, r) &= uint8_t(~bit);
-        }
-    }
+    mark_lines(bit, h, chosen, ws);
+    // Set at a method's stopped level on the copy it runs, the settings go
+    // to the method in its class as well, for the calls to come.
+    if (uint64_t m = class_method_of_running_copy(ws)) mark_lines(bit, m, chosen, ws);
     return line_settings(bit, h, ws);
 }
 
@@ -232,6 +261,19 @@ bool lookup_function_name(const uint8_t* text, uint64_t length, uint64_t& rel, W
     ResolvedName r = resolve_name(std::vector<uint8_t>(text, text + length), ws);
     rel = r.rel;
     return is_function_or_operator(r);
+}
+
+uint64_t lookup_function_header(const uint8_t* text, uint64_t length, Workspace* ws) {
+    std::vector<uint8_t> row(text, text + length);
+    ResolvedName r = resolve_name(row, ws);
+    if (is_function_or_operator(r)) return function_header_of(r.rel, ws);
+    uint64_t n;
+    int found;
+    uint64_t right;
+    if (r.valid || !object_routines.member_function_header || !split_qualified_name(row, n, found, right, ws) ||
+        n == 0 || found != SCAN_NAME_FOUND)
+        return 0;
+    return object_routines.member_function_header(n, symbol_token(right), ws);
 }
 
 std::vector<std::vector<uint8_t>> right_argument_names(Workspace* ws) {

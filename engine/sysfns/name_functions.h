@@ -34,6 +34,10 @@ int name_class_of_symbol_class(uint8_t symbol_class);
 // that names a defined function or operator: its position relative to the
 // system-variable table, or false.
 bool lookup_function_name(const uint8_t* text, uint64_t length, uint64_t& rel, Workspace* ws);
+// The header record of the defined function or operator that a name text
+// names, or of the method or operator Member that a text Name.Member names
+// in the class of the class or object Name holds; 0 for none.
+uint64_t lookup_function_header(const uint8_t* text, uint64_t length, Workspace* ws);
 
 // The names of the right argument: a character scalar or vector is one
 // name, a character matrix one per row with trailing blanks dropped.

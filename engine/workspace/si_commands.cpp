@@ -71,13 +71,25 @@ void print_heading(const SILevel& level, bool star, Workspace* ws) {
     pad_to_tab_stop(ws);
 }
 
-void print_local_names(uint64_t frame, Workspace* ws) {
+void print_local_names(const SILevel& level, Workspace* ws) {
+    uint64_t frame = level.frame;
     if (frame == 0) return;
     unsigned count = frame_record_count(ws, frame);
+    // A method's call keeps its name's own meaning in its last name record:
+    // no local name of the method.
+    uint64_t method_record = 0;
+    if (level.object != 0) {
+        for (unsigned i = 0; i < count; ++i)
+            if (ws_load<uint8_t>(ws, frame_record(frame, i) + LREC_KIND) == LREC_NAME)
+                method_record = frame_record(frame, i);
+        if (method_record != 0 &&
+            ws_load<uint16_t>(ws, method_record + LREC_TOKEN) != function_token(level.function, level.token, ws))
+            method_record = 0;
+    }
     for (unsigned i = 0; i < count; ++i) {
         uint64_t record = frame_record(frame, i);
         uint8_t kind = ws_load<uint8_t>(ws, record + LREC_KIND);
-        if (kind == LREC_CONTROL || kind == LREC_EMPTY) continue;
+        if (kind == LREC_CONTROL || kind == LREC_EMPTY || record == method_record) continue;
         print_symbol(ws_load<uint16_t>(ws, record + LREC_TOKEN), ws);
         pad_to_tab_stop(ws);
     }
@@ -177,7 +189,7 @@ void display_state_indicator(uint64_t levels, unsigned mode, Workspace* ws) {
         if (!hidden) {
             bool star = (level.state_flags & SF_IMMEDIATE) && !(mode & SI_NO_STAR);
             print_heading(level, star, ws);
-            if (mode & SI_NAMES) print_local_names(level.frame, ws);
+            if (mode & SI_NAMES) print_local_names(level, ws);
             end_line_if_started(ws);
             if (with_lines) print_level_line(level, newest, ws);
             if (++shown == levels) return;

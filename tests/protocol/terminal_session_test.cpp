@@ -202,6 +202,32 @@ TEST(TerminalInterruptedTrapLoop, EachSigintStopsTheLoop) {
     EXPECT_EQ(s.end(), 0);
 }
 
+// SIGINT in an endless method that ⎕EC or ⎕EA runs: the trap takes the
+// INTERRUPT as any error, and what follows shows its output again, the
+// method's lines after the trap and its result as the session's values.
+TEST(TerminalInterruptUnderExecuteTrap, TheLinesAfterTheTrapShowTheirOutput) {
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"C.Controlled", "after 0  1 1\ncontrolled\n"},
+                          Case{"C.Alternate", "after 7\nalternate\n"}, Case{"'0' ⎕EA 'C.Spin'", "0\n"}}) {
+        TerminalSession s;
+        s.wait_for("CLEAR WS\n");
+        for (const char* line :
+             {"∇C {", "∇Spin", ":While 1", ":EndWhile", "∇", "∇R←Controlled", "R←⎕EC 'Spin'", "⎕←'after ',⍕2↑R",
+              "R←'controlled'", "∇", "∇R←Alternate", "R←'7' ⎕EA 'Spin'", "⎕←'after ',⍕R", "R←'alternate'", "∇", "}"})
+            s.type(line);
+        s.type(c.line);
+        s.wait_for("      " + std::string(c.line) + "\n");
+        s.interrupt();
+        s.type("'next'");
+        std::string after = s.wait_for("      'next'\nnext\n");
+        EXPECT_EQ(after, c.shown + std::string("      'next'\nnext\n")) << c.line;
+        EXPECT_EQ(s.end(), 0);
+    }
+}
+
 // A session named with a workspace (-loadws, or the last word) starts in
 // it without CLEAR WS: the load is silent and its latent expression runs
 // first.  The file is the name as given when there is one (a workspace
