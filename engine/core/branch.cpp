@@ -608,60 +608,35 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     return go_to_other_line(label, ws);
 }
 
-[[gnu::hot, gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
-    // Left of L stand the slash, the right parenthesis, B's two bytes, the
-    // primitive's one, A's two, the left parenthesis, the arrow and the
-    // statement's start: tokens end in an even byte (a name) or in an odd
-    // one (a one-byte token or a constant's type byte, which names no
-    // scalar pair and no parenthesis).
-    uint64_t line = ws->current_line;
-    uint64_t at = line + ws->token_position;
-    uint8_t slash = ws_ref<uint8_t>(ws, at - 1);
-    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || ws_ref<uint8_t>(ws, at - 2) != TOKEN_RIGHT_PAREN ||
-        !is_name_token_end(ws_ref<uint8_t>(ws, at - 3)))
-        return 0;
-    uint64_t right_start = at - 4;
-    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
-    uint64_t left_start = right_start - 3;
-    if (is_name_token_end(function) || !is_name_token_end(ws_ref<uint8_t>(ws, left_start + 1)) ||
-        ws_ref<uint8_t>(ws, left_start - 1) != TOKEN_LEFT_PAREN || !idiom_allowed(left_start - 1 - line, ws) ||
-        !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
-        return 0;
-    // Past the poll that L's shift has made, the general evaluation polls
-    // as it pushes the slash, the parenthesis and B, twice more for the
-    // pair and once as the parenthesis closes; the pair's result, taken
-    // with L and those two items pushed, must find room as certainly as it
-    // would there.
-    constexpr uint16_t POLLED_TOKENS = 6;
-    uint64_t marker = ws->stack_top;
-    uint64_t parenthesis_slot = marker - 48;
-    if (!token_polls_idle(POLLED_TOKENS, ws) ||
-        ws->heap_top + 2 * SCALAR_BLOCK_BYTES + 8 + HEAP_MARGIN + 16 + SESSION_RESERVE >= parenthesis_slot - 48)
-        return 0;
-    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
-    uint8_t cls = e.name_class & 0x7F;
-    int64_t label;
-    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || !one_whole_number(e.value, 0, label, ws)) return 0;
-    PairElement pair = primitive_routines.scalar_pair_of_names_element(function, read_name_token(ws, left_start),
-                                                                       read_name_token(ws, right_start), ws);
+namespace {
+
+// The branch →(A f B)/L once its statement's tokens are found and the
+// pair's value known: `left_start` where A's two bytes start, `function`
+// the slash, `polled` the polls the general evaluation makes past L's
+// shift, and the pair's element and type.  The pair's result block is
+// made, closed into the parenthesis's slot and given up by the branch:
+// the heap and its bytes are left as that leaves them.  0, with nothing
+// done, where the value is no count of 0 or 1, or the branch is to the
+// running line.
+[[gnu::always_inline]] inline int take_compared_branch(uint64_t left_start, uint8_t slash, uint16_t polled,
+                                                       int64_t label, PairElement pair, Workspace* ws) {
     uint64_t element = pair.element;
     uint8_t type = pair.type;
     int64_t count = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
     if ((type != TYPE_BOOL && type != TYPE_INT) || (count != 0 && count != 1)) return 0;
     bool taken = count == 1;
     if (taken && label == ws->line_number) return 0;
-    // The pair's result block is made, closed into the parenthesis's slot
-    // and given up by the branch: the heap and its bytes are left as that
-    // leaves them.
-    uint64_t b = pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
+    uint64_t marker = ws->stack_top;
+    uint64_t b = pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, marker - 48, ws);
     if (b == 0) return 0;
     ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
     ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
-    leave_branch_taken_whole(slash, POLLED_TOKENS, marker, ws);
+    leave_branch_taken_whole(slash, polled, marker, ws);
     // The count of tokens read stands after the arrow where the branch is
     // taken, after the statement's start where it is not (the tokens are
     // the slash, the parenthesis, B, f, A, the parenthesis, the arrow and
     // the start).
+    uint64_t line = ws->current_line;
     uint64_t arrow = left_start - 2;
     if (!taken) {
         ws->tokens_read += 8;
@@ -672,6 +647,84 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     ws->token_position = uint32_t(arrow - line);
     // A branch to the running line went the general way above.
     return go_to_other_line(label, ws);
+}
+
+// Whether the statement's tokens left of B, whose first byte is at
+// `right_start`, are f, A's two bytes, the left parenthesis, the arrow and
+// the statement's start, on a plain function line with nothing waiting:
+// A's two bytes then start at `left_start`.
+[[gnu::always_inline]] inline bool compared_branch_opens(uint64_t right_start, uint64_t& left_start, Workspace* ws) {
+    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
+    left_start = right_start - 3;
+    return !is_name_token_end(function) && is_name_token_end(ws_ref<uint8_t>(ws, left_start + 1)) &&
+           ws_ref<uint8_t>(ws, left_start - 1) == TOKEN_LEFT_PAREN &&
+           idiom_allowed(left_start - 1 - ws->current_line, ws) && is_statement_marker(top_item(ws)) &&
+           !(ws->aux_flags & AUX_LINE_WAITING);
+}
+
+// The room the general evaluation of the branch needs above the heap's
+// top: the pair's result, taken with L, the slash and the parenthesis
+// pushed, must find room as certainly as it would there.
+[[gnu::always_inline]] inline bool compared_branch_has_room(Workspace* ws) {
+    uint64_t parenthesis_slot = ws->stack_top - 48;
+    return ws->heap_top + 2 * SCALAR_BLOCK_BYTES + 8 + HEAP_MARGIN + 16 + SESSION_RESERVE < parenthesis_slot - 48;
+}
+
+// The label L, the lookahead: one Boolean or integer scalar held by a
+// variable or a label, in `label`.
+[[gnu::always_inline]] inline bool compared_branch_label(int64_t& label, Workspace* ws) {
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    return (cls == NC_VARIABLE || cls == NC_LABEL) && e.value != 0 && one_whole_number(e.value, 0, label, ws);
+}
+
+// Past the poll that L's shift has made, the general evaluation of
+// →(A f B)/L polls as it pushes the slash, the parenthesis and B, twice
+// more for the pair and once as the parenthesis closes.  With a constant C
+// for B it polls once more: as it takes C and as it pushes C's value.
+constexpr uint16_t COMPARED_NAMES_POLLS = 6;
+constexpr uint16_t COMPARED_CONSTANT_POLLS = 7;
+
+// →(A f C)/L with C a single Boolean or integer constant whose type byte
+// is at `type_at`: as branch_on_compared_names.
+[[gnu::noinline]] int branch_on_compared_constant(uint64_t type_at, uint8_t slash, Workspace* ws) {
+    uint8_t type = ws_ref<uint8_t>(ws, type_at);
+    if ((type != CONST_INTEGER && type != CONST_BOOLEAN) || ws_load<uint16_t>(ws, type_at - 2) != 1) return 0;
+    uint64_t right_start = type_at + 1 - ONE_ELEMENT_CONSTANT_BYTES;
+    uint64_t left_start;
+    int64_t label;
+    if (!compared_branch_opens(right_start, left_start, ws) || !token_polls_idle(COMPARED_CONSTANT_POLLS, ws) ||
+        !compared_branch_has_room(ws) || !compared_branch_label(label, ws))
+        return 0;
+    PairElement pair = primitive_routines.scalar_pair_of_name_and_constant_element(
+        ws_ref<uint8_t>(ws, right_start - 1), read_name_token(ws, left_start), type, load_payload_word(ws, right_start),
+        ws);
+    return take_compared_branch(left_start, slash, COMPARED_CONSTANT_POLLS, label, pair, ws);
+}
+
+}  // namespace
+
+[[gnu::hot, gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
+    // Left of L stand the slash, the right parenthesis, B's two bytes (or
+    // the constant's payload, count and type byte), the primitive's one,
+    // A's two, the left parenthesis, the arrow and the statement's start:
+    // tokens end in an even byte (a name) or in an odd one (a one-byte
+    // token or a constant's type byte, which names no scalar pair and no
+    // parenthesis).
+    uint64_t at = ws->current_line + ws->token_position;
+    uint8_t slash = ws_ref<uint8_t>(ws, at - 1);
+    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || ws_ref<uint8_t>(ws, at - 2) != TOKEN_RIGHT_PAREN)
+        return 0;
+    if (!is_name_token_end(ws_ref<uint8_t>(ws, at - 3))) return branch_on_compared_constant(at - 3, slash, ws);
+    uint64_t right_start = at - 4;
+    uint64_t left_start;
+    int64_t label;
+    if (!compared_branch_opens(right_start, left_start, ws) || !token_polls_idle(COMPARED_NAMES_POLLS, ws) ||
+        !compared_branch_has_room(ws) || !compared_branch_label(label, ws))
+        return 0;
+    PairElement pair = primitive_routines.scalar_pair_of_names_element(
+        ws_ref<uint8_t>(ws, right_start - 1), read_name_token(ws, left_start), read_name_token(ws, right_start), ws);
+    return take_compared_branch(left_start, slash, COMPARED_NAMES_POLLS, label, pair, ws);
 }
 
 void restart_line(Workspace* ws) {
