@@ -154,10 +154,11 @@ void BM_ScalarPairsLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScalarPairsLine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Three measures of the executor itself, each one line typed and a rate
+// Measures of the executor itself, each one line typed and a rate
 // counted: the doubly recursive FIB 22 (57,313 calls, each a branch line
-// and one other), a branch loop of three one-statement lines, and a :For
-// loop over ⍳N with one statement.
+// and one other), the same written as users write it (a label, the branch
+// idiom and a line of its own for →0), a branch loop of three
+// one-statement lines, and a :For loop over ⍳N with one statement.
 struct ExecutorRate {
     std::vector<std::string> definition;
     const char* line;
@@ -182,6 +183,10 @@ void BM_ExecutorRate(benchmark::State& state, const ExecutorRate& rate) {
 BENCHMARK_CAPTURE(BM_ExecutorRate, Fibonacci22,
                   ExecutorRate{{"∇R←FIB N", "→2+N<2", "R←(FIB N-1)+FIB N-2 ⋄ →0", "R←N", "∇"}, "X←FIB 22", "calls/s",
                                57313})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    BM_ExecutorRate, Fibonacci22Labelled,
+    ExecutorRate{{"∇R←FIB N", "→(N<2)/L", "R←(FIB N-1)+FIB N-2", "→0", "L:R←N", "∇"}, "X←FIB 22", "calls/s", 57313})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ExecutorRate, ThreeLineBranchLoop,
                   ExecutorRate{{"∇R←LOOP3 N;I", "R←0 ⋄ I←0", "L:R←R+I", "I←I+1", "→(I<N)/L", "∇"},

@@ -608,60 +608,19 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     return go_to_other_line(label, ws);
 }
 
-[[gnu::hot, gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
-    // Left of L stand the slash, the right parenthesis, B's two bytes, the
-    // primitive's one, A's two, the left parenthesis, the arrow and the
-    // statement's start: tokens end in an even byte (a name) or in an odd
-    // one (a one-byte token or a constant's type byte, which names no
-    // scalar pair and no parenthesis).
+namespace {
+
+// The end of a branch →(A f B)/L taken whole once its blocks are passed:
+// `left_start` where A's two bytes start, `slash` the compression,
+// `polled` the polls the general evaluation makes past L's shift, `taken`
+// whether the count is 1.  The count of tokens read stands after the arrow
+// where the branch is taken, after the statement's start where it is not
+// (the tokens are the slash, the parenthesis, B, f, A, the parenthesis, the
+// arrow and the start).
+[[gnu::always_inline]] inline int finish_compared_branch(uint64_t left_start, uint8_t slash, uint16_t polled,
+                                                         bool taken, int64_t label, Workspace* ws) {
+    leave_branch_taken_whole(slash, polled, ws->stack_top, ws);
     uint64_t line = ws->current_line;
-    uint64_t at = line + ws->token_position;
-    uint8_t slash = ws_ref<uint8_t>(ws, at - 1);
-    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || ws_ref<uint8_t>(ws, at - 2) != TOKEN_RIGHT_PAREN ||
-        !is_name_token_end(ws_ref<uint8_t>(ws, at - 3)))
-        return 0;
-    uint64_t right_start = at - 4;
-    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
-    uint64_t left_start = right_start - 3;
-    if (is_name_token_end(function) || !is_name_token_end(ws_ref<uint8_t>(ws, left_start + 1)) ||
-        ws_ref<uint8_t>(ws, left_start - 1) != TOKEN_LEFT_PAREN || !idiom_allowed(left_start - 1 - line, ws) ||
-        !is_statement_marker(top_item(ws)) || (ws->aux_flags & AUX_LINE_WAITING))
-        return 0;
-    // Past the poll that L's shift has made, the general evaluation polls
-    // as it pushes the slash, the parenthesis and B, twice more for the
-    // pair and once as the parenthesis closes; the pair's result, taken
-    // with L and those two items pushed, must find room as certainly as it
-    // would there.
-    constexpr uint16_t POLLED_TOKENS = 6;
-    uint64_t marker = ws->stack_top;
-    uint64_t parenthesis_slot = marker - 48;
-    if (!token_polls_idle(POLLED_TOKENS, ws) ||
-        ws->heap_top + 2 * SCALAR_BLOCK_BYTES + 8 + HEAP_MARGIN + 16 + SESSION_RESERVE >= parenthesis_slot - 48)
-        return 0;
-    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
-    uint8_t cls = e.name_class & 0x7F;
-    int64_t label;
-    if ((cls != NC_VARIABLE && cls != NC_LABEL) || e.value == 0 || !one_whole_number(e.value, 0, label, ws)) return 0;
-    PairElement pair = primitive_routines.scalar_pair_of_names_element(function, read_name_token(ws, left_start),
-                                                                       read_name_token(ws, right_start), ws);
-    uint64_t element = pair.element;
-    uint8_t type = pair.type;
-    int64_t count = type == TYPE_BOOL ? int64_t(element >> 63) : int64_t(element);
-    if ((type != TYPE_BOOL && type != TYPE_INT) || (count != 0 && count != 1)) return 0;
-    bool taken = count == 1;
-    if (taken && label == ws->line_number) return 0;
-    // The pair's result block is made, closed into the parenthesis's slot
-    // and given up by the branch: the heap and its bytes are left as that
-    // leaves them.
-    uint64_t b = pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, parenthesis_slot, ws);
-    if (b == 0) return 0;
-    ws_store<uint32_t>(ws, b + ARRAY_TYPE, type);
-    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, element);
-    leave_branch_taken_whole(slash, POLLED_TOKENS, marker, ws);
-    // The count of tokens read stands after the arrow where the branch is
-    // taken, after the statement's start where it is not (the tokens are
-    // the slash, the parenthesis, B, f, A, the parenthesis, the arrow and
-    // the start).
     uint64_t arrow = left_start - 2;
     if (!taken) {
         ws->tokens_read += 8;
@@ -670,8 +629,203 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
     }
     ws->tokens_read += 6;
     ws->token_position = uint32_t(arrow - line);
-    // A branch to the running line went the general way above.
+    // A branch to the running line went the general way.
     return go_to_other_line(label, ws);
+}
+
+// The count of the pair's element, in `count`: false where it is no
+// Boolean or integer 0 or 1, which the general evaluation takes.
+[[gnu::always_inline]] inline bool compared_count(PairElement pair, bool& taken) {
+    int64_t count = pair.type == TYPE_BOOL ? int64_t(pair.element >> 63) : int64_t(pair.element);
+    taken = count == 1;
+    return (pair.type == TYPE_BOOL || pair.type == TYPE_INT) && (count == 0 || count == 1);
+}
+
+// The branch →(A f B)/L, L a name, once its statement's tokens are found
+// and the pair's value known.  The pair's result block is made, closed
+// into the parenthesis's slot and given up by the branch: the heap and its
+// bytes are left as that leaves them.  0, with nothing done, where the
+// value is no count of 0 or 1, or the branch is to the running line.
+[[gnu::always_inline]] inline int take_compared_branch(uint64_t left_start, uint8_t slash, uint16_t polled,
+                                                       int64_t label, PairElement pair, Workspace* ws) {
+    bool taken;
+    if (!compared_count(pair, taken) || (taken && label == ws->line_number)) return 0;
+    uint64_t b = pass_small_block_in_line(SCALAR_ITEM_BYTES - BLOCK_DATA, OWNER_ITEM, ws->stack_top - 48, ws);
+    if (b == 0) return 0;
+    ws_store<uint32_t>(ws, b + ARRAY_TYPE, pair.type);
+    ws_store<uint64_t>(ws, b + ARRAY_SHAPE, pair.element);
+    return finish_compared_branch(left_start, slash, polled, taken, label, ws);
+}
+
+// Whether the statement's tokens left of B, whose first byte is at
+// `right_start`, are f, A's two bytes, the left parenthesis, the arrow and
+// the statement's start, on a plain function line with nothing waiting:
+// A's two bytes then start at `left_start`.
+[[gnu::always_inline]] inline bool compared_branch_opens(uint64_t right_start, uint64_t& left_start, Workspace* ws) {
+    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
+    left_start = right_start - 3;
+    return !is_name_token_end(function) && is_name_token_end(ws_ref<uint8_t>(ws, left_start + 1)) &&
+           ws_ref<uint8_t>(ws, left_start - 1) == TOKEN_LEFT_PAREN &&
+           idiom_allowed(left_start - 1 - ws->current_line, ws) && is_statement_marker(top_item(ws)) &&
+           !(ws->aux_flags & AUX_LINE_WAITING);
+}
+
+// The label L, the lookahead: one Boolean or integer scalar held by a
+// variable or a label, in `label`.
+[[gnu::always_inline]] inline bool compared_branch_label(int64_t& label, Workspace* ws) {
+    const SymbolEntry& e = symbol_at(ws, token_position(uint16_t(ws->result_register.value)));
+    uint8_t cls = e.name_class & 0x7F;
+    return (cls == NC_VARIABLE || cls == NC_LABEL) && e.value != 0 && one_whole_number(e.value, 0, label, ws);
+}
+
+// Whether a one-element Boolean or integer constant's type byte stands at
+// `type_at`.
+[[gnu::always_inline]] inline bool one_number_constant_at(uint64_t type_at, Workspace* ws) {
+    uint8_t type = ws_ref<uint8_t>(ws, type_at);
+    return (type == CONST_INTEGER || type == CONST_BOOLEAN) && ws_load<uint16_t>(ws, type_at - 2) == 1;
+}
+
+// Past the poll that L's shift has made, the general evaluation of
+// →(A f B)/L polls as it pushes the slash, the parenthesis and B, twice
+// more for the pair and once as the parenthesis closes.  With a constant C
+// for B it polls once more: as it takes C and as it pushes C's value; and
+// with a constant for L once more again, as it pushes L's value.
+constexpr uint16_t COMPARED_NAMES_POLLS = 6;
+constexpr uint16_t COMPARED_CONSTANT_POLLS = 7;
+constexpr uint16_t CONSTANT_TARGET_POLLS = 1;
+
+// The pair →(A f B) (where `NAMES`) or →(A f C), C a single Boolean or
+// integer constant, that stands left of the slash at `slash_at`, whose
+// right parenthesis the caller has found, on a plain function line
+// with nothing waiting: its value in `pair` (a type of 0 where the pair
+// steps do not take it), where A starts in `left_start` and the polls
+// the general evaluation makes past the shift of the target in `polled`,
+// `target_polls` of them for the target.  False, with nothing done, for
+// any other statement, where a poll would act, or where the general
+// evaluation, taking the target's blocks (`target_blocks`) and the pair's
+// result with the target, the slash and the parenthesis pushed, might not
+// find room as certainly as it would.
+template <bool NAMES>
+[[gnu::always_inline]] inline bool compared_pair(uint64_t slash_at, uint16_t target_polls, unsigned target_blocks,
+                                                 PairElement& pair, uint64_t& left_start, uint16_t& polled,
+                                                 Workspace* ws) {
+    uint64_t right_end = slash_at - 2;
+    if (!NAMES && !one_number_constant_at(right_end, ws)) return false;
+    uint64_t right_start = NAMES ? right_end - 1 : right_end + 1 - ONE_ELEMENT_CONSTANT_BYTES;
+    polled = uint16_t((NAMES ? COMPARED_NAMES_POLLS : COMPARED_CONSTANT_POLLS) + target_polls);
+    uint64_t parenthesis_slot = ws->stack_top - 48;
+    if (!compared_branch_opens(right_start, left_start, ws) || !token_polls_idle(polled, ws) ||
+        ws->heap_top + (2 + target_blocks) * SCALAR_BLOCK_BYTES + 8 + HEAP_MARGIN + 16 + SESSION_RESERVE >=
+            parenthesis_slot - 48)
+        return false;
+    uint8_t function = ws_ref<uint8_t>(ws, right_start - 1);
+    uint16_t left = read_name_token(ws, left_start);
+    pair = NAMES ? primitive_routines.scalar_pair_of_names_element(function, left, read_name_token(ws, right_start), ws)
+                 : primitive_routines.scalar_pair_of_name_and_constant_element(
+                       function, left, ws_ref<uint8_t>(ws, right_end), load_payload_word(ws, right_start), ws);
+    return true;
+}
+
+// The branch →(A f B)/C with C a single Boolean or integer constant of
+// type `target_type` and element `target` once its statement's tokens are
+// found and the pair's value known, as take_compared_branch takes it.  The
+// general evaluation takes C's block, then the pair's result while it
+// holds C's, and gives up the result, then C's: the two blocks are passed
+// as that leaves the heap and their bytes.
+[[gnu::noinline]] int take_compared_branch_to_constant(uint64_t left_start, uint8_t slash, uint16_t polled,
+                                                       uint8_t target_type, uint64_t target, PairElement pair,
+                                                       Workspace* ws) {
+    constexpr uint64_t VALUE_BYTES = SCALAR_ITEM_BYTES - BLOCK_DATA;
+    constexpr uint8_t CONSTANT_KIND = OWNER_ITEM | KIND_CONSTANT;
+    int64_t label = target_type == CONST_BOOLEAN ? int64_t(target >> 63) : int64_t(target);
+    bool taken;
+    if (!compared_count(pair, taken) || (taken && label == ws->line_number)) return 0;
+    uint64_t marker = ws->stack_top;
+    uint64_t constant_block;
+    uint64_t result;
+    if (!pass_list_head_and_next(VALUE_BYTES, CONSTANT_KIND, OWNER_ITEM, constant_block, result, ws)) {
+        // Apart: the result's pass found on the heap C's take leaves, then
+        // C's block passed, or taken and freed around the result's pass.
+        result = block_passed_after_take(VALUE_BYTES, 48, ws);
+        if (result == 0) return 0;
+        constant_block = 0;
+        if (!heap_stress_takes_slow_road() && task_area(ws).heap_room_bytes == 0)
+            constant_block = pass_small_block_in_line(VALUE_BYTES, CONSTANT_KIND, marker - 16, ws);
+        bool passed = constant_block != 0;
+        if (!passed) constant_block = take_small_block_owned(VALUE_BYTES, CONSTANT_KIND, marker - 16, ws);
+        if (constant_block == 0) return 0;
+        if (passed)
+            pass_small_block_at(result, VALUE_BYTES, OWNER_ITEM, marker - 48, ws);
+        else
+            result = pass_small_block(VALUE_BYTES, OWNER_ITEM, marker - 48, ws);
+        if (result != 0) {
+            ws_store<uint32_t>(ws, result + ARRAY_TYPE, pair.type);
+            ws_store<uint64_t>(ws, result + ARRAY_SHAPE, pair.element);
+        }
+        ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, target_type);
+        ws_store<uint64_t>(ws, constant_block + ARRAY_SHAPE, target);
+        if (!passed) free_value_block(constant_block, ws);
+        return finish_compared_branch(left_start, slash, polled, taken, label, ws);
+    }
+    ws_store<uint32_t>(ws, result + ARRAY_TYPE, pair.type);
+    ws_store<uint64_t>(ws, result + ARRAY_SHAPE, pair.element);
+    ws_store<uint32_t>(ws, constant_block + ARRAY_TYPE, target_type);
+    ws_store<uint64_t>(ws, constant_block + ARRAY_SHAPE, target);
+    return finish_compared_branch(left_start, slash, polled, taken, label, ws);
+}
+
+// →(A f C)/L with C a single Boolean or integer constant, the slash at
+// `slash_at`: as branch_on_compared_names.
+[[gnu::noinline]] int branch_on_compared_constant(uint64_t slash_at, uint8_t slash, Workspace* ws) {
+    PairElement pair;
+    uint64_t left_start;
+    uint16_t polled;
+    int64_t label;
+    if (!compared_pair<false>(slash_at, 0, 1, pair, left_start, polled, ws) || !compared_branch_label(label, ws))
+        return 0;
+    return take_compared_branch(left_start, slash, polled, label, pair, ws);
+}
+
+}  // namespace
+
+[[gnu::hot, gnu::noinline]] int branch_on_compared_names(Workspace* ws) {
+    // Left of L stand the slash, the right parenthesis, B's two bytes (or
+    // the constant's payload, count and type byte), the primitive's one,
+    // A's two, the left parenthesis, the arrow and the statement's start:
+    // tokens end in an even byte (a name) or in an odd one (a one-byte
+    // token or a constant's type byte, which names no scalar pair and no
+    // parenthesis).
+    uint64_t at = ws->current_line + ws->token_position;
+    uint8_t slash = ws_ref<uint8_t>(ws, at - 1);
+    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || ws_ref<uint8_t>(ws, at - 2) != TOKEN_RIGHT_PAREN)
+        return 0;
+    if (!is_name_token_end(ws_ref<uint8_t>(ws, at - 3))) return branch_on_compared_constant(at - 1, slash, ws);
+    PairElement pair;
+    uint64_t left_start;
+    uint16_t polled;
+    int64_t label;
+    if (!compared_pair<true>(at - 1, 0, 1, pair, left_start, polled, ws) || !compared_branch_label(label, ws)) return 0;
+    return take_compared_branch(left_start, slash, polled, label, pair, ws);
+}
+
+[[gnu::hot, gnu::noinline]] int branch_on_compared_to_constant(Workspace* ws) {
+    // The lookahead is C's type byte, its count and its element
+    // (big-endian) left of it, then the slash.
+    uint64_t at = ws->current_line + ws->token_position;
+    uint64_t slash_at = at - ONE_ELEMENT_CONSTANT_BYTES;
+    uint8_t slash = ws_ref<uint8_t>(ws, slash_at);
+    PairElement pair;
+    uint64_t left_start;
+    uint16_t polled;
+    if ((slash != TOKEN_SLASH && slash != TOKEN_SLASH_FIRST) || !one_number_constant_at(at, ws) ||
+        ws_ref<uint8_t>(ws, slash_at - 1) != TOKEN_RIGHT_PAREN)
+        return 0;
+    bool found = is_name_token_end(ws_ref<uint8_t>(ws, slash_at - 2))
+                     ? compared_pair<true>(slash_at, CONSTANT_TARGET_POLLS, 2, pair, left_start, polled, ws)
+                     : compared_pair<false>(slash_at, CONSTANT_TARGET_POLLS, 2, pair, left_start, polled, ws);
+    if (!found) return 0;
+    return take_compared_branch_to_constant(left_start, slash, polled, ws_ref<uint8_t>(ws, at),
+                                            load_payload_word(ws, at - 10), pair, ws);
 }
 
 void restart_line(Workspace* ws) {

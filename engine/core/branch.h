@@ -87,7 +87,8 @@ int branch_on_index_count(int64_t n, Workspace* ws);
 int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Workspace* ws);
 
 // The branch →(A f B)/L (or ⌿), reached as L, the statement's first token,
-// is shifted after its poll: where the statement is exactly that, A and B variables' names
+// is shifted after its poll: where the statement is exactly that, A a
+// variable's name and B another or a single Boolean or integer constant
 // whose pair the scalar pair step takes and whose result is 0 or 1, L a
 // label or a variable holding one Boolean or integer scalar, on a
 // function's line neither stopped nor traced, the branch that evaluating
@@ -96,6 +97,11 @@ int branch_on_selection(int64_t taken_count, uint64_t left, uint64_t right, Work
 // and the executor's next state returned; 0, with nothing done, for any
 // other statement, a branch to the running line included.
 int branch_on_compared_names(Workspace* ws);
+// The same branch →(A f B)/C or →(A f C)/C to a single Boolean or integer
+// constant C, reached as C, the statement's first token, is read, after
+// its poll: the blocks of C's value and of the pair's result are made and
+// given up as that evaluation leaves them.
+int branch_on_compared_to_constant(Workspace* ws);
 
 // Runs the current LineRecord again from its first statement: the counts
 // and the position of a line just started, and a fresh statement marker.

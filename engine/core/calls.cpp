@@ -94,10 +94,11 @@ inline bool class_holds_block(uint8_t cls) { return CLASS_HOLDS_BLOCK[cls & 0x7F
     else
         free_block(value, ws);
 }
-// A variable's value, the common case at every return, is one block.
+// A variable's value, the common case at every return, is one block, and
+// so is a label's, an integer scalar.
 inline void free_meaning_value(uint8_t cls, uint64_t value, Workspace* ws) {
     if (value == 0) return;
-    if ((cls & 0x7F) == NC_VARIABLE)
+    if ((cls & 0x7F) == NC_VARIABLE || (cls & 0x7F) == NC_LABEL)
         free_value_block(value, ws);
     else
         free_other_meaning_value(cls, value, ws);
@@ -291,18 +292,28 @@ void restore_system_variable(uint64_t record, uint64_t frame, Workspace* ws) {
 // The same for the name of `token`.
 void bind_argument(uint16_t token, uint64_t item, Workspace* ws) { give_argument_value(token_position(token), item, ws); }
 
-// Gives the localised label of `token` its line number as an integer scalar.
-void bind_label(uint16_t token, int64_t line, Workspace* ws) {
-    uint64_t b = alloc_block(LABEL_VALUE_DATA, ws);
+// Gives the localised label of `token` its line number as an integer
+// scalar, a new block at the heap top: taken in line where the room is
+// there for certain, as the call reserved it.
+[[gnu::always_inline]] inline void bind_label(uint16_t token, int64_t line, Workspace* ws) {
+    constexpr uint64_t SIZE = block_size_for(LABEL_VALUE_DATA);
+    uint64_t rel = token_position(token);
+    uint64_t b = ws->heap_top;
+    if (!heap_stress_takes_slow_road() && b + SIZE + HEAP_MARGIN < room_limit(ws)) {
+        ws->heap_top = b + SIZE + 8;
+        set_block_size(ws, b, SIZE);
+        ws_store<uint32_t>(ws, b + BLOCK_KIND, OWNER_SYMBOL);
+    } else {
+        b = alloc_block(LABEL_VALUE_DATA, ws);
+        block_kind(ws, b) = OWNER_SYMBOL;
+    }
     array_type(ws, b) = TYPE_INT;
     ws_ref<uint8_t>(ws, b + ARRAY_TYPE + 1) = 0;
     array_rank_field(ws, b) = 0;
     ws_store<int64_t>(ws, b + ARRAY_SHAPE, line);
-    uint64_t rel = token_position(token);
     SymbolEntry& e = symbol_at(ws, rel);
     e.value = b;
     e.name_class = CLASS_LOCAL_LABEL;
-    block_kind(ws, b) = OWNER_SYMBOL;
     block_backref(ws, b) = entry_pos(rel);
 }
 
@@ -385,7 +396,7 @@ void localise_locals(uint64_t frame, unsigned first_record, Workspace* ws) {
 void localise_labels(uint64_t frame, unsigned first_record, unsigned labels, Workspace* ws) {
     for (unsigned i = 0; i < labels; ++i) {
         FunctionLabel label = function_label(ws, running_function_header(ws), i);
-        localise_name(frame_record(frame, first_record + i), label.token, frame, ws);
+        localise_in_record(frame_record(frame, first_record + i), label.token, frame, ws);
         bind_label(label.token, int64_t(label.line), ws);
     }
 }

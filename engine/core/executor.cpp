@@ -1503,6 +1503,16 @@ int end_assigned_statement(Workspace* ws);
                         if (go_on_after_pair(state)) continue;
                         return state;
                     }
+                    // A number after a compression, alone on the statement's
+                    // marker, may end a branch that is taken whole: then the
+                    // line ends at once.
+                    if (top() == CLASS_RIGHT_PAREN) {
+                        uint8_t left =
+                            ws_ref<uint8_t>(ws, ws->current_line + ws->token_position - ONE_ELEMENT_CONSTANT_BYTES);
+                        if (left == TOKEN_SLASH || left == TOKEN_SLASH_FIRST)
+                            if (int branched = branch_on_compared_to_constant(ws))
+                                return branched == STATE_END_LINE ? end_line(ws) : branched;
+                    }
                 }
                 constant_value(ws);
                 // The constant, now a value, is shifted in turn; a comment

@@ -274,6 +274,10 @@ struct PrimitiveRoutines {
     // whose statement is taken whole.
     PairElement (*scalar_pair_of_names_element)(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                                 Workspace* ws);
+    // The same of a variable's name and a single Boolean or integer
+    // constant of type `type` whose payload word is `value`.
+    PairElement (*scalar_pair_of_name_and_constant_element)(uint8_t function_token, uint16_t name, uint8_t type,
+                                                            uint64_t value, Workspace* ws);
     // The branch →C1 f N g C2 where the pair steps take f applied to C1
     // and the pair N g C2, the constants' values given beside the tokens:
     // the value goes on to take_branch_on_constant_pairs (see core/branch.h),

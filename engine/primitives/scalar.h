@@ -99,6 +99,10 @@ int scalar_pair_of_names_assigned(uint8_t function_token, uint16_t left_name, ui
 // result.
 PairElement scalar_pair_of_names_element(uint8_t function_token, uint16_t left_name, uint16_t right_name,
                                          Workspace* ws);
+// The same for a variable's name and a single Boolean or integer constant
+// of type `type` and value `value` (its payload word) on its right.
+PairElement scalar_pair_of_name_and_constant_element(uint8_t function_token, uint16_t name, uint8_t type,
+                                                     uint64_t value, Workspace* ws);
 // For the branch →C1 f N g C2, N a variable's name and C1, C2 single
 // Boolean or integer constants of the types `tokens` gives, of the values
 // `left_value` and `right_value`: where the pair steps take both pairs, f

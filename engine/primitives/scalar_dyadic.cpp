@@ -986,6 +986,15 @@ int scalar_pair_of_names(uint8_t function_token, uint16_t left_name, uint16_t ri
     return pair;
 }
 
+[[gnu::hot]] PairElement scalar_pair_of_name_and_constant_element(uint8_t function_token, uint16_t name, uint8_t type,
+                                                                  uint64_t value, Workspace* ws) {
+    PairElement pair{};
+    if (!name_and_constant_element(PAIR_ENTRIES[function_token], named_value_block(name, ws), type, value, pair.element,
+                                   pair.type, ws))
+        pair.type = 0;
+    return pair;
+}
+
 [[gnu::hot]] int scalar_pairs_of_constants_and_name(ConstantsAndName tokens, uint64_t left_value, uint64_t right_value,
                                                     Workspace* ws) {
     uint64_t right;

@@ -574,8 +574,8 @@ TEST_F(InterruptTest, ConstantPairRoadsCountTheTokensTheySkip) {
 // A statement that assigns a pair of names, or of a name and a number,
 // to a variable whose scalar block takes the result where it stands counts
 // the tokens of the pair, the arrow and the name as their polls count
-// them, and a branch →(A f B)/L or →C f N g C taken whole the tokens of
-// its statement: as many as for one-element vectors, which no pair's short
+// them, and a branch →(A f B)/L, →(A f C)/L, →(A f B)/C or →C f N g C
+// taken whole the tokens of its statement: as many as for one-element vectors, which no pair's short
 // road takes, and wherever the countdown stands among them.
 TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
     const CountedDefinition cases[] = {
@@ -584,6 +584,10 @@ TEST_F(InterruptTest, AssignedPairRoadsCountTheTokensTheySkip) {
         {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(I<N)⌿L' 'R←R+I'", 5},
         {"⎕FX 'R←F N;I' 'R←I←N-N' 'L:I←I+1' '→(N≤I)/E ⋄ →L' 'E:R←I'", 5},
         {"⎕FX 'R←F N;I' 'I←N-N' 'L:I←I+1 ⋄ →4-I<5' '→L' 'R←I'", 5},
+        {"⎕FX 'R←F N;I' 'I←N' 'L:I←I-1' '→(I>0)⌿L' 'R←I'", 0},
+        {"⎕FX 'R←F N;I' 'I←N' 'L:I←I-1' '→(I≤0)/E ⋄ →L' 'E:R←I+5'", 5},
+        {"⎕FX 'R←F N;I' 'I←N' 'I←I-1' '→(I>0)/2' 'R←I'", 0},
+        {"⎕FX 'R←F N;I;J' 'I←N ⋄ J←0' 'I←I-1' '→(I≤J)⌿4 ⋄ →2' 'R←I+5'", 5},
     };
     for (const CountedDefinition& c : cases) {
         run({"⎕EX 'F'", c.definition});
