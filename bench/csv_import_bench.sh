@@ -21,7 +21,7 @@ with open('data.csv', 'w', newline='') as f:
 PY
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc; }
 session() {
-  printf '%s\n' ")CLEAR 1500000K" "$1" | "$build/engine/kova64_server" -preferences /dev/null -xrm '*library10: .' -stdin -stdout
+  printf '%s\n' ")CLEAR 1500000K" "$1" | "$build/bin/kova64_server" -preferences /dev/null -xrm '*library10: .' -stdin -stdout
 }
 with=$(seconds session "⍴X←⎕IMPORT 'data.csv'")
 without=$(seconds session "⍴X←2 3⍴0")

@@ -10,7 +10,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 steps=${2:-10000000}
-server="$build/engine/kova64_server"
+server="$build/bin/kova64_server"
 run() {
   local out
   out=$( { printf '%s\n' ")CLEAR 4000000K" "$@" | /usr/bin/time -v "$server" -preferences /dev/null -stdin -stdout >/dev/null; } 2>&1 )
