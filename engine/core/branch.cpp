@@ -266,7 +266,15 @@ int branch_to_line(int64_t target, Workspace* ws) {
 int run_keyword(KeywordCode code, Workspace* ws) {
     switch (code) {
         case KC_IF: return cs_if(ws);
-        case KC_FOR: structured_control_error(ws);
+        case KC_FOR: {
+            // :For reached with its :In below a value: the loop variable
+            // was not a name.
+            for (uint64_t item = ws->stack_top + 16; item <= ws->stack_top + 32; item += 16) {
+                const StackItem& it = ws_item(ws, item);
+                if (item_class(it) == CLASS_CONTROL && uint8_t(it.value) == CW_IN) syntax_error_invalid_item(ws);
+            }
+            structured_control_error(ws);
+        }
         case KC_IN: return cs_for_in(ws);
         case KC_WHILE: return cs_while(ws);
         case KC_SELECT: return cs_select(ws);

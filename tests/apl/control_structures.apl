@@ -131,6 +131,20 @@ STRUCTURED CONTROL ERROR
       :EndFor
 STRUCTURED CONTROL ERROR
 |      :EndFor
+      ⍝ :For needs a name before :In (SYNTAX ERROR) and an :In (STRUCTURED CONTROL ERROR)
+      :For 3 :In ⍳2 ⋄ 1 ⋄ :EndFor
+SYNTAX ERROR
+|      :For 3 :In ⍳2 ⋄ 1 ⋄ :EndFor
+      ⎕ET
+2 3
+      :For 'a' 'b' :In ⍳2 ⋄ 1 ⋄ :EndFor
+SYNTAX ERROR
+|      :For 'a' 'b' :In ⍳2 ⋄ 1 ⋄ :EndFor
+      :For ⋄ 1 ⋄ :EndFor
+STRUCTURED CONTROL ERROR
+|      :For ⋄ 1 ⋄ :EndFor
+      ⎕ET
+2 10
       ⍝ :Return and :GoTo end an immediate line
       'before' ⋄ :Return ⋄ 'after'
 before
