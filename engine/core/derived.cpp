@@ -103,6 +103,39 @@ void drop_embedded_source(const StackItem& it, Workspace* ws) {
     free_block(it.value, ws);
 }
 
+// The dyadic member operator over several objects at `op` (an item owning
+// the objects' record) takes the item at `operand` as its right operand: a
+// copy of the record with the operand in its own slot (embedded after the
+// objects when it is a value or a derived function) becomes the operand
+// item's, as a bound operator's, read where the operator was; the objects'
+// record is given up.
+void bind_operand_over_objects(uint64_t op, uint64_t operand, Workspace* ws) {
+    StackItem fi = ws_item(ws, operand);
+    uint32_t read_at = item_token_count(ws_item(ws, op));
+    uint64_t old_size = block_size(ws, ws_item(ws, op).value);
+    uint64_t value_size = embeds_value(fi) ? block_size(ws, value_to_embed(operand, ws)) : 0;
+    uint64_t record = alloc_block(old_size - BLOCK_HEADER_BYTES + value_size, ws);
+    std::memcpy(ws_ptr(ws, record + BLOCK_DATA), ws_ptr(ws, ws_item(ws, op).value + BLOCK_DATA),
+                old_size - BLOCK_HEADER_BYTES);
+    if (value_size != 0) {
+        embed_block(value_to_embed(operand, ws), record + old_size, ws);
+        write_slot(record, DR_MEMBER_RIGHT, OPERAND_EMBEDDED, fi.subtag, old_size, ws);
+        drop_embedded_source(ws_item(ws, operand), ws);
+    } else {
+        write_slot(record, DR_MEMBER_RIGHT, fi.tag, fi.subtag, fi.value, ws);
+    }
+    StackItem& o = ws_item(ws, op);
+    free_block(o.value, ws);
+    o.tag &= uint8_t(~TAG_OWNS);
+    o.value = 0;
+    StackItem& it = ws_item(ws, operand);
+    it.tag = TAG_BOUND_OPERATOR;
+    it.subtag = 0;
+    // Errors of the loop are reported at the member's name.
+    set_item_token_count(it, read_at);
+    adopt_block(operand, record, ws);
+}
+
 // ------------------------------------------------------------ vectors
 
 bool is_strand_in_progress(const StackItem& it, Workspace* ws) {
@@ -148,6 +181,30 @@ void take_first_element(uint64_t item, Workspace* ws) {
     adopt_block(item, rest, ws);
     ws->stack_top += 16;
     // The first element, pushed before the rest was made, is on top again.
+}
+
+// A dyadic member operator over several objects on top of its right
+// operand, as bind_operator_operand binds one object's: a constant vector
+// with no argument after it gives its first element.
+int bind_member_operator_operand(Workspace* ws) {
+    uint64_t op = ws->stack_top;
+    uint64_t operand = op + 16;
+    if (is_strand_in_progress(ws_item(ws, operand), ws) && is_statement_marker(ws_item(ws, operand + 16))) {
+        // The element is pushed above the operator; bound, it takes the
+        // operator's place over the rest of the vector.
+        take_first_element(operand, ws);
+        check_operator_nesting(ws->stack_top, ws);
+        bind_operand_over_objects(op, ws->stack_top, ws);
+        StackItem bound = top_item(ws);
+        ws_item(ws, op) = bound;
+        adopt_block(op, bound.value, ws);
+        ws->stack_top = op;
+        return STATE_REDUCE;
+    }
+    check_operator_nesting(operand, ws);
+    bind_operand_over_objects(op, operand, ws);
+    ws->stack_top = operand;
+    return STATE_REDUCE;
 }
 
 // ------------------------------------------------------------ applying
@@ -398,7 +455,9 @@ uint64_t argument_slot(uint64_t item, Workspace* ws) {
 // How deep derived-function records nest in `record`, itself counted.
 unsigned operator_nesting(uint64_t record, Workspace* ws) {
     unsigned deepest = 0;
-    for (uint64_t slot : {uint64_t(DR_FIRST), uint64_t(DR_SECOND)}) {
+    bool over_objects = record_byte(record, DR_FIRST, ws) == OPERAND_MEMBER;
+    for (uint64_t slot : {uint64_t(DR_FIRST), uint64_t(DR_SECOND), uint64_t(DR_MEMBER_RIGHT)}) {
+        if (slot == DR_MEMBER_RIGHT && !over_objects) continue;
         if (record_byte(record, slot, ws) != OPERAND_EMBEDDED) continue;
         uint64_t embedded = record + ws_load<uint64_t>(ws, record + slot + SLOT_VALUE);
         if (array_type(ws, embedded) == TYPE_DERIVED) deepest = std::max(deepest, operator_nesting(embedded, ws));
@@ -504,6 +563,7 @@ int bind_left_operand(Workspace* ws) {
 }
 
 int bind_operator_operand(Workspace* ws) {
+    if (top_item(ws).tag == TAG_OPERATOR_OVER_OBJECTS) return bind_member_operator_operand(ws);
     StackItem op = top_item(ws);
     ws->stack_top += 16;
     uint64_t operand = ws->stack_top;
@@ -543,8 +603,12 @@ int split_strand_head(Workspace* ws) {
     if (!is_strand_in_progress(top_item(ws), ws)) return STATE_SHIFT;
     take_first_element(ws->stack_top, ws);
     StackItem op = ws->result_register;
-    uint64_t record = make_item_reference_block(ws->stack_top, 0, ws);
-    record_operator(record, op, ws);
+    if (op.tag == TAG_OPERATOR_OVER_OBJECTS) {
+        bind_operand_over_objects(RESULT_REGISTER_POS, ws->stack_top, ws);
+    } else {
+        uint64_t record = make_item_reference_block(ws->stack_top, 0, ws);
+        record_operator(record, op, ws);
+    }
     // The bound operator becomes the lookahead; the rest of the strand is
     // joined with the array below it.
     ws->result_register = StackItem{};

@@ -17,6 +17,9 @@
 //    48 16    second operand slot: tag, subtag, value word at 56
 //    64 u64   axis of a slash operator
 //    72 u64   axis attached to a function operand (non-zero: an axis)
+//    64 16    a dyadic member operator over several objects (first slot
+//             OPERAND_MEMBER): its right operand slot, in place of the
+//             two axis words
 //    88       embedded values
 // An operand slot holds a copy of the operand's item: a primitive (tag 0,
 // its token and axis bytes in the value word) or a named function (tag 8,
@@ -30,7 +33,11 @@
 // product keep their operand in the first slot; an inner product f.g keeps
 // g in the first slot and f in the second; a defined operator keeps its left
 // operand in the second slot and the right operand of a dyadic operator in
-// the first.
+// the first.  A member operator selected over several objects marks the
+// objects in the first slot (the member's kind in its subtag, its token in
+// its value word, the objects embedded at DR_EMBEDDED): its left operand
+// goes in the second slot and a dyadic one's right operand in the slot at
+// DR_MEMBER_RIGHT.
 //
 // Invariants:
 // - The operator of a derived item is told by the item's subtag (bit 7 outer
@@ -55,6 +62,7 @@ enum DerivedRecordField : uint64_t {
     DR_SECOND = 48,
     DR_SLASH_AXIS = 64,
     DR_FUNCTION_AXIS = 72,
+    DR_MEMBER_RIGHT = 64,
     DR_EMBEDDED = 88,
 };
 // An operand slot: tag and subtag bytes, then the value word.
@@ -72,6 +80,9 @@ inline constexpr uint8_t INNER_PRODUCT_MARK = '"';
 // right operand is bound.
 inline constexpr uint8_t TAG_DERIVED = 0x95;
 inline constexpr uint8_t TAG_BOUND_OPERATOR = 0x93;
+// A dyadic member operator over several objects before its operands are
+// bound: a dyadic-operator item owning the objects' record.
+inline constexpr uint8_t TAG_OPERATOR_OVER_OBJECTS = 0x94;
 
 // Subtag bits of a derived item besides the modifier bits of dispatch.h.
 inline constexpr uint8_t SUBTAG_FIRST_AXIS = 1u << 3;

@@ -571,16 +571,20 @@ void make_member_function(uint64_t item, uint64_t objects_item, uint16_t token, 
 }
 
 // Pushes the derived function of the loop at k's member operator bound to
-// object n alone: a copy of the loop's record, its operand as bound, that
-// names the operator of n (the objects' mark cleared), as one object's
-// member operator is bound.
-void push_operator_for_object(uint64_t k, uint16_t token, uint64_t n, Workspace* ws) {
+// object n alone: a copy of the loop's record, its operands as bound, that
+// names the operator of n, as one object's member operator is bound: the
+// objects' mark gives way to a dyadic operator's right operand.
+void push_operator_for_object(uint64_t k, uint16_t token, uint64_t n, uint8_t operator_class, Workspace* ws) {
     uint64_t bytes = block_size(ws, derived_record(k + ML_FUNCTION, ws)) - BLOCK_HEADER_BYTES;
     push_new_block_item(bytes, ws);
     uint64_t record = top_item(ws).value;
     std::memcpy(ws_ptr(ws, record + BLOCK_DATA), ws_ptr(ws, derived_record(k + ML_FUNCTION, ws) + BLOCK_DATA), bytes);
     std::memset(ws_ptr(ws, record + DR_FIRST), 0, SLOT_VALUE + 8);
-    ws_ref<uint8_t>(ws, record + DR_OPERATOR) = CLASS_MONADIC_OPERATOR;
+    if (operator_class == CLASS_DYADIC_OPERATOR) {
+        std::memcpy(ws_ptr(ws, record + DR_FIRST), ws_ptr(ws, record + DR_MEMBER_RIGHT), SLOT_VALUE + 8);
+        std::memset(ws_ptr(ws, record + DR_MEMBER_RIGHT), 0, SLOT_VALUE + 8);
+    }
+    ws_ref<uint8_t>(ws, record + DR_OPERATOR) = operator_class;
     ws_ref<uint8_t>(ws, record + DR_OPERATOR + 1) = SUBTAG_CLASS_MEMBER;
     ws_store<uint64_t>(ws, record + DR_OPERATOR_TOKEN, uint64_t(token) | n << MEMBER_OBJECT_SHIFT);
     StackItem& f = top_item(ws);
@@ -627,13 +631,17 @@ int push_member_application(uint64_t k, uint64_t i, Workspace* ws) {
     Member m = find_member(token, lookup_object(owner, ws), ws);
     if (m.kind == MEMBER_NOT_FOUND) raise_with_event(ERR_VALUE, EVENT_NAME_WITHOUT_VALUE, ws);
     if (owner != ws->current_class && (m.attributes & MEMBER_PRIVATE)) private_member_error(ws);
-    if (!is_method_kind(m.kind)) syntax_error_wrong_kind(ws);
+    // A member of another kind than the loop's (a method where an operator
+    // was bound, an operator taking other operands) is refused at its name.
     uint8_t loop_kind = ws_ref<uint8_t>(ws, derived_record(k + ML_FUNCTION, ws) + DR_FIRST + SLOT_SUBTAG);
-    if (is_operator_class(m.kind) != is_operator_class(loop_kind)) syntax_error_wrong_kind(ws);
+    if (!is_method_kind(m.kind) || is_operator_class(m.kind) != is_operator_class(loop_kind) ||
+        (is_operator_class(m.kind) && method_item_class(m.kind) != method_item_class(loop_kind))) {
+        ws->tokens_read = uint32_t(loop_field(k, ML_READ_AT, ws));
+        syntax_error_wrong_kind(ws);
+    }
     if (is_operator_class(m.kind)) {
-        if (method_item_class(m.kind) != CLASS_MONADIC_OPERATOR) nonce_error(ws);
         push_array_element(k + ML_RIGHT + 8, (single & 1) ? 0 : i, ws);
-        push_operator_for_object(k, token, owner, ws);
+        push_operator_for_object(k, token, owner, uint8_t(method_item_class(m.kind)), ws);
         if (valence == 1) return STATE_APPLY_MONADIC;
         push_array_element(k + ML_LEFT + 8, (single & 2) ? 0 : i, ws);
         return STATE_APPLY_DYADIC;
@@ -713,9 +721,14 @@ int start_member_loop(unsigned valence, Workspace* ws) {
     uint64_t right = left + 32;
     uint64_t tokens = ws->tokens_read;
     uint32_t read_at = item_token_count(ws_item(ws, function));
+    // An operator's derived function, as one object's, takes arrays alone:
+    // a function missing its right argument is misplaced.
+    uint8_t kind = ws_ref<uint8_t>(ws, derived_record(function, ws) + DR_FIRST + SLOT_SUBTAG);
     for (uint64_t item : {right, left}) {
         if (item == left ? valence < 2 : valence < 1) continue;
         check_item_value(item, ws);
+        uint8_t cls = item_class(ws_item(ws, item));
+        if (is_operator_class(kind) && cls != CLASS_ARRAY && cls != CLASS_LEFT_ARGUMENT) syntax_error_misplaced(ws);
         if (!item_owns(ws_item(ws, item))) copy_name_value_to_item(item, ws);
     }
     uint64_t record = derived_record(function, ws);
@@ -753,22 +766,23 @@ int start_member_loop(unsigned valence, Workspace* ws) {
     return next_member_application(k, ws);
 }
 
-// A monadic member operator over several objects: the record of the loop's
-// function, held by an operator item that takes its operand from the
-// register as one object's operator does, as a dyadic operator whose right
-// operand is bound does (the record's second slot receives the operand).
-// Applied, the record runs the loop, which binds the operand to each
-// object's operator in turn.  A dyadic operator's record keeps its right
-// operand where the objects' mark goes: NONCE ERROR.
+// A member operator over several objects: the record of the loop's
+// function, held by an operator item that takes its operands from the
+// register as one object's operator does.  A monadic operator's item is
+// that of a dyadic operator whose right operand is bound (the record's
+// second slot receives the left operand); a dyadic operator's is a dyadic
+// operator owning the record, which binds its right operand into the
+// record's slot beside the objects' mark.  Applied, the record runs the
+// loop, which binds the operands to each object's operator in turn.
 int member_operator_over(uint64_t object_item, uint64_t member_item, uint16_t token, uint8_t kind, uint32_t reached,
                          Workspace* ws) {
-    if (method_item_class(kind) != CLASS_MONADIC_OPERATOR) nonce_error(ws);
     ws->tokens_read = reached;
     uint32_t read_at = item_token_count(ws_item(ws, member_item));
     make_member_function(member_item, object_item, token, kind, ws);
     free_owned(object_item, ws);
     unread_lookahead(ws);
-    ws_item(ws, member_item).tag = TAG_BOUND_OPERATOR;
+    bool monadic = method_item_class(kind) == CLASS_MONADIC_OPERATOR;
+    ws_item(ws, member_item).tag = monadic ? TAG_BOUND_OPERATOR : TAG_OPERATOR_OVER_OBJECTS;
     ws->stack_top = member_item;
     pop_into_result(ws);
     set_item_token_count(ws->result_register, read_at);

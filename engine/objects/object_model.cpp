@@ -108,8 +108,13 @@ struct Marker {
             if (block_size(ws, b) < SMALLEST_EMBEDDING_RECORD) return;
             for (uint64_t slot : OPERAND_SLOTS)
                 if (ws_ref<uint8_t>(ws, b + slot) == OPERAND_EMBEDDED) block(b + ws_load<uint64_t>(ws, b + slot + SLOT_VALUE));
-            // A method selected over several objects keeps them.
-            if (ws_ref<uint8_t>(ws, b + DR_FIRST) == OPERAND_MEMBER) array(b + DR_EMBEDDED);
+            // A method selected over several objects keeps them, and a
+            // dyadic operator's right operand beside them.
+            if (ws_ref<uint8_t>(ws, b + DR_FIRST) == OPERAND_MEMBER) {
+                array(b + DR_EMBEDDED);
+                if (ws_ref<uint8_t>(ws, b + DR_MEMBER_RIGHT) == OPERAND_EMBEDDED)
+                    block(b + ws_load<uint64_t>(ws, b + DR_MEMBER_RIGHT + SLOT_VALUE));
+            }
             return;
         }
         array(b);

@@ -35,8 +35,9 @@ constexpr uint64_t SMALLEST_EMBEDDING_RECORD = 104;
 // The class byte of a symbol entry or localisation record, from its start.
 constexpr uint64_t ENTRY_CLASS = 16;
 constexpr uint8_t CLASS_BITS = 0x7F;
-// The operand slots of a derived-function record.
-constexpr uint64_t OPERAND_SLOTS[] = {DR_FIRST, DR_SECOND};
+// The operand slots of a derived-function record; the third only in a
+// member's record over several objects.
+constexpr uint64_t OPERAND_SLOTS[] = {DR_FIRST, DR_SECOND, DR_MEMBER_RIGHT};
 // The symbol token's bits of a member item's value word.
 constexpr uint64_t MEMBER_TOKEN_BITS = 0xFFFF;
 
@@ -234,11 +235,17 @@ void renumber_record_references(uint64_t table, uint64_t record, Workspace* ws) 
         ws_u64(ws, pos) = (word & MEMBER_TOKEN_BITS) | current_index(table, word >> 16, ws) << 16;
     };
     renumber_member_word(record + DR_OPERATOR_TOKEN, ws_ref<uint8_t>(ws, record + DR_OPERATOR + 1));
-    for (uint64_t slot : OPERAND_SLOTS)
+    // A member selected over several objects has a third slot, a dyadic
+    // operator's right operand.
+    bool over_objects = ws_ref<uint8_t>(ws, record + DR_FIRST) == OPERAND_MEMBER;
+    for (uint64_t slot : OPERAND_SLOTS) {
+        if (slot == DR_MEMBER_RIGHT && !over_objects) continue;
         if (ws_ref<uint8_t>(ws, record + slot) != OPERAND_EMBEDDED)
             renumber_member_word(record + slot + SLOT_VALUE, ws_ref<uint8_t>(ws, record + slot + SLOT_SUBTAG));
+    }
     if (block_size(ws, record) < SMALLEST_EMBEDDING_RECORD) return;
     for (uint64_t slot : OPERAND_SLOTS) {
+        if (slot == DR_MEMBER_RIGHT && !over_objects) continue;
         uint8_t tag = ws_ref<uint8_t>(ws, record + slot);
         if (tag == OPERAND_EMBEDDED)
             renumber_block_references(table, record + ws_load<uint64_t>(ws, record + slot + SLOT_VALUE), ws);

@@ -32,6 +32,14 @@ CLEAR WS
 [1] R←F X÷0
 [2] ∇
 {Calc}:
+      ∇R←A (F BASED G) B
+[1] R←(Base F A) G B
+[2] ∇
+{Calc}:
+      ∇R←A (F DIV G) B
+[1] R←(F A) G B÷Base-10
+[2] ∇
+{Calc}:
       }
       C←⎕NEW 'Calc'
       D←⎕NEW 'Calc'
@@ -140,5 +148,98 @@ Calc.BAD[1] R←F X÷0
       )SI
 Calc.BAD[1] *
       →
+      )SI
+      ⍝ a dyadic member operator over several objects: both operands bound to each object's operator; arguments item by item, or one item to every object
+      2 - V.BASED × 5
+40 490
+      1 2 - V.BASED × 5
+45 490
+      1 2 - V.BASED × 5 6
+45 588
+      2 - V.BASED × 5 6
+40 588
+      2 - V.BASED 3 ⊢ 5
+8 3 5  98 3 5
+      2 - V.BASED 3 4
+8 3 4  98 3 4
+      2 C.Add V.WITH - 5
+7 7
+      2 - V.WITH (×¨) 5 6
+¯10 ¯12
+      2 - V.WITH 'ab' ⊢ 5
+¯2 ab 5  ¯2 ab 5
+      2 (- V.BASED ×)¨ 5 6
+40 490  48 588
+      +/2 - V.BASED × 5
+530
+      - V.BASED × 5
+VALUE ERROR
+Calc.BASED[1] R←(Base F A)G B
+|                        ^
+      →
+      ⍴2 - (0⍴V).BASED × 5
+0
+      1 2 3 - V.BASED × 5
+LENGTH ERROR
+|      1 2 3-V.BASED×5
+|              ^
+      (2 1⍴1 2) - V.BASED × 5
+RANK ERROR
+|      (2 1⍴1 2)-V.BASED×5
+|                  ^
+      2 - V.BASED × 5 6 7
+LENGTH ERROR
+|      2-V.BASED×5 6 7
+|          ^
+      2 - V.BASED ×
+SYNTAX ERROR
+|      2-V.BASED×
+|          ^
+      ∇Other {
+{Other}:
+      ∇R←(F BASED) X
+[1] R←F X
+[2] ∇
+{Other}:
+      }
+      2 - (C,⎕NEW 'Other').BASED × 5
+SYNTAX ERROR
+|      2-(C,⎕NEW 'Other').BASED×5
+|                         ^
+      2 - ((⎕NEW 'Calc'),⎕NEW 'Calc').BASED × 5
+40 40
+      ⍝ an error in one object's call suspends it there; fixed, the loop goes on with the next object
+      2 - V.DIV × 50
+DOMAIN ERROR
+Calc.DIV[1] R←(F A)G B÷Base-10
+|                      ^
+      )SI
+Calc.DIV[1] *
+      Base←20
+      →⎕LC
+¯10 ¯1.111111111
+      )SI
+      C.Base←10
+      ⍝ under :Try and an error-trap line, in functions (also run as methods)
+      ∇R←TRYOP V
+[1] :Try
+[2] R←2 - V.DIV × 50
+[3] :CatchAll
+[4] R←'caught'
+[5] :EndTry
+[6] :Try
+[7] R←R (1 2 - V.BASED × 5)
+[8] :CatchAll
+[9] R←R 'not this'
+[10] :EndTry
+[11] ∇
+      TRYOP V
+caught  45 490
+      )SI
+      ⎕FX 'R←TRAPOP V' '⎕ERX 4' 'R←2 - V.DIV × 50' '→0' 'R←⎕ET'
+TRAPOP
+      TRAPOP V
+0
+5 4
       )SI
       
