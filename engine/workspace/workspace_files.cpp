@@ -294,7 +294,9 @@ bool write_workspace_dump(Workspace* ws) {
     if (is_path) place.path += extension_of(EXTENSION_DUMP);
     task.extension_tag = EXTENSION_WORKSPACE;
     if (place.on_front_end) return false;
-    int fd = ::open(place.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A FIFO there would hold the failing task until someone read it, and a
+    // device would take the workspace: only a regular file is written.
+    int fd = open_regular_file(place.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return false;
     // Laid out as a save lays out its file, check included, so that the
     // loader verifies a dump as it verifies a saved workspace.

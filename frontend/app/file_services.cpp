@@ -2,10 +2,12 @@
 #include "frontend/app/file_services.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTime>
@@ -122,6 +124,22 @@ size_t WriteWholeFile(const std::string& name, const void* data, size_t length) 
 bool IsReplaceableFile(const std::string& name) {
     std::string target;
     return resolve_replaced_file(name, target);
+}
+
+bool OpenFileToRead(QFile& file) {
+    int fd = open_regular_file(QFile::encodeName(file.fileName()).toStdString(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    errno = EIO;
+    return false;
+}
+
+bool IsReadableFileName(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
 }
 
 const ProgramVersion& GetProgramVersion() {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+class QFile;
+
 // The installation folder, a and b joined by "/".
 std::string MakeInstallPath(std::string_view a, std::string_view b = {});
 // The preference folder, "/" and the name.
@@ -51,6 +53,18 @@ size_t WriteWholeFile(const std::string& name, const void* data, size_t length);
 // opening a FIFO to write waits for a reader, and the GUI thread would
 // wait with it; a rename over one would replace the node itself.
 bool IsReplaceableFile(const std::string& name);
+// Opens `file` (by its name) to read what the GUI system reads for the
+// engine (a document, a picture, an icon, a cursor), but only a regular
+// file, through any links: the open never waits, as it would on a FIFO
+// with no writer, and a folder, a FIFO, a device or a socket is refused.
+// False with errno set (EISDIR, EINVAL, or the open's own error).  Once
+// open the file answers no name, as Qt keeps none for a descriptor: an
+// image reader is given the format of the name's suffix.
+bool OpenFileToRead(QFile& file);
+// Whether a library that opens `name` itself (the image library) may read
+// it: false with errno set when a folder, a FIFO, a device or a socket is
+// there, true otherwise (a missing file fails as the library reports it).
+bool IsReadableFileName(const std::string& name);
 
 // Product major, minor and release, then the fixed words of the record.
 struct ProgramVersion {

@@ -2,21 +2,22 @@
 #include "frontend/guisys/qwi_imagelist.h"
 
 #include <QBitmap>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-
 #include <algorithm>
 #include <cstring>
 
 #include "common/message_format.h"
-#include "frontend/core/array_values.h"
+#include "frontend/app/file_services.h"
 #include "frontend/app/unicode_text.h"
-#include "frontend/guisys/gui_values.h"
-#include "frontend/guisys/member_routines.h"
+#include "frontend/core/array_values.h"
 #include "frontend/core/result_codes.h"
 #include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_values.h"
+#include "frontend/guisys/member_routines.h"
 
 using namespace kovawin;
 
@@ -93,7 +94,9 @@ int read_file(const uint8_t* v, QImage& image, bool& icon) {
     QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != "bmp" && suffix != "ico" && suffix != "cur") return NOT_SUPPORTED;
     icon = suffix != "bmp";
-    QImageReader reader(path, suffix == "cur" ? QByteArray("cur") : suffix.toLatin1());
+    QFile file(path);
+    if (!OpenFileToRead(file)) return FILE_FAILURE;
+    QImageReader reader(&file, suffix == "cur" ? QByteArray("cur") : suffix.toLatin1());
     if (!reader.read(&image)) return FILE_FAILURE;
     return OK;
 }

@@ -995,6 +995,7 @@ int QwiImage::OverlayFile(const std::string& file, int x, int y, int composite) 
     if (!ServesFileMember()) return NO_MEMORY;
     ImageWand loaded;
     if (!loaded.valid()) return NO_MEMORY;
+    if (!IsReadableFileName(file)) return image_domain_error;
     if (int rc = loaded.load(file)) return rc;
     return wand_->overlay(loaded, x, y, composite);
 }
@@ -1241,9 +1242,9 @@ const QwiMemberTable& QwiImage::Members() {
 
 int QwiImage::LoadOrSave(int member, const std::string& file) {
     if (!ServesFileMember()) return NO_MEMORY;
-    if (member != MEMBER_SAVE) return wand_->load(file);
     // The image library opens the file itself, and would wait on a FIFO: a
-    // name it may not write fails as a write that fails.
+    // name it may not read or write fails as a read or write that fails.
+    if (member != MEMBER_SAVE) return IsReadableFileName(file) ? wand_->load(file) : image_domain_error;
     return IsReplaceableFile(file) ? wand_->save(file) : image_domain_error;
 }
 

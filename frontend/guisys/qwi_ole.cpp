@@ -650,7 +650,7 @@ int QwiOLEContainer::NewObject(int id, const uint8_t* value) {
             // Failures to read or show the file leave the container as it was.
             QString path = QString::fromLocal8Bit(text);
             QFile file(path);
-            if (FindDocumentClass(path, entry) && file.open(QIODevice::ReadOnly) && ShowDocument(entry, file.readAll())) {
+            if (FindDocumentClass(path, entry) && OpenFileToRead(file) && ShowDocument(entry, file.readAll())) {
                 linked_ = linkFlag_;
                 linkedFile_ = linked_ ? path : QString();
                 documentName_ = QFileInfo(path).fileName();

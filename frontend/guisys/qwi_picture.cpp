@@ -1,26 +1,27 @@
 // The "Picture" class (see qwi_picture.h).
 #include "frontend/guisys/qwi_picture.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-
 #include <cmath>
 #include <cstring>
 
-#include "frontend/core/array_values.h"
+#include "frontend/app/file_services.h"
 #include "frontend/app/unicode_text.h"
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_widget.h"
 #include "frontend/graphics/emf_player.h"
+#include "frontend/guisys/gui_ids.h"
 #include "frontend/guisys/gui_values.h"
 #include "frontend/guisys/member_routines.h"
 #include "frontend/guisys/qwi_dialogs.h"
 #include "frontend/guisys/qwi_internet.h"
-#include "frontend/core/result_codes.h"
-#include "frontend/guisys/gui_ids.h"
 
 using namespace kovawin;
 
@@ -285,15 +286,15 @@ int QwiPicture::LoadFile(const uint8_t* value) {
 }
 
 int QwiPicture::LoadPath(const QString& path) {
+    QFile file(path);
+    if (!OpenFileToRead(file)) return DOMAIN;
     if (QFileInfo(path).suffix().compare(QLatin1String(METAFILE_SUFFIX), Qt::CaseInsensitive) == 0) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return DOMAIN;
         QByteArray bytes = file.readAll();
         if (!IsEmf(bytes)) return DOMAIN;
         image->bitmap = QImage();
         image->metafile = bytes;
     } else {
-        QImageReader reader(path);
+        QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
         QImage picture = reader.read();
         if (picture.isNull()) return DOMAIN;
         image->metafile.clear();

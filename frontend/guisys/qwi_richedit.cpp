@@ -684,7 +684,7 @@ int QwiRichEdit::Load(const uint8_t* value) {
 
 int QwiRichEdit::LoadFrom(const QString& path) {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return NO_MEMORY;
+    if (!OpenFileToRead(in)) return NO_MEMORY;
     QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) return NO_MEMORY;
     if (IsRtf(bytes)) return SetRichText(bytes, false) ? OK : NO_MEMORY;

@@ -10,9 +10,11 @@
 #include <QBitmap>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -269,11 +271,12 @@ int file_pointer(const uint8_t* item, QCursor& cursor) {
     char name[POINTER_FILE_LIMIT + 1];
     if (int rc = ArrayToRawString(item, name, POINTER_FILE_LIMIT)) return rc;
     QString path = UnicodeOfApl(name);
-    QImage image(path);
+    QFile file(path);
+    if (!OpenFileToRead(file)) return FAILURE;
+    QImage image = QImageReader(&file, QFileInfo(path).suffix().toLatin1()).read();
     if (image.isNull()) return FAILURE;
     int x = 0, y = 0;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (file.seek(0)) {
         QByteArray head = file.read(CURSOR_HOT_SPOT_AT + 4);
         auto u16 = [&](int at) { return int(uint8_t(head[at])) | int(uint8_t(head[at + 1])) << 8; };
         if (head.size() == CURSOR_HOT_SPOT_AT + 4 && u16(2) == CURSOR_FILE_TYPE) {

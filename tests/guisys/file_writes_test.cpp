@@ -4,12 +4,21 @@
 // once with the member's failure and left as it was, and a regular file
 // or a new name is written.  A reader holds each FIFO open, so that a
 // write let through by mistake fails the test instead of waiting on it.
+//
+// The files they read for it (a rich-edit document, a picture, an image
+// list's bitmap, a cursor, an image, a container's document) likewise: a
+// FIFO, a device, a folder or a link to one is refused with the member's
+// failure, and a regular file is read.  The test holds each FIFO open for
+// writing with bytes in it, so that opening it would not wait; a read let
+// through by mistake would then wait for more, and the alarm ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -19,12 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "frontend/core/array_values.h"
+#include "frontend/core/result_codes.h"
 #include "frontend/graphics/draw_records.h"
 #include "frontend/guisys/gui_ids.h"
+#include "frontend/guisys/gui_system.h"
 #include "frontend/guisys/qwi_chart.h"
 #include "frontend/guisys/qwi_printer.h"
 #include "frontend/guisys/qwi_richedit.h"
 #include "frontend/guisys/qwi_window.h"
+#include "frontend/internet/image_wand.h"
 #include "tests/frontend_app/qt_test_support.h"
 #include "tests/guisys/gui_test_records.h"
 
@@ -39,6 +52,14 @@ using namespace kovawin;
 using namespace kovawin::gui_ids;
 
 constexpr int NO_MEMORY = 68;
+// What a container answers when it leaves itself as it was: no error, and
+// no document.
+constexpr int LEFT_AS_IT_WAS = -1;
+// Longer than any of the reads takes; a read waiting on a FIFO is ended
+// by then.
+constexpr unsigned READ_WAIT_SECONDS = 30;
+// Bytes waiting in each FIFO, which a read let through would take.
+constexpr char WAITING[] = "waiting";
 
 class FileWritesTest : public ::testing::Test {
 protected:
@@ -144,6 +165,94 @@ TEST_F(FileWritesTest, OnlyRegularFilesAreWritten) {
             EXPECT_FALSE(contents.empty() || contents == old_contents) << written;
         }
     }
+}
+
+TEST_F(FileWritesTest, OnlyRegularFilesAreRead) {
+    // The tests' control plug-in, registered for documents of type "ktd".
+    QFile entry(folder_.filePath("control.automation"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("progid=Kova.TestControl\nplugin=" TEST_CONTROL_PLUGIN "\nfiletype=ktd\n");
+    entry.close();
+    qputenv("KOVA_AUTOMATIONPATH", folder_.path().toUtf8());
+    ASSERT_EQ(CreateGuiObject(&system_, apl("F"), apl("O"), text("OLEContainer").data()), 0);
+    QwiObj* container = FindGuiObject(&system_, apl("F"), apl("O"));
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(CreateGuiObject(&system_, apl("I"), "", text("Image").data()), 0);
+    QwiObj* image = FindGuiObject(&system_, apl("I"), "");
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(CreateGuiObject(&system_, apl("L"), "", text("ImageList").data()), 0);
+    QwiObj* list = FindGuiObject(&system_, apl("L"), "");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(CreateGuiObject(&system_, apl("F"), apl("P"), text("Picture").data()), 0);
+    QwiObj* picture = FindGuiObject(&system_, apl("F"), apl("P"));
+    ASSERT_NE(picture, nullptr);
+
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    auto bitmap = [&](const std::string& file) { EXPECT_TRUE(blue.save(QString::fromStdString(file), "BMP")); };
+    auto plain = [](const std::string& file) { std::ofstream(file) << "a document"; };
+    auto set = [](QwiObj* o, int member, const std::string& file) { return o->SetProperty(member, text(file).data()); };
+    struct Reader {
+        const char* what;
+        const char* suffix;
+        std::function<void(const std::string&)> make;
+        std::function<int(const std::string&)> read;
+        int refused;
+    };
+    const Reader readers[] = {
+        {"a rich-edit document", ".txt", plain, [&](const std::string& f) { return set(edit_, MEMBER_LOAD, f); },
+         NO_MEMORY},
+        {"a picture", ".bmp", bitmap, [&](const std::string& f) { return set(picture, MEMBER_FILE, f); },
+         result_codes::DOMAIN},
+        {"an image list's bitmap", ".bmp", bitmap, [&](const std::string& f) { return set(list, MEMBER_ADDIMAGES, f); },
+         NO_MEMORY},
+        {"a cursor", ".bmp", bitmap,
+         [&](const std::string& f) {
+             ArrayValue v = ArrayValue::Nested({ArrayValue::Int(101), ArrayValue::Chars(apl(f))});
+             return system_.SetProperty(MEMBER_LOADPOINTER, EncodeArray(v).data());
+         },
+         NO_MEMORY},
+        {"an image", ".bmp", bitmap, [&](const std::string& f) { return set(image, MEMBER_LOAD, f); },
+         internet::image_domain_error},
+        {"an image laid over", ".bmp", bitmap, [&](const std::string& f) { return set(image, MEMBER_OVERLAY, f); },
+         internet::image_domain_error},
+        {"a container's document", ".ktd", plain,
+         [&](const std::string& f) {
+             int rc = set(container, MEMBER_FILE, f);
+             Bytes area(64);
+             int32_t state = -1;
+             EXPECT_EQ(container->GetProperty(MEMBER_DOCSTATE, area.data(), uint32_t(area.size())), 0);
+             EXPECT_EQ(GetArraySingleInteger(area.data(), &state), 0);
+             return rc == 0 && state == 0 ? LEFT_AS_IT_WAS : rc;
+         },
+         LEFT_AS_IT_WAS},
+    };
+    int n = 0;
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        std::string id = std::to_string(n++);
+        std::string pipe = path("pipe" + id + r.suffix), folder = path("folder" + id + r.suffix),
+                    linked = path("link" + id + r.suffix), device = path("zero" + id + r.suffix);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, WAITING, sizeof WAITING), ssize_t(sizeof WAITING));
+        fs::create_directory(folder);
+        fs::create_symlink(pipe, linked);
+        fs::create_symlink("/dev/zero", device);
+        ::alarm(READ_WAIT_SECONDS);
+        for (const std::string& refused : {pipe, linked, folder, device})
+            EXPECT_EQ(r.read(refused), r.refused) << refused;
+        ::alarm(0);
+        char left[sizeof WAITING] = {};
+        EXPECT_EQ(::read(writer, left, sizeof left), ssize_t(sizeof WAITING)) << "nothing was read from the FIFO";
+        ::close(writer);
+
+        std::string file = path("file" + id + r.suffix);
+        r.make(file);
+        EXPECT_EQ(r.read(file), 0) << file;
+    }
+    qunsetenv("KOVA_AUTOMATIONPATH");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // with the next save, and time stamps follow the time and date styles.
 #include "engine/workspace/workspace_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -41,6 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 
 using Bytes = std::vector<uint8_t>;
+
+// Longer than any dump takes; a dump waiting on a FIFO is ended by then.
+constexpr unsigned DUMP_WAIT_SECONDS = 30;
 
 Bytes read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -390,6 +394,41 @@ TEST_F(WorkspaceFilesTest, DumpsCarryTheCheckOfASave) {
         EXPECT_EQ(text.find("\n42\n") == std::string::npos, c.loads) << c.what << "\n" << text;
         EXPECT_NE(text.find("1 2 3 4 5 6 7 8 9 10"), std::string::npos) << c.what << "\n" << text;
     }
+}
+
+// The dump is written only to a regular file: a FIFO at its name would
+// hold the failing task until something read it, and a folder or a device
+// is no place for it.  Each is left as it was and no dump is counted.  A
+// reader holds the FIFO open, so that a dump let through by mistake fills
+// the pipe and the alarm ends the test instead of letting it wait.
+TEST_F(WorkspaceFilesTest, DumpsAreWrittenOnlyToRegularFiles) {
+    fs::path pipe = folder / "PIPED.dmp", directory = folder / "FOLDER.dmp", device = folder / "DEVICE.dmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(directory);
+    std::vector<fs::path> refused{pipe, directory};
+    if (::geteuid() == 0 && ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) refused.push_back(device);
+    const uint32_t dumps = task_area(ws).dump_count;
+    ::alarm(DUMP_WAIT_SECONDS);
+    for (const fs::path& node : refused) {
+        fs::path id = node;
+        id.replace_extension();
+        run_lines({")WSID " + id.string()});
+        fs::file_type type = fs::symlink_status(node).type();
+        EXPECT_FALSE(write_workspace_dump(ws)) << node;
+        EXPECT_EQ(fs::symlink_status(node).type(), type) << node;
+    }
+    ::alarm(0);
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    ::close(reader);
+    EXPECT_EQ(task_area(ws).dump_count, dumps);
+
+    run_lines({")WSID " + (folder / "FILED").string()});
+    EXPECT_TRUE(write_workspace_dump(ws));
+    EXPECT_TRUE(fs::is_regular_file(folder / "FILED.dmp"));
+    EXPECT_EQ(task_area(ws).dump_count, dumps + 1);
 }
 
 // Record fields that only a running operation sets, all ones: the output
