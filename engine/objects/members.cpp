@@ -424,6 +424,17 @@ void place_over_items(uint64_t first, uint64_t last, Workspace* ws) {
     ws->stack_top = last;
 }
 
+// Gathers the results pushed for each of `count` objects, from the item
+// below `first` on, in the objects' shape; no objects give an empty
+// integer array.
+void gather_over_objects(uint64_t first, uint64_t count, uint64_t object_item, Workspace* ws) {
+    if (count == 0) {
+        alloc_array(1, 0, TYPE_INT, 0, ws);
+        first = ws->stack_top;
+    }
+    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+}
+
 // obj.field over several objects: the objects' values, gathered.
 int read_field_over(uint64_t object_item, uint64_t member_item, uint16_t token, Workspace* ws) {
     uint64_t count = array_element_count(ws, item_value_block(object_item, ws));
@@ -433,12 +444,7 @@ int read_field_over(uint64_t object_item, uint64_t member_item, uint16_t token, 
         ObjectNumberHold held(n, ws);
         push_field_value(n, token, ws);
     }
-    // An empty array of objects gives an empty integer array.
-    if (count == 0) {
-        alloc_array(1, 0, TYPE_INT, 0, ws);
-        first = ws->stack_top;
-    }
-    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    gather_over_objects(first, count, object_item, ws);
     place_over_items(object_item, member_item, ws);
     return STATE_REDUCE;
 }
@@ -453,11 +459,7 @@ int system_value_over(uint16_t code, uint64_t object_item, uint64_t member_item,
         ObjectNumberHold held(n, ws);
         if (!push_object_value(code, n, true, ws)) syntax_error_wrong_kind(ws);
     }
-    if (count == 0) {
-        alloc_array(1, 0, TYPE_INT, 0, ws);
-        first = ws->stack_top;
-    }
-    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    gather_over_objects(first, count, object_item, ws);
     ws->tokens_read = reached;
     return result_over_items(object_item, member_item, ws);
 }
@@ -497,7 +499,7 @@ int call_outside_over(uint64_t object_item, uint64_t argument_item, uint16_t tok
         free_owned(argument, ws);
         pop_item_over_next(ws);
     }
-    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    gather_over_objects(first, count, object_item, ws);
     ws->tokens_read = reached;
     return result_over_items(object_item, argument_item, ws);
 }
@@ -523,11 +525,7 @@ int system_call_over(const SystemFunctionCodes& codes, uint64_t object_item, uin
             syntax_error_wrong_kind(ws);
         }
     }
-    if (count == 0) {
-        alloc_array(1, 0, TYPE_INT, 0, ws);
-        first = ws->stack_top;
-    }
-    gather_result_items(first, count, shape_of(item_value_block(object_item, ws), ws), ws);
+    gather_over_objects(first, count, object_item, ws);
     ws->tokens_read = reached;
     return result_over_items(object_item, argument, ws);
 }

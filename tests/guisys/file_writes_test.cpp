@@ -46,6 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 using kova_gui_test::apl;
 using kova_gui_test::Bytes;
+using kova_gui_test::link_last_child;
 using kova_gui_test::text;
 
 using namespace kovawin;
@@ -84,12 +85,7 @@ protected:
         system_.Destroy();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void link(QwiObj* parent, QwiObj* object) {
-        QwiObj** at = &parent->firstChild;
-        while (*at) at = &(*at)->nextSibling;
-        *at = object;
-        object->tie = next_tie_++;
-    }
+    void link(QwiObj* parent, QwiObj* object) { link_last_child(parent, object, next_tie_++); }
     std::string path(const std::string& name) const {
         return folder_.filePath(QString::fromStdString(name)).toStdString();
     }

@@ -34,10 +34,11 @@
 
 namespace {
 
-using kova_gui_test::Bytes;
 using kova_gui_test::apl;
-using kova_gui_test::text;
+using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::link_last_child;
+using kova_gui_test::text;
 using kova_gui_test::word;
 
 using namespace kovawin;
@@ -88,10 +89,7 @@ protected:
     template <typename T>
     T* make(const std::string& name, QwiObj* parent) {
         auto* object = new T(nullptr, apl(name), parent);
-        QwiObj** link = &parent->firstChild;
-        while (*link) link = &(*link)->nextSibling;
-        *link = object;
-        object->tie = next_tie_++;
+        link_last_child(parent, object, next_tie_++);
         return object;
     }
     int get(QwiObj* o, int member, Bytes* out = nullptr) {

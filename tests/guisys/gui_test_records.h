@@ -33,6 +33,15 @@ inline Bytes ints(std::vector<int32_t> values) {
     return r;
 }
 
+// Makes `object` the last child of `parent` with the given event tie, as
+// the GUI system's own creation links it.
+inline void link_last_child(QwiObj* parent, QwiObj* object, int tie) {
+    QwiObj** at = &parent->firstChild;
+    while (*at) at = &(*at)->nextSibling;
+    *at = object;
+    object->tie = tie;
+}
+
 // Puts back, when it goes, the dialog runner that a test replaces.
 struct KeptDialogRunner {
     kovawin::GuiDialogRunner kept = kovawin::RunGuiDialog;

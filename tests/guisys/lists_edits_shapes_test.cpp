@@ -44,6 +44,7 @@ namespace {
 
 using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::link_last_child;
 
 using namespace kovawin;
 using namespace kovawin::gui_ids;
@@ -122,10 +123,7 @@ protected:
     template <typename T>
     T* make(const std::string& name, QwiObj* parent) {
         auto* object = new T(nullptr, apl(QString::fromStdString(name)), parent);
-        QwiObj** link = &parent->firstChild;
-        while (*link) link = &(*link)->nextSibling;
-        *link = object;
-        object->tie = next_tie_++;
+        link_last_child(parent, object, next_tie_++);
         return object;
     }
     int get(QwiObj* o, int member, Bytes* out = nullptr, uint32_t room = 4096) {

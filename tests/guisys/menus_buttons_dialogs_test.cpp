@@ -52,6 +52,7 @@ namespace {
 using kova_gui_test::apl;
 using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::link_last_child;
 using kova_gui_test::text;
 using kova_gui_test::word;
 
@@ -125,18 +126,12 @@ protected:
     template <typename T, typename... More>
     T* make(const std::string& name, QwiObj* parent, More... more) {
         auto* object = new T(nullptr, apl(name), parent, more...);
-        QwiObj** link = &parent->firstChild;
-        while (*link) link = &(*link)->nextSibling;
-        *link = object;
-        object->tie = next_tie_++;
+        link_last_child(parent, object, next_tie_++);
         return object;
     }
     QwiObj* dialog(int id, const std::string& name) {
         QwiObj* object = ConstructDialogObject(id, nullptr, apl(name), &system_);
-        QwiObj** link = &system_.firstChild;
-        while (*link) link = &(*link)->nextSibling;
-        *link = object;
-        object->tie = next_tie_++;
+        link_last_child(&system_, object, next_tie_++);
         return object;
     }
     int get(QwiObj* o, int member, Bytes* out = nullptr) {

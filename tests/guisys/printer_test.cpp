@@ -28,9 +28,10 @@
 
 namespace {
 
-using kova_gui_test::Bytes;
 using kova_gui_test::apl;
+using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::link_last_child;
 using kova_gui_test::text;
 using kova_gui_test::word;
 
@@ -74,10 +75,7 @@ protected:
     }
     QwiPrinter* make(const std::string& name) {
         auto* object = new QwiPrinter(nullptr, apl(name), &system_);
-        QwiObj** link = &system_.firstChild;
-        while (*link) link = &(*link)->nextSibling;
-        *link = object;
-        object->tie = next_tie_++;
+        link_last_child(&system_, object, next_tie_++);
         EXPECT_EQ(object->SetProperty(MEMBER_SCALE, ints({PIXELS}).data()), 0);
         object->Device().setOutputFormat(QPrinter::PdfFormat);
         object->Device().setOutputFileName(pdf(name));

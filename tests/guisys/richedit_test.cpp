@@ -32,9 +32,10 @@
 
 namespace {
 
-using kova_gui_test::Bytes;
 using kova_gui_test::apl;
+using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::link_last_child;
 using kova_gui_test::word;
 
 using namespace kovawin;
@@ -64,12 +65,7 @@ protected:
         system_.Destroy();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    void link(QwiObj* parent, QwiObj* object) {
-        QwiObj** at = &parent->firstChild;
-        while (*at) at = &(*at)->nextSibling;
-        *at = object;
-        object->tie = next_tie_++;
-    }
+    void link(QwiObj* parent, QwiObj* object) { link_last_child(parent, object, next_tie_++); }
     QwiRichEdit* make(const std::string& name) {
         auto* r = new QwiRichEdit(nullptr, apl(name), form_);
         link(form_, r);

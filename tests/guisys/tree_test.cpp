@@ -30,6 +30,7 @@ namespace {
 
 using kova_gui_test::Bytes;
 using kova_gui_test::ints;
+using kova_gui_test::link_last_child;
 using kova_gui_test::word;
 
 using namespace kovawin;
@@ -163,10 +164,7 @@ protected:
     template <typename T>
     T* make(const std::string& name, QwiObj* parent) {
         auto* object = new T(nullptr, AplOfUnicode(QString::fromStdString(name)), parent);
-        QwiObj** link = &parent->firstChild;
-        while (*link) link = &(*link)->nextSibling;
-        *link = object;
-        object->tie = next_tie_++;
+        link_last_child(parent, object, next_tie_++);
         return object;
     }
     Bytes get(int member, uint32_t room = 1 << 16) {
