@@ -448,6 +448,19 @@ void install_header(uint64_t position, uint64_t old, const HeaderForm& form, Wor
 // opened for editing when the header is its name alone.
 void open_by_del(LineWriter& w, const HeaderForm& form, Workspace* ws) {
     uint64_t position = token_position(form.names.function);
+    // At a method's level the name of another method of its class opens
+    // that method, which the class gets back when the definition closes.
+    // No level runs it (its name would hold the call's copy), so none is
+    // checked here.
+    if (uint64_t member = object_routines.member_to_edit ? object_routines.member_to_edit(position, ws) : 0) {
+        if (form.tokens != 1 || function_is_locked(ws, member)) defn_error(w, 0, ws);
+        object_routines.open_member_in_name(position, ws);
+        uint64_t h = symbol_at(ws, position).value;
+        renumber_lines(h, ws);
+        open_definition(position, add_line_numbers(last_line_number(h, ws), LINE_NUMBER_ONE), ws);
+        ws->definition_flags |= DEF_CLASS_MEMBER;
+        return;
+    }
     uint8_t cls = symbol_class(position, ws);
     if (is_defined_function_class(cls)) {
         uint64_t h = symbol_at(ws, position).value;
@@ -954,6 +967,8 @@ int finish_function_definition(Workspace* ws) {
     // A function defined while a class definition is open is its method.
     if (class_being_defined(ws) && object_routines.take_method_into_class)
         object_routines.take_method_into_class(position, ws);
+    else if (flags & DEF_CLASS_MEMBER)
+        object_routines.take_edited_member(position, ws);
     else if (running_method && object_routines.running_method_fixed)
         object_routines.running_method_fixed(position, ws);
     return EDITOR_DONE;
@@ -978,7 +993,9 @@ void abandon_definition_after_error(Workspace* ws) {
         // the lines stay as edited, their structures counted.
         compute_control_depth(h, ws);
     }
+    bool member = ws->definition_flags & DEF_CLASS_MEMBER;
     close_definition(ws);
+    if (member) object_routines.take_edited_member(position, ws);
 }
 
 namespace {

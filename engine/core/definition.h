@@ -37,10 +37,11 @@ inline uint8_t& fix_replaced_class(Workspace* ws) { return ws_ref<uint8_t>(ws, F
 
 // `definition_flags` bits kept for the whole definition.
 enum DefinitionUseFlag : uint16_t {
-    DEF_EXECUTING = 1u << 8,        // the function is the one executing
-    DEF_ON_SI = 1u << 9,            // the function is on the state indicator
-    DEF_HEADER_REPLACED = 1u << 10, // the header of the executing function was replaced
-    DEF_NEW_FUNCTION = 1u << 11,    // ∇ opened a name that had no definition
+    DEF_EXECUTING = 1u << 8,         // the function is the one executing
+    DEF_ON_SI = 1u << 9,             // the function is on the state indicator
+    DEF_HEADER_REPLACED = 1u << 10,  // the header of the executing function was replaced
+    DEF_NEW_FUNCTION = 1u << 11,     // ∇ opened a name that had no definition
+    DEF_CLASS_MEMBER = 1u << 12,     // ∇ opened a method of the running level's class
 };
 
 // Answers of the editor (the tokeniser turns them into its own results).

@@ -72,6 +72,16 @@ struct ObjectRoutines {
     // the method in the class that defines it takes the new definition,
     // and the name a fresh copy of it.
     void (*running_method_fixed)(uint64_t rel, Workspace* ws);
+    // At the level of a running method, the header of the method of its
+    // class that ∇ opens for the name at `rel`: another method, whose name
+    // holds no running copy; 0 when the name opens no member.
+    uint64_t (*member_to_edit)(uint64_t rel, Workspace* ws);
+    // The name at `rel` takes a copy of that method to edit, its own
+    // meaning set aside; closed, the edit goes into the class that held
+    // the method (its suspended levels damaged) and the name has its
+    // meaning back.
+    void (*open_member_in_name)(uint64_t rel, Workspace* ws);
+    void (*take_edited_member)(uint64_t rel, Workspace* ws);
     // The end of an immediate-execution line.
     void (*line_ended)(Workspace* ws);
     // The end of a statement after an array that named objects was freed or
@@ -124,8 +134,11 @@ inline constexpr uint64_t CK_CONSTRUCTOR_END = 60;
 
 // The set-aside record (workspace_layout.h) holds a name's meaning as a
 // localisation record holds it: u16 symbol token at +2, value at +8 (owner
-// kind 4, back-reference SET_ASIDE_RECORD_POS), class byte at +16.
+// kind 4, back-reference SET_ASIDE_RECORD_POS), class byte at +16; while the
+// ∇ editor has a method open in its name, the symbol token u16 of the class
+// that held it at +20.
 inline constexpr uint64_t SET_ASIDE_RECORD_BYTES = workspace_field_bytes(SET_ASIDE_RECORD_POS);
+inline constexpr uint64_t EDITED_MEMBER_CLASS_POS = SET_ASIDE_RECORD_POS + 20;
 inline constexpr uint8_t OBJECT_FLAG_SWEEPING = 0x80;
 
 inline uint16_t& pending_method_token(Workspace* ws) { return ws_ref<uint16_t>(ws, PENDING_METHOD_TOKEN_POS); }

@@ -10,10 +10,12 @@
 #include "engine/core/calls.h"
 #include "engine/core/definition.h"
 #include "engine/core/function_record.h"
+#include "engine/core/listing.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
 #include "engine/core/tokeniser.h"
 #include "engine/objects/member_table.h"
+#include "engine/objects/members.h"
 #include "engine/objects/object_model.h"
 #include "engine/runtime/arrays.h"
 #include "engine/runtime/errors.h"
@@ -745,6 +747,12 @@ void set_replaced_definition_aside(uint64_t position, Workspace* ws) {
     fix_replaced_definition(ws) = 0;
 }
 
+// The same, for a fix of the running level's method: its own name, which
+// keeps its running copy, needs nothing set aside.
+void set_other_definition_aside(uint64_t position, Workspace* ws) {
+    if (symbol_token(position) != running_function_token(ws)) set_replaced_definition_aside(position, ws);
+}
+
 }  // namespace
 
 bool class_definition_pending(Workspace* ws) {
@@ -755,18 +763,27 @@ uint64_t fix_method_of_class(uint64_t class_record, int64_t name_rel, const std:
                              uint64_t& failed_line, Workspace* ws) {
     uint64_t n = class_number(class_record, ws);
     ObjectNumberHold held(n, ws);
-    if (name_rel >= 0) set_meaning_aside(uint64_t(name_rel), ws);
+    // The method the running level runs is fixed as the ∇ editor fixes it
+    // at that level: its class takes it, and the level goes on in a fresh
+    // copy of it when the copy fits the level, else is damaged.  Its name
+    // keeps the running copy for that.
+    bool running = name_rel >= 0 && level_runs_method_of(uint64_t(name_rel), class_record, ws);
+    if (name_rel >= 0 && !running) set_meaning_aside(uint64_t(name_rel), ws);
     uint16_t kept = ws_load<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS);
     ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, symbol_token(uint64_t(ws_load<uint32_t>(ws, class_record + OR_NAME))));
     uint64_t fixed = 0;
     try {
-        fixed = fix_definition_from_lines(lines, failed_line, ws, set_replaced_definition_aside);
+        fixed = fix_definition_from_lines(lines, failed_line, ws,
+                                          running ? set_other_definition_aside : set_replaced_definition_aside);
     } catch (...) {
         restore_name_set_aside(ws);
         ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, kept);
         throw;
     }
-    if (fixed != 0) take_method_into_class(fixed, ws);
+    // The running method's own definition went to its class as the fix
+    // finished.
+    if (fixed != 0 && !(running && fixed == uint64_t(name_rel)))
+        take_method_into_class(fixed, ws);
     else restore_name_set_aside(ws);
     ws_store<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS, kept);
     return fixed;

@@ -8,6 +8,7 @@
 #include "engine/core/derived.h"
 #include "engine/core/executor.h"
 #include "engine/core/function_record.h"
+#include "engine/core/listing.h"
 #include "engine/core/names.h"
 #include "engine/core/object_hooks.h"
 #include "engine/objects/bridge_host.h"
@@ -1091,6 +1092,83 @@ void running_method_fixed(uint64_t rel, Workspace* ws) {
     stamp_class_change(owner, ws);
     CollectionHold hold(ws);
     copy_method_into_name(n, token, rel, ws);
+}
+
+namespace {
+
+// The object whose class holds the method that the name at `rel` would
+// call at the running level, when that is a defined method of an APL class
+// the name does not hold a running copy of; else 0.
+uint64_t owner_of_member_to_edit(uint64_t rel, Workspace* ws) {
+    if (ws->current_class == 0 || class_definition_pending(ws) || (symbol_at(ws, rel).name_class & NC_SHADOWED))
+        return 0;
+    uint16_t token = symbol_token(rel);
+    uint64_t n = member_owner(token, ws->current_class, ChainAnswer::first_value, ws);
+    uint64_t record = lookup_object(n, ws);
+    if (record == 0 || is_external_record(record, ws)) return 0;
+    uint64_t e = find_method(token, record, ws);
+    if (e == 0 || !is_defined_function_class(ws_ref<uint8_t>(ws, e + ME_KIND)) ||
+        ws_load<uint64_t>(ws, e + ME_VALUE) == 0)
+        return 0;
+    return n;
+}
+
+}  // namespace
+
+bool level_runs_method_of(uint64_t rel, uint64_t class_record, Workspace* ws) {
+    uint16_t token = symbol_token(rel);
+    if (ws->current_class == 0 || running_function_token(ws) != token || running_method_record(rel, ws) == 0)
+        return false;
+    uint64_t record = lookup_object(member_owner(token, ws->current_class, ChainAnswer::first_value, ws), ws);
+    if (record == 0 || is_external_record(record, ws) || find_method(token, record, ws) == 0) return false;
+    uint64_t owner;
+    find_class_member(token, class_of_object(record, ws), owner, ws);
+    return owner == class_record;
+}
+
+uint64_t member_to_edit(uint64_t rel, Workspace* ws) {
+    uint64_t n = owner_of_member_to_edit(rel, ws);
+    return n != 0 ? ws_load<uint64_t>(ws, find_method(symbol_token(rel), lookup_object(n, ws), ws) + ME_VALUE) : 0;
+}
+
+void open_member_in_name(uint64_t rel, Workspace* ws) {
+    uint64_t n = owner_of_member_to_edit(rel, ws);
+    if (n == 0) return;
+    uint16_t token = symbol_token(rel);
+    // Room for the copy first, so that nothing is changed when it cannot
+    // be made.
+    uint64_t bytes = 0;
+    for (uint64_t line = member_to_edit(rel, ws); line != 0; line = next_line_record(ws, line))
+        bytes += block_size(ws, line);
+    compact_heap_unless_room(bytes + HEAP_MARGIN, ws);
+    if (ws->stack_top < ws->heap_top + bytes + HEAP_MARGIN) ws_full_error(ws);
+    ObjectNumberHold held(n, ws);
+    uint64_t owner;
+    find_class_member(token, class_of_object(lookup_object(n, ws), ws), owner, ws);
+    uint16_t class_token = symbol_token(uint64_t(ws_load<uint32_t>(ws, owner + OR_NAME)));
+    uint8_t kind = ws_ref<uint8_t>(ws, find_method(token, lookup_object(n, ws), ws) + ME_KIND);
+    set_name_aside(rel, ws);
+    ws_store<uint16_t>(ws, EDITED_MEMBER_CLASS_POS, class_token);
+    SymbolEntry& s = symbol_at(ws, rel);
+    s.name_class = uint8_t((s.name_class & NC_SHADOWED) | kind);
+    CollectionHold hold(ws);
+    copy_method_into_name(n, token, rel, ws);
+}
+
+void take_edited_member(uint64_t rel, Workspace* ws) {
+    // The class that held the method takes the definition as a class
+    // definition would; a class erased meanwhile leaves the edit nowhere
+    // to go, and the name has its meaning back either way.
+    uint16_t& defined = ws_ref<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS);
+    uint16_t kept = defined;
+    defined = ws_load<uint16_t>(ws, EDITED_MEMBER_CLASS_POS);
+    try {
+        take_method_into_class(rel, ws);
+    } catch (...) {
+        defined = kept;
+        throw;
+    }
+    ws_ref<uint16_t>(ws, DEFINED_CLASS_TOKEN_POS) = kept;
 }
 
 bool outside_method_call(uint64_t function, uint64_t argument, Workspace* ws) {

@@ -30,6 +30,15 @@ void reserve_member_assignment(uint16_t token, unsigned fields, uint64_t value_i
 void give_block_to_member(uint16_t token, uint64_t value_item, Workspace* ws);
 void prepare_method_call(uint64_t member, Workspace* ws);
 void running_method_fixed(uint64_t rel, Workspace* ws);
+// Whether the running level runs, under the name at `rel`, the method that
+// class `class_record` defines.
+bool level_runs_method_of(uint64_t rel, uint64_t class_record, Workspace* ws);
+// The method of the running level's class that the ∇ editor opens for the
+// name at `rel` (see ObjectRoutines::member_to_edit), and the name opened
+// on a copy of it and closed again into its class.
+uint64_t member_to_edit(uint64_t rel, Workspace* ws);
+void open_member_in_name(uint64_t rel, Workspace* ws);
+void take_edited_member(uint64_t rel, Workspace* ws);
 int object_member_step(Workspace* ws);
 // Whether `token` names a member of the current object or of an object
 // mixed into it.

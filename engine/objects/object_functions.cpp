@@ -347,6 +347,9 @@ bool register_object_routines() {
     object_routines.take_method_into_class = take_method_into_class;
     object_routines.set_name_aside = set_name_aside;
     object_routines.running_method_fixed = running_method_fixed;
+    object_routines.member_to_edit = member_to_edit;
+    object_routines.open_member_in_name = open_member_in_name;
+    object_routines.take_edited_member = take_edited_member;
     object_routines.line_ended = line_ended;
     object_routines.release_dropped_objects = release_dropped_objects;
     object_routines.is_current_member = is_current_member;

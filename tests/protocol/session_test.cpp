@@ -1264,26 +1264,40 @@ TEST(SessionTest, ClassMembersReadAndFixedByTheEditor) {
               apl_text("R←Area\rR←Width×10"));
 }
 
-// A suspended method fixed into its class by the editor (1014): the level
-// that runs it is damaged, as a suspended function's is when its labels
-// change, and goes on naming its class; the next call runs the new lines.
-TEST(SessionTest, SuspendedMethodFixedByTheEditorDamagesItsLevel) {
-    Session s;
-    s.start();
-    s.output_until_input();
-    for (const char* line : {"∇Pt {", "X←8", "∇R←Half", "R←X÷0", "∇", "}", "P←⎕NEW 'Pt'", "P.Half"}) s.run(line);
-    Message m = s.c.request(REQ_DEFINE_FROM_TEXT, {protocol::string_item(apl_text("R←Half\rR←X÷2")),
-                                                   protocol::int_item(3), protocol::string_item("Pt.Half")});
-    EXPECT_EQ(m.items.at(0).as_int(), 0);
-    // The report leaves with the next session output, the listing after it.
-    std::string listed = s.run(")SI");
-    EXPECT_EQ(listed.find("SI DAMAGE"), 0u) << listed;
-    std::string level = host_text("Pt.Half[¯1] *\r      ");
-    EXPECT_TRUE(listed.size() >= level.size() && listed.compare(listed.size() - level.size(), level.size(), level) == 0)
-        << listed;
-    EXPECT_EQ(s.run("→⎕LC"), "      ");
-    EXPECT_EQ(s.run(")SI"), "      ");
-    EXPECT_EQ(s.run("P.Half"), "4\r      ");
+// A suspended method fixed into its class by the editor (1014) is fixed as
+// the ∇ editor fixes it at its level: the level goes on in the new lines
+// when they fit it, and is damaged when its header, labels or control
+// structures changed; the class takes the new lines either way.
+TEST(SessionTest, SuspendedMethodFixedByTheEditor) {
+    struct Fix {
+        const char* text;
+        bool damaged;
+        const char* resumed;
+    } fixes[] = {
+        {"R←Half\rR←X÷2", false, "4\r      "},
+        {"R←Half;Y\rR←X÷2", true, "      "},
+        {"R←Half\rL:R←X÷2", true, "      "},
+        {"R←Half\r:If 1\rR←X÷2\r:EndIf", true, "      "},
+    };
+    for (const Fix& f : fixes) {
+        Session s;
+        s.start();
+        s.output_until_input();
+        for (const char* line : {"∇Pt {", "X←8", "∇R←Half", "R←X÷0", "∇", "}", "P←⎕NEW 'Pt'", "P.Half"}) s.run(line);
+        Message m = s.c.request(REQ_DEFINE_FROM_TEXT, {protocol::string_item(apl_text(f.text)), protocol::int_item(3),
+                                                       protocol::string_item("Pt.Half")});
+        EXPECT_EQ(m.items.at(0).as_int(), 0) << f.text;
+        // A report leaves with the next session output, the listing after it.
+        std::string listed = s.run(")SI");
+        std::string level = host_text(f.damaged ? "Pt.Half[¯1] *\r      " : "Pt.Half[1] *\r      ");
+        EXPECT_EQ(listed.find("SI DAMAGE") == 0, f.damaged) << f.text << ": " << listed;
+        EXPECT_TRUE(listed.size() >= level.size() &&
+                    listed.compare(listed.size() - level.size(), level.size(), level) == 0)
+            << f.text << ": " << listed;
+        EXPECT_EQ(s.run("→⎕LC"), f.resumed) << f.text;
+        EXPECT_EQ(s.run(")SI"), "      ") << f.text;
+        EXPECT_EQ(s.run("P.Half"), "4\r      ") << f.text;
+    }
 }
 
 // Native files whose names lie on the front end's machine are read and
