@@ -626,7 +626,7 @@ void wsfile_info(APLTaskRemote& task, EngineLink& link, const MessageHeader&) {
     std::string name = resolved_name(task, text_item(link, 0), true);
     int32_t high = SIZE_UNKNOWN, low = SIZE_UNKNOWN;
     errno = 0;
-    if (FILE* file = std::fopen(name.c_str(), READ_BINARY)) {
+    if (FILE* file = open_regular_stream(name, READ_BINARY)) {
         uint32_t low_word = 0;
         if (FileSeek64(file, 0, 0, 2) == 0 && FileTell64(file, high, low_word) == 0) low = int32_t(low_word);
         std::fclose(file);

@@ -370,8 +370,9 @@ TEST_F(DispatcherTest, WorkspaceFilesAreReadWrittenAndListed) {
     EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Is a directory");
 }
 
-// A FIFO named where the engine writes or reads a stream, saves a
-// workspace, or where a save's temporary would go, is refused with the
+// A FIFO named where the engine writes or reads a stream, asks a
+// workspace file's size, saves a workspace, or where a save's temporary
+// would go, is refused with the
 // failure status and its error text, where opening it would hold the
 // worker until some other process opened its other end.
 TEST_F(DispatcherTest, StreamsAndSavesRefuseAFifo) {
@@ -382,6 +383,11 @@ TEST_F(DispatcherTest, StreamsAndSavesRefuseAFifo) {
         EXPECT_EQ(opened.items.at(0).as_int(), 3) << mode;
         EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Invalid argument") << mode;
     }
+    // Its size is not asked of a FIFO either.
+    Message info = ask(ENG_WSFILE_INFO, {protocol::string_item(path("PIPE.aws"))});
+    EXPECT_EQ(info.items.at(0).as_int(), -1);
+    EXPECT_EQ(info.items.at(1).as_int(), -1);
+    EXPECT_EQ(ask(ENG_GET_FILE_ERROR).items.at(0).as_string(), "Invalid argument");
     fs::create_symlink(path("PIPE.aws"), path("LINK.aws"));
     Message linked = ask(ENG_WSFILE_OPEN, {protocol::string_item(path("LINK.aws")), protocol::string_item("wb")});
     EXPECT_EQ(linked.items.at(0).as_int(), 3);
