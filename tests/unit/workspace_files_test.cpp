@@ -140,6 +140,17 @@ public:
         if (!after.empty()) lines.push_back(after);
         return run_lines(lines);
     }
+    // Each copy of `image` with one bit of the byte at a place flipped is
+    // refused with `message`, and the active workspace stays.
+    void expect_refused_at(const Bytes& image, const std::vector<uint64_t>& places, const std::string& message) {
+        for (uint64_t at : places) {
+            Bytes changed = image;
+            changed[at] ^= 0x01;
+            std::string text = load_image(changed);
+            EXPECT_NE(text.find(message), std::string::npos) << "byte " << at << "\n" << text;
+            EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
+        }
+    }
 
     fs::path folder, saved;
     Bytes good;
@@ -1021,15 +1032,9 @@ TEST_F(LargeWorkspaceFilesTest, AChangedByteIsRefusedInEveryPiece) {
     const Bytes image = read_bytes(big);
     const uint64_t size = image.size();
     ASSERT_GT(size, 3 * WORKSPACE_PIECE_BYTES);
-    const uint64_t places[] = {WORKSPACE_PIECE_BYTES - 1, WORKSPACE_PIECE_BYTES, 2 * WORKSPACE_PIECE_BYTES + 5,
-                               size - 17, size - 12};
-    for (uint64_t at : places) {
-        Bytes changed = image;
-        changed[at] ^= 0x01;
-        std::string text = load_image(changed);
-        EXPECT_NE(text.find("WS DAMAGED"), std::string::npos) << "byte " << at << "\n" << text;
-        EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
-    }
+    expect_refused_at(
+        image, {WORKSPACE_PIECE_BYTES - 1, WORKSPACE_PIECE_BYTES, 2 * WORKSPACE_PIECE_BYTES + 5, size - 17, size - 12},
+        "WS DAMAGED");
     std::string text = load_image(image, "⍴B");
     EXPECT_NE(text.find("\n1000000\n"), std::string::npos) << text;
 }
@@ -1048,15 +1053,7 @@ TEST_F(HugeWorkspaceFilesTest, AChangedByteIsRefusedBehindTheRead) {
     const Bytes image = read_bytes(big);
     const uint64_t size = image.size();
     ASSERT_GT(size, CHECK_BEHIND_BYTES);
-    for (uint64_t at : {uint64_t(100), size / 2, size - 17}) {
-        Bytes changed = image;
-        changed[at] ^= 0x01;
-        std::string text = load_image(changed);
-        EXPECT_NE(text.find("WS DAMAGED: the image does not match its checksum"), std::string::npos)
-            << "byte " << at << "\n"
-            << text;
-        EXPECT_NE(text.find("\n42\n"), std::string::npos) << "byte " << at << "\n" << text;
-    }
+    expect_refused_at(image, {100, size / 2, size - 17}, "WS DAMAGED: the image does not match its checksum");
     std::string text = load_image(image, "⍴B");
     EXPECT_NE(text.find("\n5000000\n"), std::string::npos) << text;
 }
