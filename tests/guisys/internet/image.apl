@@ -4,10 +4,12 @@
 255    65280 16711680
   0 16777215  8421504
       'I' ⎕WI 'save' '{FOLDER}/small.png'
-      ⍝ A FIFO, which a write would wait on, is refused at once.
-      'I' ⎕WI 'save' '{FOLDER}/pipe.png'
+      ⍝ A FIFO, which a write would wait on, is refused at once (its name in
+      ⍝ a variable, so that the report's line fits whatever the folder).
+      PIPE←'{FOLDER}/pipe.png'
+      'I' ⎕WI 'save' PIPE
 DOMAIN ERROR
-|      'I' ⎕WI 'save' '{FOLDER}/pipe.png'
+|      'I' ⎕WI 'save' PIPE
 |          ^
       ⎕WI 'J' 'New' 'Image' ('scale' 5)
       'J' ⎕WI 'load' '{FOLDER}/small.png'
